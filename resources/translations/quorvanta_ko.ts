@@ -1,0 +1,140 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ko_KR" sourcelanguage="en">
+<context>
+    <name>CancellationError</name>
+    <message>
+        <source>The operation was cancelled.</source>
+        <translation>작업이 취소되었습니다.</translation>
+    </message>
+</context>
+<context>
+    <name>GoogleAPIError</name>
+    <message>
+        <source>Quorvanta is missing a Google permission. Sign out and sign in again, allowing all requested access.</source>
+        <translation>Quorvanta에 Google 권한이 없습니다. 로그아웃한 뒤 요청된 모든 권한을 허용하여 다시 로그인하세요.</translation>
+    </message>
+</context>
+<context>
+    <name>KeychainError</name>
+    <message>
+        <source>Keychain error %1</source>
+        <translation>키체인 오류 %1</translation>
+    </message>
+    <message>
+        <source>The specified item could not be found in the keyring.</source>
+        <translation>키링에서 항목을 찾을 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>No keyring is available. Install and start a Secret Service provider such as GNOME Keyring.</source>
+        <translation>사용할 수 있는 키링이 없습니다. GNOME Keyring 같은 Secret Service 제공자를 설치하고 실행하세요.</translation>
+    </message>
+    <message>
+        <source>The keyring is locked. Unlock it and try again.</source>
+        <translation>키링이 잠겨 있습니다. 잠금을 해제한 뒤 다시 시도하세요.</translation>
+    </message>
+    <message>
+        <source>The keyring could not be unlocked.</source>
+        <translation>키링의 잠금을 해제할 수 없습니다.</translation>
+    </message>
+</context>
+<context>
+    <name>KavriError</name>
+    <message>
+        <source>Kavri returned an empty response.</source>
+        <translation>Kavri가 빈 응답을 반환했습니다.</translation>
+    </message>
+    <message>
+        <source>Vextara rate limit or quota reached. Try again shortly.</source>
+        <translation>Vextara 사용 한도에 도달했습니다. 잠시 후 다시 시도하세요.</translation>
+    </message>
+    <message>
+        <source>Quorvanta AI sign-in expired. Try again.</source>
+        <translation>Quorvanta AI 로그인이 만료되었습니다. 다시 시도하세요.</translation>
+    </message>
+    <message>
+        <source>Kavri API error (%1): %2</source>
+        <translation>Kavri API 오류 (%1): %2</translation>
+    </message>
+</context>
+<context>
+    <name>SlackError</name>
+    <message>
+        <source>Slack token is invalid or revoked. Reconnect Slack in Settings.</source>
+        <translation>Slack 토큰이 유효하지 않거나 취소되었습니다. 설정에서 Slack을 다시 연결하세요.</translation>
+    </message>
+    <message>
+        <source>Slack needs a new permission. Reconnect Slack in Settings → Accounts.</source>
+        <translation>Slack에 새 권한이 필요합니다. 설정 → 계정에서 Slack을 다시 연결하세요.</translation>
+    </message>
+    <message>
+        <source>Slack rate limit reached. Try again in a minute.</source>
+        <translation>Slack 요청 한도에 도달했습니다. 1분 후 다시 시도하세요.</translation>
+    </message>
+    <message>
+        <source>Slack error: %1</source>
+        <translation>Slack 오류: %1</translation>
+    </message>
+</context>
+<context>
+    <name>URLError</name>
+    <message>
+        <source>The request was cancelled.</source>
+        <translation>요청이 취소되었습니다.</translation>
+    </message>
+    <message>
+        <source>The request timed out.</source>
+        <translation>요청 시간이 초과되었습니다.</translation>
+    </message>
+    <message>
+        <source>A server with the specified hostname could not be found.</source>
+        <translation>지정한 호스트 이름의 서버를 찾을 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>Could not connect to the server.</source>
+        <translation>서버에 연결할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The network connection was lost.</source>
+        <translation>네트워크 연결이 끊어졌습니다.</translation>
+    </message>
+    <message>
+        <source>The Internet connection appears to be offline.</source>
+        <translation>인터넷에 연결되어 있지 않은 것 같습니다.</translation>
+    </message>
+    <message>
+        <source>The server sent a bad response.</source>
+        <translation>서버가 잘못된 응답을 보냈습니다.</translation>
+    </message>
+    <message>
+        <source>A secure connection to the server could not be made.</source>
+        <translation>서버와 보안 연결을 할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The address is not supported.</source>
+        <translation>지원하지 않는 주소입니다.</translation>
+    </message>
+    <message>
+        <source>The request failed.</source>
+        <translation>요청이 실패했습니다.</translation>
+    </message>
+</context>
+<context>
+    <name>DecodingError</name>
+    <message>
+        <source>The data couldn’t be read because it is missing.</source>
+        <translation>데이터가 없어 읽을 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The data couldn’t be read because it isn’t in the correct format.</source>
+        <translation>데이터 형식이 올바르지 않아 읽을 수 없습니다.</translation>
+    </message>
+</context>
+<context>
+    <name>Log</name>
+    <message>
+        <source>Unknown error.</source>
+        <translation>알 수 없는 오류입니다.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,130 @@
+#include "Support/AppLanguage.h"
+
+#include "Support/AppInfo.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QProcess>
+#include <QSettings>
+#include <QTranslator>
+
+#include <mutex>
+
+const QString AppLanguage::storageKey = QStringLiteral("AppleLanguages");
+
+QString AppLanguage::rawValue(Value value)
+{
+    switch (value) {
+    case system: return QStringLiteral("system");
+    case english: return QStringLiteral("en");
+    case korean: return QStringLiteral("ko");
+    }
+    return QStringLiteral("system");
+}
+
+std::optional<AppLanguage::Value> AppLanguage::fromRaw(const QString &raw)
+{
+    for (Value v : allCases())
+        if (rawValue(v) == raw)
+            return v;
+    return std::nullopt;
+}
+
+const QList<AppLanguage::Value> &AppLanguage::allCases()
+{
+    static const QList<Value> all = {system, english, korean};
+    return all;
+}
+
+AppLanguage::Value AppLanguage::current()
+{
+    const auto path = AppInfo::settingsFilePath();
+    if (!path)
+        return system;
+    QSettings settings(*path, QSettings::IniFormat);
+    const QVariant stored = settings.value(storageKey);
+    if (!stored.isValid())
+        return system;
+    // A list of texts; a single text is how QSettings reads back a one-item list.
+    QStringList list;
+    if (stored.typeId() == QMetaType::QStringList)
+        list = stored.toStringList();
+    else if (stored.typeId() == QMetaType::QString)
+        list = QStringList{stored.toString()};
+    else if (stored.typeId() == QMetaType::QVariantList) {
+        for (const QVariant &item : stored.toList()) {
+            if (item.typeId() != QMetaType::QString)
+                return system;
+            list << item.toString();
+        }
+    } else
+        return system;
+    if (list.isEmpty())
+        return system;
+    const QString prefix = list.first().left(2);
+    if (prefix == QLatin1String("en"))
+        return english;
+    if (prefix == QLatin1String("ko"))
+        return korean;
+    return system;
+}
+
+AppLanguage::Value AppLanguage::atLaunch()
+{
+    static const Value value = current();
+    return value;
+}
+
+void AppLanguage::set(Value value)
+{
+    const auto path = AppInfo::settingsFilePath();
+    if (!path)
+        return;
+    QSettings settings(*path, QSettings::IniFormat);
+    switch (value) {
+    case system: settings.remove(storageKey); break;
+    case english: settings.setValue(storageKey, QStringList{QStringLiteral("en")}); break;
+    case korean: settings.setValue(storageKey, QStringList{QStringLiteral("ko")}); break;
+    }
+    settings.sync();
+}
+
+QString AppLanguage::preferredLocalization()
+{
+    switch (atLaunch()) {
+    case english: return QStringLiteral("en");
+    case korean: return QStringLiteral("ko");
+    case system: break;
+    }
+    for (const QString &name : QLocale::system().uiLanguages()) {
+        const QString prefix = name.left(2);
+        if (prefix == QLatin1String("ko"))
+            return QStringLiteral("ko");
+        if (prefix == QLatin1String("en"))
+            return QStringLiteral("en");
+    }
+    return QStringLiteral("en");
+}
+
+void AppLanguage::installTranslator(QCoreApplication &app)
+{
+    if (preferredLocalization() != QLatin1String("ko"))
+        return;
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral(":/i18n/quorvanta_ko.qm")))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+QStringList AppLanguage::relaunchCommand(const QString &executablePath)
+{
+    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$0\""), executablePath};
+}
+
+void AppLanguage::relaunch()
+{
+    const QStringList command = relaunchCommand(QCoreApplication::applicationFilePath());
+    QProcess::startDetached(command.first(), command.mid(1)); // a failure to start is ignored
+    QCoreApplication::quit();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QCoreApplication;
+
+// The interface-language override: follow the system, English or Korean.
+// A choice takes effect at the next launch.
+class AppLanguage {
+public:
+    enum Value { system, english, korean };
+
+    static QString rawValue(Value value);
+    static std::optional<Value> fromRaw(const QString &raw);
+    static const QList<Value> &allCases();
+
+    // The stored override, read afresh.
+    static Value current();
+    // `current` as first read (at launch); fixed for the life of the process.
+    static Value atLaunch();
+    // Stores a choice for the next launch.
+    static void set(Value value);
+
+    // "ko" or "en": the language the interface runs in, after the override.
+    static QString preferredLocalization();
+    // Loads the Korean translation when the interface runs in Korean. Call once at launch.
+    static void installTranslator(QCoreApplication &app);
+
+    // The program and arguments that restart the application one second later.
+    // The executable path is passed as an argument to the script, never placed inside it.
+    static QStringList relaunchCommand(const QString &executablePath);
+    // Starts a new instance one second later and quits this one normally.
+    static void relaunch();
+
+    // The settings key that holds the override, as a list of one language code.
+    static const QString storageKey;
+};

@@ -1,0 +1,144 @@
+#include "Support/Async.h"
+
+#include <QNetworkReply>
+
+#include <map>
+
+namespace Async {
+
+struct CancelToken::State {
+    bool cancelled = false;
+    quint64 nextId = 1;
+    std::map<quint64, std::function<void()>> callbacks;
+    std::shared_ptr<void> parentLink; // removes this token's entry from its parent when it goes away
+};
+
+CancelToken::CancelToken() : m_state(std::make_shared<State>()) {}
+
+bool CancelToken::isCancelled() const { return m_state->cancelled; }
+
+void CancelToken::cancel() const
+{
+    if (m_state->cancelled)
+        return;
+    m_state->cancelled = true;
+    // Callbacks may resume coroutines that add or remove callbacks: take them all first.
+    auto callbacks = std::move(m_state->callbacks);
+    m_state->callbacks.clear();
+    for (auto &[id, fn] : callbacks)
+        fn();
+}
+
+CancelToken CancelToken::child() const
+{
+    CancelToken child;
+    if (isCancelled()) {
+        child.m_state->cancelled = true;
+        return child;
+    }
+    // The parent holds the child weakly; when the child goes away its entry in the parent goes too.
+    std::weak_ptr<State> weakChild = child.m_state;
+    const quint64 id = onCancel([weakChild] {
+        if (auto state = weakChild.lock())
+            CancelToken(state).cancel();
+    });
+    std::weak_ptr<State> weakParent = m_state;
+    child.m_state->parentLink = std::shared_ptr<void>(nullptr, [weakParent, id](void *) {
+        if (auto parent = weakParent.lock())
+            parent->callbacks.erase(id);
+    });
+    return child;
+}
+
+void CancelToken::throwIfCancelled() const
+{
+    if (m_state->cancelled)
+        throw CancellationError();
+}
+
+quint64 CancelToken::onCancel(std::function<void()> fn) const
+{
+    if (m_state->cancelled) {
+        fn();
+        return 0;
+    }
+    const quint64 id = m_state->nextId++;
+    m_state->callbacks.emplace(id, std::move(fn));
+    return id;
+}
+
+void CancelToken::removeCallback(quint64 id) const
+{
+    if (id != 0)
+        m_state->callbacks.erase(id);
+}
+
+void Context::log(Log::Level level, Log::Category category, const QString &event, const std::optional<QString> &message,
+                  const Log::Fields &fields) const
+{
+    Log::OpBinding binding(op);
+    Log::shared().write(level, category, event, message, fields);
+}
+
+QCoro::Task<void> sleep(std::chrono::milliseconds duration, CancelToken token)
+{
+    token.throwIfCancelled();
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.start(duration);
+    co_await waitForSignal(&timer, &QTimer::timeout, token);
+}
+
+QCoro::Task<void> finished(QNetworkReply *reply, CancelToken token)
+{
+    QPointer<QNetworkReply> guard = reply;
+    const quint64 callback = token.onCancel([guard] {
+        if (guard && !guard->isFinished())
+            guard->abort();
+    });
+    if (guard && !guard->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
+    token.removeCallback(callback);
+    token.throwIfCancelled();
+}
+
+namespace detail {
+QCoro::Task<void> runDetachedVoid(QCoro::Task<void> task, std::function<void(std::exception_ptr)> done)
+{
+    std::exception_ptr error;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (done)
+        done(error);
+}
+} // namespace detail
+
+void startVoid(QCoro::Task<void> task, std::function<void(std::exception_ptr)> done)
+{
+    detail::runDetachedVoid(std::move(task), std::move(done));
+}
+
+Clock::~Clock() = default;
+
+namespace {
+class SystemClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+    QCoro::Task<void> sleep(std::chrono::milliseconds duration, CancelToken token) override
+    {
+        return Async::sleep(duration, std::move(token));
+    }
+};
+} // namespace
+
+std::shared_ptr<Clock> Clock::system()
+{
+    static const auto clock = std::make_shared<SystemClock>();
+    return clock;
+}
+
+} // namespace Async

@@ -1,0 +1,257 @@
+#pragma once
+
+// The small layer over QCoro that the services rely on: cancellation passed
+// explicitly to child work, cancellable sleeps and network waits, a shared
+// task that many callers await, children run in parallel with their results
+// put back by index, the operation id carried with an operation, and an
+// injectable clock.
+//
+// Everything here runs on the thread that owns the objects involved (the main
+// thread for the services); none of it takes locks.
+
+#include "Support/Error.h"
+#include "Support/Log.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QNetworkReply;
+
+namespace Async {
+
+// Emits fired(); the one signal the waits below suspend on.
+class Notifier : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void fire() { emit fired(); }
+signals:
+    void fired();
+};
+
+// A cancellation token: a cheap shared handle. Cancelling a token cancels
+// every child made from it; a child's cancellation never reaches its parent.
+class CancelToken {
+public:
+    CancelToken();
+
+    bool isCancelled() const;
+    void cancel() const;
+    // A token that is cancelled with this one, and can be cancelled alone.
+    CancelToken child() const;
+    // Throws CancellationError when cancelled.
+    void throwIfCancelled() const;
+
+    // Runs fn once on cancellation (at once when already cancelled); returns an id for removeCallback.
+    quint64 onCancel(std::function<void()> fn) const;
+    void removeCallback(quint64 id) const;
+
+    bool operator==(const CancelToken &other) const { return m_state == other.m_state; }
+
+private:
+    struct State;
+    explicit CancelToken(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    std::shared_ptr<State> m_state;
+};
+
+// What an operation carries to its children: the cancellation token and the
+// operation id that log entries written on its behalf get as "op".
+struct Context {
+    CancelToken token;
+    std::optional<QString> op;
+
+    // A child context: cancelled with this one, same operation id.
+    Context child() const { return Context{token.child(), op}; }
+    Context withOp(QString id) const { return Context{token, std::move(id)}; }
+
+    // Writes a log entry with this context's operation id bound.
+    void log(Log::Level level, Log::Category category, const QString &event,
+             const std::optional<QString> &message = std::nullopt, const Log::Fields &fields = {}) const;
+};
+
+// Suspends until `sender` emits `signal`, or throws CancellationError when the token is cancelled first.
+template <typename Sender, typename Signal>
+QCoro::Task<void> waitForSignal(Sender *sender, Signal signal, CancelToken token)
+{
+    token.throwIfCancelled();
+    QPointer<Notifier> waker = new Notifier();
+    const auto connection = QObject::connect(sender, signal, waker.data(), &Notifier::fire);
+    const quint64 callback = token.onCancel([waker] {
+        if (waker)
+            waker->fire();
+    });
+    co_await qCoro(waker.data(), &Notifier::fired);
+    QObject::disconnect(connection);
+    token.removeCallback(callback);
+    waker->deleteLater();
+    token.throwIfCancelled();
+}
+
+// Waits the given time; a cancellation ends the wait at once with CancellationError.
+QCoro::Task<void> sleep(std::chrono::milliseconds duration, CancelToken token = {});
+
+// Waits until the reply has finished. A cancellation aborts the reply and
+// throws CancellationError.
+QCoro::Task<void> finished(QNetworkReply *reply, CancelToken token = {});
+
+// The outcome of one child: a value or an error.
+template <typename T>
+struct Result {
+    std::optional<T> value;
+    std::exception_ptr error;
+
+    bool ok() const { return value.has_value(); }
+    // The value, or the error rethrown.
+    T get() const
+    {
+        if (error)
+            std::rethrow_exception(error);
+        return *value;
+    }
+};
+
+// Awaits children that are already running (QCoro tasks start at once) and
+// gives their outcomes in input order. One child's failure never fails the rest.
+template <typename T>
+QCoro::Task<std::vector<Result<T>>> allSettled(std::vector<QCoro::Task<T>> tasks)
+{
+    std::vector<Result<T>> results(tasks.size());
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        try {
+            results[i].value.emplace(co_await std::move(tasks[i]));
+        } catch (...) {
+            results[i].error = std::current_exception();
+        }
+    }
+    co_return results;
+}
+
+// Runs one child per input (make(input, index)) and gives their outcomes in input order.
+template <typename In, typename T>
+QCoro::Task<std::vector<Result<T>>> forEachParallel(std::vector<In> inputs,
+                                                    std::function<QCoro::Task<T>(const In &, size_t)> make)
+{
+    std::vector<QCoro::Task<T>> tasks;
+    tasks.reserve(inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i)
+        tasks.push_back(make(inputs[i], i));
+    co_return co_await allSettled<T>(std::move(tasks));
+}
+
+namespace detail {
+template <typename T>
+struct SharedState {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+    CancelToken token;
+    std::unique_ptr<Notifier> notifier = std::make_unique<Notifier>();
+};
+
+template <typename T>
+QCoro::Task<void> runShared(std::shared_ptr<SharedState<T>> state, QCoro::Task<T> task)
+{
+    try {
+        state->value.emplace(co_await std::move(task));
+    } catch (...) {
+        state->error = std::current_exception();
+    }
+    state->done = true;
+    state->notifier->fire();
+}
+} // namespace detail
+
+// One detached operation that many callers await. It runs under a token of
+// its own; a waiting caller's cancellation ends only that caller's wait.
+template <typename T>
+class Shared {
+public:
+    Shared() = default;
+
+    // Starts make(token) at once, with the shared operation's own token.
+    static Shared start(const std::function<QCoro::Task<T>(CancelToken)> &make)
+    {
+        Shared shared;
+        shared.m_state = std::make_shared<detail::SharedState<T>>();
+        detail::runShared<T>(shared.m_state, make(shared.m_state->token));
+        return shared;
+    }
+
+    bool isValid() const { return m_state != nullptr; }
+    bool isFinished() const { return m_state && m_state->done; }
+    // Cancels the shared operation itself; its waiters receive whatever it ends with.
+    void cancel() const
+    {
+        if (m_state)
+            m_state->token.cancel();
+    }
+    bool operator==(const Shared &other) const { return m_state == other.m_state; }
+
+    // The operation's value or error; a cancelled waiter gets CancellationError
+    // while the operation goes on.
+    QCoro::Task<T> wait(CancelToken waiter = {}) const
+    {
+        auto state = m_state;
+        if (!state->done)
+            co_await waitForSignal(state->notifier.get(), &Notifier::fired, waiter);
+        if (state->error)
+            std::rethrow_exception(state->error);
+        co_return *state->value;
+    }
+
+private:
+    std::shared_ptr<detail::SharedState<T>> m_state;
+};
+
+// Starts a task nobody awaits; done (optional) receives its outcome on completion.
+template <typename T>
+void start(QCoro::Task<T> task, std::function<void(Result<T>)> done = {});
+
+namespace detail {
+template <typename T>
+QCoro::Task<void> runDetached(QCoro::Task<T> task, std::function<void(Result<T>)> done)
+{
+    Result<T> result;
+    try {
+        result.value.emplace(co_await std::move(task));
+    } catch (...) {
+        result.error = std::current_exception();
+    }
+    if (done)
+        done(result);
+}
+QCoro::Task<void> runDetachedVoid(QCoro::Task<void> task, std::function<void(std::exception_ptr)> done);
+} // namespace detail
+
+template <typename T>
+void start(QCoro::Task<T> task, std::function<void(Result<T>)> done)
+{
+    detail::runDetached<T>(std::move(task), std::move(done));
+}
+
+// A void task nobody awaits; done receives the error, or null on success.
+void startVoid(QCoro::Task<void> task, std::function<void(std::exception_ptr)> done = {});
+
+// The time source of time-dependent code; tests use a fake one.
+class Clock {
+public:
+    virtual ~Clock();
+    virtual QDateTime now() const = 0;
+    virtual QCoro::Task<void> sleep(std::chrono::milliseconds duration, CancelToken token) = 0;
+
+    // The real clock.
+    static std::shared_ptr<Clock> system();
+};
+
+} // namespace Async

@@ -1,0 +1,448 @@
+#include "Support/Log.h"
+
+#include "Support/AppInfo.h"
+#include "Support/JSONReader.h"
+#include "Support/TextCut.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#define SD_JOURNAL_SUPPRESS_LOCATION
+#include <systemd/sd-journal.h>
+
+namespace {
+
+constexpr int kMessageLimit = 500;
+
+const std::array<const char *, 6> kLevelNames = {"debug", "info", "notice", "warning", "error", "fault"};
+const std::array<const char *, 15> kCategoryNames = {"app",   "auth",   "calendar", "prep",  "brief",
+                                                      "people", "slack", "gmail",    "kavri", "alerts",
+                                                      "places", "notes", "http",     "crash", "ui"};
+
+// journald priorities: the level's own syslog priority.
+int journalPriority(Log::Level level)
+{
+    switch (level) {
+    case Log::Level::debug: return 7;
+    case Log::Level::info: return 6;
+    case Log::Level::notice: return 5;
+    case Log::Level::warning: return 4;
+    case Log::Level::error: return 3;
+    case Log::Level::fault: return 2;
+    }
+    return 6;
+}
+
+class JournalSink final : public Log::SystemLogSink {
+public:
+    JournalSink()
+    {
+        for (size_t i = 0; i < kCategoryNames.size(); ++i)
+            m_categoryFields[i] = QByteArray("QUORVANTA_CATEGORY=") + kCategoryNames[i];
+    }
+
+    void emitLine(Log::Level level, Log::Category category, const QString &line) override
+    {
+        const QByteArray text = line.toUtf8();
+        sd_journal_send("MESSAGE=%s", text.constData(), "PRIORITY=%d", journalPriority(level),
+                        "SYSLOG_IDENTIFIER=quorvanta", "QUORVANTA_SUBSYSTEM=com.tarvel.quorvanta", "%s",
+                        m_categoryFields[static_cast<size_t>(category)].constData(), nullptr);
+    }
+
+private:
+    std::array<QByteArray, 15> m_categoryFields;
+};
+
+class StderrSink final : public Log::SystemLogSink {
+public:
+    void emitLine(Log::Level level, Log::Category category, const QString &line) override
+    {
+        const QByteArray text = QByteArray("quorvanta[") + kCategoryNames[static_cast<size_t>(category)] + "] " +
+                                kLevelNames[static_cast<size_t>(level)] + ": " + line.toUtf8() + "\n";
+        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
+    }
+};
+
+struct Scrubber {
+    QRegularExpression pattern;
+    QString replacement;
+    // A cheap test that must hold for the pattern to have any match.
+    bool (*mayMatch)(const QString &);
+};
+
+bool always(const QString &) { return true; }
+bool hasAt(const QString &t) { return t.contains(QLatin1Char('@')); }
+bool hasEquals(const QString &t) { return t.contains(QLatin1Char('=')); }
+bool hasQuote(const QString &t) { return t.contains(QLatin1Char('"')); }
+bool hasDot(const QString &t) { return t.contains(QLatin1Char('.')); }
+bool hasHyphen(const QString &t) { return t.contains(QLatin1Char('-')); }
+bool hasUnderscore(const QString &t) { return t.contains(QLatin1Char('_')); }
+bool hasSlashes(const QString &t) { return t.contains(QLatin1String("//")); }
+
+const std::vector<Scrubber> &scrubbers()
+{
+    static const std::vector<Scrubber> list = [] {
+        const auto opts = QRegularExpression::NoPatternOption;
+        const auto ci = QRegularExpression::CaseInsensitiveOption;
+        std::vector<Scrubber> s = {
+            {QRegularExpression(QStringLiteral("bearer\\s+[A-Za-z0-9._~+/=-]+"), ci), QStringLiteral("Bearer <redacted>"), always},
+            {QRegularExpression(QStringLiteral("eyJ[A-Za-z0-9_-]{8,}\\.[A-Za-z0-9_-]{8,}\\.[A-Za-z0-9_-]*"), opts),
+             QStringLiteral("<jwt>"), hasDot},
+            {QRegularExpression(
+                 QStringLiteral("\"(access_token|refresh_token|id_token|client_secret|api_key|token)\"\\s*:\\s*\"[^\"]*\""), ci),
+             QStringLiteral("\"\\1\":\"<redacted>\""), hasQuote},
+            {QRegularExpression(QStringLiteral("xox[a-z]-[A-Za-z0-9-]+"), opts), QStringLiteral("<slack-token>"), hasHyphen},
+            {QRegularExpression(QStringLiteral("GOCSPX-[A-Za-z0-9_-]+"), opts), QStringLiteral("<google-secret>"), hasHyphen},
+            {QRegularExpression(QStringLiteral("ya29\\.[A-Za-z0-9._-]+"), opts), QStringLiteral("<google-token>"), hasDot},
+            {QRegularExpression(QStringLiteral("1//[A-Za-z0-9_-]{20,}"), opts), QStringLiteral("<google-refresh>"), hasSlashes},
+            {QRegularExpression(QStringLiteral("\\bsk-[A-Za-z0-9_-]{16,}"), opts), QStringLiteral("<api-key>"), hasHyphen},
+            {QRegularExpression(QStringLiteral("\\bvx_[A-Za-z0-9]{16,}"), opts), QStringLiteral("<vextara-key>"), hasUnderscore},
+            {QRegularExpression(QStringLiteral("(api[_-]?key|token|secret|password|code|pwd)=[^&\\s\"]+"), ci),
+             QStringLiteral("\\1=<redacted>"), hasEquals},
+            {QRegularExpression(QStringLiteral("[A-Za-z0-9._%+-]+@([A-Za-z0-9.-]+\\.[A-Za-z]{2,})"), opts),
+             QStringLiteral("\u2026@\\1"), hasAt},
+        };
+        for (auto &scrubber : s)
+            scrubber.pattern.optimize();
+        return s;
+    }();
+    return list;
+}
+
+QString fieldText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Double:
+    case QMetaType::Float: return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default: return value.toString();
+    }
+}
+
+thread_local std::optional<QString> currentOp;
+
+} // namespace
+
+Log::SystemLogSink::~SystemLogSink() = default;
+
+std::shared_ptr<Log::SystemLogSink> Log::defaultSystemSink()
+{
+    if (QFileInfo::exists(QStringLiteral("/run/systemd/journal/socket")))
+        return std::make_shared<JournalSink>();
+    return std::make_shared<StderrSink>();
+}
+
+QString Log::rawValue(Level level) { return QString::fromLatin1(kLevelNames[static_cast<size_t>(level)]); }
+QString Log::rawValue(Category category) { return QString::fromLatin1(kCategoryNames[static_cast<size_t>(category)]); }
+
+std::optional<Log::Level> Log::levelFromRaw(const QString &raw)
+{
+    for (size_t i = 0; i < kLevelNames.size(); ++i)
+        if (raw == QLatin1String(kLevelNames[i]))
+            return static_cast<Level>(i);
+    return std::nullopt;
+}
+
+std::optional<Log::Category> Log::categoryFromRaw(const QString &raw)
+{
+    for (size_t i = 0; i < kCategoryNames.size(); ++i)
+        if (raw == QLatin1String(kCategoryNames[i]))
+            return static_cast<Category>(i);
+    return std::nullopt;
+}
+
+const std::array<Log::Category, 15> &Log::allCategories()
+{
+    static const std::array<Category, 15> all = [] {
+        std::array<Category, 15> a{};
+        for (size_t i = 0; i < a.size(); ++i)
+            a[i] = static_cast<Category>(i);
+        return a;
+    }();
+    return all;
+}
+
+QByteArray Log::Entry::toJSON() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("ts"), ts);
+    object.insert(QStringLiteral("level"), rawValue(level));
+    object.insert(QStringLiteral("cat"), rawValue(cat));
+    object.insert(QStringLiteral("event"), event);
+    if (msg)
+        object.insert(QStringLiteral("msg"), *msg);
+    if (fields) {
+        QJsonObject f;
+        for (auto it = fields->cbegin(); it != fields->cend(); ++it)
+            f.insert(it.key(), it.value());
+        object.insert(QStringLiteral("fields"), f);
+    }
+    object.insert(QStringLiteral("session"), session);
+    object.insert(QStringLiteral("version"), version);
+    object.insert(QStringLiteral("os"), os);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+Log::Entry Log::Entry::fromJSON(const QByteArray &json)
+{
+    const JSONReader r = JSONReader::parse(json);
+    Entry e;
+    e.ts = r.string(QStringLiteral("ts"));
+    const JSONReader level = r.at(QStringLiteral("level"));
+    const auto lv = levelFromRaw(level.toString());
+    if (!lv)
+        level.fail(DecodingError::Kind::dataCorrupted, QStringLiteral("Unknown level."));
+    e.level = *lv;
+    const JSONReader cat = r.at(QStringLiteral("cat"));
+    const auto cv = categoryFromRaw(cat.toString());
+    if (!cv)
+        cat.fail(DecodingError::Kind::dataCorrupted, QStringLiteral("Unknown category."));
+    e.cat = *cv;
+    e.event = r.string(QStringLiteral("event"));
+    e.msg = r.optionalString(QStringLiteral("msg"));
+    if (auto f = r.optional(QStringLiteral("fields"))) {
+        QMap<QString, QString> map;
+        const QJsonObject object = f->toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            map.insert(it.key(), f->string(it.key()));
+        e.fields = map;
+    }
+    e.session = r.string(QStringLiteral("session"));
+    e.version = r.string(QStringLiteral("version"));
+    e.os = r.string(QStringLiteral("os"));
+    return e;
+}
+
+Log::Log(QString directory, qint64 maxBytes, int keepFiles, std::shared_ptr<SystemLogSink> systemSink)
+    : m_directory(std::move(directory)), m_maxBytes(maxBytes), m_keepFiles(keepFiles), m_systemSink(std::move(systemSink))
+{
+    if (!QFileInfo(m_directory).isDir()) {
+        QDir().mkpath(m_directory);
+        ::chmod(QFile::encodeName(m_directory).constData(), 0700);
+    }
+    m_worker = std::thread([this] { workerLoop(); });
+}
+
+Log::~Log()
+{
+    {
+        std::lock_guard guard(m_queueLock);
+        m_stopping = true;
+    }
+    m_queueSignal.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+Log &Log::shared()
+{
+    // Never destroyed: entries may still be written while the process exits.
+    static Log *instance = new Log(defaultDirectory());
+    return *instance;
+}
+
+QString Log::defaultDirectory()
+{
+    if (isRunningTests())
+        return QDir(QDir::tempPath()).filePath(QStringLiteral("QuorvantaTestLogs"));
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir(QDir::homePath()).filePath(QStringLiteral(".local/state"));
+    return QDir(state).filePath(QStringLiteral("Quorvanta"));
+}
+
+QString Log::currentFilePath() const { return QDir(m_directory).filePath(QStringLiteral("quorvanta.jsonl")); }
+
+QString Log::rotatedFilePath(int number) const
+{
+    return QDir(m_directory).filePath(QStringLiteral("quorvanta.%1.jsonl").arg(number));
+}
+
+QString Log::scrub(const QString &text)
+{
+    QString out = text;
+    for (const auto &scrubber : scrubbers()) {
+        if (scrubber.mayMatch(out))
+            out.replace(scrubber.pattern, scrubber.replacement);
+    }
+    return out;
+}
+
+QString Log::systemLine(const QString &event, const std::optional<QString> &message,
+                        const std::optional<QMap<QString, QString>> &fields)
+{
+    QString line = event;
+    if (message)
+        line += QStringLiteral(" \u2014 ") + *message;
+    if (fields && !fields->isEmpty()) {
+        for (auto it = fields->cbegin(); it != fields->cend(); ++it)
+            line += QLatin1Char(' ') + it.key() + QLatin1Char('=') + it.value();
+    }
+    return line;
+}
+
+void Log::write(Level level, Category category, const QString &event, const std::optional<QString> &message,
+                const Fields &fields, bool sync)
+{
+    QMap<QString, QString> converted;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (!it.value().isValid() || it.value().isNull())
+            continue;
+        converted.insert(it.key(), scrub(fieldText(it.value())));
+    }
+    if (currentOp && !converted.contains(QStringLiteral("op")))
+        converted.insert(QStringLiteral("op"), *currentOp);
+
+    Entry entry;
+    entry.ts = timestamp(QDateTime::currentDateTimeUtc());
+    entry.level = level;
+    entry.cat = category;
+    entry.event = event;
+    if (message)
+        entry.msg = scrub(TextCut::prefix(*message, kMessageLimit));
+    if (!converted.isEmpty())
+        entry.fields = std::move(converted);
+    entry.session = sessionID();
+    static const QString version = AppInfo::version() + QStringLiteral(" (") + AppInfo::build() + QLatin1Char(')');
+    entry.version = version;
+    entry.os = osVersion();
+
+    if (m_systemSink)
+        m_systemSink->emitLine(level, category, systemLine(entry.event, entry.msg, entry.fields));
+
+    Reporter reporter;
+    {
+        std::lock_guard guard(m_lock);
+        reporter = m_reporter;
+    }
+    submit(
+        [this, entry = std::move(entry), reporter = std::move(reporter)] {
+            append(entry);
+            if (reporter)
+                reporter(entry);
+        },
+        sync);
+}
+
+void Log::flush()
+{
+    submit([] {}, true);
+}
+
+void Log::setReporter(Reporter reporter)
+{
+    std::lock_guard guard(m_lock);
+    m_reporter = std::move(reporter);
+}
+
+void Log::clearReporter()
+{
+    std::lock_guard guard(m_lock);
+    m_reporter = nullptr;
+}
+
+void Log::submit(std::function<void()> task, bool sync)
+{
+    if (!sync) {
+        {
+            std::lock_guard guard(m_queueLock);
+            m_queue.push_back(std::move(task));
+        }
+        m_queueSignal.notify_one();
+        return;
+    }
+    if (std::this_thread::get_id() == m_worker.get_id()) { // never wait on our own queue
+        task();
+        return;
+    }
+    std::promise<void> done;
+    auto finished = done.get_future();
+    {
+        std::lock_guard guard(m_queueLock);
+        m_queue.push_back([&task, &done] {
+            task();
+            done.set_value();
+        });
+    }
+    m_queueSignal.notify_one();
+    finished.wait();
+}
+
+void Log::workerLoop()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock guard(m_queueLock);
+            m_queueSignal.wait(guard, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                return; // stopping with nothing left
+            task = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        try {
+            task();
+        } catch (...) {
+            // A failing reporter must not stop the log.
+        }
+    }
+}
+
+void Log::append(const Entry &entry)
+{
+    QByteArray line = entry.toJSON();
+    if (line.isEmpty())
+        return;
+    line.append('\n');
+    rotateIfNeeded(line.size());
+
+    const QByteArray path = QFile::encodeName(currentFilePath());
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const char *data = line.constData();
+    qsizetype left = line.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n <= 0)
+            break;
+        data += n;
+        left -= n;
+    }
+    ::close(fd);
+}
+
+void Log::rotateIfNeeded(qint64 adding)
+{
+    struct stat st {};
+    const QByteArray current = QFile::encodeName(currentFilePath());
+    const qint64 size = ::stat(current.constData(), &st) == 0 ? static_cast<qint64>(st.st_size) : 0;
+    if (size + adding <= m_maxBytes)
+        return;
+    if (m_keepFiles >= 2)
+        ::unlink(QFile::encodeName(rotatedFilePath(m_keepFiles - 1)).constData());
+    for (int i = m_keepFiles - 2; i >= 1; --i)
+        ::rename(QFile::encodeName(rotatedFilePath(i)).constData(), QFile::encodeName(rotatedFilePath(i + 1)).constData());
+    if (m_keepFiles >= 2)
+        ::rename(current.constData(), QFile::encodeName(rotatedFilePath(1)).constData());
+    else
+        ::unlink(current.constData());
+}
+
+std::optional<QString> Log::op() { return currentOp; }
+
+Log::OpBinding::OpBinding(std::optional<QString> op) : m_previous(currentOp) { currentOp = std::move(op); }
+
+Log::OpBinding::~OpBinding() { currentOp = std::move(m_previous); }

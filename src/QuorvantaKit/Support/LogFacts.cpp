@@ -1,0 +1,207 @@
+// Log references, run facts and error fields.
+#include "Support/Log.h"
+
+#include "Support/DecodingError.h"
+#include "Support/Error.h"
+#include "Support/URLError.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <atomic>
+#include <cstdio>
+#include <cxxabi.h>
+#include <sys/utsname.h>
+#include <typeinfo>
+
+namespace {
+
+std::atomic<bool> testProgram{false};
+
+bool isURLErrorWithCode(const Error *error, std::initializer_list<int> codes)
+{
+    const auto *url = dynamic_cast<const URLError *>(error);
+    if (!url)
+        return false;
+    for (int code : codes)
+        if (url->urlCode() == code)
+            return true;
+    return false;
+}
+
+QString demangled(const std::type_info &type)
+{
+    int status = 0;
+    char *name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    QString out = status == 0 && name ? QString::fromUtf8(name) : QString::fromUtf8(type.name());
+    std::free(name);
+    return out;
+}
+
+} // namespace
+
+QString Log::ref(const QString &text)
+{
+    quint64 h = 14695981039346656037ULL;
+    const QByteArray bytes = text.toUtf8();
+    for (const char c : bytes) {
+        h ^= static_cast<quint8>(c);
+        h *= 1099511628211ULL;
+    }
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    char buffer[16];
+    int at = 16;
+    do {
+        buffer[--at] = digits[h % 36];
+        h /= 36;
+    } while (h != 0);
+    return QString::fromLatin1(buffer + at, 16 - at);
+}
+
+bool Log::isNoNetwork(const std::exception &error)
+{
+    const auto *current = dynamic_cast<const Error *>(&error);
+    for (int seen = 0; current && seen < 4; ++seen) {
+        if (isURLErrorWithCode(current, {URLError::notConnectedToInternet, URLError::networkConnectionLost,
+                                         URLError::dataNotAllowed, URLError::internationalRoamingOff}))
+            return true;
+        current = current->underlying();
+    }
+    return false;
+}
+
+bool Log::isNoNetwork(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return isNoNetwork(e);
+    } catch (...) {
+    }
+    return false;
+}
+
+bool Log::isCancellation(const std::exception &error)
+{
+    if (dynamic_cast<const CancellationError *>(&error))
+        return true;
+    return isURLErrorWithCode(dynamic_cast<const Error *>(&error), {URLError::cancelled});
+}
+
+bool Log::isCancellation(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return isCancellation(e);
+    } catch (...) {
+    }
+    return false;
+}
+
+bool Log::isRunningTests()
+{
+    for (const char *name : {"XCTestConfigurationFilePath", "QUORVANTA_POPOVER_PROBE", "QUORVANTA_SETTINGS_PROBE",
+                             "QUORVANTA_SCREENSHOTS"}) {
+        if (qEnvironmentVariableIsSet(name))
+            return true;
+    }
+    return testProgram.load();
+}
+
+void Log::markTestProgram() { testProgram.store(true); }
+
+const QString &Log::sessionID()
+{
+    static const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return id;
+}
+
+const QString &Log::osVersion()
+{
+    // The running kernel's release as major.minor.patch, e.g. "6.1.0" for "6.1.0-18-amd64".
+    static const QString version = [] {
+        struct utsname names {};
+        int parts[3] = {0, 0, 0};
+        if (::uname(&names) == 0) {
+            const QRegularExpression numbers(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
+            const auto match = numbers.match(QString::fromLatin1(names.release));
+            for (int i = 0; i < 3 && match.hasMatch(); ++i)
+                parts[i] = match.captured(i + 1).toInt();
+        }
+        return QStringLiteral("%1.%2.%3").arg(parts[0]).arg(parts[1]).arg(parts[2]);
+    }();
+    return version;
+}
+
+QString Log::timestamp(const QDateTime &date)
+{
+    const QDateTime utc = date.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.year(), d.month(), d.day(), t.hour(),
+                  t.minute(), t.second(), t.msec());
+    return QString::fromLatin1(buffer);
+}
+
+QVariantMap Log::describe(const std::exception &error)
+{
+    QVariantMap fields;
+    const auto *own = dynamic_cast<const Error *>(&error);
+    if (own) {
+        fields.insert(QStringLiteral("error.type"), own->typeName());
+        fields.insert(QStringLiteral("error.domain"), own->domain());
+        fields.insert(QStringLiteral("error.code"), own->code());
+        if (const Error *cause = own->underlying())
+            fields.insert(QStringLiteral("error.underlying"), cause->domain() + QLatin1Char(' ') + QString::number(cause->code()));
+    } else {
+        const QString type = demangled(typeid(error));
+        fields.insert(QStringLiteral("error.type"), type);
+        fields.insert(QStringLiteral("error.domain"), type);
+        fields.insert(QStringLiteral("error.code"), qint64(0));
+    }
+    if (own)
+        own->addLogFields(fields);
+    return fields;
+}
+
+QVariantMap Log::describe(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return describe(e);
+    } catch (...) {
+    }
+    return {{QStringLiteral("error.type"), QStringLiteral("unknown")},
+            {QStringLiteral("error.domain"), QStringLiteral("unknown")},
+            {QStringLiteral("error.code"), qint64(0)}};
+}
+
+QString Log::message(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return e.description();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QCoreApplication::translate("Log", "Unknown error.");
+}
+
+Log::Fields Log::withError(Fields fields, const std::exception_ptr &error)
+{
+    const QVariantMap described = describe(error);
+    for (auto it = described.cbegin(); it != described.cend(); ++it)
+        if (!fields.contains(it.key()))
+            fields.insert(it.key(), it.value());
+    return fields;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Support/Log.h"
+
+#include <mutex>
+#include <vector>
+
+namespace QuorvantaTest {
+
+// Collects the entries a log hands to its reporter hook.
+class CapturingReporter {
+public:
+    Log::Reporter hook()
+    {
+        return [this](const Log::Entry &entry) {
+            std::lock_guard guard(m_lock);
+            m_entries.push_back(entry);
+        };
+    }
+    std::vector<Log::Entry> entries() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_entries;
+    }
+    // The entries whose event is the given one.
+    std::vector<Log::Entry> withEvent(const QString &event) const
+    {
+        std::vector<Log::Entry> out;
+        for (const auto &e : entries())
+            if (e.event == event)
+                out.push_back(e);
+        return out;
+    }
+    void clear()
+    {
+        std::lock_guard guard(m_lock);
+        m_entries.clear();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<Log::Entry> m_entries;
+};
+
+// Installs a capturing reporter on Log::shared() for the life of the object.
+class CapturedLog : public CapturingReporter {
+public:
+    CapturedLog() { Log::shared().setReporter(hook()); }
+    ~CapturedLog() { Log::shared().clearReporter(); }
+    // Waits until every entry written so far has reached the reporter.
+    std::vector<Log::Entry> flushed()
+    {
+        Log::shared().flush();
+        return entries();
+    }
+};
+
+// A system-log sink that keeps the lines it is given.
+class CapturingSystemSink final : public Log::SystemLogSink {
+public:
+    struct Line {
+        Log::Level level;
+        Log::Category category;
+        QString text;
+    };
+    void emitLine(Log::Level level, Log::Category category, const QString &line) override
+    {
+        std::lock_guard guard(m_lock);
+        m_lines.push_back({level, category, line});
+    }
+    std::vector<Line> lines() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_lines;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<Line> m_lines;
+};
+
+} // namespace QuorvantaTest

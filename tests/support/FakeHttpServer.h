@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QMultiMap>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace QuorvantaTest {
+
+// A loopback HTTP server on 127.0.0.1 with a port chosen by the system. Tests
+// script answers per method and path and read back every request it received.
+// Handlers run on the server's own threads.
+class FakeHttpServer {
+public:
+    struct Request {
+        QString method;
+        QString path;
+        QString query; // the raw query string, without "?"
+        QMultiMap<QString, QString> params; // decoded query (and form) parameters
+        QMap<QString, QString> headers; // names in lower case
+        QByteArray body;
+
+        QString header(const QString &name) const { return headers.value(name.toLower()); }
+        QString param(const QString &name) const { return params.value(name); }
+    };
+
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        QList<QPair<QByteArray, QByteArray>> headers;
+        int delayMs = 0; // wait before answering
+        bool dropConnection = false; // close the connection without an answer
+
+        static Response json(const QByteArray &body, int status = 200) { return Response{status, body}; }
+        static Response text(const QByteArray &body, int status = 200) { return Response{status, body, "text/plain"}; }
+    };
+
+    using Handler = std::function<Response(const Request &)>;
+
+    FakeHttpServer();
+    ~FakeHttpServer();
+    FakeHttpServer(const FakeHttpServer &) = delete;
+    FakeHttpServer &operator=(const FakeHttpServer &) = delete;
+
+    quint16 port() const;
+    // "http://127.0.0.1:<port>"
+    QString baseUrl() const;
+    QUrl url(const QString &pathAndQuery) const { return QUrl(baseUrl() + pathAndQuery); }
+
+    // A path ending in "*" matches every path with that prefix. Later scripts of
+    // the same method and path replace earlier ones. Method "*" matches any method.
+    void on(const QString &method, const QString &path, Response response);
+    // Answers in turn; the last one repeats.
+    void onSequence(const QString &method, const QString &path, QList<Response> responses);
+    void onHandler(const QString &method, const QString &path, Handler handler);
+    // Answer for requests no script matches (404 "Not found" by default).
+    void setFallback(Handler handler);
+
+    QList<Request> requests() const;
+    QList<Request> requests(const QString &path) const;
+    int count(const QString &path) const { return static_cast<int>(requests(path).size()); }
+    void clearRequests();
+
+    // Stops the server; later requests are refused.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace QuorvantaTest
