@@ -1,3 +1,4 @@
+#include "Models/Printers.h"
 #include "Models/GCalCalendarList.h"
 #include "Models/GCalEventList.h"
 #include "Support/DecodingError.h"
