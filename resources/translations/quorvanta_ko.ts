@@ -137,4 +137,11 @@
         <translation>알 수 없는 오류입니다.</translation>
     </message>
 </context>
+<context>
+    <name>MeetingProvider</name>
+    <message>
+        <source>Video call</source>
+        <translation>화상 통화</translation>
+    </message>
+</context>
 </TS>
