@@ -1,3 +1,4 @@
+#include "Models/Printers.h"
 #include "Models/MeetingProvider.h"
 
 #include <gtest/gtest.h>

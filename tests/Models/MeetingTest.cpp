@@ -1,3 +1,4 @@
+#include "Models/Printers.h"
 #include "Models/Meeting.h"
 #include "Support/DecodingError.h"
 #include "Support/JSONReader.h"
