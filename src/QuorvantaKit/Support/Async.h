@@ -207,7 +207,9 @@ public:
             co_await waitForSignal(state->notifier.get(), &Notifier::fired, waiter);
         if (state->error)
             std::rethrow_exception(state->error);
-        co_return *state->value;
+        // A copy: co_return of a non-const lvalue would move the value out of
+        // the shared state and leave the other waiters an empty one.
+        co_return T(*state->value);
     }
 
 private:

@@ -295,7 +295,9 @@ QCoro::Task<Data> Session::send(Request request, Async::CancelToken token)
         throw URLError(URLError::timedOut);
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (error != QNetworkReply::NoError && (isTransportFailure(error) || !status.isValid()))
+    // Qt reports a 400 answer as ProtocolInvalidOperationError: with a status it is an answer, not a failure.
+    const bool answered400 = error == QNetworkReply::ProtocolInvalidOperationError && status.isValid();
+    if (error != QNetworkReply::NoError && ((isTransportFailure(error) && !answered400) || !status.isValid()))
         throw URLError(urlCodeFor(error), reply->errorString());
     if (!status.isValid())
         throw URLError(URLError::badServerResponse);
