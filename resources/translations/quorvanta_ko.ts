@@ -162,4 +162,73 @@
         <translation>%1분 후</translation>
     </message>
 </context>
+<context>
+    <name>AuthError</name>
+    <message>
+        <source>Access was denied in the browser.</source>
+        <translation>브라우저에서 접근이 거부되었습니다.</translation>
+    </message>
+    <message>
+        <source>Sign-in failed: </source>
+        <translation>로그인 실패: </translation>
+    </message>
+    <message>
+        <source>Not signed in to Google.</source>
+        <translation>Google에 로그인되어 있지 않습니다.</translation>
+    </message>
+    <message>
+        <source>Your Google session expired. Please sign in again.</source>
+        <translation>Google 세션이 만료되었습니다. 다시 로그인하세요.</translation>
+    </message>
+    <message>
+        <source>Sign-in was cancelled.</source>
+        <translation>로그인이 취소되었습니다.</translation>
+    </message>
+    <message>
+        <source>Sign-in timed out. Please try again.</source>
+        <translation>로그인 시간이 초과되었습니다. 다시 시도하세요.</translation>
+    </message>
+    <message>
+        <source>Sign-in response didn&apos;t match the request. Please try again.</source>
+        <translation>로그인 응답이 요청과 일치하지 않습니다. 다시 시도하세요.</translation>
+    </message>
+    <message>
+        <source>The sign-in response had no authorization code.</source>
+        <translation>로그인 응답에 인증 코드가 없습니다.</translation>
+    </message>
+    <message>
+        <source>Google didn&apos;t return a refresh token. Remove Quorvanta at myaccount.google.com/permissions and sign in again.</source>
+        <translation>Google이 갱신 토큰을 보내지 않았습니다. myaccount.google.com/permissions에서 Quorvanta를 제거한 뒤 다시 로그인하세요.</translation>
+    </message>
+    <message>
+        <source>Quorvanta needs calendar access. Sign in again and tick the Calendar checkbox.</source>
+        <translation>Quorvanta에는 캘린더 접근 권한이 필요합니다. 다시 로그인하고 캘린더 체크박스를 선택하세요.</translation>
+    </message>
+</context>
+<context>
+    <name>GoogleAuth</name>
+    <message>
+        <source>This build of Quorvanta has no Google sign-in configured. Download it again from quorvanta.app.</source>
+        <translation>이 Quorvanta 빌드에는 Google 로그인이 설정되어 있지 않습니다. quorvanta.app에서 다시 다운로드하세요.</translation>
+    </message>
+</context>
+<context>
+    <name>LoopbackServer</name>
+    <message>
+        <source>You&apos;re connected</source>
+        <translation>연결되었습니다</translation>
+    </message>
+    <message>
+        <source>Sign-in didn&apos;t complete</source>
+        <translation>로그인이 완료되지 않았습니다</translation>
+    </message>
+    <message>
+        <source>You can close this tab. Return to Quorvanta in the menu bar to finish.</source>
+        <translation>이 탭을 닫아도 됩니다. 메뉴 막대의 Quorvanta로 돌아가 마무리하세요.</translation>
+    </message>
+    <message>
+        <source>Return to Quorvanta and try again.</source>
+        <translation>Quorvanta로 돌아가 다시 시도하세요.</translation>
+    </message>
+</context>
 </TS>

@@ -172,7 +172,9 @@ TEST_F(LoopbackServerTest, CancelAfterTheCallbackKeepsTheCallback)
 {
     exchange(port, {get("/oauth2/callback?code=kept&state=s")});
     server->cancel();
-    EXPECT_EQ(QUrlQuery(await(server->waitForCallback(300))).queryItemValue(QStringLiteral("code")), QStringLiteral("kept"));
+    // Every wait gets the same result.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(QUrlQuery(await(server->waitForCallback(300))).queryItemValue(QStringLiteral("code")), QStringLiteral("kept"));
 }
 
 TEST_F(LoopbackServerTest, CancelFromAnotherThreadEndsTheWait)

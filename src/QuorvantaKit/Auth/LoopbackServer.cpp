@@ -68,7 +68,7 @@ QCoro::Task<QUrl> LoopbackServer::awaitResult(std::shared_ptr<WaitState> state)
         co_await qCoro(state->notifier, &Async::Notifier::fired);
     if (state->result->error)
         std::rethrow_exception(state->result->error);
-    co_return state->result->url;
+    co_return QUrl(state->result->url); // a copy: every wait gets the same result
 }
 
 QCoro::Task<void> LoopbackServer::timeoutAfter(QPointer<LoopbackServer> server, std::shared_ptr<Async::Clock> clock,
