@@ -144,4 +144,22 @@
         <translation>화상 통화</translation>
     </message>
 </context>
+<context>
+    <name>AttendeeNames</name>
+    <message>
+        <source>+%1</source>
+        <translation>외 %1명</translation>
+    </message>
+</context>
+<context>
+    <name>MenuBarTitle</name>
+    <message>
+        <source>Now ·</source>
+        <translation>진행 중 ·</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1분 후</translation>
+    </message>
+</context>
 </TS>

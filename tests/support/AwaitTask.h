@@ -5,6 +5,7 @@
 // after a timeout instead of hanging the test program.
 
 #include <QCoro/QCoroTask>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -79,6 +80,16 @@ inline void await(QCoro::Task<void> task, std::chrono::milliseconds timeout = st
     detail::spin(state, timeout);
     if (state->error)
         std::rethrow_exception(state->error);
+}
+
+// Runs everything that is ready: coroutines resumed by signals continue on the
+// next turn of the event loop, so a test calls this after an action that wakes them.
+inline void drainEvents()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 // Processes events until the predicate holds or the timeout passes; returns the predicate.

@@ -46,7 +46,12 @@ private:
 class CapturedLog : public CapturingReporter {
 public:
     CapturedLog() { Log::shared().setReporter(hook()); }
-    ~CapturedLog() { Log::shared().clearReporter(); }
+    // Waits for the log's worker too: it may still be handing an entry to this reporter.
+    ~CapturedLog()
+    {
+        Log::shared().clearReporter();
+        Log::shared().flush();
+    }
     // Waits until every entry written so far has reached the reporter.
     std::vector<Log::Entry> flushed()
     {

@@ -1,5 +1,7 @@
 #include "support/FakeClock.h"
 
+#include "support/AwaitTask.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -38,8 +40,10 @@ void FakeClock::advance(std::chrono::milliseconds by)
         Async::Notifier *notifier = next->second.notifier;
         m_sleepers.erase(next);
         notifier->fire();
+        drainEvents(); // the woken code runs (and may sleep again) before the next deadline
     }
     m_now = target;
+    drainEvents();
 }
 
 } // namespace QuorvantaTest

@@ -10,7 +10,8 @@
 namespace QuorvantaTest {
 
 // A clock that moves only when told. Sleeps end when advance() passes their
-// deadline, in deadline order, so time-dependent code runs deterministically.
+// deadline, in deadline order, so time-dependent code runs deterministically:
+// each woken sleeper runs on before the next deadline is looked at.
 class FakeClock final : public Async::Clock {
 public:
     explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));

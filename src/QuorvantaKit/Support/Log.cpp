@@ -356,11 +356,14 @@ void Log::clearReporter()
 void Log::submit(std::function<void()> task, bool sync)
 {
     if (!sync) {
+        bool wake;
         {
             std::lock_guard guard(m_queueLock);
             m_queue.push_back(std::move(task));
+            wake = m_workerWaiting; // a busy writer finds the entry without being woken
         }
-        m_queueSignal.notify_one();
+        if (wake)
+            m_queueSignal.notify_one();
         return;
     }
     if (std::this_thread::get_id() == m_worker.get_id()) { // never wait on our own queue
@@ -386,7 +389,9 @@ void Log::workerLoop()
         std::function<void()> task;
         {
             std::unique_lock guard(m_queueLock);
+            m_workerWaiting = true;
             m_queueSignal.wait(guard, [this] { return m_stopping || !m_queue.empty(); });
+            m_workerWaiting = false;
             if (m_queue.empty())
                 return; // stopping with nothing left
             task = std::move(m_queue.front());

@@ -156,5 +156,6 @@ private:
     std::condition_variable m_queueSignal;
     std::deque<std::function<void()>> m_queue;
     bool m_stopping = false;
+    bool m_workerWaiting = false;
     std::thread m_worker;
 };

@@ -39,6 +39,20 @@ QString demangled(const std::type_info &type)
     return out;
 }
 
+// Calls fn with the exception that error holds; fallback when it holds none or no std::exception.
+template <typename R, typename F>
+R visit(const std::exception_ptr &error, R fallback, F fn)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return fn(e);
+    } catch (...) {
+    }
+    return fallback;
+}
+
 } // namespace
 
 QString Log::ref(const QString &text)
@@ -73,14 +87,7 @@ bool Log::isNoNetwork(const std::exception &error)
 
 bool Log::isNoNetwork(const std::exception_ptr &error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return isNoNetwork(e);
-    } catch (...) {
-    }
-    return false;
+    return visit(error, false, [](const std::exception &e) { return isNoNetwork(e); });
 }
 
 bool Log::isCancellation(const std::exception &error)
@@ -92,14 +99,7 @@ bool Log::isCancellation(const std::exception &error)
 
 bool Log::isCancellation(const std::exception_ptr &error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return isCancellation(e);
-    } catch (...) {
-    }
-    return false;
+    return visit(error, false, [](const std::exception &e) { return isCancellation(e); });
 }
 
 bool Log::isRunningTests()
@@ -171,30 +171,19 @@ QVariantMap Log::describe(const std::exception &error)
 
 QVariantMap Log::describe(const std::exception_ptr &error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return describe(e);
-    } catch (...) {
-    }
-    return {{QStringLiteral("error.type"), QStringLiteral("unknown")},
-            {QStringLiteral("error.domain"), QStringLiteral("unknown")},
-            {QStringLiteral("error.code"), qint64(0)}};
+    const QVariantMap unknown = {{QStringLiteral("error.type"), QStringLiteral("unknown")},
+                                 {QStringLiteral("error.domain"), QStringLiteral("unknown")},
+                                 {QStringLiteral("error.code"), qint64(0)}};
+    return visit(error, unknown, [](const std::exception &e) { return describe(e); });
 }
 
 QString Log::message(const std::exception_ptr &error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const Error &e) {
-        return e.description();
-    } catch (const std::exception &e) {
+    return visit(error, QCoreApplication::translate("Log", "Unknown error."), [](const std::exception &e) {
+        if (const auto *own = dynamic_cast<const Error *>(&e))
+            return own->description();
         return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QCoreApplication::translate("Log", "Unknown error.");
+    });
 }
 
 Log::Fields Log::withError(Fields fields, const std::exception_ptr &error)

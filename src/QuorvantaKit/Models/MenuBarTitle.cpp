@@ -1,0 +1,137 @@
+#include "Models/MenuBarTitle.h"
+
+#include "Support/TextCut.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 liveGivesWayAfterMs = 600 * 1000;
+constexpr qint64 countdownMs = 600 * 1000;
+
+bool isCandidate(const Meeting &meeting, const QDateTime &now)
+{
+    return !meeting.isAllDay && meeting.selfResponse != QStringLiteral("declined") && meeting.end > now;
+}
+
+QRegularExpression pattern(const QString &source)
+{
+    return QRegularExpression(source, QRegularExpression::UseUnicodePropertiesOption);
+}
+
+QString withoutLastCharacter(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    const qsizetype previous = finder.toPreviousBoundary();
+    return previous <= 0 ? QString() : text.left(previous);
+}
+
+} // namespace
+
+MenuBarTitle MenuBarTitle::resolve(const std::vector<Meeting> &meetings, const QDateTime &now, double handoff)
+{
+    const Meeting *live = nullptr;
+    const Meeting *next = nullptr;
+    for (const Meeting &meeting : meetings) {
+        if (!isCandidate(meeting, now))
+            continue;
+        if (!live && meeting.start <= now)
+            live = &meeting;
+        if (!next && meeting.start > now)
+            next = &meeting;
+    }
+    if (!next)
+        return live ? MenuBarTitle::meeting(*live, true) : MenuBarTitle::free();
+    if (!live)
+        return MenuBarTitle::meeting(*next, false);
+    const double untilNext = double(now.msecsTo(next->start)) / 1000.0;
+    const bool liveIsOld = live->start.msecsTo(now) >= liveGivesWayAfterMs;
+    if (untilNext <= handoff || liveIsOld)
+        return MenuBarTitle::meeting(*next, false);
+    return MenuBarTitle::meeting(*live, true);
+}
+
+std::optional<QString> MenuBarTitle::text(const WidthMeasure &measure, const QTimeZone &zone) const
+{
+    if (!m_meeting)
+        return std::nullopt;
+    const QString title = shorten(m_meeting->title, measure);
+    if (m_isLive)
+        return QCoreApplication::translate("MenuBarTitle", "Now ·") + u' ' + title;
+    return clockTime(m_meeting->start, zone) + u' ' + title;
+}
+
+std::optional<int> MenuBarTitle::minutesUntilStart(const QDateTime &now) const
+{
+    if (!m_meeting || m_isLive)
+        return std::nullopt;
+    const qint64 ms = now.msecsTo(m_meeting->start);
+    if (ms <= 0 || ms > countdownMs)
+        return std::nullopt;
+    return int(std::ceil(double(ms) / 60000.0));
+}
+
+std::optional<QString> MenuBarTitle::text(const QDateTime &now, const WidthMeasure &measure, const QTimeZone &zone) const
+{
+    if (const auto minutes = minutesUntilStart(now)) {
+        return QCoreApplication::translate("MenuBarTitle", "%1 min").arg(qlonglong(*minutes)) + u' '
+            + shorten(m_meeting->title, measure);
+    }
+    return text(measure, zone);
+}
+
+QString MenuBarTitle::clockTime(const QDateTime &time, const QTimeZone &zone)
+{
+    const QTime local = time.toTimeZone(zone).time();
+    int hour = local.isValid() ? local.hour() % 12 : 0;
+    if (hour == 0)
+        hour = 12;
+    return QString::asprintf("%d:%02d", hour, local.isValid() ? local.minute() : 0);
+}
+
+QString MenuBarTitle::shorten(const QString &title, const WidthMeasure &measure)
+{
+    static const QRegularExpression bracketTag = pattern(QStringLiteral("\\s*[\\[【][^\\]】]*[\\]】]"));
+    static const QRegularExpression trailingParenthesis = pattern(QStringLiteral("\\s*[\\(（][^\\)）]*[\\)）]\\s*$"));
+    static const QRegularExpression parenthesis = pattern(QStringLiteral("[\\(（]([^\\)）]*)[\\)）]"));
+    static const QRegularExpression whiteSpace = pattern(QStringLiteral("\\s+"));
+
+    QString text = title;
+    text.remove(bracketTag);
+    const QRegularExpressionMatch trailing = trailingParenthesis.match(text);
+    if (trailing.hasMatch())
+        text.remove(trailing.capturedStart(), trailing.capturedLength());
+    text.replace(parenthesis, QStringLiteral("\\1"));
+    text.replace(whiteSpace, QStringLiteral(" "));
+    text = text.trimmed();
+    if (text.isEmpty())
+        text = title.trimmed();
+
+    if (measure(text) <= maxTitleWidth)
+        return text;
+    const QString ellipsis = QStringLiteral("…");
+    while (!text.isEmpty()) {
+        if (measure(text.trimmed() + ellipsis) <= maxTitleWidth)
+            break;
+        text = withoutLastCharacter(text);
+    }
+    return text.trimmed() + ellipsis;
+}
+
+MenuBarTitle::WidthMeasure MenuBarTitle::systemFontMeasure()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        // No font database without a GUI application: a rough average width.
+        return [](const QString &text) { return qreal(TextCut::characterCount(text)) * 7.0; };
+    }
+    const QFontMetricsF metrics(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    return [metrics](const QString &text) { return metrics.horizontalAdvance(text); };
+}

@@ -1,0 +1,3 @@
+#include "Platform/SecretStore.h"
+
+SecretStore::~SecretStore() = default;

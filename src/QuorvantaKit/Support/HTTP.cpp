@@ -1,0 +1,474 @@
+#include "Support/HTTP.h"
+
+#include "Support/AppInfo.h"
+#include "Support/Log.h"
+#include "Support/TextCut.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <time.h>
+
+namespace {
+
+// The transport errors of Qt's network layer, as the URL loading codes the
+// rest of the system reads. One table, read in one place.
+struct ErrorMapping {
+    QNetworkReply::NetworkError qt;
+    int code;
+};
+
+constexpr ErrorMapping kErrorTable[] = {
+    {QNetworkReply::ConnectionRefusedError, URLError::cannotConnectToHost},
+    {QNetworkReply::RemoteHostClosedError, URLError::networkConnectionLost},
+    {QNetworkReply::HostNotFoundError, URLError::cannotFindHost},
+    {QNetworkReply::TimeoutError, URLError::timedOut},
+    {QNetworkReply::OperationCanceledError, URLError::cancelled},
+    {QNetworkReply::SslHandshakeFailedError, URLError::secureConnectionFailed},
+    {QNetworkReply::TemporaryNetworkFailureError, URLError::networkConnectionLost},
+    {QNetworkReply::NetworkSessionFailedError, URLError::notConnectedToInternet},
+    {QNetworkReply::BackgroundRequestNotAllowedError, URLError::dataNotAllowed},
+    {QNetworkReply::TooManyRedirectsError, URLError::httpTooManyRedirects},
+    {QNetworkReply::InsecureRedirectError, URLError::unsupportedURL},
+    {QNetworkReply::UnknownNetworkError, URLError::unknown},
+    {QNetworkReply::ProxyConnectionRefusedError, URLError::cannotConnectToHost},
+    {QNetworkReply::ProxyConnectionClosedError, URLError::networkConnectionLost},
+    {QNetworkReply::ProxyNotFoundError, URLError::cannotFindHost},
+    {QNetworkReply::ProxyTimeoutError, URLError::timedOut},
+    {QNetworkReply::ProxyAuthenticationRequiredError, URLError::userAuthenticationRequired},
+    {QNetworkReply::UnknownProxyError, URLError::unknown},
+    {QNetworkReply::ProtocolUnknownError, URLError::unsupportedURL},
+    {QNetworkReply::ProtocolInvalidOperationError, URLError::unsupportedURL},
+    {QNetworkReply::ProtocolFailure, URLError::badServerResponse},
+};
+
+int urlCodeFor(QNetworkReply::NetworkError error)
+{
+    for (const auto &row : kErrorTable)
+        if (row.qt == error)
+            return row.code;
+    // Content and server errors without an HTTP status: the answer was not usable.
+    return URLError::badServerResponse;
+}
+
+// Errors of the connection itself (network and proxy layers, protocol
+// failures): the body is not a whole answer even when a status arrived.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    const int value = static_cast<int>(error);
+    return (value >= 1 && value < 200) || (value >= 301 && value < 400);
+}
+
+const char *const kTimedOutProperty = "quorvantaTimedOut";
+
+qint64 readClock(clockid_t id)
+{
+    timespec ts {};
+    ::clock_gettime(id, &ts);
+    return static_cast<qint64>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+std::mutex clockOverrideLock;
+std::function<HTTP::ClockReading()> clockOverride;
+
+std::mutex networkLock;
+std::optional<qint64> lastChange;
+
+bool isURLErrorWithCode(const Error *error, std::initializer_list<int> codes)
+{
+    const auto *url = dynamic_cast<const URLError *>(error);
+    return url && std::find(codes.begin(), codes.end(), url->urlCode()) != codes.end();
+}
+
+const Error *asError(const std::exception_ptr &error)
+{
+    // The pointer stays valid while the exception_ptr lives.
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return &e;
+    } catch (...) {
+    }
+    return nullptr;
+}
+
+std::exception_ptr connectionLost(const Error &cause)
+{
+    return std::make_exception_ptr(URLError(URLError::networkConnectionLost, QString(), cause.clone()));
+}
+
+void appendHeader(HTTP::Headers &headers, const QByteArray &name, const QByteArray &value)
+{
+    for (auto &header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+            header.second = value;
+            return;
+        }
+    }
+    headers.append({name, value});
+}
+
+std::optional<QByteArray> findHeader(const HTTP::Headers &headers, const QByteArray &name)
+{
+    for (const auto &header : headers)
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    return std::nullopt;
+}
+
+// Aborts a reply that waits for data longer than the idle timeout, or runs
+// longer than the resource limit, and marks it as timed out.
+void armTimeouts(QNetworkReply *reply, int idleSeconds, int resourceSeconds)
+{
+    auto *idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    idle->setInterval(idleSeconds * 1000);
+    auto *limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    limit->setInterval(resourceSeconds * 1000);
+    const auto expire = [reply] {
+        if (reply->isFinished())
+            return;
+        reply->setProperty(kTimedOutProperty, true);
+        reply->abort();
+    };
+    QObject::connect(idle, &QTimer::timeout, reply, expire);
+    QObject::connect(limit, &QTimer::timeout, reply, expire);
+    const auto progress = [idle] { idle->start(); };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, idle, progress);
+    QObject::connect(reply, &QNetworkReply::readyRead, idle, progress);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, idle, progress);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, idle, progress);
+    idle->start();
+    limit->start();
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply *reply) const
+    {
+        if (reply)
+            reply->deleteLater();
+    }
+};
+
+QString percentEncoded(const QString &text)
+{
+    // The default set left as it is is exactly RFC 3986 unreserved; hex digits are upper case.
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding());
+}
+
+} // namespace
+
+namespace HTTP {
+
+const QByteArray unreserved = QByteArrayLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
+
+std::optional<QByteArray> Request::header(const QByteArray &name) const { return findHeader(headers, name); }
+
+void Request::setHeader(const QByteArray &name, const QByteArray &value) { appendHeader(headers, name, value); }
+
+Request Request::get(const QUrl &url)
+{
+    Request request;
+    request.method = QStringLiteral("GET");
+    request.url = url;
+    return request;
+}
+
+std::optional<QByteArray> Response::header(const QByteArray &name) const { return findHeader(headers, name); }
+
+QUrl url(const QString &base, const Pairs &pairs)
+{
+    if (pairs.isEmpty())
+        return QUrl(base, QUrl::StrictMode);
+    return QUrl(base + QLatin1Char('?') + query(pairs), QUrl::StrictMode);
+}
+
+QString query(const Pairs &pairs)
+{
+    QStringList parts;
+    parts.reserve(pairs.size());
+    for (const auto &[key, value] : pairs)
+        parts.append(percentEncoded(key) + QLatin1Char('=') + percentEncoded(value));
+    return parts.join(QLatin1Char('&'));
+}
+
+QString escape(const QString &segment) { return percentEncoded(segment); }
+
+Request formRequest(const QUrl &target, const QMap<QString, QString> &params)
+{
+    // QMap orders by UTF-16 units; the form is ordered by code points.
+    Pairs pairs;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        pairs.append({it.key(), it.value()});
+    std::sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) { return a.first.toUcs4() < b.first.toUcs4(); });
+
+    Request request;
+    request.method = QStringLiteral("POST");
+    request.url = target;
+    request.setHeader("Content-Type", "application/x-www-form-urlencoded");
+    request.body = query(pairs).toUtf8();
+    request.timeoutSeconds = 60;
+    return request;
+}
+
+QString logPath(const std::optional<QUrl> &target)
+{
+    if (!target)
+        return QString();
+    QString out;
+    const QStringList pieces = target->path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &piece : pieces) {
+        out += QLatin1Char('/');
+        if (TextCut::characterCount(piece) > 24 || piece.contains(QLatin1Char('@')))
+            out += QLatin1Char('{') + Log::ref(piece) + QLatin1Char('}');
+        else
+            out += piece;
+    }
+    return out;
+}
+
+QString requestLabel(const Request &request)
+{
+    const QString method = request.method.isEmpty() ? QStringLiteral("GET") : request.method;
+    const QString host = request.url.host().isEmpty() ? QStringLiteral("?") : request.url.host();
+    return method + QLatin1Char(' ') + host +
+           logPath(request.url.isEmpty() ? std::nullopt : std::optional<QUrl>(request.url));
+}
+
+// --- Session ---
+
+Session::Session(QNetworkAccessManager *manager) : m_manager(manager)
+{
+    if (!m_manager) {
+        m_owned = std::make_unique<QNetworkAccessManager>();
+        m_manager = m_owned.get();
+    }
+    // Nothing is kept on disk: no cache is installed, cookies stay in memory.
+    m_manager->setCache(nullptr);
+    m_manager->setAutoDeleteReplies(false);
+    // Redirects only to http or https, never from https down to http.
+    m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (auto *app = QCoreApplication::instance(); app && m_manager->thread() != app->thread() && !m_manager->parent())
+        m_manager->moveToThread(app->thread());
+}
+
+Session::~Session() = default;
+
+QString Session::userAgent() { return QStringLiteral("Quorvanta/") + AppInfo::version() + QStringLiteral(" (Linux)"); }
+
+QCoro::Task<Data> Session::send(Request request, Async::CancelToken token)
+{
+    token.throwIfCancelled();
+    const QString scheme = request.url.scheme();
+    if (!request.url.isValid() || request.url.host().isEmpty())
+        throw URLError(URLError::badURL);
+    // Only http and https are ever sent.
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        throw URLError(URLError::unsupportedURL);
+
+    QNetworkRequest outgoing(request.url);
+    for (const auto &[name, value] : request.headers)
+        outgoing.setRawHeader(name, value);
+    if (!request.header("User-Agent"))
+        outgoing.setRawHeader("User-Agent", userAgent().toUtf8());
+    outgoing.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    outgoing.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    const QByteArray method = request.method.isEmpty() ? QByteArrayLiteral("GET") : request.method.toUtf8();
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager->sendCustomRequest(outgoing, method, request.body));
+    armTimeouts(reply.get(), request.timeoutSeconds.value_or(idleTimeoutSeconds), resourceTimeoutSeconds);
+
+    co_await Async::finished(reply.get(), token);
+
+    if (reply->property(kTimedOutProperty).toBool())
+        throw URLError(URLError::timedOut);
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (error != QNetworkReply::NoError && (isTransportFailure(error) || !status.isValid()))
+        throw URLError(urlCodeFor(error), reply->errorString());
+    if (!status.isValid())
+        throw URLError(URLError::badServerResponse);
+
+    Data answer;
+    answer.body = reply->readAll();
+    answer.response.status = status.toInt();
+    answer.response.url = reply->url();
+    for (const auto &pair : reply->rawHeaderPairs())
+        answer.response.headers.append({pair.first, pair.second});
+    co_return answer;
+}
+
+Session &session()
+{
+    static Session *shared = new Session();
+    return *shared;
+}
+
+QCoro::Task<Data> data(Request request, bool bestEffort, Async::Context context)
+{
+    const ClockReading start = readClocks();
+    const QString label = requestLabel(request);
+
+    std::optional<Data> answer;
+    std::exception_ptr failure;
+    try {
+        answer.emplace(co_await session().send(request, context.token));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const ClockReading end = readClocks();
+    const qint64 continuousMs = (end.continuousNs - start.continuousNs) / 1000000;
+
+    if (answer) {
+        Log::Fields fields{{QStringLiteral("req"), label},
+                           {QStringLiteral("status"), answer->response.status},
+                           {QStringLiteral("ms"), continuousMs},
+                           {QStringLiteral("bytes"), answer->body.size()}};
+        if (const auto id = request.header("X-Request-ID"))
+            fields.insert(QStringLiteral("request_id"), QString::fromUtf8(*id));
+        const int status = answer->response.status;
+        if (status >= 200 && status <= 299)
+            context.log(Log::Level::debug, Log::Category::http, QStringLiteral("response"), std::nullopt, fields);
+        else if (bestEffort)
+            context.log(Log::Level::debug, Log::Category::http, QStringLiteral("response.error"), std::nullopt, fields);
+        else
+            context.log(Log::Level::warning, Log::Category::http, QStringLiteral("response.error"),
+                        QString::fromUtf8(answer->body.left(300)), fields);
+        co_return std::move(*answer);
+    }
+
+    const double elapsed = static_cast<double>(continuousMs) / 1000.0;
+    const double awake = static_cast<double>((end.suspendingNs - start.suspendingNs) / 1000000) / 1000.0;
+    std::optional<double> sinceChange;
+    if (const auto changed = lastNetworkChange())
+        sinceChange = static_cast<double>((end.continuousNs - *changed) / 1000000) / 1000.0;
+
+    const std::exception_ptr rewritten = justAfterNetworkChange(sleptThrough(failure, elapsed, awake), sinceChange);
+    const QString message = Log::message(rewritten);
+
+    if (bestEffort) {
+        Log::Fields fields{{QStringLiteral("req"), label}};
+        if (const auto *url = dynamic_cast<const URLError *>(asError(rewritten)))
+            fields.insert(QStringLiteral("url.code"), url->urlCode());
+        context.log(Log::Level::debug, Log::Category::http, QStringLiteral("request.failed"), message, fields);
+    } else if (!Log::isCancellation(rewritten)) {
+        Log::Fields fields{{QStringLiteral("req"), label}, {QStringLiteral("ms"), static_cast<qint64>(elapsed * 1000.0)}};
+        if (elapsed - awake > 5)
+            fields.insert(QStringLiteral("slept_s"), static_cast<qint64>(std::trunc(elapsed - awake)));
+        if (sinceChange && *sinceChange <= 60)
+            fields.insert(QStringLiteral("net_changed_s"), static_cast<qint64>(std::trunc(*sinceChange)));
+        fields = Log::withError(fields, rewritten);
+        Log::Level level = Log::Level::error;
+        if (Log::isNoNetwork(rewritten)) {
+            fields.insert(QStringLiteral("offline"), true);
+            level = Log::Level::warning;
+        }
+        context.log(level, Log::Category::http, QStringLiteral("request.failed"), message, fields);
+    }
+    std::rethrow_exception(rewritten);
+}
+
+// --- Offline tests and rewrites ---
+
+bool isOffline(const std::exception &error)
+{
+    return isURLErrorWithCode(dynamic_cast<const Error *>(&error),
+                              {URLError::notConnectedToInternet, URLError::networkConnectionLost, URLError::timedOut,
+                               URLError::cannotFindHost, URLError::cannotConnectToHost, URLError::dnsLookupFailed,
+                               URLError::dataNotAllowed});
+}
+
+bool isOffline(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return isOffline(e);
+    } catch (...) {
+    }
+    return false;
+}
+
+bool isTimeout(const std::exception &error)
+{
+    const auto *current = dynamic_cast<const Error *>(&error);
+    for (int seen = 0; current && seen < 4; ++seen) {
+        if (isURLErrorWithCode(current, {URLError::timedOut}))
+            return true;
+        current = current->underlying();
+    }
+    return false;
+}
+
+std::exception_ptr sleptThrough(const std::exception_ptr &error, double elapsedSeconds, double awakeSeconds)
+{
+    const Error *own = asError(error);
+    if (own && elapsedSeconds - awakeSeconds > 5 && isTimeout(*own))
+        return connectionLost(*own);
+    return error;
+}
+
+std::exception_ptr justAfterNetworkChange(const std::exception_ptr &error, std::optional<double> secondsSinceChange)
+{
+    const Error *own = asError(error);
+    if (own && secondsSinceChange && *secondsSinceChange <= 60 &&
+        isURLErrorWithCode(own, {URLError::cannotConnectToHost, URLError::secureConnectionFailed, URLError::timedOut,
+                                 URLError::cannotFindHost, URLError::dnsLookupFailed}))
+        return connectionLost(*own);
+    return error;
+}
+
+// --- Clocks and network changes ---
+
+ClockReading readClocks()
+{
+    {
+        std::lock_guard guard(clockOverrideLock);
+        if (clockOverride)
+            return clockOverride();
+    }
+    return ClockReading{readClock(CLOCK_BOOTTIME), readClock(CLOCK_MONOTONIC)};
+}
+
+qint64 continuousNow() { return readClocks().continuousNs; }
+
+void overrideClocksForTesting(std::function<ClockReading()> clocks)
+{
+    std::lock_guard guard(clockOverrideLock);
+    clockOverride = std::move(clocks);
+}
+
+void networkChanged(qint64 continuousNs)
+{
+    {
+        std::lock_guard guard(networkLock);
+        lastChange = continuousNs;
+    }
+    Log::shared().write(Log::Level::debug, Log::Category::http, QStringLiteral("network.changed"));
+}
+
+std::optional<qint64> lastNetworkChange()
+{
+    std::lock_guard guard(networkLock);
+    return lastChange;
+}
+
+void resetNetworkChangeForTesting()
+{
+    std::lock_guard guard(networkLock);
+    lastChange.reset();
+}
+
+} // namespace HTTP

@@ -1,0 +1,261 @@
+#include "Support/Async.h"
+
+#include "support/AwaitTask.h"
+#include "support/CapturingReporter.h"
+#include "support/FakeClock.h"
+#include "support/FakeHttpServer.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+using QuorvantaTest::await;
+using QuorvantaTest::FakeClock;
+
+namespace {
+
+// A load that waits on the fake clock, counting how often it ran.
+QCoro::Task<int> slowValue(FakeClock *clock, int *runs, int value, Async::CancelToken token)
+{
+    ++*runs;
+    co_await clock->sleep(1000ms, token);
+    co_return value;
+}
+
+QCoro::Task<int> slowFailure(FakeClock *clock, Async::CancelToken token)
+{
+    co_await clock->sleep(1000ms, token);
+    throw std::runtime_error("load failed");
+}
+
+QCoro::Task<int> waitShared(Async::Shared<int> shared, Async::CancelToken waiter)
+{
+    co_return co_await shared.wait(waiter);
+}
+
+template <typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+// Starts a waiter and records its outcome.
+template <typename T>
+std::shared_ptr<Outcome<T>> track(QCoro::Task<T> task)
+{
+    auto outcome = std::make_shared<Outcome<T>>();
+    Async::start<T>(std::move(task), [outcome](Async::Result<T> r) {
+        outcome->value = r.value;
+        outcome->error = r.error;
+        outcome->done = true;
+    });
+    return outcome;
+}
+
+bool isCancellation(const std::exception_ptr &error) { return error && Log::isCancellation(error); }
+
+} // namespace
+
+TEST(AsyncShared, ManyCallersGetOneValueOrOneError)
+{
+    FakeClock clock;
+    int runs = 0;
+    auto shared = Async::Shared<int>::start([&](Async::CancelToken t) { return slowValue(&clock, &runs, 42, t); });
+    std::vector<std::shared_ptr<Outcome<int>>> waiters;
+    for (int i = 0; i < 5; ++i)
+        waiters.push_back(track(waitShared(shared, {})));
+    EXPECT_FALSE(waiters[0]->done);
+    clock.advance(1000ms);
+    EXPECT_EQ(runs, 1);
+    for (const auto &w : waiters) {
+        ASSERT_TRUE(w->done);
+        EXPECT_EQ(w->value, 42);
+    }
+    // A caller arriving after the end gets the same value at once.
+    EXPECT_EQ(await(waitShared(shared, {})), 42);
+
+    auto failing = Async::Shared<int>::start([&](Async::CancelToken t) { return slowFailure(&clock, t); });
+    auto a = track(waitShared(failing, {}));
+    auto b = track(waitShared(failing, {}));
+    clock.advance(1000ms);
+    ASSERT_TRUE(a->done && b->done);
+    EXPECT_THROW(std::rethrow_exception(a->error), std::runtime_error);
+    EXPECT_THROW(std::rethrow_exception(b->error), std::runtime_error);
+}
+
+TEST(AsyncShared, CancellingAWaiterDoesNotCancelTheSharedTask)
+{
+    FakeClock clock;
+    int runs = 0;
+    auto shared = Async::Shared<int>::start([&](Async::CancelToken t) { return slowValue(&clock, &runs, 7, t); });
+    Async::CancelToken impatient;
+    auto leaving = track(waitShared(shared, impatient));
+    auto staying = track(waitShared(shared, {}));
+    impatient.cancel();
+    QuorvantaTest::drainEvents();
+    ASSERT_TRUE(leaving->done);
+    EXPECT_TRUE(isCancellation(leaving->error));
+    EXPECT_FALSE(staying->done);
+    clock.advance(1000ms);
+    ASSERT_TRUE(staying->done);
+    EXPECT_EQ(staying->value, 7);
+    EXPECT_TRUE(shared.isFinished());
+}
+
+TEST(AsyncShared, CancellingTheSharedTaskReachesEveryWaiter)
+{
+    FakeClock clock;
+    int runs = 0;
+    auto shared = Async::Shared<int>::start([&](Async::CancelToken t) { return slowValue(&clock, &runs, 1, t); });
+    auto a = track(waitShared(shared, {}));
+    auto b = track(waitShared(shared, {}));
+    shared.cancel();
+    QuorvantaTest::drainEvents();
+    ASSERT_TRUE(a->done && b->done);
+    EXPECT_TRUE(isCancellation(a->error));
+    EXPECT_TRUE(isCancellation(b->error));
+    EXPECT_EQ(clock.pendingSleeps(), 0);
+}
+
+TEST(AsyncCancel, ChildTokensFollowTheirParentButNotTheOtherWay)
+{
+    Async::CancelToken parent;
+    auto child = parent.child();
+    auto grandchild = child.child();
+    auto sibling = parent.child();
+    child.cancel();
+    EXPECT_TRUE(child.isCancelled());
+    EXPECT_TRUE(grandchild.isCancelled());
+    EXPECT_FALSE(parent.isCancelled());
+    EXPECT_FALSE(sibling.isCancelled());
+    parent.cancel();
+    EXPECT_TRUE(sibling.isCancelled());
+    EXPECT_TRUE(parent.child().isCancelled());
+    EXPECT_THROW(parent.throwIfCancelled(), CancellationError);
+}
+
+TEST(AsyncCancel, ACancelEndsARealSleepAtOnce)
+{
+    Async::CancelToken token;
+    QTimer::singleShot(20, [token] { token.cancel(); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_THROW(await(Async::sleep(60s, token)), CancellationError);
+    EXPECT_LT(elapsed.elapsed(), 10000);
+    // An uncancelled sleep ends by itself.
+    EXPECT_NO_THROW(await(Async::sleep(5ms)));
+}
+
+namespace {
+QCoro::Task<QByteArray> fetch(QNetworkAccessManager *manager, QUrl url, Async::CancelToken token)
+{
+    QNetworkReply *reply = manager->get(QNetworkRequest(url));
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    co_await Async::finished(reply, token);
+    co_return reply->readAll();
+}
+} // namespace
+
+TEST(AsyncCancel, ACancelAbortsAPendingNetworkReply)
+{
+    QuorvantaTest::FakeHttpServer server;
+    server.on("GET", "/slow", QuorvantaTest::FakeHttpServer::Response{200, "late", "text/plain", {}, 3000});
+    server.on("GET", "/fast", QuorvantaTest::FakeHttpServer::Response::text("quick"));
+    QNetworkAccessManager manager;
+
+    EXPECT_EQ(await(fetch(&manager, server.url("/fast"), {})), "quick");
+
+    Async::CancelToken token;
+    auto outcome = track(fetch(&manager, server.url("/slow"), token));
+    ASSERT_TRUE(QuorvantaTest::spinUntil([&] { return server.count("/slow") == 1; }));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    token.cancel();
+    ASSERT_TRUE(QuorvantaTest::spinUntil([&] { return outcome->done; }));
+    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_TRUE(isCancellation(outcome->error));
+}
+
+namespace {
+QCoro::Task<int> child(FakeClock *clock, int index, int delayMs, Async::Context ctx)
+{
+    co_await clock->sleep(std::chrono::milliseconds(delayMs), ctx.token);
+    if (index == 2)
+        throw std::runtime_error("child failed");
+    ctx.log(Log::Level::info, Log::Category::app, QStringLiteral("child.done"), std::nullopt,
+            Log::Fields{{"index", index}});
+    co_return index * 10;
+}
+
+QCoro::Task<std::vector<Async::Result<int>>> parent(FakeClock *clock, Async::Context ctx)
+{
+    std::vector<int> delays = {300, 100, 200, 50};
+    co_return co_await Async::forEachParallel<int, int>(
+        delays, [clock, ctx](const int &delay, size_t i) { return child(clock, static_cast<int>(i), delay, ctx.child()); });
+}
+} // namespace
+
+TEST(AsyncParallel, ChildrenRunTogetherAndComeBackByIndexWithTheOperationId)
+{
+    QuorvantaTest::CapturedLog captured;
+    FakeClock clock;
+    Async::Context ctx;
+    ctx.op = QStringLiteral("prep-abc");
+    auto outcome = track(parent(&clock, ctx));
+    EXPECT_EQ(clock.pendingSleeps(), 4); // all four children are waiting at once
+    clock.advance(300ms);
+    ASSERT_TRUE(outcome->done);
+    const auto &results = *outcome->value;
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[0].get(), 0);
+    EXPECT_EQ(results[1].get(), 10);
+    EXPECT_FALSE(results[2].ok());
+    EXPECT_THROW(results[2].get(), std::runtime_error);
+    EXPECT_EQ(results[3].get(), 30);
+
+    const auto entries = captured.flushed();
+    int seen = 0;
+    for (const auto &e : entries) {
+        if (e.event != "child.done")
+            continue;
+        ++seen;
+        EXPECT_EQ(e.fields->value("op"), "prep-abc");
+    }
+    EXPECT_EQ(seen, 3);
+    // Outside the operation, nothing is bound.
+    EXPECT_FALSE(Log::op().has_value());
+}
+
+namespace {
+QCoro::Task<int> retryWithBackoff(Async::Clock *clock, int *attempts, Async::CancelToken token)
+{
+    for (int wait = 1;; wait *= 2) {
+        if (++*attempts == 4)
+            co_return *attempts;
+        co_await clock->sleep(std::chrono::seconds(wait), token);
+    }
+}
+} // namespace
+
+TEST(AsyncClock, AFakeClockDrivesWaitsDeterministically)
+{
+    FakeClock clock(QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC));
+    int attempts = 0;
+    auto outcome = track(retryWithBackoff(&clock, &attempts, {}));
+    EXPECT_EQ(attempts, 1);
+    clock.advance(999ms);
+    EXPECT_EQ(attempts, 1);
+    clock.advance(1ms);
+    EXPECT_EQ(attempts, 2);
+    clock.advance(10s); // wakes the 2 s wait, then the 4 s wait that follows it within the same advance
+    EXPECT_EQ(attempts, 4);
+    ASSERT_TRUE(outcome->done);
+    EXPECT_EQ(clock.now(), QDateTime(QDate(2026, 1, 1), QTime(0, 0, 11), Qt::UTC));
+}

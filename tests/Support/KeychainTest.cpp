@@ -1,0 +1,124 @@
+#include "Support/Keychain.h"
+
+#include "MemorySecretStore.h"
+#include "Platform/LibsecretStore.h"
+#include "support/CapturingReporter.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using QuorvantaTest::CapturedLog;
+using QuorvantaTest::ScopedEnv;
+
+namespace {
+
+class KeychainItems : public ::testing::Test {
+protected:
+    void SetUp() override { Keychain::setStoreForTesting(memory); }
+    void TearDown() override { Keychain::setStoreForTesting(nullptr); }
+
+    QPair<QString, QString> item(const QString &key) const { return {Keychain::service(), key}; }
+
+    std::shared_ptr<MemorySecretStore> memory = std::make_shared<MemorySecretStore>();
+    ScopedEnv noScreenshots{"QUORVANTA_SCREENSHOTS"};
+};
+
+} // namespace
+
+TEST_F(KeychainItems, ItemIdentityAndRoundTrip)
+{
+    EXPECT_EQ(Keychain::service(), QStringLiteral("com.tarvel.quorvanta.credentials"));
+    Keychain::set(QByteArray("one"), "slack.userToken");
+    Keychain::set(QByteArray("two"), "slack.userToken");
+    EXPECT_EQ(memory->items.size(), 1);
+    EXPECT_EQ(memory->items.value(item("slack.userToken")), QByteArray("two"));
+    EXPECT_EQ(Keychain::data("slack.userToken"), QByteArray("two"));
+    EXPECT_EQ(Keychain::string("slack.userToken"), QStringLiteral("two"));
+    EXPECT_FALSE(Keychain::data("google.credential"));
+}
+
+TEST_F(KeychainItems, SetStringTrimsAndDeletesBlankText)
+{
+    Keychain::setString(QStringLiteral("  abc\n"), "k");
+    EXPECT_EQ(memory->items.value(item("k")), QByteArray("abc"));
+    Keychain::setString(QStringLiteral("   "), "k");
+    EXPECT_FALSE(memory->items.contains(item("k")));
+    Keychain::setString(QStringLiteral("x"), "k");
+    Keychain::setString(std::nullopt, "k");
+    EXPECT_FALSE(memory->items.contains(item("k")));
+}
+
+TEST_F(KeychainItems, DeletingAMissingItemSucceeds)
+{
+    EXPECT_NO_THROW(Keychain::set(std::nullopt, "none"));
+    EXPECT_NO_THROW(Keychain::deleteItem("none"));
+}
+
+TEST_F(KeychainItems, InvalidUTF8ReadsWithReplacementCharacters)
+{
+    memory->items.insert(item("k"), QByteArray("a\xff" "b"));
+    EXPECT_EQ(Keychain::string("k"), QStringLiteral("a\uFFFDb"));
+}
+
+TEST_F(KeychainItems, FailingStoreLogsReadsAndThrowsOnWrites)
+{
+    memory->items.insert(item("k"), "secret-value");
+    CapturedLog log;
+    for (const qint32 status : {qint32(KeychainError::notAvailable), qint32(KeychainError::interactionNotAllowed)}) {
+        memory->failWith = status;
+        log.clear();
+        EXPECT_FALSE(Keychain::data("k"));
+        const auto entries = log.flushed();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].event, QStringLiteral("keychain.read_failed"));
+        EXPECT_EQ(entries[0].level, Log::Level::error);
+        EXPECT_EQ(entries[0].cat, Log::Category::auth);
+        EXPECT_EQ(entries[0].fields->value("key"), "k");
+        EXPECT_EQ(entries[0].fields->value("keychain.status"), QString::number(status));
+        EXPECT_FALSE(entries[0].toJSON().contains("secret-value"));
+
+        try {
+            Keychain::setString(QStringLiteral("new"), "k");
+            FAIL() << "expected KeychainError";
+        } catch (const KeychainError &e) {
+            EXPECT_EQ(e.status(), status);
+            EXPECT_FALSE(e.description().isEmpty());
+        }
+        EXPECT_THROW(Keychain::set(std::nullopt, "k"), KeychainError);
+        EXPECT_NO_THROW(Keychain::deleteItem("k"));
+    }
+    memory->failWith = 0;
+    EXPECT_EQ(Keychain::data("k"), QByteArray("secret-value"));
+    // A missing item is no failure and is not logged.
+    log.clear();
+    EXPECT_FALSE(Keychain::data("other"));
+    EXPECT_TRUE(log.flushed().empty());
+}
+
+TEST_F(KeychainItems, ScreenshotModeTouchesNothing)
+{
+    memory->items.insert(item("k"), "kept");
+    ScopedEnv screenshots("QUORVANTA_SCREENSHOTS", "");
+    EXPECT_TRUE(Keychain::isDisabled());
+    EXPECT_FALSE(Keychain::data("k"));
+    EXPECT_NO_THROW(Keychain::set(QByteArray("new"), "k"));
+    EXPECT_NO_THROW(Keychain::setString(std::nullopt, "k"));
+    Keychain::deleteItem("k");
+    EXPECT_EQ(memory->items.value(item("k")), QByteArray("kept"));
+    EXPECT_EQ(memory->items.size(), 1);
+}
+
+// Without any session bus the Secret Service cannot be reached: every call
+// fails clearly, and nothing is stored anywhere.
+TEST(KeychainSecretService, UnreachableServiceFailsWithNotAvailable)
+{
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvanta-test-bus");
+    ScopedEnv display("DISPLAY");
+    ScopedEnv screenshots("QUORVANTA_SCREENSHOTS");
+    LibsecretStore store;
+    EXPECT_EQ(store.read("svc", "acct").status, KeychainError::notAvailable);
+    const auto written = store.write("svc", "acct", "label", "value");
+    EXPECT_EQ(written.status, KeychainError::notAvailable);
+    EXPECT_FALSE(written.detail.isEmpty());
+    EXPECT_EQ(store.remove("svc", "acct").status, KeychainError::notAvailable);
+}

@@ -1,0 +1,295 @@
+#include "Support/Log.h"
+
+#include "support/CapturingReporter.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using QuorvantaTest::CapturingReporter;
+using QuorvantaTest::CapturingSystemSink;
+using QuorvantaTest::TempDir;
+
+namespace {
+
+struct LogFixture : ::testing::Test {
+    TempDir dir;
+    std::shared_ptr<CapturingSystemSink> sink = std::make_shared<CapturingSystemSink>();
+
+    std::unique_ptr<Log> makeLog(qint64 maxBytes = 2000000, int keep = 5)
+    {
+        return std::make_unique<Log>(dir.filePath("logs"), maxBytes, keep, sink);
+    }
+    QList<QByteArray> lines(const QString &name = "logs/quorvanta.jsonl")
+    {
+        QByteArray all = dir.read(name);
+        QList<QByteArray> out = all.split('\n');
+        if (!out.isEmpty() && out.last().isEmpty())
+            out.removeLast();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(LogFixture, LineFormatIsCompactSortedAndEndsWithOneLineFeed)
+{
+    auto log = makeLog();
+    log->write(Log::Level::info, Log::Category::calendar, "refresh.ok");
+    log->flush();
+    const QByteArray file = dir.read("logs/quorvanta.jsonl");
+    ASSERT_TRUE(file.endsWith("}\n"));
+    ASSERT_EQ(file.count('\n'), 1);
+
+    const QRegularExpression shape(QStringLiteral(
+        "^\\{\"cat\":\"calendar\",\"event\":\"refresh\\.ok\",\"level\":\"info\",\"os\":\"\\d+\\.\\d+\\.\\d+\","
+        "\"session\":\"[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\","
+        "\"ts\":\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z\",\"version\":\"[^\"]+ \\([^\"]+\\)\"\\}\\n$"));
+    EXPECT_TRUE(shape.match(QString::fromUtf8(file)).hasMatch()) << file.constData();
+}
+
+TEST_F(LogFixture, FieldsAreStringsSortedAndSolidusStaysUnescaped)
+{
+    auto log = makeLog();
+    log->write(Log::Level::warning, Log::Category::http, "response.error", QStringLiteral("GET a/b"),
+               Log::Fields{{"status", 404}, {"ok", false}, {"ratio", 0.5}, {"absent", QVariant()}, {"path", "/x/y"}});
+    log->flush();
+    const QList<QByteArray> all = lines();
+    ASSERT_EQ(all.size(), 1);
+    const QByteArray &line = all.first();
+    EXPECT_TRUE(line.contains("\"fields\":{\"ok\":\"false\",\"path\":\"/x/y\",\"ratio\":\"0.5\",\"status\":\"404\"}")) << line.constData();
+    EXPECT_TRUE(line.contains("\"msg\":\"GET a/b\""));
+    EXPECT_FALSE(line.contains("absent"));
+    EXPECT_FALSE(line.contains("\\/"));
+
+    const Log::Entry entry = Log::Entry::fromJSON(line);
+    EXPECT_EQ(entry.level, Log::Level::warning);
+    EXPECT_EQ(entry.fields->value("status"), "404");
+    EXPECT_EQ(entry.toJSON(), line); // the line round-trips byte for byte
+}
+
+TEST_F(LogFixture, AllAbsentFieldsLeaveNoFieldsKey)
+{
+    auto log = makeLog();
+    log->write(Log::Level::debug, Log::Category::app, "x", std::nullopt, Log::Fields{{"a", QVariant()}});
+    log->flush();
+    EXPECT_FALSE(lines().first().contains("fields"));
+    EXPECT_EQ(sink->lines().back().text, "x");
+}
+
+TEST_F(LogFixture, SystemLineCarriesMessageAndSortedFields)
+{
+    auto log = makeLog();
+    log->write(Log::Level::error, Log::Category::auth, "token.failed", QStringLiteral("boom"), Log::Fields{{"b", 2}, {"a", "1"}});
+    const auto out = sink->lines();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].text, QStringLiteral("token.failed \u2014 boom a=1 b=2"));
+    EXPECT_EQ(out[0].level, Log::Level::error);
+    EXPECT_EQ(out[0].category, Log::Category::auth);
+}
+
+TEST_F(LogFixture, MessageIsCutToFiveHundredCharactersBeforeScrubbing)
+{
+    auto log = makeLog();
+    // 600 characters, each a family emoji of several code points: cutting must count characters.
+    const QString family = QStringLiteral("👨‍👩‍👧");
+    QString long600;
+    for (int i = 0; i < 600; ++i)
+        long600 += family;
+    log->write(Log::Level::info, Log::Category::app, "e", long600);
+    // A token cut in two at the limit: the part that remains is too short for its scrubber.
+    const QString head = QString(497, QLatin1Char('x')) + QStringLiteral(" ");
+    log->write(Log::Level::info, Log::Category::app, "e", head + QStringLiteral("sk-abcdefghijklmnopqrstuvwxyz"));
+    log->flush();
+    const auto all = lines();
+    const Log::Entry first = Log::Entry::fromJSON(all[0]);
+    EXPECT_EQ(*first.msg, family.repeated(500));
+    const Log::Entry second = Log::Entry::fromJSON(all[1]);
+    EXPECT_EQ(*second.msg, head + QStringLiteral("sk"));
+}
+
+TEST(LogScrub, EveryScrubberOnItsExamples)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"Authorization: Bearer ya29.a0AfH6SMBx-token_value", "Authorization: Bearer <redacted>"},
+        {"authorization: BEARER abc.def/ghi=", "authorization: Bearer <redacted>"},
+        {"id eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiIxMjM0NSJ9.c2lnbmF0dXJl end", "id <jwt> end"},
+        {R"({"access_token" : "abc", "Refresh_Token":"def","scope":"x"})",
+         R"({"access_token":"<redacted>", "Refresh_Token":"<redacted>","scope":"x"})"},
+        {R"({"id_token":"q","client_secret":"s","api_key":"k","token":""})",
+         R"({"id_token":"<redacted>","client_secret":"<redacted>","api_key":"<redacted>","token":"<redacted>"})"},
+        {"slack xoxb-1234-5678-abcdEF ok", "slack <slack-token> ok"},
+        {"secret GOCSPX-abc_DEF-123 ok", "secret <google-secret> ok"},
+        {"token ya29.A0ARrdaM-x_y.z ok", "token <google-token> ok"},
+        {"refresh 1//0gABCDEFGHIJKLMNOPQRSTUVWXYZ ok", "refresh <google-refresh> ok"},
+        {"refresh 1//short ok", "refresh 1//short ok"},
+        {"key sk-proj_ABCDEFGHIJKLMNOP ok", "key <api-key> ok"},
+        {"key ask-ABCDEFGHIJKLMNOPQR ok", "key ask-ABCDEFGHIJKLMNOPQR ok"},
+        {"key vx_ABCDEFGHIJKLMNOP12 ok", "key <vextara-key> ok"},
+        {"https://x/cb?code=4/0Ab&state=s1 ok", "https://x/cb?code=<redacted>&state=s1 ok"},
+        {"?access_token=abc&refresh_token=def x", "?access_token=<redacted>&refresh_token=<redacted> x"},
+        {"API_KEY=zz\"q\" pwd=1 Password=2", "API_KEY=<redacted>\"q\" pwd=<redacted> Password=<redacted>"},
+        {"mail jane.doe+x@mail.example.co.kr now", "mail \u2026@mail.example.co.kr now"},
+        {"no secrets here", "no secrets here"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Log::scrub(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST_F(LogFixture, FieldValuesAreScrubbedButTheOpFieldOfTheCallerWins)
+{
+    auto log = makeLog();
+    {
+        Log::OpBinding bound(QStringLiteral("prep-abc"));
+        log->write(Log::Level::info, Log::Category::prep, "a", std::nullopt, Log::Fields{{"who", "kim@example.com"}});
+        log->write(Log::Level::info, Log::Category::prep, "b", std::nullopt, Log::Fields{{"op", "mine"}});
+    }
+    log->write(Log::Level::info, Log::Category::prep, "c");
+    log->flush();
+    const auto all = lines();
+    const auto a = Log::Entry::fromJSON(all[0]);
+    EXPECT_EQ(a.fields->value("who"), QStringLiteral("\u2026@example.com"));
+    EXPECT_EQ(a.fields->value("op"), "prep-abc");
+    EXPECT_EQ(Log::Entry::fromJSON(all[1]).fields->value("op"), "mine");
+    EXPECT_FALSE(Log::Entry::fromJSON(all[2]).fields.has_value());
+}
+
+TEST_F(LogFixture, NothingWrittenCarriesATokenOrAFullAddress)
+{
+    auto log = makeLog();
+    CapturingReporter reporter;
+    log->setReporter(reporter.hook());
+    const QString secrets = QStringLiteral(
+        "Bearer abc.def xoxp-1-2-3 1//0gABCDEFGHIJKLMNOPQRSTUV \"refresh_token\": \"r\" user@corp.example");
+    log->write(Log::Level::error, Log::Category::auth, "x", secrets, Log::Fields{{"detail", secrets}});
+    log->flush();
+    const QByteArray file = dir.read("logs/quorvanta.jsonl");
+    for (const char *leak : {"abc.def", "xoxp-1", "0gABCDEFGHIJ", "\"r\"", "user@"}) {
+        EXPECT_FALSE(file.contains(leak)) << leak;
+        EXPECT_FALSE(sink->lines().back().text.contains(QString::fromLatin1(leak))) << leak;
+        EXPECT_FALSE(reporter.entries().back().msg->contains(QString::fromLatin1(leak))) << leak;
+    }
+}
+
+TEST_F(LogFixture, RotationHappensOnlyWhenTheLimitIsPassed)
+{
+    auto log = makeLog(2000000);
+    // A current file 10 bytes short of the limit.
+    dir.write("logs/quorvanta.jsonl", QByteArray(2000000 - 10, 'a'));
+    log->write(Log::Level::info, Log::Category::app, "e"); // a line much longer than 10 bytes
+    log->flush();
+    EXPECT_EQ(dir.read("logs/quorvanta.1.jsonl").size(), 2000000 - 10);
+    EXPECT_EQ(lines().size(), 1);
+
+    // Exactly reaching the limit appends without rotating.
+    const qint64 lineLength = dir.read("logs/quorvanta.jsonl").size();
+    dir.write("logs/quorvanta.jsonl", QByteArray(2000000 - lineLength, 'b'));
+    log->write(Log::Level::info, Log::Category::app, "e");
+    log->flush();
+    EXPECT_EQ(dir.read("logs/quorvanta.jsonl").size(), 2000000);
+    EXPECT_EQ(dir.read("logs/quorvanta.1.jsonl").size(), 2000000 - 10);
+}
+
+TEST_F(LogFixture, NeverMoreThanFiveFilesAndTheOldestIsDroppedFirst)
+{
+    auto log = makeLog(10); // every entry is longer than the limit: each one rotates
+    for (int i = 0; i < 12; ++i)
+        log->write(Log::Level::info, Log::Category::app, QStringLiteral("event.%1").arg(i));
+    log->flush();
+    const QStringList files = QDir(dir.filePath("logs")).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList{"quorvanta.1.jsonl", "quorvanta.2.jsonl", "quorvanta.3.jsonl", "quorvanta.4.jsonl",
+                                  "quorvanta.jsonl"}));
+    EXPECT_TRUE(dir.read("logs/quorvanta.jsonl").contains("event.11"));
+    EXPECT_TRUE(dir.read("logs/quorvanta.4.jsonl").contains("event.7"));
+}
+
+TEST_F(LogFixture, MissingCurrentFileStillShiftsTheNumberedFiles)
+{
+    auto log = makeLog(10);
+    dir.write("logs/quorvanta.1.jsonl", "one\n");
+    log->write(Log::Level::info, Log::Category::app, "long.entry");
+    log->flush();
+    EXPECT_EQ(dir.read("logs/quorvanta.2.jsonl"), "one\n");
+    EXPECT_FALSE(dir.exists("logs/quorvanta.1.jsonl"));
+    EXPECT_TRUE(dir.read("logs/quorvanta.jsonl").contains("long.entry"));
+}
+
+TEST_F(LogFixture, FilesAndFolderAreOwnerOnly)
+{
+    auto log = makeLog();
+    log->write(Log::Level::info, Log::Category::app, "e");
+    log->flush();
+    EXPECT_EQ(QFileInfo(dir.filePath("logs")).permissions() & 0x0777, QFileDevice::Permissions(0x0700));
+    EXPECT_EQ(QFile::permissions(dir.filePath("logs/quorvanta.jsonl")) & 0x0777, QFileDevice::Permissions(0x0600));
+}
+
+TEST_F(LogFixture, AnEntryWhoseFileWriteFailsStillReachesTheReporter)
+{
+    // The log folder is a plain file: nothing can be created inside it.
+    dir.write("blocked", "not a folder");
+    Log log(dir.filePath("blocked"), 2000000, 5, sink);
+    CapturingReporter reporter;
+    log.setReporter(reporter.hook());
+    log.write(Log::Level::error, Log::Category::app, "lost.line", QStringLiteral("m"));
+    log.flush();
+    ASSERT_EQ(reporter.entries().size(), 1u);
+    EXPECT_EQ(reporter.entries()[0].event, "lost.line");
+    EXPECT_EQ(sink->lines().size(), 1u);
+}
+
+TEST_F(LogFixture, ReporterInForceAtTheCallReceivesTheEntry)
+{
+    auto log = makeLog();
+    CapturingReporter reporter;
+    log->setReporter(reporter.hook());
+    log->write(Log::Level::info, Log::Category::app, "before.removal");
+    log->clearReporter();
+    log->write(Log::Level::info, Log::Category::app, "after.removal");
+    log->flush();
+    ASSERT_EQ(reporter.entries().size(), 1u);
+    EXPECT_EQ(reporter.entries()[0].event, "before.removal");
+    // The reporter sees exactly what the file holds.
+    EXPECT_EQ(reporter.entries()[0].toJSON(), lines().first());
+}
+
+TEST_F(LogFixture, ConcurrentWritersKeepEachThreadsOrder)
+{
+    auto log = makeLog();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&log, t] {
+            for (int i = 0; i < 200; ++i)
+                log->write(Log::Level::debug, Log::Category::app, QStringLiteral("t%1.%2").arg(t).arg(i));
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+    log->flush();
+    const auto all = lines();
+    ASSERT_EQ(all.size(), 800);
+    int next[4] = {0, 0, 0, 0};
+    for (const auto &line : all) {
+        const QString event = Log::Entry::fromJSON(line).event;
+        const int t = event.mid(1, 1).toInt();
+        EXPECT_EQ(event, QStringLiteral("t%1.%2").arg(t).arg(next[t]));
+        ++next[t];
+    }
+}
+
+TEST_F(LogFixture, SyncWriteIsOnFileWhenItReturns)
+{
+    auto log = makeLog();
+    log->write(Log::Level::fault, Log::Category::crash, "crash.now", std::nullopt, {}, true);
+    EXPECT_EQ(lines().size(), 1);
+}

@@ -1,0 +1,86 @@
+// Runs under tests/support/with-keyring.sh: a private session bus with an
+// unlocked gnome-keyring-daemon.
+#include <libsecret/secret.h>
+
+#include "Platform/LibsecretStore.h"
+#include "Support/Keychain.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// How many items the keyring holds for this key, found by attributes alone.
+int itemCount(const QString &key)
+{
+    SecretSchema schema {};
+    schema.name = LibsecretStore::schemaName;
+    schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+    schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[2] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
+    const QByteArray service = Keychain::service().toUtf8();
+    const QByteArray account = key.toUtf8();
+    GError *error = nullptr;
+    GList *items = secret_password_search_sync(&schema, SECRET_SEARCH_ALL, nullptr, &error, "service", service.constData(),
+                                               "account", account.constData(), nullptr);
+    if (error) {
+        ADD_FAILURE() << error->message;
+        g_error_free(error);
+        return -1;
+    }
+    const int count = static_cast<int>(g_list_length(items));
+    g_list_free_full(items, g_object_unref);
+    return count;
+}
+
+} // namespace
+
+TEST(KeyringIntegration, RoundTripOverwriteAndDelete)
+{
+    QuorvantaTest::ScopedEnv screenshots("QUORVANTA_SCREENSHOTS");
+    const QString key = QStringLiteral("integration.token");
+    Keychain::deleteItem(key);
+    EXPECT_FALSE(Keychain::data(key));
+
+    Keychain::setString(QStringLiteral("  first\n"), key);
+    EXPECT_EQ(Keychain::string(key), QStringLiteral("first"));
+
+    const QByteArray binary("\x00\xffsecond", 8);
+    Keychain::set(binary, key);
+    EXPECT_EQ(Keychain::data(key), binary);
+    EXPECT_EQ(itemCount(key), 1);
+
+    Keychain::set(std::nullopt, key);
+    EXPECT_FALSE(Keychain::data(key));
+    EXPECT_EQ(itemCount(key), 0);
+    EXPECT_NO_THROW(Keychain::set(std::nullopt, key));
+    EXPECT_NO_THROW(Keychain::deleteItem(key));
+}
+
+TEST(KeyringIntegration, MissingItemIsNotAFailure)
+{
+    LibsecretStore store;
+    const auto result = store.read(Keychain::service(), QStringLiteral("never.written"));
+    EXPECT_EQ(result.status, KeychainError::itemNotFound);
+    EXPECT_FALSE(result.data);
+    EXPECT_EQ(store.remove(Keychain::service(), QStringLiteral("never.written")).status, KeychainError::itemNotFound);
+}
+
+TEST(KeyringIntegration, ScreenshotModeLeavesTheKeyringAlone)
+{
+    const QString key = QStringLiteral("integration.kept");
+    {
+        QuorvantaTest::ScopedEnv off("QUORVANTA_SCREENSHOTS");
+        Keychain::setString(QStringLiteral("kept"), key);
+    }
+    {
+        QuorvantaTest::ScopedEnv on("QUORVANTA_SCREENSHOTS", "");
+        EXPECT_FALSE(Keychain::string(key));
+        Keychain::setString(QStringLiteral("other"), key);
+        Keychain::deleteItem(key);
+    }
+    QuorvantaTest::ScopedEnv off("QUORVANTA_SCREENSHOTS");
+    EXPECT_EQ(Keychain::string(key), QStringLiteral("kept"));
+    Keychain::deleteItem(key);
+}
