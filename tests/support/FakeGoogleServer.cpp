@@ -2,6 +2,10 @@
 
 #include "support/TestEnvironment.h"
 
+#include "Support/HTTP.h"
+
+#include <QNetworkAccessManager>
+
 #include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
@@ -115,7 +119,13 @@ FakeGoogleServer::FakeGoogleServer() : d(std::make_unique<State>())
     m_http.setFallback([this](const FakeHttpServer::Request &request) { return handle(request); });
 }
 
-FakeGoogleServer::~FakeGoogleServer() { m_http.stop(); }
+FakeGoogleServer::~FakeGoogleServer()
+{
+    // Idle keep-alive connections of the shared session would hold the
+    // server's workers until their timeout; close them first.
+    HTTP::session().manager()->clearConnectionCache();
+    m_http.stop();
+}
 
 QByteArray FakeGoogleServer::errorEnvelope(int status, const QString &message, const QString &reason)
 {

@@ -1,5 +1,6 @@
 #include "Services/PeopleDirectory.h"
 
+#include "Support/HTTP.h"
 #include "Support/Log.h"
 
 #include <QFile>
@@ -371,20 +372,12 @@ QUrl PeopleDirectory::sizedPhoto(const QUrl &url, int pixels)
 
 QUrl PeopleDirectory::pageURL(const QString &base, const std::optional<QString> &pageToken)
 {
-    QList<std::pair<QString, QString>> pairs{
-        {QStringLiteral("readMask"), QStringLiteral("names,photos,emailAddresses,organizations")},
-        {QStringLiteral("sources"), QStringLiteral("DIRECTORY_SOURCE_TYPE_DOMAIN_PROFILE")},
-        {QStringLiteral("pageSize"), QString::number(pageSize)}};
+    HTTP::Pairs pairs{{QStringLiteral("readMask"), QStringLiteral("names,photos,emailAddresses,organizations")},
+                      {QStringLiteral("sources"), QStringLiteral("DIRECTORY_SOURCE_TYPE_DOMAIN_PROFILE")},
+                      {QStringLiteral("pageSize"), QString::number(pageSize)}};
     if (pageToken)
         pairs.append({QStringLiteral("pageToken"), *pageToken});
-    QString query;
-    for (const auto &[key, value] : pairs) {
-        if (!query.isEmpty())
-            query.append(QLatin1Char('&'));
-        query.append(QString::fromLatin1(QUrl::toPercentEncoding(key)) + QLatin1Char('=') +
-                     QString::fromLatin1(QUrl::toPercentEncoding(value)));
-    }
-    return QUrl(base + QStringLiteral("/v1/people:listDirectoryPeople?") + query, QUrl::StrictMode);
+    return HTTP::url(base + QStringLiteral("/v1/people:listDirectoryPeople"), pairs);
 }
 
 namespace {
