@@ -229,6 +229,9 @@
     <message>
         <source>Return to Quorvanta and try again.</source>
         <translation>Quorvanta로 돌아가 다시 시도하세요.</translation>
+    </message>
+</context>
+<context>
     <name>GoogleAPI</name>
     <message>
         <source>Google API error (HTTP %1).</source>
