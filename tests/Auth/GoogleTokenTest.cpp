@@ -322,3 +322,15 @@ TEST_F(GoogleTokenTest, SecretsNeverReachTheLog)
             EXPECT_FALSE(line.contains(secret)) << line.toStdString();
     }
 }
+
+TEST_F(GoogleTokenTest, ASignInWaitingForTheBrowserDoesNotHoldUpTokenRequests)
+{
+    answerRefresh(FakeOAuthServer::tokenAnswer("new-access"));
+    browser->redirect = [](const QUrlQuery &) { return std::nullopt; };
+    auto &auth = signedIn(10);
+    auto signIn = auth.signIn();
+    EXPECT_EQ(await(auth.accessToken()), "new-access");
+    auth.cancelSignIn();
+    EXPECT_EQ(authErrorOf([&] { await(std::move(signIn)); }), AuthError::Kind::cancelled);
+    EXPECT_TRUE(auth.isSignedIn());
+}
