@@ -334,3 +334,22 @@ TEST_F(GoogleTokenTest, ASignInWaitingForTheBrowserDoesNotHoldUpTokenRequests)
     EXPECT_EQ(authErrorOf([&] { await(std::move(signIn)); }), AuthError::Kind::cancelled);
     EXPECT_TRUE(auth.isSignedIn());
 }
+
+TEST(GoogleAuthJWT, ClaimsAndExpiry)
+{
+    const auto b64 = [](const QByteArray &json) {
+        return QString::fromLatin1(json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
+    const QString payload = b64(R"({"email":"a@b.c","exp":1767225600.5})");
+    EXPECT_EQ(GoogleAuth::claims("h." + payload + ".s")->value("email").toString(), "a@b.c");
+    // Empty pieces are dropped before counting.
+    EXPECT_TRUE(GoogleAuth::claims("h.." + payload + ".s.").has_value());
+    EXPECT_FALSE(GoogleAuth::claims("h." + payload).has_value());
+    EXPECT_FALSE(GoogleAuth::claims("h." + payload + ".s.x").has_value());
+    EXPECT_FALSE(GoogleAuth::claims("h." + b64("[1]") + ".s").has_value());
+    EXPECT_FALSE(GoogleAuth::claims("h.!!!.s").has_value());
+
+    EXPECT_EQ(GoogleAuth::expiry("h." + payload + ".s"), QDateTime::fromMSecsSinceEpoch(1767225600500, Qt::UTC));
+    EXPECT_FALSE(GoogleAuth::expiry("h." + b64(R"({"exp":"1767225600"})") + ".s").has_value());
+    EXPECT_FALSE(GoogleAuth::expiry("h." + b64(R"({"email":"a@b.c"})") + ".s").has_value());
+}

@@ -309,11 +309,10 @@ std::optional<QJsonObject> GoogleAuth::claims(const QString &jwt)
     payload.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
     while (payload.size() % 4 != 0)
         payload.append(QLatin1Char('='));
-    const auto decoded = QByteArray::fromBase64Encoding(payload.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
+    // Characters outside the Base64 alphabet are skipped.
+    const QByteArray decoded = QByteArray::fromBase64(payload.toLatin1());
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*decoded, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(decoded, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
