@@ -208,18 +208,20 @@ PeopleDirectory::PeopleDirectory(QString filePath, ScopeTest hasDirectoryScope, 
     m_state->clock = std::move(clock);
 }
 
+// Every answer is a copy of the held snapshot: QCoro moves from an lvalue
+// given to co_return, which would empty what is held.
 QCoro::Task<std::optional<PeopleDirectory::Snapshot>> PeopleDirectory::load(std::shared_ptr<State> state)
 {
     if (state->snapshot && state->isForeign(*state->snapshot))
         state->snapshot.reset();
     if (state->snapshot && state->isFresh(*state->snapshot))
-        co_return state->snapshot;
+        co_return std::optional<Snapshot>(state->snapshot);
 
     if (!state->snapshot) {
         if (auto stored = readFile(state->filePath); stored && !state->isForeign(*stored)) {
             state->snapshot = std::move(stored);
             if (state->isFresh(*state->snapshot))
-                co_return state->snapshot;
+                co_return std::optional<Snapshot>(state->snapshot);
         }
     }
 
@@ -228,13 +230,13 @@ QCoro::Task<std::optional<PeopleDirectory::Snapshot>> PeopleDirectory::load(std:
     if (state->generation != generation)
         co_return std::nullopt;
     if (!scope)
-        co_return state->snapshot;
+        co_return std::optional<Snapshot>(state->snapshot);
     if (state->failedAt && state->failedAt->secsTo(state->clock->now()) < failureBackoffSeconds)
-        co_return state->snapshot;
+        co_return std::optional<Snapshot>(state->snapshot);
 
     const auto refresh = refreshTask(state);
     if (state->snapshot && state->isCurrent(*state->snapshot))
-        co_return state->snapshot;
+        co_return std::optional<Snapshot>(state->snapshot);
 
     std::optional<Snapshot> result = co_await refresh.wait();
     if (state->generation != generation)
@@ -339,7 +341,7 @@ QCoro::Task<std::optional<PeopleDirectory::Person>> PeopleDirectory::personIn(st
     const auto it = snapshot->people.find(email->toLower());
     if (it == snapshot->people.end())
         co_return std::nullopt;
-    co_return it->second;
+    co_return std::optional<Person>(it->second);
 }
 
 void PeopleDirectory::clear()

@@ -207,7 +207,9 @@ public:
             co_await waitForSignal(state->notifier.get(), &Notifier::fired, waiter);
         if (state->error)
             std::rethrow_exception(state->error);
-        co_return *state->value;
+        // A copy for each waiter: QCoro moves from a non-const lvalue given to
+        // co_return, which would empty the shared value for the next waiter.
+        co_return T(*state->value);
     }
 
 private:
