@@ -162,4 +162,29 @@
         <translation>%1분 후</translation>
     </message>
 </context>
+<context>
+    <name>GoogleAPI</name>
+    <message>
+        <source>Google API error (HTTP %1).</source>
+        <translation>Google API 오류입니다(HTTP %1).</translation>
+    </message>
+</context>
+<context>
+    <name>FileError</name>
+    <message>
+        <source>The existing file was kept: it could not be read or set aside (%1).</source>
+        <translation>기존 파일을 읽거나 옮겨 둘 수 없어 그대로 두었습니다(%1).</translation>
+    </message>
+</context>
+<context>
+    <name>MapProvider</name>
+    <message>
+        <source>Google Maps</source>
+        <translation>Google 지도</translation>
+    </message>
+    <message>
+        <source>Naver Map</source>
+        <translation>네이버 지도</translation>
+    </message>
+</context>
 </TS>

@@ -426,3 +426,19 @@ TEST_F(HTTPSending, NetworkChangeIsRecordedAndLogged)
     EXPECT_EQ(entry->level, Log::Level::debug);
     EXPECT_FALSE(entry->msg);
 }
+
+TEST_F(HTTPSending, RedirectsNeverLeaveHttp)
+{
+    FakeHttpServer::Response away{302, "", "text/plain", {{"Location", "file:///etc/passwd"}}};
+    server.on("GET", "/away", away);
+    server.on("GET", "/next", FakeHttpServer::Response::json("{\"next\":true}"));
+    FakeHttpServer::Response along{302, "", "text/plain", {{"Location", server.url("/next").toString().toUtf8()}}};
+    server.on("GET", "/along", along);
+
+    const auto followed = await(HTTP::data(HTTP::Request::get(server.url("/along"))));
+    EXPECT_EQ(followed.body, QByteArray("{\"next\":true}"));
+
+    const auto refused = caught(HTTP::data(HTTP::Request::get(server.url("/away"))));
+    ASSERT_NE(asURLError(refused), nullptr);
+    EXPECT_EQ(asURLError(refused)->urlCode(), URLError::unsupportedURL);
+}

@@ -165,9 +165,14 @@ QString plainText(const QString &html)
     }
     text = decodeEntities(text);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(blanks, QStringLiteral(" "));
-    text.replace(spacedNewline, QStringLiteral("\n"));
-    text.replace(emptyLines, QStringLiteral("\n\n"));
+    // Each pass only when it can change something: most descriptions are short
+    // and clean, and a day maps hundreds of them.
+    if (text.contains(QLatin1String("  ")) || text.contains(u'\t') || text.contains(QChar(0x00A0)))
+        text.replace(blanks, QStringLiteral(" "));
+    if (text.contains(QLatin1String(" \n")) || text.contains(QLatin1String("\n ")))
+        text.replace(spacedNewline, QStringLiteral("\n"));
+    if (text.contains(QLatin1String("\n\n\n")))
+        text.replace(emptyLines, QStringLiteral("\n\n"));
     return text.trimmed();
 }
 

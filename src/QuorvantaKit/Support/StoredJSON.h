@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Support/JSONReader.h"
+#include "Support/Log.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The small record files in the application-support folder: one JSON file per
+// record, replaced atomically, readable by the owner only (the temporary file
+// is created with mode 0600 before anything is written to it). A file that
+// does not decode is moved aside as "<name>.corrupt-<epoch seconds>.json" and
+// reads as absent. Neither operation throws; failures are logged in the
+// caller's category.
+//
+// A file that exists but cannot be read is never replaced: its path is held,
+// and every save to it is refused (and logged) until a later load reads it or
+// finds it gone. The same holds for an undecodable file that could not be
+// moved aside. The records in memory go on; the user's earlier file stays.
+namespace StoredJSON {
+
+void saveDocument(const QJsonDocument &document, const QString &path, Log::Category category);
+
+// Calls decode with the file's JSON; a DecodingError it throws marks the file as undecodable.
+// True when the file was read and decoded.
+bool loadWith(const QString &path, Log::Category category, const std::function<void(const JSONReader &)> &decode);
+
+// A record with toJSON() giving a QJsonObject or QJsonArray.
+template <typename T>
+void save(const T &record, const QString &path, Log::Category category)
+{
+    saveDocument(QJsonDocument(record.toJSON()), path, category);
+}
+
+template <typename T>
+std::optional<T> load(const QString &path, Log::Category category, const std::function<T(const JSONReader &)> &read)
+{
+    std::optional<T> record;
+    loadWith(path, category, [&](const JSONReader &reader) { record.emplace(read(reader)); });
+    return record;
+}
+
+// A record with a static fromJSON(const JSONReader &).
+template <typename T>
+std::optional<T> load(const QString &path, Log::Category category)
+{
+    return load<T>(path, category, std::function<T(const JSONReader &)>(&T::fromJSON));
+}
+
+// The name an undecodable file is moved to: "prepnotes.json" -> "prepnotes.corrupt-<seconds>.json".
+QString corruptName(const QString &fileName, qint64 epochSeconds);
+
+// --- Test seams ---
+
+struct ReadOutcome {
+    enum class Status { ok, missing, failed };
+    Status status = Status::ok;
+    QByteArray bytes;
+    int posixCode = 0; // for failed
+};
+using FileReader = std::function<ReadOutcome(const QString &path)>;
+// Replaces how files are read; an empty function restores the real reader.
+void setFileReaderForTesting(FileReader reader);
+// Whether saves to the path are being refused.
+bool isHeld(const QString &path);
+
+} // namespace StoredJSON

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+
+// The application's own settings: an INI file read through QSettings, with
+// registered defaults that answer for keys the user has not set (they are
+// never written), typed readers that refuse values of the wrong type, and a
+// signal for every change made through this object. Safe to use from any thread.
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
+    ~UserDefaults() override;
+
+    // The application's settings file (AppInfo::settingsFilePath()).
+    static UserDefaults &shared();
+
+    QString filePath() const;
+
+    // Adds to (or replaces among) the registered defaults.
+    void registerDefaults(const QVariantMap &defaults);
+    std::optional<QVariant> registeredDefault(const QString &key) const;
+
+    // The stored value, or the registered default; absent when neither exists.
+    std::optional<QVariant> value(const QString &key) const;
+    bool hasStoredValue(const QString &key) const;
+
+    // Typed readers. A stored value of another type is reported once in the
+    // log and read as if it were not stored (the registered default, else false / 0 / absent).
+    bool boolean(const QString &key) const;
+    qint64 integer(const QString &key) const;
+    std::optional<QString> string(const QString &key) const;
+
+    void set(const QString &key, const QVariant &value);
+    void remove(const QString &key);
+    // Forgets every stored value (registered defaults stay).
+    void clear();
+    void sync();
+
+signals:
+    // A value was set or removed through this object.
+    void changed(const QString &key);
+
+private:
+    enum class Kind { boolean, integer, string };
+    std::optional<QVariant> typed(const QString &key, Kind kind) const;
+    void reportInvalid(const QString &key, const QVariant &raw) const;
+
+    mutable std::mutex m_lock;
+    std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_defaults;
+    mutable std::set<QString> m_reported;
+};

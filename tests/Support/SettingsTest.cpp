@@ -1,0 +1,195 @@
+#include "Support/AppInfo.h"
+#include "Support/AppSettings.h"
+#include "Support/MapProvider.h"
+#include "Support/OAuthConfig.h"
+
+#include "support/CapturingReporter.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+
+using QuorvantaTest::CapturedLog;
+using QuorvantaTest::TempDir;
+
+namespace {
+
+class Settings : public ::testing::Test {
+protected:
+    void TearDown() override { AppInfo::overrideInfoForTesting(std::nullopt); }
+
+    // A fresh settings file, as on a first launch.
+    std::unique_ptr<UserDefaults> freshStore(const QString &name = "settings.conf")
+    {
+        return std::make_unique<UserDefaults>(dir.filePath(name));
+    }
+
+    TempDir dir;
+    std::unique_ptr<UserDefaults> store = freshStore();
+};
+
+} // namespace
+
+TEST_F(Settings, RegisteredDefaultsAnswerUnsetKeysAndAreNotStored)
+{
+    AppSettings::registerDefaults(*store);
+    EXPECT_EQ(store->integer(AppSettings::Key::alertLeadMinutes), 2);
+    EXPECT_EQ(store->integer(AppSettings::Key::briefMinutesAfterMidnight), 420);
+    EXPECT_EQ(store->integer(AppSettings::Key::prepSlackSearchDays), 30);
+    EXPECT_TRUE(store->boolean(AppSettings::Key::calendarSkipDeclined));
+    EXPECT_EQ(AppSettings::soundName(*store), QStringLiteral("Glass"));
+    EXPECT_EQ(AppSettings::defaults().size(), 15);
+    EXPECT_FALSE(store->hasStoredValue(AppSettings::Key::alertLeadMinutes));
+
+    store->set(AppSettings::Key::alertLeadMinutes, 5);
+    EXPECT_EQ(store->integer(AppSettings::Key::alertLeadMinutes), 5);
+    store->remove(AppSettings::Key::alertLeadMinutes);
+    EXPECT_EQ(store->integer(AppSettings::Key::alertLeadMinutes), 2);
+}
+
+TEST_F(Settings, ModelMigrationRunsOncePerSettingsFile)
+{
+    store->set(AppSettings::Key::kavriModel, "kavri-pro4");
+    AppSettings::registerDefaults(*store);
+    EXPECT_EQ(AppSettings::kavriModel(*store), QStringLiteral("kavri-mini4"));
+    EXPECT_TRUE(store->boolean(AppSettings::Key::migrationKavriModelV4));
+
+    store->set(AppSettings::Key::kavriModel, "kavri-pro4");
+    store->sync();
+    // The next launch reads the same file afresh.
+    auto relaunched = freshStore();
+    AppSettings::registerDefaults(*relaunched);
+    EXPECT_EQ(AppSettings::kavriModel(*relaunched), QStringLiteral("kavri-pro4"));
+}
+
+TEST_F(Settings, TextReadersTrimAndFallBack)
+{
+    AppSettings::registerDefaults(*store);
+    const struct {
+        QVariant stored;
+        QString model;
+        QString sound;
+    } cases[] = {
+        {QStringLiteral("  kavri-pro4 \n"), "kavri-pro4", "kavri-pro4"},
+        {QString(), "kavri-mini4", "Glass"},
+        {QStringLiteral(" \t"), "kavri-mini4", "Glass"},
+        {QStringLiteral("gpt-x"), "gpt-x", "gpt-x"},
+    };
+    for (const auto &c : cases) {
+        store->set(AppSettings::Key::kavriModel, c.stored);
+        store->set(AppSettings::Key::alertSoundName, c.stored);
+        EXPECT_EQ(AppSettings::kavriModel(*store), c.model);
+        EXPECT_EQ(AppSettings::soundName(*store), c.sound);
+    }
+    EXPECT_EQ(AppSettings::kavriModels().size(), 2);
+    EXPECT_EQ(AppSettings::kavriModels()[1], (AppSettings::Model{"kavri-pro4", "Kavri Pro 4"}));
+}
+
+TEST_F(Settings, ValuesOfTheWrongTypeReadAsDefaultsAndAreReportedOnce)
+{
+    AppSettings::registerDefaults(*store);
+    // Hand-edited values, as they come back from the file.
+    dir.write("edited.conf", "[General]\nalert.leadMinutes=soon\nbrief.enabled=maybe\nalert.soundRepeats=4\n"
+                             "brief.notify=false\nalert.soundName=\"a, b\"\nkavri.model=x, y\nmigration.kavriModel.v4=true\n");
+    UserDefaults edited(dir.filePath("edited.conf"));
+    AppSettings::registerDefaults(edited);
+    CapturedLog log;
+    EXPECT_EQ(edited.integer(AppSettings::Key::alertLeadMinutes), 2);
+    EXPECT_EQ(edited.integer(AppSettings::Key::alertLeadMinutes), 2);
+    EXPECT_TRUE(edited.boolean(AppSettings::Key::briefEnabled));
+    EXPECT_EQ(edited.integer(AppSettings::Key::alertSoundRepeats), 4);
+    EXPECT_FALSE(edited.boolean(AppSettings::Key::briefNotify));
+    EXPECT_EQ(AppSettings::soundName(edited), QStringLiteral("a, b"));
+    EXPECT_EQ(AppSettings::kavriModel(edited), QStringLiteral("kavri-mini4")); // a list, not a text
+
+    int reported = 0;
+    for (const auto &e : log.flushed())
+        if (e.event == "settings.invalid_value") {
+            ++reported;
+            EXPECT_EQ(e.level, Log::Level::warning);
+        }
+    EXPECT_EQ(reported, 3); // alert.leadMinutes once, brief.enabled, kavri.model
+}
+
+TEST_F(Settings, ChangesAreSignalled)
+{
+    QStringList changed;
+    QObject::connect(store.get(), &UserDefaults::changed, [&changed](const QString &key) { changed << key; });
+    store->set("alert.leadMinutes", 10);
+    store->remove("alert.leadMinutes");
+    EXPECT_EQ(changed, (QStringList{"alert.leadMinutes", "alert.leadMinutes"}));
+}
+
+TEST_F(Settings, ServiceAddressesFollowTheConfigurationRules)
+{
+    const struct {
+        QString text;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"  https://relay.example.com/slack/ \n", "https://relay.example.com/slack"},
+        {"https://relay.example.com//", "https://relay.example.com/"},
+        {"http://relay.example.com", std::nullopt},
+        {"http://localhost:8787/", "http://localhost:8787"},
+        {"http://127.0.0.1:9000/v1", "http://127.0.0.1:9000/v1"},
+        {"ftp://localhost/x", std::nullopt},
+        {"file://localhost/etc/passwd", std::nullopt},
+        {"not a url", std::nullopt},
+        {"https://", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const auto url = OAuthConfig::acceptedURL(c.text);
+        EXPECT_EQ(url ? std::optional<QString>(url->toString()) : std::nullopt, c.expected) << c.text.toStdString();
+    }
+}
+
+TEST_F(Settings, OverridesWinOverTheBuildConfiguration)
+{
+    AppInfo::overrideInfoForTesting(QVariantMap{{"QVGoogleClientID", " built-id "},
+                                                {"QVSlackAuthURL", "https://built.example/slack"},
+                                                {"QVAIProxyURL", "http://ai.example"}});
+    EXPECT_EQ(OAuthConfig::googleClientID(*store), QStringLiteral("built-id"));
+    EXPECT_EQ(OAuthConfig::slackAuthURL(*store), QUrl("https://built.example/slack"));
+    EXPECT_FALSE(OAuthConfig::aiProxyURL(*store)); // plain http to another machine
+
+    store->set(OAuthConfig::googleClientIDKey, "  user-id ");
+    store->set(OAuthConfig::slackAuthURLKey, "   ");
+    store->set(OAuthConfig::aiProxyURLKey, "http://localhost:8080/");
+    EXPECT_EQ(OAuthConfig::googleClientID(*store), QStringLiteral("user-id"));
+    EXPECT_EQ(OAuthConfig::slackAuthURL(*store), QUrl("https://built.example/slack"));
+    EXPECT_EQ(OAuthConfig::aiProxyURL(*store), QUrl("http://localhost:8080"));
+    EXPECT_TRUE(OAuthConfig::isSlackOAuthConfigured(*store));
+
+    store->set(OAuthConfig::slackAuthURLKey, "relay without scheme");
+    EXPECT_FALSE(OAuthConfig::isSlackOAuthConfigured(*store));
+
+    AppInfo::overrideInfoForTesting(QVariantMap{});
+    store->clear();
+    EXPECT_FALSE(OAuthConfig::googleClientID(*store));
+    EXPECT_FALSE(OAuthConfig::slackAuthURL(*store));
+    EXPECT_FALSE(OAuthConfig::aiProxyURL(*store));
+}
+
+TEST(MapProviders, KoreanPlacesOpenInNaverMap)
+{
+    const struct {
+        QString place;
+        MapProvider::Value expected;
+    } cases[] = {
+        {QStringLiteral("\uAC15\uB0A8\uC5ED 2\uBC88 \uCD9C\uAD6C"), MapProvider::naverMap},
+        {QStringLiteral("Room 4, \uD7A3"), MapProvider::naverMap},
+        {QStringLiteral("GANGNAM Finance Center"), MapProvider::naverMap},
+        {QStringLiteral("1 Teheran-ro"), MapProvider::naverMap},
+        {QStringLiteral("Jung-gu office"), MapProvider::naverMap},
+        {QStringLiteral("Jung gu office"), MapProvider::googleMaps},
+        {QStringLiteral("Teheran ro"), MapProvider::googleMaps},
+        {QStringLiteral("\u3131\u314F jamo only"), MapProvider::googleMaps},
+        {QStringLiteral("1 Market St, San Francisco"), MapProvider::googleMaps},
+        {QString(), MapProvider::googleMaps},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MapProvider::forPlace(c.place), c.expected) << c.place.toStdString();
+    EXPECT_EQ(MapProvider::koreanPlaceNames().size(), 19);
+    EXPECT_EQ(MapProvider::label(MapProvider::naverMap), QStringLiteral("Naver Map"));
+    EXPECT_EQ(MapProvider::label(MapProvider::googleMaps), QStringLiteral("Google Maps"));
+}
