@@ -2,11 +2,11 @@
 
 #include "Support/HTTP.h"
 #include "Support/Log.h"
+#include "Support/StoredJSON.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -127,39 +127,12 @@ namespace {
 
 std::optional<PeopleDirectory::Snapshot> readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) {
-        Log::shared().write(Log::Level::error, Log::Category::people, QStringLiteral("file.read_failed"), file.errorString(),
-                            Log::Fields{{QStringLiteral("file"), QStringLiteral("people.json")}});
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    try {
-        return PeopleDirectory::Snapshot::fromJSON(JSONReader::parse(bytes));
-    } catch (const std::exception &error) {
-        Log::shared().write(Log::Level::error, Log::Category::people, QStringLiteral("file.decode_failed"), std::nullopt,
-                            Log::withError(Log::Fields{{QStringLiteral("file"), QStringLiteral("people.json")},
-                                                       {QStringLiteral("bytes"), bytes.size()}},
-                                           std::current_exception()));
-        return std::nullopt;
-    }
+    return StoredJSON::load<PeopleDirectory::Snapshot>(path, Log::Category::people);
 }
 
 void saveFile(const QString &path, const PeopleDirectory::Snapshot &snapshot)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        Log::shared().write(Log::Level::error, Log::Category::people, QStringLiteral("file.save_failed"), file.errorString(),
-                            Log::Fields{{QStringLiteral("file"), QStringLiteral("people.json")}});
-        return;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(snapshot.toJSON()).toJson(QJsonDocument::Compact));
-    if (!file.commit())
-        Log::shared().write(Log::Level::error, Log::Category::people, QStringLiteral("file.save_failed"), file.errorString(),
-                            Log::Fields{{QStringLiteral("file"), QStringLiteral("people.json")}});
+    StoredJSON::save(snapshot, path, Log::Category::people);
 }
 
 } // namespace
