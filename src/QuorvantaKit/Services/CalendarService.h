@@ -63,6 +63,9 @@ public:
     // Forgets the calendar list, then empties the history cache (cancelling its loads).
     static void clearCaches();
 
+    // The Calendar API's public address.
+    static inline const QString defaultBase = QStringLiteral("https://www.googleapis.com/calendar/v3");
+
     // One meeting per event and start, the primary calendar's copy preferred,
     // else the copy of the calendar whose id sorts first; in first-seen order.
     static std::vector<Meeting> deduplicate(std::vector<Meeting> meetings);

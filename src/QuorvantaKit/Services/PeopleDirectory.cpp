@@ -426,3 +426,24 @@ QCoro::Task<PeopleDirectory::Snapshot> PeopleDirectory::fetchAll(PageSource page
     snapshot.loadedAt = clock->now();
     co_return snapshot;
 }
+
+namespace {
+
+QCoro::Task<PeopleDirectory::DirectoryPage> requestPage(QString base, GoogleAPI::Client api, std::optional<QString> token,
+                                                        Async::CancelToken cancel)
+{
+    auto request = api.get<PeopleDirectory::DirectoryPage>(PeopleDirectory::pageURL(base, token), Async::Context{cancel, {}});
+    co_return co_await std::move(request);
+}
+
+} // namespace
+
+PeopleDirectory::Fetch PeopleDirectory::directoryFetch(QString base, GoogleAPI::Client api)
+{
+    return [base, api](Async::CancelToken token) {
+        PageSource page = [base, api](std::optional<QString> pageToken, Async::CancelToken cancel) {
+            return requestPage(base, api, std::move(pageToken), std::move(cancel));
+        };
+        return fetchAll(std::move(page), api.clock(), std::move(token));
+    };
+}
