@@ -65,6 +65,11 @@ CalendarService::CalendarService(QString base, GoogleAPI::Client api, AccountSou
 {
 }
 
+CalendarService CalendarService::forSignedInUser()
+{
+    return CalendarService(defaultBase, GoogleAPI::Client::signedIn(), &GoogleAPI::signedInEmail);
+}
+
 // ---- Pure helpers ----
 
 std::vector<Meeting> CalendarService::deduplicate(std::vector<Meeting> meetings)

@@ -49,6 +49,9 @@ public:
     CalendarService(QString base, GoogleAPI::Client api, AccountSource account,
                     QTimeZone zone = QTimeZone::systemTimeZone());
 
+    // The client of the signed-in account at Google's address.
+    static CalendarService forSignedInUser();
+
     // The meetings of the window from every selected calendar (or "primary"
     // alone). Fails only when every requested calendar failed.
     QCoro::Task<CalendarFetch> fetch(QDateTime from, QDateTime to, bool allCalendars, Async::Context context = {}) const;

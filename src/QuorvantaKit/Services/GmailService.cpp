@@ -87,6 +87,11 @@ GmailService::GmailService(QString base, GoogleAPI::Client api, AccountSource ac
 {
 }
 
+GmailService GmailService::forSignedInUser()
+{
+    return GmailService(defaultBase, GoogleAPI::Client::signedIn(), &GoogleAPI::signedInEmail);
+}
+
 QString GmailService::normalise(const QString &text)
 {
     static const QRegularExpression blanks(QStringLiteral("[ \\t\\x{00A0}]+"));

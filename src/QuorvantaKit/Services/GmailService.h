@@ -54,6 +54,9 @@ public:
     // `base` is the mailbox address ending in "/gmail/v1/users/me", without a trailing "/".
     GmailService(QString base, GoogleAPI::Client api, AccountSource account);
 
+    // The client of the signed-in account's mailbox at Google's address.
+    static GmailService forSignedInUser();
+
     // Excerpts of the messages the queries find: lists read in parallel, ids
     // taken in query order without duplicates, cut to `limit`, messages read
     // in parallel and returned in that order. A failed query is logged and

@@ -1,6 +1,7 @@
 #include "Services/GoogleAPI.h"
 
 #include "Auth/AuthError.h"
+#include "Auth/GoogleAuth.h"
 #include "Services/GoogleAPIError.h"
 #include "Support/HTTP.h"
 
@@ -19,6 +20,13 @@ Client::Client(TokenProvider tokens, std::shared_ptr<Async::Clock> clock)
     : m_tokens(std::move(tokens)), m_clock(std::move(clock))
 {
 }
+
+Client Client::signedIn()
+{
+    return Client([](bool forceRefresh) { return GoogleAuth::shared().accessToken(forceRefresh); });
+}
+
+std::optional<QString> signedInEmail() { return GoogleAuth::shared().currentEmail(); }
 
 QCoro::Task<QByteArray> Client::body(QUrl url, Async::Context context) const
 {

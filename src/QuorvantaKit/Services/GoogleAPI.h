@@ -31,6 +31,8 @@ inline constexpr int maxRequests = 3;
 class Client {
 public:
     explicit Client(TokenProvider tokens, std::shared_ptr<Async::Clock> clock = Async::Clock::system());
+    // Tokens of the signed-in Google account (GoogleAuth::shared()).
+    static Client signedIn();
 
     // One authenticated GET of the complete address; the 2xx body decoded with T::fromJSON.
     template <typename T>
@@ -58,5 +60,8 @@ private:
     TokenProvider m_tokens;
     std::shared_ptr<Async::Clock> m_clock;
 };
+
+// The e-mail of the signed-in Google account as stored with its credential; absent when signed out.
+std::optional<QString> signedInEmail();
 
 } // namespace GoogleAPI

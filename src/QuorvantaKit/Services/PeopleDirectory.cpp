@@ -1,9 +1,12 @@
 #include "Services/PeopleDirectory.h"
 
+#include "Auth/GoogleAuth.h"
+#include "Support/AppInfo.h"
 #include "Support/HTTP.h"
 #include "Support/Log.h"
 #include "Support/StoredJSON.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -446,4 +449,21 @@ PeopleDirectory::Fetch PeopleDirectory::directoryFetch(QString base, GoogleAPI::
         };
         return fetchAll(std::move(page), api.clock(), std::move(token));
     };
+}
+
+namespace {
+
+QCoro::Task<bool> signedInHasDirectoryScope()
+{
+    co_return GoogleAuth::shared().hasScope(GoogleAuth::directoryScope);
+}
+
+} // namespace
+
+PeopleDirectory &PeopleDirectory::shared()
+{
+    static PeopleDirectory directory(QDir(AppInfo::supportDirectory()).filePath(QStringLiteral("people.json")),
+                                     &signedInHasDirectoryScope,
+                                     directoryFetch(defaultBase, GoogleAPI::Client::signedIn()), &GoogleAPI::signedInEmail);
+    return directory;
 }

@@ -101,6 +101,10 @@ public:
     PeopleDirectory(const PeopleDirectory &) = delete;
     PeopleDirectory &operator=(const PeopleDirectory &) = delete;
 
+    // The one directory of the signed-in account: people.json in the support
+    // folder, read when the directory scope was granted.
+    static PeopleDirectory &shared();
+
     // The same meetings in the same order, attendee names (when blank) and photos filled from the directory.
     QCoro::Task<std::vector<Meeting>> enrich(std::vector<Meeting> meetings);
     // The entry of an address (letter case ignored, blanks not trimmed); nothing without an address.
