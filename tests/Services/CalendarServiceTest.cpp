@@ -381,3 +381,33 @@ TEST(CalendarService, PreviousOccurrence)
     c.google.failNext(eventsPrefix, 1, 404, "Gone");
     EXPECT_EQ(await(c.service.previousOccurrence(*weekly, 45)), std::nullopt);
 }
+
+TEST(CalendarService, ClearCachesDuringAHistoryLoad)
+{
+    Calendar c;
+    QuorvantaTest::CapturedLog log;
+    FakeHttpServer::Response slow = FakeHttpServer::Response::json(R"({"items":[]})");
+    slow.delayMs = 300;
+    c.google.failNext(eventsPrefix, 1, slow);
+    bool done = false;
+    std::optional<CalendarService::HistoryAnswer> answer{CalendarService::HistoryAnswer{}};
+    Async::start<std::optional<CalendarService::HistoryAnswer>>(
+        c.service.history("dana@partner.test", kst(3, 2, 10), std::nullopt, 365), [&](auto r) {
+            answer = r.get();
+            done = true;
+        });
+    ASSERT_TRUE(QuorvantaTest::spinUntil([&] { return c.google.count(eventsPrefix) == 1; }));
+    CalendarService::clearCaches();
+    ASSERT_TRUE(QuorvantaTest::spinUntil([&] { return done; }));
+    EXPECT_EQ(answer, std::nullopt);
+    bool logged = false;
+    for (const auto &e : log.flushed())
+        logged = logged || e.event == "calendar_history.failed";
+    EXPECT_TRUE(logged);
+
+    // A later call loads again.
+    const auto again = await(c.service.history("dana@partner.test", kst(3, 2, 10), std::nullopt, 365));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->count, 3);
+    EXPECT_EQ(c.google.count(eventsPrefix), 2);
+}
