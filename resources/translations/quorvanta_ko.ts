@@ -256,4 +256,22 @@
         <translation>네이버 지도</translation>
     </message>
 </context>
+<context>
+    <name>CalendarFetch</name>
+    <message>
+        <source>Some calendars didn&apos;t update. Showing their last known meetings.</source>
+        <translation>일부 캘린더를 업데이트하지 못했습니다. 마지막으로 확인한 회의를 표시합니다.</translation>
+    </message>
+</context>
+<context>
+    <name>GmailService</name>
+    <message>
+        <source>(no subject)</source>
+        <translation>(제목 없음)</translation>
+    </message>
+    <message>
+        <source>Unknown sender</source>
+        <translation>알 수 없는 발신자</translation>
+    </message>
+</context>
 </TS>

@@ -1,5 +1,7 @@
 #include "Services/PeopleDirectory.h"
 
+#include "Services/GoogleAPIError.h"
+
 #include "support/AwaitTask.h"
 #include "support/CapturingReporter.h"
 #include "support/FakeClock.h"
@@ -336,4 +338,27 @@ TEST(PeopleDirectory, DirectoryPageDecodesStrictly)
     EXPECT_THROW(PeopleDirectory::DirectoryPage::fromJSON(JSONReader::parse(R"({"people":[{"photos":[{"default":"yes"}]}]})")),
                  DecodingError);
     EXPECT_THROW(PeopleDirectory::DirectoryPage::fromJSON(JSONReader::parse(R"({"nextPageToken":5})")), DecodingError);
+}
+
+#include "support/FakeGoogleServer.h"
+#include "support/GoogleTestClients.h"
+
+TEST(PeopleDirectory, DirectoryFetchReadsThePeopleAPI)
+{
+    QuorvantaTest::FakeGoogleServer google;
+    google.loadPeopleFixture();
+    QuorvantaTest::TokenScript tokens;
+    auto clock = std::make_shared<QuorvantaTest::RecordingClock>();
+    const auto fetch = PeopleDirectory::directoryFetch(google.peopleBase(), GoogleAPI::Client(tokens.provider(), clock));
+    const Snapshot snapshot = await(fetch(Async::CancelToken()));
+    EXPECT_EQ(snapshot.people.size(), 366u);
+    EXPECT_EQ(snapshot.loadedAt, clock->now());
+    const auto requests = google.requests("/v1/people:listDirectoryPeople");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].query,
+              "readMask=names%2Cphotos%2CemailAddresses%2Corganizations&sources=DIRECTORY_SOURCE_TYPE_DOMAIN_PROFILE&pageSize=1000");
+
+    // A refused page fails the whole fetch.
+    google.failNext("/v1/people", 1, 403, "Not allowed", "forbidden");
+    EXPECT_THROW(await(fetch(Async::CancelToken())), GoogleAPIError);
 }

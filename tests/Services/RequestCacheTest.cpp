@@ -262,3 +262,27 @@ TEST(RequestCache, OptionalValuesAreStoredLikeAnyOther)
     EXPECT_EQ(await(cache.value(key, t0.addSecs(299), none)), std::nullopt);
     EXPECT_EQ(starts, 1);
 }
+
+QCoro::Task<QString> textLoad(Gate *gate, Async::CancelToken token)
+{
+    co_await gatedLoad(gate, token);
+    co_return QStringLiteral("text value");
+}
+
+// Values with storage of their own reach every caller whole: the one that
+// started the load, the ones that joined it, and later fresh hits.
+TEST(RequestCache, EveryCallerGetsTheWholeValue)
+{
+    RequestCache<QString, QString> cache(300, 256);
+    Gate gate;
+    RequestCache<QString, QString>::Load load = [&gate](Async::CancelToken token) { return textLoad(&gate, token); };
+    std::vector<QString> received;
+    for (int i = 0; i < 3; ++i)
+        Async::start<QString>(cache.value("k", t0, load), [&](Async::Result<QString> r) { received.push_back(r.get()); });
+    gate.release(0);
+    ASSERT_TRUE(spinUntil([&] { return received.size() == 3; }));
+    EXPECT_EQ(received, std::vector<QString>(3, "text value"));
+    EXPECT_EQ(await(cache.value("k", t0, load)), "text value");
+    EXPECT_EQ(await(cache.value("k", t0, load)), "text value");
+    EXPECT_EQ(gate.starts, 1);
+}

@@ -90,6 +90,29 @@ TEST(AsyncShared, ManyCallersGetOneValueOrOneError)
     EXPECT_THROW(std::rethrow_exception(b->error), std::runtime_error);
 }
 
+namespace {
+QCoro::Task<QString> slowText(FakeClock *clock, Async::CancelToken token)
+{
+    co_await clock->sleep(1000ms, token);
+    co_return QStringLiteral("shared text");
+}
+
+QCoro::Task<QString> waitText(Async::Shared<QString> shared) { co_return co_await shared.wait({}); }
+} // namespace
+
+TEST(AsyncShared, EveryWaiterGetsItsOwnCopyOfAMovableValue)
+{
+    FakeClock clock;
+    auto shared = Async::Shared<QString>::start([&](Async::CancelToken t) { return slowText(&clock, t); });
+    auto a = track(waitText(shared));
+    auto b = track(waitText(shared));
+    clock.advance(1000ms);
+    ASSERT_TRUE(a->done && b->done);
+    EXPECT_EQ(a->value, QStringLiteral("shared text"));
+    EXPECT_EQ(b->value, QStringLiteral("shared text"));
+    EXPECT_EQ(await(waitText(shared)), QStringLiteral("shared text"));
+}
+
 TEST(AsyncShared, CancellingAWaiterDoesNotCancelTheSharedTask)
 {
     FakeClock clock;

@@ -97,6 +97,7 @@ struct FakeGoogleServer::State {
         QString prefix;
         int remaining;
         Response response;
+        int passing = 0;
     };
     struct MessageList {
         QStringList ids;
@@ -188,10 +189,10 @@ void FakeGoogleServer::loadPeopleFixture()
     setDirectory(readJSONFile(fixturePath("people/directory.json")).value("people").toArray());
 }
 
-void FakeGoogleServer::failNext(const QString &pathPrefix, int count, FakeHttpServer::Response response)
+void FakeGoogleServer::failNext(const QString &pathPrefix, int count, FakeHttpServer::Response response, int passing)
 {
     std::lock_guard guard(d->lock);
-    d->faults.push_back(State::Fault{pathPrefix, count, std::move(response)});
+    d->faults.push_back(State::Fault{pathPrefix, count, std::move(response), passing});
 }
 
 void FakeGoogleServer::failNext(const QString &pathPrefix, int count, int status, const QString &message,
@@ -230,6 +231,10 @@ FakeHttpServer::Response FakeGoogleServer::handle(const FakeHttpServer::Request 
     {
         std::lock_guard guard(d->lock);
         for (auto it = d->faults.begin(); it != d->faults.end(); ++it) {
+            if (request.path.startsWith(it->prefix) && it->passing > 0) {
+                --it->passing;
+                break;
+            }
             if (request.path.startsWith(it->prefix) && it->remaining > 0) {
                 Response answer = it->response;
                 if (--it->remaining == 0)

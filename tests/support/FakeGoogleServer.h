@@ -54,8 +54,9 @@ public:
     void loadPeopleFixture();
 
     // --- Faults and tokens ---
-    // The next `count` requests whose path starts with the prefix get this answer instead.
-    void failNext(const QString &pathPrefix, int count, FakeHttpServer::Response response);
+    // The next `count` requests whose path starts with the prefix get this answer
+    // instead, after `passing` matching requests were answered as usual.
+    void failNext(const QString &pathPrefix, int count, FakeHttpServer::Response response, int passing = 0);
     void failNext(const QString &pathPrefix, int count, int status, const QString &message = {},
                   const QString &reason = {});
     void rateLimitNext(const QString &pathPrefix, int count, const QString &reason = QStringLiteral("rateLimitExceeded"));

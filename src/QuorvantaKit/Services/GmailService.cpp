@@ -132,14 +132,16 @@ QCoro::Task<GmailService::MessageList> GmailService::list(GmailService self, QSt
 {
     const QUrl url = HTTP::url(self.m_base + QStringLiteral("/messages"),
                                {{QStringLiteral("q"), query}, {QStringLiteral("maxResults"), QString::number(max)}});
-    co_return co_await self.m_api.get<MessageList>(url, context);
+    auto request = self.m_api.get<MessageList>(url, context);
+    co_return co_await std::move(request);
 }
 
 QCoro::Task<EmailSnippet> GmailService::fetch(GmailService self, QString id, Async::Context context)
 {
     const QUrl url = HTTP::url(self.m_base + QStringLiteral("/messages/") + HTTP::escape(id),
                                {{QStringLiteral("format"), QStringLiteral("full")}});
-    const GmailMessage message = co_await self.m_api.get<GmailMessage>(url, context);
+    auto request = self.m_api.get<GmailMessage>(url, context);
+    const GmailMessage message = co_await std::move(request);
     co_return snippet(message);
 }
 
@@ -149,7 +151,8 @@ QCoro::Task<GmailService::MessageMeta> GmailService::readMeta(GmailService self,
                                {{QStringLiteral("format"), QStringLiteral("metadata")},
                                 {QStringLiteral("metadataHeaders"), QStringLiteral("From")},
                                 {QStringLiteral("metadataHeaders"), QStringLiteral("Subject")}});
-    const GmailMessage message = co_await self.m_api.get<GmailMessage>(url, context);
+    auto request = self.m_api.get<GmailMessage>(url, context);
+    const GmailMessage message = co_await std::move(request);
     co_return meta(message);
 }
 
@@ -158,8 +161,11 @@ QCoro::Task<std::vector<GmailService::MessageMeta>> GmailService::metas(GmailSer
                                                                        Async::Context context)
 {
     std::vector<QString> inputs(ids.begin(), ids.end());
-    const auto results = co_await Async::forEachParallel<QString, MessageMeta>(
-        inputs, [self, context](const QString &id, size_t) { return readMeta(self, id, context.child()); });
+    std::function<QCoro::Task<MessageMeta>(const QString &, size_t)> read = [self, context](const QString &id, size_t) {
+        return readMeta(self, id, context.child());
+    };
+    auto group = Async::forEachParallel<QString, MessageMeta>(std::move(inputs), std::move(read));
+    const auto results = co_await std::move(group);
     std::vector<MessageMeta> out;
     for (const auto &result : results)
         if (result.ok())
@@ -179,10 +185,10 @@ QCoro::Task<std::vector<EmailSnippet>> GmailService::searchIn(GmailService self,
                                                               int limit, Async::Context context)
 {
     std::vector<QString> inputs(queries.begin(), queries.end());
-    const auto lists = co_await Async::forEachParallel<QString, MessageList>(
-        inputs, [self, perQuery, context](const QString &query, size_t) {
-            return list(self, query, perQuery, context.child());
-        });
+    std::function<QCoro::Task<MessageList>(const QString &, size_t)> readList =
+        [self, perQuery, context](const QString &query, size_t) { return list(self, query, perQuery, context.child()); };
+    auto listGroup = Async::forEachParallel<QString, MessageList>(std::move(inputs), std::move(readList));
+    const auto lists = co_await std::move(listGroup);
 
     std::exception_ptr firstError;
     int failures = 0;
@@ -209,8 +215,11 @@ QCoro::Task<std::vector<EmailSnippet>> GmailService::searchIn(GmailService self,
 
     ids = ids.mid(0, std::max(0, limit));
     std::vector<QString> kept(ids.begin(), ids.end());
-    const auto messages = co_await Async::forEachParallel<QString, EmailSnippet>(
-        kept, [self, context](const QString &id, size_t) { return fetch(self, id, context.child()); });
+    std::function<QCoro::Task<EmailSnippet>(const QString &, size_t)> read = [self, context](const QString &id, size_t) {
+        return fetch(self, id, context.child());
+    };
+    auto fetchGroup = Async::forEachParallel<QString, EmailSnippet>(std::move(kept), std::move(read));
+    const auto messages = co_await std::move(fetchGroup);
     std::vector<EmailSnippet> out;
     for (const auto &result : messages)
         if (result.ok())
@@ -226,11 +235,13 @@ QCoro::Task<std::vector<GmailService::MessageMeta>> GmailService::recent(QString
 QCoro::Task<std::vector<GmailService::MessageMeta>> GmailService::recentIn(GmailService self, QString query, int max,
                                                                           Async::Context context)
 {
-    const MessageList answer = co_await list(self, query, max, context);
+    auto listing = list(self, query, max, context);
+    const MessageList answer = co_await std::move(listing);
     QStringList ids;
     for (const auto &ref : answer.messages.value_or(std::vector<MessageList::Ref>{}))
         ids.append(ref.id);
-    co_return co_await metas(self, ids, context);
+    auto reads = metas(self, ids, context);
+    co_return co_await std::move(reads);
 }
 
 // ---- history and latest body ----
@@ -247,12 +258,11 @@ QCoro::Task<GmailService::History> GmailService::historyIn(GmailService self, QS
     const QString account = self.m_account ? self.m_account().value_or(QString()) : QString();
     const QStringList key{account, email.toLower(), topic.value_or(QString()), QString::number(days), QString::number(max)};
     const QDateTime now = self.m_api.clock()->now();
-    co_return co_await historyCache().value(
-        key, now,
-        [self, email, topic, days, max, context](Async::CancelToken token) {
-            return fetchHistory(self, email, topic, days, max, Async::Context{token, context.op});
-        },
-        context.token);
+    HistoryCache::Load load = [self, email, topic, days, max, context](Async::CancelToken token) {
+        return fetchHistory(self, email, topic, days, max, Async::Context{token, context.op});
+    };
+    auto cached = historyCache().value(key, now, std::move(load), context.token);
+    co_return co_await std::move(cached);
 }
 
 QCoro::Task<GmailService::History> GmailService::fetchHistory(GmailService self, QString email, std::optional<QString> topic,
@@ -262,12 +272,14 @@ QCoro::Task<GmailService::History> GmailService::fetchHistory(GmailService self,
     const QString query = QStringLiteral("{from:") + email + QStringLiteral(" to:") + email + QStringLiteral(" cc:") + email +
                           QStringLiteral("} ") + topic.value_or(QString()) + QStringLiteral(" newer_than:") +
                           QString::number(days) + QStringLiteral("d -filename:ics");
-    const MessageList answer = co_await list(self, query, max, context);
+    auto listing = list(self, query, max, context);
+    const MessageList answer = co_await std::move(listing);
     QStringList ids;
     for (const auto &ref : answer.messages.value_or(std::vector<MessageList::Ref>{}))
         ids.append(ref.id);
     History history;
-    history.recent = co_await metas(self, ids, context);
+    auto reads = metas(self, ids, context);
+    history.recent = co_await std::move(reads);
     const qint64 listed = ids.size();
     history.estimate = answer.resultSizeEstimate ? std::max(*answer.resultSizeEstimate, listed) : listed;
     co_return history;
@@ -285,12 +297,11 @@ QCoro::Task<std::optional<QString>> GmailService::latestBodyIn(GmailService self
     const QStringList key{account, email.toLower(), QString::number(days)};
     const QDateTime now = self.m_api.clock()->now();
     try {
-        co_return co_await bodyCache().value(
-            key, now,
-            [self, email, days, context](Async::CancelToken token) {
-                return fetchLatestBody(self, email, days, Async::Context{token, context.op});
-            },
-            context.token);
+        BodyCache::Load load = [self, email, days, context](Async::CancelToken token) {
+            return fetchLatestBody(self, email, days, Async::Context{token, context.op});
+        };
+        auto cached = bodyCache().value(key, now, std::move(load), context.token);
+        co_return co_await std::move(cached);
     } catch (...) {
         context.log(Log::Level::warning, Log::Category::people, QStringLiteral("gmail_signature.failed"), std::nullopt,
                     Log::describe(std::current_exception()));
@@ -303,12 +314,14 @@ QCoro::Task<std::optional<QString>> GmailService::fetchLatestBody(GmailService s
 {
     const QString query = QStringLiteral("from:") + email + QStringLiteral(" newer_than:") + QString::number(days) +
                           QStringLiteral("d");
-    const MessageList answer = co_await list(self, query, 1, context);
+    auto listing = list(self, query, 1, context);
+    const MessageList answer = co_await std::move(listing);
     if (!answer.messages || answer.messages->empty())
         co_return std::nullopt;
     const QUrl url = HTTP::url(self.m_base + QStringLiteral("/messages/") + HTTP::escape(answer.messages->front().id),
                                {{QStringLiteral("format"), QStringLiteral("full")}});
-    const GmailMessage message = co_await self.m_api.get<GmailMessage>(url, context);
+    auto request = self.m_api.get<GmailMessage>(url, context);
+    const GmailMessage message = co_await std::move(request);
     const auto body = chosenBody(message);
     if (!body)
         co_return std::nullopt;

@@ -71,6 +71,9 @@ public:
     // Empties the history cache, then the body cache, cancelling their running loads.
     static void clearCaches();
 
+    // The signed-in user's mailbox at the Gmail API's public address.
+    static inline const QString defaultBase = QStringLiteral("https://gmail.googleapis.com/gmail/v1/users/me");
+
     // The excerpt of one full message, and the metadata of one message.
     static EmailSnippet snippet(const GmailMessage &message);
     static MessageMeta meta(const GmailMessage &message);

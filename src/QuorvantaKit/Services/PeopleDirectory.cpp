@@ -2,11 +2,11 @@
 
 #include "Support/HTTP.h"
 #include "Support/Log.h"
+#include "Support/StoredJSON.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -127,39 +127,12 @@ namespace {
 
 std::optional<PeopleDirectory::Snapshot> readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) {
-        Log::shared().write(Log::Level::error, Log::Category::people, QStringLiteral("file.read_failed"), file.errorString(),
-                            Log::Fields{{QStringLiteral("file"), QStringLiteral("people.json")}});
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    try {
-        return PeopleDirectory::Snapshot::fromJSON(JSONReader::parse(bytes));
-    } catch (const std::exception &error) {
-        Log::shared().write(Log::Level::error, Log::Category::people, QStringLiteral("file.decode_failed"), std::nullopt,
-                            Log::withError(Log::Fields{{QStringLiteral("file"), QStringLiteral("people.json")},
-                                                       {QStringLiteral("bytes"), bytes.size()}},
-                                           std::current_exception()));
-        return std::nullopt;
-    }
+    return StoredJSON::load<PeopleDirectory::Snapshot>(path, Log::Category::people);
 }
 
 void saveFile(const QString &path, const PeopleDirectory::Snapshot &snapshot)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        Log::shared().write(Log::Level::error, Log::Category::people, QStringLiteral("file.save_failed"), file.errorString(),
-                            Log::Fields{{QStringLiteral("file"), QStringLiteral("people.json")}});
-        return;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(snapshot.toJSON()).toJson(QJsonDocument::Compact));
-    if (!file.commit())
-        Log::shared().write(Log::Level::error, Log::Category::people, QStringLiteral("file.save_failed"), file.errorString(),
-                            Log::Fields{{QStringLiteral("file"), QStringLiteral("people.json")}});
+    StoredJSON::save(snapshot, path, Log::Category::people);
 }
 
 } // namespace
@@ -208,18 +181,20 @@ PeopleDirectory::PeopleDirectory(QString filePath, ScopeTest hasDirectoryScope, 
     m_state->clock = std::move(clock);
 }
 
+// Every answer is a copy of the held snapshot: QCoro moves from an lvalue
+// given to co_return, which would empty what is held.
 QCoro::Task<std::optional<PeopleDirectory::Snapshot>> PeopleDirectory::load(std::shared_ptr<State> state)
 {
     if (state->snapshot && state->isForeign(*state->snapshot))
         state->snapshot.reset();
     if (state->snapshot && state->isFresh(*state->snapshot))
-        co_return state->snapshot;
+        co_return std::optional<Snapshot>(state->snapshot);
 
     if (!state->snapshot) {
         if (auto stored = readFile(state->filePath); stored && !state->isForeign(*stored)) {
             state->snapshot = std::move(stored);
             if (state->isFresh(*state->snapshot))
-                co_return state->snapshot;
+                co_return std::optional<Snapshot>(state->snapshot);
         }
     }
 
@@ -228,13 +203,13 @@ QCoro::Task<std::optional<PeopleDirectory::Snapshot>> PeopleDirectory::load(std:
     if (state->generation != generation)
         co_return std::nullopt;
     if (!scope)
-        co_return state->snapshot;
+        co_return std::optional<Snapshot>(state->snapshot);
     if (state->failedAt && state->failedAt->secsTo(state->clock->now()) < failureBackoffSeconds)
-        co_return state->snapshot;
+        co_return std::optional<Snapshot>(state->snapshot);
 
     const auto refresh = refreshTask(state);
     if (state->snapshot && state->isCurrent(*state->snapshot))
-        co_return state->snapshot;
+        co_return std::optional<Snapshot>(state->snapshot);
 
     std::optional<Snapshot> result = co_await refresh.wait();
     if (state->generation != generation)
@@ -339,7 +314,7 @@ QCoro::Task<std::optional<PeopleDirectory::Person>> PeopleDirectory::personIn(st
     const auto it = snapshot->people.find(email->toLower());
     if (it == snapshot->people.end())
         co_return std::nullopt;
-    co_return it->second;
+    co_return std::optional<Person>(it->second);
 }
 
 void PeopleDirectory::clear()
@@ -450,4 +425,25 @@ QCoro::Task<PeopleDirectory::Snapshot> PeopleDirectory::fetchAll(PageSource page
     }
     snapshot.loadedAt = clock->now();
     co_return snapshot;
+}
+
+namespace {
+
+QCoro::Task<PeopleDirectory::DirectoryPage> requestPage(QString base, GoogleAPI::Client api, std::optional<QString> token,
+                                                        Async::CancelToken cancel)
+{
+    auto request = api.get<PeopleDirectory::DirectoryPage>(PeopleDirectory::pageURL(base, token), Async::Context{cancel, {}});
+    co_return co_await std::move(request);
+}
+
+} // namespace
+
+PeopleDirectory::Fetch PeopleDirectory::directoryFetch(QString base, GoogleAPI::Client api)
+{
+    return [base, api](Async::CancelToken token) {
+        PageSource page = [base, api](std::optional<QString> pageToken, Async::CancelToken cancel) {
+            return requestPage(base, api, std::move(pageToken), std::move(cancel));
+        };
+        return fetchAll(std::move(page), api.clock(), std::move(token));
+    };
 }

@@ -13,6 +13,7 @@
 // A main-thread service: its state is only touched between suspensions.
 
 #include "Models/Meeting.h"
+#include "Services/GoogleAPI.h"
 #include "Support/Async.h"
 #include "Support/JSONReader.h"
 
@@ -113,6 +114,11 @@ public:
     static QCoro::Task<Snapshot> fetchAll(PageSource page, std::shared_ptr<Async::Clock> clock, Async::CancelToken token);
     // The one page request: base + "/v1/people:listDirectoryPeople" with the fixed query.
     static QUrl pageURL(const QString &base, const std::optional<QString> &pageToken);
+    // The fetch that reads the directory from the People API at `base` through the authenticated GET.
+    static Fetch directoryFetch(QString base, GoogleAPI::Client api);
+
+    // The People API's public address.
+    static inline const QString defaultBase = QStringLiteral("https://people.googleapis.com");
 
     static constexpr qint64 freshSeconds = 86400;
     static constexpr qint64 failureBackoffSeconds = 1800;

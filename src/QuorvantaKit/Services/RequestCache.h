@@ -84,7 +84,7 @@ private:
                                       Async::CancelToken waiter)
     {
         if (const auto it = state->values.constFind(key); it != state->values.cend() && it->expires > now)
-            co_return it->value;
+            co_return Value(it->value); // a copy: co_return moves from an lvalue
 
         if (const auto it = state->pending.constFind(key); it != state->pending.cend() && it->task.isValid()) {
             const Async::Shared<Value> running = it->task;

@@ -63,6 +63,10 @@ int urlCodeFor(QNetworkReply::NetworkError error)
 // failures): the body is not a whole answer even when a status arrived.
 bool isTransportFailure(QNetworkReply::NetworkError error)
 {
+    // Qt reports an HTTP 400 answer as ProtocolInvalidOperationError: that one
+    // is an answer with a status, not a failure of the connection.
+    if (error == QNetworkReply::ProtocolInvalidOperationError)
+        return false;
     const int value = static_cast<int>(error);
     return (value >= 1 && value < 200) || (value >= 301 && value < 400);
 }
