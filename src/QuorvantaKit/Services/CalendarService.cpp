@@ -95,12 +95,27 @@ std::vector<Meeting> CalendarService::deduplicate(std::vector<Meeting> meetings)
 
 void CalendarService::sortMeetings(std::vector<Meeting> &meetings)
 {
-    std::stable_sort(meetings.begin(), meetings.end(), [](const Meeting &a, const Meeting &b) {
+    // The keys are made once per meeting, not once per comparison.
+    struct Keyed {
+        qint64 start;
+        QList<uint> title;
+        size_t index;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(meetings.size());
+    for (size_t i = 0; i < meetings.size(); ++i)
+        keys.push_back({meetings[i].start.toMSecsSinceEpoch(),
+                        meetings[i].title.normalized(QString::NormalizationForm_C).toUcs4(), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const Keyed &a, const Keyed &b) {
         if (a.start != b.start)
             return a.start < b.start;
-        return a.title.normalized(QString::NormalizationForm_C).toUcs4() <
-               b.title.normalized(QString::NormalizationForm_C).toUcs4();
+        return a.title < b.title;
     });
+    std::vector<Meeting> sorted;
+    sorted.reserve(meetings.size());
+    for (const auto &key : keys)
+        sorted.push_back(std::move(meetings[key.index]));
+    meetings = std::move(sorted);
 }
 
 Log::Level CalendarService::failureLevel(const std::exception_ptr &error)
@@ -156,16 +171,17 @@ QCoro::Task<CalendarFetch> CalendarService::fetchIn(CalendarService self, QDateT
     std::function<QCoro::Task<std::vector<Meeting>>(const QString &, size_t)> read =
         [self, from, to, context](const QString &id, size_t) { return events(self, id, from, to, context.child()); };
     auto group = Async::forEachParallel<QString, std::vector<Meeting>>(inputs, std::move(read));
-    const auto results = co_await std::move(group);
+    auto results = co_await std::move(group);
 
     CalendarFetch fetched;
     fetched.listFailed = listFailed;
     std::vector<Meeting> collected;
     std::exception_ptr representative;
     for (size_t i = 0; i < results.size(); ++i) {
-        const auto &result = results[i];
+        auto &result = results[i];
         if (result.ok()) {
-            collected.insert(collected.end(), result.value->begin(), result.value->end());
+            collected.insert(collected.end(), std::make_move_iterator(result.value->begin()),
+                             std::make_move_iterator(result.value->end()));
             continue;
         }
         fetched.failedCalendars.insert(inputs[i]);
