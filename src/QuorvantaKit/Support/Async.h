@@ -137,16 +137,19 @@ QCoro::Task<std::vector<Result<T>>> allSettled(std::vector<QCoro::Task<T>> tasks
     co_return results;
 }
 
-// Runs one child per input (make(input, index)) and gives their outcomes in input order.
+// Starts one child per input (make(input, index)) and gives their outcomes in
+// input order. A plain function, not a coroutine: `make` is called for every
+// input before it returns, so neither it nor `inputs` has to outlive the call
+// (the children must take what they need by value).
 template <typename In, typename T>
-QCoro::Task<std::vector<Result<T>>> forEachParallel(std::vector<In> inputs,
-                                                    std::function<QCoro::Task<T>(const In &, size_t)> make)
+QCoro::Task<std::vector<Result<T>>> forEachParallel(const std::vector<In> &inputs,
+                                                    const std::function<QCoro::Task<T>(const In &, size_t)> &make)
 {
     std::vector<QCoro::Task<T>> tasks;
     tasks.reserve(inputs.size());
     for (size_t i = 0; i < inputs.size(); ++i)
         tasks.push_back(make(inputs[i], i));
-    co_return co_await allSettled<T>(std::move(tasks));
+    return allSettled<T>(std::move(tasks));
 }
 
 namespace detail {
