@@ -64,10 +64,6 @@ struct FakeHttpServer::Impl {
         Response answer = handler ? handler(r) : Response{404, "Not found", "text/plain"};
         if (answer.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
-        if (answer.dropConnection) {
-            res.status = -1;
-            return;
-        }
         res.status = answer.status;
         for (const auto &[name, value] : answer.headers)
             res.set_header(name.toStdString(), value.toStdString());

@@ -35,7 +35,6 @@ public:
         QByteArray contentType = "application/json";
         QList<QPair<QByteArray, QByteArray>> headers;
         int delayMs = 0; // wait before answering
-        bool dropConnection = false; // close the connection without an answer
 
         static Response json(const QByteArray &body, int status = 200) { return Response{status, body}; }
         static Response text(const QByteArray &body, int status = 200) { return Response{status, body, "text/plain"}; }
