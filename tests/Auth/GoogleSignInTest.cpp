@@ -3,6 +3,8 @@
 #include "Support/DecodingError.h"
 #include "Support/HTTPError.h"
 #include "Support/KeychainError.h"
+#include "Support/OAuthConfig.h"
+#include "Support/UserDefaults.h"
 #include "support/CapturingReporter.h"
 
 using namespace QuorvantaTest;
@@ -369,4 +371,20 @@ TEST_F(GoogleSignInTest, StoredCredentialIsReadOnceAtStart)
         EXPECT_TRUE(fresh.grantedScopes().isEmpty());
         EXPECT_EQ(keychain->items.value(GoogleAuth::credentialKey), bad);
     }
+}
+
+TEST_F(GoogleSignInTest, TheClientIDComesFromTheConfigurationByDefault)
+{
+    answerToken(FakeOAuthServer::tokenAnswer("a", "r", 3599, GoogleAuth::calendarScope));
+    UserDefaults::shared().set(OAuthConfig::googleClientIDKey, QStringLiteral("  override-id  "));
+    GoogleAuth::Options options;
+    options.keychain = keychain;
+    options.browser = browser;
+    options.clock = clock;
+    options.endpoints = oauth.endpoints();
+    auth = std::make_unique<GoogleAuth>(options);
+    await(auth->signIn());
+    UserDefaults::shared().remove(OAuthConfig::googleClientIDKey);
+    EXPECT_EQ(QUrlQuery(browser->opened.first()).queryItemValue("client_id"), "override-id");
+    EXPECT_EQ(FakeOAuthServer::form(oauth.http.requests("/token").first().body).value("client_id"), "override-id");
 }

@@ -7,10 +7,10 @@
 #include "Support/HTTPError.h"
 #include "Support/JSONReader.h"
 #include "Support/Log.h"
+#include "Support/OAuthConfig.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
-#include <QSettings>
 #include <QUrlQuery>
 
 const QString GoogleAuth::credentialKey = QStringLiteral("google.credential");
@@ -41,18 +41,6 @@ void logFailure(const QString &event, const std::exception_ptr &error)
         fields.insert(QStringLiteral("offline"), true);
     Log::shared().write(offline ? Log::Level::warning : Log::Level::error, Log::Category::auth, event, Log::message(error),
                         fields);
-}
-
-// The configured client id: the settings override "oauth.google.clientID", else
-// the build's QVGoogleClientID; both trimmed, absent when empty.
-std::optional<QString> configuredClientID()
-{
-    if (const auto path = AppInfo::settingsFilePath()) {
-        const QString override = QSettings(*path, QSettings::IniFormat).value(QStringLiteral("oauth.google.clientID")).toString().trimmed();
-        if (!override.isEmpty())
-            return override;
-    }
-    return AppInfo::infoValue(QStringLiteral("QVGoogleClientID"));
 }
 
 } // namespace
@@ -100,7 +88,7 @@ GoogleAuth::GoogleAuth(Options options) : m_options(std::move(options))
     if (!m_options.clock)
         m_options.clock = Async::Clock::system();
     if (!m_options.clientID)
-        m_options.clientID = configuredClientID;
+        m_options.clientID = [] { return OAuthConfig::googleClientID(); };
 
     // A missing, unreadable or damaged item means signed out; the next sign-in overwrites it.
     if (const auto bytes = m_options.keychain->data(credentialKey)) {

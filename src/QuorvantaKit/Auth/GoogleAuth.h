@@ -46,7 +46,7 @@ public:
         std::shared_ptr<BrowserOpener> browser; // the desktop's default browser
         std::shared_ptr<Async::Clock> clock; // the real clock
         Endpoints endpoints = Endpoints::google();
-        std::function<std::optional<QString>()> clientID; // the configured client id
+        std::function<std::optional<QString>()> clientID; // OAuthConfig::googleClientID
         double callbackTimeoutSeconds = 300;
     };
 
