@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 class QNetworkReply;
@@ -67,7 +68,16 @@ private:
 
 // What an operation carries to its children: the cancellation token and the
 // operation id that log entries written on its behalf get as "op".
+//
+// Not an aggregate on purpose: GCC 12 destroys an aggregate built as a default
+// argument (`Context context = {}`) twice when the call stands inside a
+// co_await expression. For the same reason, never pass a lambda straight to a
+// coroutine parameter of type std::function inside co_await: build the
+// std::function as a named variable first.
 struct Context {
+    Context() {}
+    Context(CancelToken token, std::optional<QString> op = std::nullopt) : token(std::move(token)), op(std::move(op)) {}
+
     CancelToken token;
     std::optional<QString> op;
 
@@ -79,6 +89,8 @@ struct Context {
     void log(Log::Level level, Log::Category category, const QString &event,
              const std::optional<QString> &message = std::nullopt, const Log::Fields &fields = {}) const;
 };
+
+static_assert(!std::is_aggregate_v<Context>, "see the note on Context");
 
 // Suspends until `sender` emits `signal`, or throws CancellationError when the token is cancelled first.
 template <typename Sender, typename Signal>
