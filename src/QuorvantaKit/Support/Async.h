@@ -71,9 +71,9 @@ private:
 //
 // Not an aggregate on purpose: GCC 12 destroys an aggregate built as a default
 // argument (`Context context = {}`) twice when the call stands inside a
-// co_await expression. For the same reason, never pass a lambda straight to a
-// coroutine parameter of type std::function inside co_await: build the
-// std::function as a named variable first.
+// co_await expression. It does the same to a lambda written inside a co_await
+// expression (and to the std::function made from it): name the lambda or the
+// std::function in a statement of its own, then co_await.
 struct Context {
     Context() {}
     Context(CancelToken token, std::optional<QString> op = std::nullopt) : token(std::move(token)), op(std::move(op)) {}
