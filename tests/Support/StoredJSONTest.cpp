@@ -186,6 +186,26 @@ TEST_F(RecordFiles, UnreadableFileIsKeptUntilItReadsAgain)
     EXPECT_EQ(load()->name, QStringLiteral("replacement"));
 }
 
+// An owner that clears its data removes the held file; its next save must not
+// be refused for the rest of the run.
+TEST_F(RecordFiles, HeldFileRemovedByItsOwnerNoLongerBlocksSaves)
+{
+    save(sample);
+    StoredJSON::setFileReaderForTesting([](const QString &) {
+        return StoredJSON::ReadOutcome{StoredJSON::ReadOutcome::Status::failed, {}, EACCES};
+    });
+    EXPECT_FALSE(load());
+    StoredJSON::setFileReaderForTesting({});
+    ASSERT_TRUE(StoredJSON::isHeld(path()));
+
+    ASSERT_TRUE(QFile::remove(path()));
+    log.clear();
+    save({"next account", sample.at});
+    EXPECT_TRUE(events("file.save_failed").empty());
+    EXPECT_FALSE(StoredJSON::isHeld(path()));
+    EXPECT_EQ(load()->name, QStringLiteral("next account"));
+}
+
 TEST_F(RecordFiles, DirectoryInPlaceOfTheFileIsLeftAlone)
 {
     QDir().mkpath(dir.filePath("schedule.json/inner"));

@@ -167,9 +167,16 @@ void saveDocument(const QJsonDocument &document, const QString &path, Log::Categ
 {
     const QString file = QFileInfo(path).fileName();
     if (const auto code = heldCode(path)) {
-        logFailure(category, QStringLiteral("file.save_failed"), FileError(*code, FileError::Kind::keptUnreadable),
-                   {{QStringLiteral("file"), file}});
-        return;
+        // The hold protects the file that is there. Once that file is gone
+        // (an owner clearing its data removes it), nothing can be lost.
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT) {
+            release(path);
+        } else {
+            logFailure(category, QStringLiteral("file.save_failed"), FileError(*code, FileError::Kind::keptUnreadable),
+                       {{QStringLiteral("file"), file}});
+            return;
+        }
     }
     const int code = replaceAtomically(path, document.toJson(QJsonDocument::Compact));
     if (code != 0)

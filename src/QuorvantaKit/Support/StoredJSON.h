@@ -19,7 +19,7 @@
 //
 // A file that exists but cannot be read is never replaced: its path is held,
 // and every save to it is refused (and logged) until a later load reads it or
-// finds it gone. The same holds for an undecodable file that could not be
+// finds it gone, or a save finds it gone (its owner removed it). The same holds for an undecodable file that could not be
 // moved aside. The records in memory go on; the user's earlier file stays.
 namespace StoredJSON {
 
