@@ -4,6 +4,7 @@
 
 #include "Platform/LibsecretStore.h"
 #include "Support/Keychain.h"
+#include "support/CapturingReporter.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -83,4 +84,43 @@ TEST(KeyringIntegration, ScreenshotModeLeavesTheKeyringAlone)
     QuorvantaTest::ScopedEnv off("QUORVANTA_SCREENSHOTS");
     EXPECT_EQ(Keychain::string(key), QStringLiteral("kept"));
     Keychain::deleteItem(key);
+}
+
+// Locks every collection, which cannot be undone here without a prompt: this
+// test runs as a ctest entry of its own, with a keyring of its own.
+TEST(KeyringLocked, LockedItemIsAFailureNotAMissingItem)
+{
+    QuorvantaTest::ScopedEnv screenshots("QUORVANTA_SCREENSHOTS");
+    const QString key = QStringLiteral("integration.locked");
+    Keychain::setString(QStringLiteral("secret"), key);
+    ASSERT_EQ(Keychain::string(key), QStringLiteral("secret"));
+
+    GError *error = nullptr;
+    SecretService *service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+    ASSERT_EQ(error, nullptr);
+    GList *collections = secret_service_get_collections(service);
+    secret_service_lock_sync(service, collections, nullptr, nullptr, &error);
+    g_list_free_full(collections, g_object_unref);
+    g_object_unref(service);
+    ASSERT_EQ(error, nullptr);
+
+    QuorvantaTest::CapturedLog log;
+    EXPECT_FALSE(Keychain::data(key));
+    const auto entries = log.flushed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].event, QStringLiteral("keychain.read_failed"));
+    EXPECT_EQ(entries[0].fields->value("keychain.status"), QString::number(KeychainError::interactionNotAllowed));
+
+    // Deleting must not report success while the secret stays behind.
+    try {
+        Keychain::set(std::nullopt, key);
+        FAIL() << "expected KeychainError";
+    } catch (const KeychainError &e) {
+        EXPECT_EQ(e.status(), KeychainError::interactionNotAllowed);
+    }
+    EXPECT_THROW(Keychain::setString(QStringLiteral("other"), key), KeychainError);
+    EXPECT_EQ(itemCount(key), 1);
+
+    // A key with no item at all is still simply missing.
+    EXPECT_EQ(LibsecretStore().read(Keychain::service(), QStringLiteral("never.written")).status, KeychainError::itemNotFound);
 }

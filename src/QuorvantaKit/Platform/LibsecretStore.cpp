@@ -46,6 +46,27 @@ SecretStore::Result failure(GError *raw)
     return {statusFor(error.get()), QString::fromUtf8(error->message)};
 }
 
+// libsecret answers "nothing there" (no value, nothing cleared, no error)
+// when the matching item sits in a locked collection it could not unlock.
+// Looks again without unlocking: a locked item that is still there makes the
+// answer a failure, never a missing item. Success (status 0) when none is.
+SecretStore::Result lockedItemCheck(const QByteArray &service, const QByteArray &account)
+{
+    GError *error = nullptr;
+    GList *items = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &error, "service", service.constData(),
+                                               "account", account.constData(), nullptr);
+    if (error)
+        return failure(error);
+    bool locked = false;
+    for (GList *it = items; it; it = it->next)
+        if (SECRET_IS_ITEM(it->data) && secret_item_get_locked(SECRET_ITEM(it->data)))
+            locked = true;
+    g_list_free_full(items, g_object_unref);
+    if (locked)
+        return {KeychainError::interactionNotAllowed, QStringLiteral("The item is in a locked keyring.")};
+    return {};
+}
+
 } // namespace
 
 const char *const LibsecretStore::schemaName = "com.tarvel.quorvanta.Credential";
@@ -61,8 +82,12 @@ SecretStore::ReadResult LibsecretStore::read(const QString &service, const QStri
         const Result failed = failure(error);
         return {failed.status, std::nullopt, failed.detail};
     }
-    if (!value)
+    if (!value) {
+        const Result locked = lockedItemCheck(s, a);
+        if (!locked.ok())
+            return {locked.status, std::nullopt, locked.detail};
         return {KeychainError::itemNotFound, std::nullopt, QString()};
+    }
     gsize length = 0;
     const gchar *bytes = secret_value_get(value, &length);
     ReadResult result;
@@ -99,7 +124,11 @@ SecretStore::Result LibsecretStore::remove(const QString &service, const QString
         secret_password_clear_sync(schema(), nullptr, &error, "service", s.constData(), "account", a.constData(), nullptr);
     if (error)
         return failure(error);
-    if (!removed)
+    if (!removed) {
+        const Result locked = lockedItemCheck(s, a);
+        if (!locked.ok())
+            return locked;
         return {KeychainError::itemNotFound, QString()};
+    }
     return {};
 }

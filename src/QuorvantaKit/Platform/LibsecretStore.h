@@ -4,7 +4,8 @@
 
 // The desktop's Secret Service (GNOME Keyring, KWallet) through libsecret.
 // Items go to the default collection, which stays on this machine, with the
-// attributes "service" and "account". Calls block on D-Bus: run them off the
+// attributes "service" and "account". An item in a locked collection is a
+// failure (interactionNotAllowed), never a missing item. Calls block on D-Bus: run them off the
 // main thread where that matters. When no Secret Service is reachable every
 // call fails with notAvailable; nothing is ever kept elsewhere.
 class LibsecretStore final : public SecretStore {
