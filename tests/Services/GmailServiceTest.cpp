@@ -1,6 +1,8 @@
 #include "Services/GmailService.h"
 
+#include "Auth/AuthError.h"
 #include "Services/GoogleAPIError.h"
+#include "Support/URLError.h"
 
 #include "support/AwaitTask.h"
 #include "support/CapturingReporter.h"
@@ -160,6 +162,44 @@ TEST(GmailService, FailedQueriesAreLoggedAndOnlyAllFailedThrows)
     EXPECT_EQ(warnings().size(), 2u);
     for (const auto &entry : warnings())
         EXPECT_FALSE(entry.msg.value_or("").contains("bad"));
+}
+
+namespace {
+
+// The token of the first list request fails offline, the second's as signed out.
+QCoro::Task<QString> failingToken(int *calls)
+{
+    if (++*calls == 1)
+        throw URLError(URLError::notConnectedToInternet);
+    throw AuthError::notSignedIn();
+    co_return QString();
+}
+
+} // namespace
+
+TEST(GmailService, EveryQueryFailingThrowsTheFirstQuerysErrorAfterLoggingInQueryOrder)
+{
+    FakeGoogleServer google;
+    QuorvantaTest::CapturedLog log;
+    int calls = 0;
+    GmailService service(google.gmailBase(),
+                         GoogleAPI::Client([&calls](bool) { return failingToken(&calls); },
+                                           std::make_shared<QuorvantaTest::RecordingClock>()),
+                         [] { return std::optional(me); });
+    try {
+        await(service.search({"first", "second"}, 5, 5));
+        ADD_FAILURE() << "no error";
+    } catch (const URLError &error) {
+        EXPECT_EQ(error.urlCode(), URLError::notConnectedToInternet);
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << "not the first query's error: " << error.what();
+    }
+    std::vector<bool> offline;
+    for (const auto &e : log.flushed())
+        if (e.event == "search.failed")
+            offline.push_back(e.fields->contains("url.code"));
+    EXPECT_EQ(offline, (std::vector<bool>{true, false}));
+    EXPECT_EQ(google.http().requests().size(), 0);
 }
 
 TEST(GmailService, RecentReadsMetadataInListOrder)

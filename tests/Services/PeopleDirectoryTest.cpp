@@ -276,6 +276,14 @@ TEST(PeopleDirectory, SizedPhoto)
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(PeopleDirectory::sizedPhoto(QUrl(in), 96).toString(), QString::fromLatin1(out)) << in;
+
+    // A percent-encoded blank survives the resize and the trip through people.json.
+    const QUrl encoded = PeopleDirectory::sizedPhoto(QUrl("https://lh3.test/a/p%201=s100"), 96);
+    EXPECT_EQ(encoded.toString(QUrl::FullyEncoded), "https://lh3.test/a/p%201=s96-c");
+    const Snapshot stored = snapshotOf({{"dana@partner.test", Person{std::nullopt, encoded, std::nullopt, std::nullopt}}},
+                                       QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+    const QByteArray file = QJsonDocument(stored.toJSON()).toJson();
+    EXPECT_EQ(Snapshot::fromJSON(JSONReader::parse(file)), stored);
 }
 
 namespace {

@@ -21,7 +21,8 @@ QJsonObject PeopleDirectory::Person::toJSON() const
     if (name)
         json.insert(QStringLiteral("name"), *name);
     if (photoURL)
-        json.insert(QStringLiteral("photoURL"), photoURL->toString());
+        // Encoded form: the decoded one ("%20" as a blank) would not read back.
+        json.insert(QStringLiteral("photoURL"), photoURL->toString(QUrl::FullyEncoded));
     if (title)
         json.insert(QStringLiteral("title"), *title);
     if (department)
@@ -337,7 +338,8 @@ void PeopleDirectory::clear()
 QUrl PeopleDirectory::sizedPhoto(const QUrl &url, int pixels)
 {
     static const QRegularExpression suffix(QStringLiteral("=s\\d+(-[a-z]+)*$"));
-    QString text = url.toString();
+    // The encoded text: the decoded form ("%20" as a blank) does not parse again.
+    QString text = url.toString(QUrl::FullyEncoded);
     const QString sized = QStringLiteral("=s%1-c").arg(pixels);
     const auto match = suffix.match(text);
     if (match.hasMatch())
