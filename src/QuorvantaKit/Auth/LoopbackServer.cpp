@@ -30,6 +30,12 @@ LoopbackServer::LoopbackServer(QString callbackPath, std::shared_ptr<Async::Cloc
 {
     m_listener.setParent(this);
     connect(&m_listener, &QTcpServer::newConnection, this, &LoopbackServer::acceptConnections);
+    // After a failed accept (other than a passing one) the listener stops
+    // taking connections, so the redirect can no longer arrive: end the wait
+    // with the error instead of letting it run into the timeout.
+    connect(&m_listener, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        finish(Outcome{QUrl(), std::make_exception_ptr(URLError(URLError::unknown, m_listener.errorString()))});
+    });
 }
 
 LoopbackServer::~LoopbackServer()
