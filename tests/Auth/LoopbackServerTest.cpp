@@ -200,9 +200,15 @@ TEST_F(LoopbackServerTest, NoRedirectWithinTheTimeoutEndsTheWaitAndStopClosesThe
 TEST_F(LoopbackServerTest, AListenerThatFailsEndsTheWaitWithItsError)
 {
     auto wait = server->waitForCallback(300);
+    auto *listener = server->findChild<QTcpServer *>();
+    // A connection aborted by its peer before it was taken concerns that connection only.
+    listener->pauseAccepting();
+    emit listener->acceptError(QAbstractSocket::NetworkError);
+    EXPECT_TRUE(exchange(port, {get("/favicon.ico")}).response.startsWith("HTTP/1.1 404"));
+    EXPECT_FALSE(server->hasResult());
     // What the listener reports when it can accept no more connections (for
     // example when the process has run out of file descriptors).
-    emit server->findChild<QTcpServer *>()->acceptError(QAbstractSocket::SocketResourceError);
+    emit listener->acceptError(QAbstractSocket::SocketResourceError);
     EXPECT_THROW(await(std::move(wait)), URLError);
 }
 
