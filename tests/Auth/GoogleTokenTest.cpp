@@ -204,6 +204,29 @@ TEST_F(GoogleTokenTest, ASignInOfAnotherAccountDuringARefreshWins)
     EXPECT_EQ(stored()->refreshToken, "other-refresh");
 }
 
+// A refusal that arrives after another account signed in must not sign that account out.
+TEST_F(GoogleTokenTest, ARefusalOfTheOldAccountsRefreshLeavesANewerAccountSignedIn)
+{
+    auto &auth = signedIn(10);
+    oauth.http.onHandler("POST", "/token", [](const FakeHttpServer::Request &request) {
+        const auto form = FakeOAuthServer::form(request.body);
+        if (form.value("grant_type") == "refresh_token") {
+            auto refused = Response::json(R"({"error":"invalid_grant"})", 400);
+            refused.delayMs = 300;
+            return refused;
+        }
+        return Response::json(FakeOAuthServer::tokenAnswer("other-access", QStringLiteral("other-refresh"), 3599, GoogleAuth::calendarScope));
+    });
+    auto owner = auth.accessToken();
+    ASSERT_TRUE(spinUntil([&] { return refreshes() == 1; }));
+    EXPECT_EQ(await(auth.signIn()).refreshToken, "other-refresh");
+    EXPECT_EQ(authErrorOf([&] { await(std::move(owner)); }), AuthError::Kind::reauthRequired);
+    ASSERT_TRUE(auth.isSignedIn());
+    EXPECT_EQ(auth.credential()->refreshToken, "other-refresh");
+    ASSERT_TRUE(stored().has_value());
+    EXPECT_EQ(stored()->refreshToken, "other-refresh");
+}
+
 TEST_F(GoogleTokenTest, AFailedSaveOfARenewedTokenIsLoggedAndTheTokenUsed)
 {
     CapturedLog log;

@@ -1,6 +1,7 @@
 #include "Auth/AuthError.h"
 #include "Auth/LoopbackServer.h"
 #include "RawHttpClient.h"
+#include "Support/URLError.h"
 #include "support/AwaitTask.h"
 #include "support/FakeClock.h"
 
@@ -194,6 +195,21 @@ TEST_F(LoopbackServerTest, NoRedirectWithinTheTimeoutEndsTheWaitAndStopClosesThe
     EXPECT_EQ(authErrorKind([&] { await(std::move(wait)); }), AuthError::Kind::timedOut);
     server->stop();
     EXPECT_FALSE(exchange(port, {get("/oauth2/callback?code=late")}).connected);
+}
+
+TEST_F(LoopbackServerTest, AListenerThatFailsEndsTheWaitWithItsError)
+{
+    auto wait = server->waitForCallback(300);
+    auto *listener = server->findChild<QTcpServer *>();
+    // A connection aborted by its peer before it was taken concerns that connection only.
+    listener->pauseAccepting();
+    emit listener->acceptError(QAbstractSocket::NetworkError);
+    EXPECT_TRUE(exchange(port, {get("/favicon.ico")}).response.startsWith("HTTP/1.1 404"));
+    EXPECT_FALSE(server->hasResult());
+    // What the listener reports when it can accept no more connections (for
+    // example when the process has run out of file descriptors).
+    emit listener->acceptError(QAbstractSocket::SocketResourceError);
+    EXPECT_THROW(await(std::move(wait)), URLError);
 }
 
 TEST_F(LoopbackServerTest, DestroyingTheServerEndsAPendingWait)

@@ -30,6 +30,18 @@ LoopbackServer::LoopbackServer(QString callbackPath, std::shared_ptr<Async::Cloc
 {
     m_listener.setParent(this);
     connect(&m_listener, &QTcpServer::newConnection, this, &LoopbackServer::acceptConnections);
+    // After a failed accept (other than a passing one) the listener stops
+    // taking connections. A connection its peer aborted before it was taken
+    // concerns that connection only: take the next ones. Any other failure
+    // means the redirect can no longer arrive: end the wait with the error
+    // instead of letting it run into the timeout.
+    connect(&m_listener, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::NetworkError && !m_closed) {
+            m_listener.resumeAccepting();
+            return;
+        }
+        finish(Outcome{QUrl(), std::make_exception_ptr(URLError(URLError::unknown, m_listener.errorString()))});
+    });
 }
 
 LoopbackServer::~LoopbackServer()
