@@ -152,6 +152,19 @@ TEST(MenuBarTitleShorten, RemovesDecorationAndFits)
     EXPECT_EQ(MenuBarTitle::shorten("Anything", [](const QString &) { return 200.0; }), "…");
 }
 
+// A huge title from an invitation is cut like a short one, without measuring
+// every one of its prefixes.
+TEST(MenuBarTitleShorten, HugeTitleIsCutFromItsStart)
+{
+    int measured = 0;
+    const auto counting = [&measured](const QString &text) {
+        ++measured;
+        return tenPerCharacter(text);
+    };
+    EXPECT_EQ(MenuBarTitle::shorten(QStringLiteral("Planning ").repeated(20000), counting), "Planning…");
+    EXPECT_LT(measured, 300);
+}
+
 TEST(MenuBarTitleShorten, SystemFontMeasure)
 {
     const auto measure = MenuBarTitle::systemFontMeasure();

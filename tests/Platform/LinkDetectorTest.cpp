@@ -56,4 +56,9 @@ TEST(LinkDetector, LongHostileText)
     };
     for (const QString &text : texts)
         EXPECT_EQ(first(text), QStringLiteral("-")) << text.left(20).toStdString();
+
+    // Closing brackets without partners after a link are trimmed one by one.
+    EXPECT_EQ(first(QStringLiteral("https://a.com/") + QString(size, u')')), QStringLiteral("0:14 https://a.com/"));
+    EXPECT_EQ(first(QStringLiteral("https://a.com/(") + QStringLiteral(").").repeated(size / 2)),
+              QStringLiteral("0:16 https://a.com/()"));
 }

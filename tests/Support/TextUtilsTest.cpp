@@ -47,6 +47,8 @@ TEST(TextUtils, PlainTextFromHTML)
                  {"1 <> 2", "1 <> 2"},
                  {"unclosed <b tag", "unclosed <b tag"},
                  {"<script>never closed", "never closed"},
+                 // An element removed at the very start stays removed when a later opening never closes.
+                 {"<style>p{color:red}</style>Agenda <style", "Agenda <style"},
                  {"<p></p>", ""},
                  {"<p>  a  </p>\n\n\n\n<p> b </p>", "a\n\nb"},
              },

@@ -118,6 +118,16 @@ QString MenuBarTitle::shorten(const QString &title, const WidthMeasure &measure)
     if (measure(text) <= maxTitleWidth)
         return text;
     const QString ellipsis = QStringLiteral("…");
+    // A title is outside input and may be very long. Widths grow with the
+    // text, so when a prefix of a few hundred characters is already too wide
+    // no longer prefix can fit: start cutting there, which keeps the work of
+    // a huge title that of a short one.
+    constexpr qsizetype longTitle = 256;
+    if (TextCut::characterCount(text) > longTitle) {
+        const QString head = TextCut::prefix(text, longTitle);
+        if (measure(head.trimmed() + ellipsis) > maxTitleWidth)
+            text = head;
+    }
     while (!text.isEmpty()) {
         if (measure(text.trimmed() + ellipsis) <= maxTitleWidth)
             break;

@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <array>
+
 namespace LinkDetector {
 
 namespace {
@@ -32,9 +35,24 @@ bool isTrailingPunctuation(QChar c)
 }
 
 // The length of the link without trailing punctuation and without closing
-// brackets that have no opening partner inside the link.
+// brackets that have no opening partner inside the link. The bracket counts
+// are made once and kept up to date while trimming, so a link followed by a
+// long run of closing brackets costs linear time.
 qsizetype trimmedLength(QStringView link)
 {
+    constexpr std::array<char16_t, 3> opening = {u'(', u'[', u'{'};
+    constexpr std::array<char16_t, 3> closing = {u')', u']', u'}'};
+    std::array<qsizetype, 3> opens{};
+    std::array<qsizetype, 3> closes{};
+    for (const QChar c : link) {
+        for (std::size_t k = 0; k < opening.size(); ++k) {
+            if (c == opening[k])
+                ++opens[k];
+            else if (c == closing[k])
+                ++closes[k];
+        }
+    }
+
     qsizetype length = link.size();
     while (length > 0) {
         const QChar last = link.at(length - 1);
@@ -42,18 +60,13 @@ qsizetype trimmedLength(QStringView link)
             --length;
             continue;
         }
-        QChar open;
-        if (last == u')')
-            open = u'(';
-        else if (last == u']')
-            open = u'[';
-        else if (last == u'}')
-            open = u'{';
-        else
+        const auto kind = std::find(closing.begin(), closing.end(), last.unicode());
+        if (kind == closing.end())
             break;
-        const QStringView head = link.first(length);
-        if (head.count(open) >= head.count(last))
+        const std::size_t k = std::size_t(kind - closing.begin());
+        if (opens[k] >= closes[k])
             break;
+        --closes[k];
         --length;
     }
     return length;

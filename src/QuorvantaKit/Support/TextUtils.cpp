@@ -41,7 +41,7 @@ QString removeScriptAndStyle(const QString &text)
             if (nextTagEnd != -1 && nextTagEnd < afterName)
                 nextTagEnd = text.indexOf(u'>', afterName);
             if (nextTagEnd == -1)
-                return out.isNull() ? text : out + text.sliced(copied);
+                return copied == 0 ? text : out + text.sliced(copied);
             const qsizetype contentStart = nextTagEnd + 1;
             if (nextClosing[k] != -1 && nextClosing[k] < contentStart)
                 nextClosing[k] = text.indexOf(closings[k], contentStart, Qt::CaseInsensitive);
