@@ -150,6 +150,8 @@ const QSet<QString> &stopwords()
 QStringList keywords(const QString &text, int limit)
 {
     QStringList accepted;
+    if (limit <= 0)
+        return accepted;
     QString word;
     auto endWord = [&] {
         const QString candidate = stripHyphens(word);
@@ -158,13 +160,16 @@ QStringList keywords(const QString &text, int limit)
             accepted << candidate;
     };
     for (const QStringView c : characters(text)) {
-        if (isLetterOrNumber(c) || c == u'-')
+        if (isLetterOrNumber(c) || c == u'-') {
             word += c;
-        else
-            endWord();
+            continue;
+        }
+        endWord();
+        if (accepted.size() >= limit) // later words can no longer change the first `limit`
+            return accepted;
     }
     endWord();
-    return accepted.mid(0, std::max(limit, 0));
+    return accepted.mid(0, limit);
 }
 
 QStringList topicKeywords(const Meeting &meeting, const QSet<QString> &excluding)
