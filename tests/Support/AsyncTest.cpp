@@ -177,6 +177,36 @@ TEST(AsyncCancel, ACancelEndsARealSleepAtOnce)
 }
 
 namespace {
+QCoro::Task<void> waitOn(Async::Notifier *sender, Async::CancelToken token)
+{
+    co_await Async::waitForSignal(sender, &Async::Notifier::fired, token);
+}
+} // namespace
+
+TEST(AsyncCancel, ASignalAndACancelInTheSameTurnEndTheWaitOnce)
+{
+    // The signal and the cancellation both arrive before the waiter is resumed
+    // (say a shared load ends and its waiter gives up in the same turn).
+    auto sender = std::make_unique<Async::Notifier>();
+    Async::CancelToken token;
+    int endings = 0;
+    std::exception_ptr error;
+    Async::startVoid(waitOn(sender.get(), token), [&](std::exception_ptr e) {
+        ++endings;
+        error = e;
+    });
+    sender->fire();
+    token.cancel();
+    sender->fire();
+    QuorvantaTest::drainEvents();
+    EXPECT_EQ(endings, 1);
+    EXPECT_TRUE(isCancellation(error));
+    sender.reset();
+    QuorvantaTest::drainEvents();
+    EXPECT_EQ(endings, 1);
+}
+
+namespace {
 QCoro::Task<QByteArray> fetch(QNetworkAccessManager *manager, QUrl url, Async::CancelToken token)
 {
     QNetworkReply *reply = manager->get(QNetworkRequest(url));

@@ -98,11 +98,18 @@ QCoro::Task<void> waitForSignal(Sender *sender, Signal signal, CancelToken token
 {
     token.throwIfCancelled();
     QPointer<Notifier> waker = new Notifier();
-    const auto connection = QObject::connect(sender, signal, waker.data(), &Notifier::fire);
-    const quint64 callback = token.onCancel([waker] {
-        if (waker)
-            waker->fire();
-    });
+    // The waker fires at most once: QCoro resumes through a queued call, and a
+    // second emission before that call runs (the signal and a cancel in the
+    // same turn) would resume this coroutine again after it has ended.
+    auto woken = std::make_shared<bool>(false);
+    const auto wake = [waker, woken] {
+        if (*woken || !waker)
+            return;
+        *woken = true;
+        waker->fire();
+    };
+    const auto connection = QObject::connect(sender, signal, waker.data(), wake);
+    const quint64 callback = token.onCancel(wake);
     co_await qCoro(waker.data(), &Notifier::fired);
     QObject::disconnect(connection);
     token.removeCallback(callback);
