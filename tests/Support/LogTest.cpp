@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 
 using QuorvantaTest::CapturingReporter;
@@ -292,4 +294,25 @@ TEST_F(LogFixture, SyncWriteIsOnFileWhenItReturns)
     auto log = makeLog();
     log->write(Log::Level::fault, Log::Category::crash, "crash.now", std::nullopt, {}, true);
     EXPECT_EQ(lines().size(), 1);
+}
+
+TEST_F(LogFixture, AThrowingReporterNeitherBlocksASyncWriteNorStopsTheLog)
+{
+    auto log = makeLog();
+    log->setReporter([](const Log::Entry &) { throw std::runtime_error("reporter failed"); });
+    std::atomic<bool> returned{false};
+    std::thread writer([&] {
+        log->write(Log::Level::fault, Log::Category::crash, "crash.now", std::nullopt, {}, true);
+        returned = true;
+    });
+    for (int i = 0; i < 500 && !returned; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!returned) {
+        writer.detach();
+        FAIL() << "the sync write never returned";
+    }
+    writer.join();
+    log->write(Log::Level::info, Log::Category::app, "after");
+    log->flush();
+    EXPECT_EQ(lines().size(), 2);
 }

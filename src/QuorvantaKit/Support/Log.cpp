@@ -375,7 +375,11 @@ void Log::submit(std::function<void()> task, bool sync)
     {
         std::lock_guard guard(m_queueLock);
         m_queue.push_back([&task, &done] {
-            task();
+            try {
+                task();
+            } catch (...) {
+                // A failing reporter must neither stop the log nor leave the caller waiting.
+            }
             done.set_value();
         });
     }
