@@ -126,6 +126,8 @@ TEST(LogScrub, EveryScrubberOnItsExamples)
     const Case cases[] = {
         {"Authorization: Bearer ya29.a0AfH6SMBx-token_value", "Authorization: Bearer <redacted>"},
         {"authorization: BEARER abc.def/ghi=", "authorization: Bearer <redacted>"},
+        {"Authorization: Bearer\u00a0opaque-token x", "Authorization: Bearer <redacted> x"},
+        {"{\"token\"\u00a0:\u2003\"abc\"}", "{\"token\":\"<redacted>\"}"},
         {"id eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiIxMjM0NSJ9.c2lnbmF0dXJl end", "id <jwt> end"},
         {R"({"access_token" : "abc", "Refresh_Token":"def","scope":"x"})",
          R"({"access_token":"<redacted>", "Refresh_Token":"<redacted>","scope":"x"})"},

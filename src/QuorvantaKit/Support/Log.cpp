@@ -96,12 +96,15 @@ const std::vector<Scrubber> &scrubbers()
     static const std::vector<Scrubber> list = [] {
         const auto opts = QRegularExpression::NoPatternOption;
         const auto ci = QRegularExpression::CaseInsensitiveOption;
+        // "\s" takes every Unicode space (a no-break space included) where a
+        // wider match hides more: between "Bearer" and its token, around a JSON colon.
+        const auto ciSpaces = ci | QRegularExpression::UseUnicodePropertiesOption;
         std::vector<Scrubber> s = {
-            {QRegularExpression(QStringLiteral("bearer\\s+[A-Za-z0-9._~+/=-]+"), ci), QStringLiteral("Bearer <redacted>"), always},
+            {QRegularExpression(QStringLiteral("bearer\\s+[A-Za-z0-9._~+/=-]+"), ciSpaces), QStringLiteral("Bearer <redacted>"), always},
             {QRegularExpression(QStringLiteral("eyJ[A-Za-z0-9_-]{8,}\\.[A-Za-z0-9_-]{8,}\\.[A-Za-z0-9_-]*"), opts),
              QStringLiteral("<jwt>"), hasDot},
             {QRegularExpression(
-                 QStringLiteral("\"(access_token|refresh_token|id_token|client_secret|api_key|token)\"\\s*:\\s*\"[^\"]*\""), ci),
+                 QStringLiteral("\"(access_token|refresh_token|id_token|client_secret|api_key|token)\"\\s*:\\s*\"[^\"]*\""), ciSpaces),
              QStringLiteral("\"\\1\":\"<redacted>\""), hasQuote},
             {QRegularExpression(QStringLiteral("xox[a-z]-[A-Za-z0-9-]+"), opts), QStringLiteral("<slack-token>"), hasHyphen},
             {QRegularExpression(QStringLiteral("GOCSPX-[A-Za-z0-9_-]+"), opts), QStringLiteral("<google-secret>"), hasHyphen},
