@@ -2,11 +2,14 @@
 #include "Support/AppLanguage.h"
 #include "Support/DayKey.h"
 
+#include "support/TestEnvironment.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTranslator>
 
@@ -48,6 +51,17 @@ TEST_F(AppInfoFixture, SupportFolderIsCreatedOwnerOnlyAndNamedAfterTheIdentifier
     EXPECT_EQ(AppInfo::supportDirectory(), QDir(data).filePath("com.tarvel.quorvanta"));
     EXPECT_FALSE(AppInfo::settingsFilePath().has_value());
     EXPECT_EQ(AppLanguage::current(), AppLanguage::system); // no identifier: always the system language
+}
+
+TEST_F(AppInfoFixture, MissingParentsOfTheSupportFolderAreOwnerOnly)
+{
+    QTemporaryDir root;
+    const QString data = QDir(root.path()).filePath("fresh/share");
+    QuorvantaTest::ScopedEnv env("XDG_DATA_HOME", QFile::encodeName(data));
+    const QString path = AppInfo::supportDirectory();
+    EXPECT_EQ(path, QDir(data).filePath("com.tarvel.quorvanta"));
+    for (const QString &folder : {QDir(root.path()).filePath("fresh"), data, path})
+        EXPECT_EQ(QFileInfo(folder).permissions() & 0x0777, QFileDevice::Permissions(0x0700)) << folder.toStdString();
 }
 
 TEST_F(AppInfoFixture, StoredLanguageListsReadAsTheirCase)

@@ -318,3 +318,10 @@ TEST_F(LogFixture, AThrowingReporterNeitherBlocksASyncWriteNorStopsTheLog)
     log->flush();
     EXPECT_EQ(lines().size(), 2);
 }
+
+TEST_F(LogFixture, MissingParentFoldersAreCreatedOwnerOnlyToo)
+{
+    Log log(dir.filePath("state/deeper/logs"), 2000000, 5, sink);
+    for (const char *folder : {"state", "state/deeper", "state/deeper/logs"})
+        EXPECT_EQ(QFileInfo(dir.filePath(folder)).permissions() & 0x0777, QFileDevice::Permissions(0x0700)) << folder;
+}
