@@ -325,3 +325,12 @@ TEST_F(LogFixture, MissingParentFoldersAreCreatedOwnerOnlyToo)
     for (const char *folder : {"state", "state/deeper", "state/deeper/logs"})
         EXPECT_EQ(QFileInfo(dir.filePath(folder)).permissions() & 0x0777, QFileDevice::Permissions(0x0700)) << folder;
 }
+
+TEST_F(LogFixture, QuotesBackslashesAndControlCharactersUseTheJSONEscapes)
+{
+    auto log = makeLog();
+    log->write(Log::Level::info, Log::Category::app, "e", QStringLiteral("a\"b\\c\nd\te\u0001f/g\u00e9"));
+    log->flush();
+    const QByteArray line = lines().first();
+    EXPECT_TRUE(line.contains(R"("msg":"a\"b\\c\nd\te\u0001f/g)" "\xc3\xa9\"")) << line.constData();
+}
