@@ -1,4 +1,5 @@
 #include "Support/AppInfo.h"
+#include "Support/OwnerOnlyFolder.h"
 
 #include "Support/AppLanguage.h"
 
@@ -47,25 +48,6 @@ std::optional<QString> rawString(const QString &key)
     return value.toString();
 }
 
-// Creates the folder and every missing parent with mode 0700; folders that
-// already exist keep their mode. Failures are left to the caller to notice.
-void makeOwnerOnlyPath(const QString &path)
-{
-    QStringList missing;
-    QString at = QDir::cleanPath(QDir(path).absolutePath());
-    while (!at.isEmpty() && !QFileInfo(at).exists()) {
-        missing.prepend(at);
-        const QString parent = QFileInfo(at).path();
-        if (parent == at)
-            break;
-        at = parent;
-    }
-    for (const QString &folder : missing) {
-        const QByteArray name = QFile::encodeName(folder);
-        if (::mkdir(name.constData(), 0700) == 0)
-            ::chmod(name.constData(), 0700); // past the umask
-    }
-}
 
 } // namespace
 
@@ -80,7 +62,7 @@ QString supportDirectory()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString path = QDir(base).filePath(bundleIdentifier().value_or(kDefaultIdentifier));
-    makeOwnerOnlyPath(path);
+    OwnerOnlyFolder::make(path);
     return path;
 }
 

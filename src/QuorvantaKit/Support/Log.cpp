@@ -2,6 +2,7 @@
 
 #include "Support/AppInfo.h"
 #include "Support/JSONReader.h"
+#include "Support/OwnerOnlyFolder.h"
 #include "Support/TextCut.h"
 
 #include <QDir>
@@ -136,25 +137,6 @@ QString fieldText(const QVariant &value)
 
 thread_local std::optional<QString> currentOp;
 
-// Creates the folder and every missing parent with mode 0700; folders that
-// already exist keep their mode. Failures are left to the caller to notice.
-void makeOwnerOnlyPath(const QString &path)
-{
-    QStringList missing;
-    QString at = QDir::cleanPath(QDir(path).absolutePath());
-    while (!at.isEmpty() && !QFileInfo(at).exists()) {
-        missing.prepend(at);
-        const QString parent = QFileInfo(at).path();
-        if (parent == at)
-            break;
-        at = parent;
-    }
-    for (const QString &folder : missing) {
-        const QByteArray name = QFile::encodeName(folder);
-        if (::mkdir(name.constData(), 0700) == 0)
-            ::chmod(name.constData(), 0700); // past the umask
-    }
-}
 
 
 } // namespace
@@ -252,7 +234,7 @@ Log::Entry Log::Entry::fromJSON(const QByteArray &json)
 Log::Log(QString directory, qint64 maxBytes, int keepFiles, std::shared_ptr<SystemLogSink> systemSink)
     : m_directory(std::move(directory)), m_maxBytes(maxBytes), m_keepFiles(keepFiles), m_systemSink(std::move(systemSink))
 {
-    makeOwnerOnlyPath(m_directory);
+    OwnerOnlyFolder::make(m_directory);
     m_worker = std::thread([this] { workerLoop(); });
 }
 
