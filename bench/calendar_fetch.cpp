@@ -4,7 +4,7 @@
 // outside the server thread ("own_cpu_ms"), of which "main_cpu_ms" ran on the
 // main thread (decoding, mapping, de-duplication, the coroutines).
 
-#include "Services/CalendarService.h"
+#include "Services/Google/CalendarService.h"
 #include "Support/Log.h"
 
 #include <QCoreApplication>

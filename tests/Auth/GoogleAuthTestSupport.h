@@ -10,10 +10,10 @@
 #include "RawHttpClient.h"
 #include "Support/AppInfo.h"
 #include "Support/HTTP.h"
-#include "support/AwaitTask.h"
-#include "support/FakeClock.h"
-#include "support/FakeOAuthServer.h"
-#include "support/InMemoryKeychain.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/FakeClock.h"
+#include "testkit/FakeOAuthServer.h"
+#include "testkit/InMemoryKeychain.h"
 
 #include <QNetworkAccessManager>
 #include <QUrlQuery>

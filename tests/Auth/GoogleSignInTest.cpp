@@ -5,7 +5,7 @@
 #include "Support/KeychainError.h"
 #include "Support/OAuthConfig.h"
 #include "Support/UserDefaults.h"
-#include "support/CapturingReporter.h"
+#include "testkit/CapturingReporter.h"
 
 using namespace QuorvantaTest;
 using namespace std::chrono_literals;

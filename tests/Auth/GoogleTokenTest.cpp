@@ -1,7 +1,7 @@
 #include "GoogleAuthTestSupport.h"
 
 #include "Support/HTTPError.h"
-#include "support/CapturingReporter.h"
+#include "testkit/CapturingReporter.h"
 
 using namespace QuorvantaTest;
 using namespace std::chrono_literals;

@@ -2,8 +2,8 @@
 #include "Auth/LoopbackServer.h"
 #include "RawHttpClient.h"
 #include "Support/URLError.h"
-#include "support/AwaitTask.h"
-#include "support/FakeClock.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/FakeClock.h"
 
 #include <QUrlQuery>
 

@@ -4,7 +4,7 @@
 // a thread of its own (the listener runs on the test's event loop), sends the
 // given chunks with pauses between them and reads until the server closes.
 
-#include "support/AwaitTask.h"
+#include "testkit/AwaitTask.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,10 +1,9 @@
-#include "Models/Printers.h"
 
 #include "Models/EventMapper.h"
 #include "Models/GCalEventList.h"
 #include "Models/MeetingProvider.h"
 #include "Support/JSONReader.h"
-#include "support/TestEnvironment.h"
+#include "testkit/TestEnvironment.h"
 
 #include <QJsonDocument>
 #include <QMap>

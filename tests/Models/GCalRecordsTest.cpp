@@ -1,4 +1,3 @@
-#include "Models/Printers.h"
 #include "Models/GCalCalendarList.h"
 #include "Models/GCalEventList.h"
 #include "Support/DecodingError.h"

@@ -1,4 +1,3 @@
-#include "Models/Printers.h"
 #include "Models/LocationLink.h"
 
 #include <gtest/gtest.h>

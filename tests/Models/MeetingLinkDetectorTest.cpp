@@ -1,4 +1,3 @@
-#include "Models/Printers.h"
 #include "Models/MeetingLinkDetector.h"
 #include "Models/MeetingProvider.h"
 

@@ -1,4 +1,3 @@
-#include "Models/Printers.h"
 #include "Models/MeetingProvider.h"
 
 #include <gtest/gtest.h>

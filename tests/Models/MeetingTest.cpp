@@ -1,4 +1,3 @@
-#include "Models/Printers.h"
 #include "Models/Meeting.h"
 #include "Support/DecodingError.h"
 #include "Support/JSONReader.h"

@@ -2,7 +2,7 @@
 #include "Support/AppLanguage.h"
 #include "Support/DayKey.h"
 
-#include "support/TestEnvironment.h"
+#include "testkit/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>

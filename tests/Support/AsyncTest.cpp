@@ -1,9 +1,9 @@
 #include "Support/Async.h"
 
-#include "support/AwaitTask.h"
-#include "support/CapturingReporter.h"
-#include "support/FakeClock.h"
-#include "support/FakeHttpServer.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/CapturingReporter.h"
+#include "testkit/FakeClock.h"
+#include "testkit/FakeHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>

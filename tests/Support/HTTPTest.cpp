@@ -1,9 +1,9 @@
 #include "Support/HTTP.h"
 
 #include "Support/AppInfo.h"
-#include "support/AwaitTask.h"
-#include "support/CapturingReporter.h"
-#include "support/FakeHttpServer.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/CapturingReporter.h"
+#include "testkit/FakeHttpServer.h"
 
 #include <gtest/gtest.h>
 

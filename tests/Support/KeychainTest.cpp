@@ -1,9 +1,9 @@
 #include "Support/Keychain.h"
 
-#include "MemorySecretStore.h"
+#include "testkit/MemorySecretStore.h"
 #include "Platform/LibsecretStore.h"
-#include "support/CapturingReporter.h"
-#include "support/TestEnvironment.h"
+#include "testkit/CapturingReporter.h"
+#include "testkit/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Services/GoogleAPIError.h"
-#include "Services/KavriError.h"
-#include "Services/SlackError.h"
+#include "Services/Google/GoogleAPIError.h"
+#include "Services/AI/KavriError.h"
+#include "Services/Slack/SlackError.h"
 #include "Support/DecodingError.h"
 #include "Support/HTTPError.h"
 #include "Support/JSONReader.h"
@@ -8,7 +8,7 @@
 #include "Support/Log.h"
 #include "Support/URLError.h"
 
-#include "support/TestEnvironment.h"
+#include "testkit/TestEnvironment.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

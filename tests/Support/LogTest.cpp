@@ -1,7 +1,7 @@
 #include "Support/Log.h"
 
-#include "support/CapturingReporter.h"
-#include "support/TempDir.h"
+#include "testkit/CapturingReporter.h"
+#include "testkit/TempDir.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "Support/NetworkWatcher.h"
 
 #include "Support/HTTP.h"
-#include "support/AwaitTask.h"
-#include "support/CapturingReporter.h"
+#include "testkit/AwaitTask.h"
+#include "testkit/CapturingReporter.h"
 
 #include <gtest/gtest.h>
 

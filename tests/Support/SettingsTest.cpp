@@ -3,8 +3,8 @@
 #include "Support/MapProvider.h"
 #include "Support/OAuthConfig.h"
 
-#include "support/CapturingReporter.h"
-#include "support/TempDir.h"
+#include "testkit/CapturingReporter.h"
+#include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 

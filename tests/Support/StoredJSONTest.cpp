@@ -1,8 +1,8 @@
 #include "Support/StoredJSON.h"
 
 #include "Support/FileError.h"
-#include "support/CapturingReporter.h"
-#include "support/TempDir.h"
+#include "testkit/CapturingReporter.h"
+#include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 

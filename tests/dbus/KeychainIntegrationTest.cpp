@@ -1,11 +1,11 @@
-// Runs under tests/support/with-keyring.sh: a private session bus with an
+// Runs under tests/testkit/with-keyring.sh: a private session bus with an
 // unlocked gnome-keyring-daemon.
 #include <libsecret/secret.h>
 
 #include "Platform/LibsecretStore.h"
 #include "Support/Keychain.h"
-#include "support/CapturingReporter.h"
-#include "support/TestEnvironment.h"
+#include "testkit/CapturingReporter.h"
+#include "testkit/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,0 @@
-#include "Services/GmailHeader.h"
-
-GmailHeader GmailHeader::fromJSON(const JSONReader &json)
-{
-    return GmailHeader{json.string(QStringLiteral("name")), json.string(QStringLiteral("value"))};
-}

@@ -1,0 +1,375 @@
+#include "Services/Google/CalendarService.h"
+
+#include "Models/EventMapper.h"
+#include "Models/GCalCalendarList.h"
+#include "Models/GCalEventList.h"
+#include "Support/RequestCache.h"
+#include "Support/HTTP.h"
+#include "Support/JSONReader.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+const QString primaryID = QStringLiteral("primary");
+
+// The calendar ids last read from the calendar list, and when that load finished.
+struct CalendarListCache {
+    std::optional<std::pair<QStringList, QDateTime>> cached;
+};
+
+CalendarListCache &calendarList()
+{
+    static CalendarListCache cache;
+    return cache;
+}
+
+using HistoryCache = RequestCache<CalendarService::HistoryKey, std::vector<Meeting>>;
+
+HistoryCache &historyCache()
+{
+    static HistoryCache cache(300, 256);
+    return cache;
+}
+
+const QString historyFields = QStringLiteral(
+    "nextPageToken,items(id,status,summary,start,end,eventType,recurringEventId,organizer,"
+    "attendees(email,displayName,responseStatus,self,resource,organizer))");
+const QString instanceFields = QStringLiteral(
+    "items(id,status,summary,iCalUID,eventType,start,end,recurringEventId,organizer(email,self),"
+    "attendees(email,self,responseStatus))");
+
+QString dedupKey(const Meeting &meeting)
+{
+    return meeting.iCalUID.value_or(meeting.eventID) + QLatin1Char('@') +
+           QString::number(meeting.start.toMSecsSinceEpoch() / 1000);
+}
+
+} // namespace
+
+size_t qHash(const CalendarService::HistoryKey &key, size_t seed)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, key.account.has_value());
+    seed = combine(seed, key.account.value_or(QString()));
+    seed = combine(seed, key.email);
+    seed = combine(seed, key.day.toMSecsSinceEpoch());
+    seed = combine(seed, key.days);
+    return seed;
+}
+
+CalendarService::CalendarService(QString base, GoogleAPI::Client api, AccountSource account, QTimeZone zone)
+    : m_base(std::move(base)), m_api(std::move(api)), m_account(std::move(account)), m_zone(std::move(zone))
+{
+}
+
+CalendarService CalendarService::forSignedInUser()
+{
+    return CalendarService(defaultBase, GoogleAPI::Client::signedIn(), &GoogleAPI::signedInEmail);
+}
+
+// ---- Pure helpers ----
+
+std::vector<Meeting> CalendarService::deduplicate(std::vector<Meeting> meetings)
+{
+    std::vector<Meeting> kept;
+    QHash<QString, size_t> positions;
+    for (auto &meeting : meetings) {
+        const QString key = dedupKey(meeting);
+        const auto found = positions.constFind(key);
+        if (found == positions.cend()) {
+            positions.insert(key, kept.size());
+            kept.push_back(std::move(meeting));
+            continue;
+        }
+        Meeting &current = kept[*found];
+        if (current.calendarID == primaryID)
+            continue;
+        if (meeting.calendarID == primaryID || meeting.calendarID.toUcs4() < current.calendarID.toUcs4())
+            current = std::move(meeting);
+    }
+    return kept;
+}
+
+void CalendarService::sortMeetings(std::vector<Meeting> &meetings)
+{
+    // The keys are made once per meeting, not once per comparison.
+    struct Keyed {
+        qint64 start;
+        QList<uint> title;
+        size_t index;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(meetings.size());
+    for (size_t i = 0; i < meetings.size(); ++i)
+        keys.push_back({meetings[i].start.toMSecsSinceEpoch(),
+                        meetings[i].title.normalized(QString::NormalizationForm_C).toUcs4(), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.start != b.start)
+            return a.start < b.start;
+        return a.title < b.title;
+    });
+    std::vector<Meeting> sorted;
+    sorted.reserve(meetings.size());
+    for (const auto &key : keys)
+        sorted.push_back(std::move(meetings[key.index]));
+    meetings = std::move(sorted);
+}
+
+Log::Level CalendarService::failureLevel(const std::exception_ptr &error)
+{
+    return Log::isCancellation(error) ? Log::Level::debug : Log::Level::warning;
+}
+
+void CalendarService::invalidateCalendarList() { calendarList().cached.reset(); }
+
+void CalendarService::clearCaches()
+{
+    invalidateCalendarList();
+    historyCache().clear();
+}
+
+// ---- fetch ----
+
+QCoro::Task<CalendarFetch> CalendarService::fetch(QDateTime from, QDateTime to, bool allCalendars,
+                                                  Async::Context context) const
+{
+    return fetchIn(*this, std::move(from), std::move(to), allCalendars, std::move(context));
+}
+
+QCoro::Task<CalendarFetch> CalendarService::fetchIn(CalendarService self, QDateTime from, QDateTime to, bool allCalendars,
+                                                    Async::Context context)
+{
+    QStringList requested{primaryID};
+    bool listFailed = false;
+    if (allCalendars) {
+        const auto &cached = calendarList().cached;
+        const QDateTime now = self.m_api.clock()->now();
+        if (cached && cached->second.secsTo(now) < calendarListLifetimeSeconds) {
+            requested = cached->first;
+        } else {
+            // The list request runs outside the cache; a failure leaves the cache as it was.
+            try {
+                auto listing = visibleCalendarIDs(self, context);
+                const QStringList ids = co_await std::move(listing);
+                calendarList().cached = std::make_pair(ids, self.m_api.clock()->now());
+                requested = ids;
+            } catch (...) {
+                const auto error = std::current_exception();
+                listFailed = true;
+                context.log(Log::Level::warning, Log::Category::calendar, QStringLiteral("calendar_list.failed"),
+                            Log::message(error), Log::describe(error));
+            }
+        }
+        if (requested.isEmpty())
+            requested = QStringList{primaryID};
+    }
+
+    std::vector<QString> inputs(requested.begin(), requested.end());
+    std::function<QCoro::Task<std::vector<Meeting>>(const QString &, size_t)> read =
+        [self, from, to, context](const QString &id, size_t) { return events(self, id, from, to, context.child()); };
+    auto group = Async::forEachParallel<QString, std::vector<Meeting>>(inputs, std::move(read));
+    auto results = co_await std::move(group);
+
+    CalendarFetch fetched;
+    fetched.listFailed = listFailed;
+    std::vector<Meeting> collected;
+    std::exception_ptr representative;
+    for (size_t i = 0; i < results.size(); ++i) {
+        auto &result = results[i];
+        if (result.ok()) {
+            collected.insert(collected.end(), std::make_move_iterator(result.value->begin()),
+                             std::make_move_iterator(result.value->end()));
+            continue;
+        }
+        fetched.failedCalendars.insert(inputs[i]);
+        // An offline failure is the most useful one to report when everything failed.
+        if (!representative || (!Log::isNoNetwork(representative) && Log::isNoNetwork(result.error)))
+            representative = result.error;
+        Log::Fields fields = Log::describe(result.error);
+        if (!fields.contains(QStringLiteral("calendar")))
+            fields.insert(QStringLiteral("calendar"), Log::ref(inputs[i]));
+        context.log(failureLevel(result.error), Log::Category::calendar, QStringLiteral("calendar.failed"), std::nullopt,
+                    fields);
+    }
+    if (fetched.failedCalendars.size() == static_cast<qsizetype>(inputs.size()) && representative)
+        std::rethrow_exception(representative);
+
+    fetched.meetings = deduplicate(std::move(collected));
+    sortMeetings(fetched.meetings);
+    co_return fetched;
+}
+
+QCoro::Task<QStringList> CalendarService::visibleCalendarIDs(CalendarService self, Async::Context context)
+{
+    const QUrl url = HTTP::url(self.m_base + QStringLiteral("/users/me/calendarList"),
+                               {{QStringLiteral("minAccessRole"), QStringLiteral("reader")},
+                                {QStringLiteral("maxResults"), QStringLiteral("250")}});
+    auto request = self.m_api.get<GCalCalendarList>(url, context);
+    const GCalCalendarList list = co_await std::move(request);
+    QStringList ids;
+    for (const auto &entry : list.items.value_or(std::vector<GCalCalendarList::Entry>{})) {
+        const bool primary = entry.primary.value_or(false);
+        const bool shown = entry.selected.value_or(false) || primary;
+        if (!shown || entry.hidden.value_or(false) || entry.accessRole == QLatin1String("freeBusyReader"))
+            continue;
+        ids.append(primary ? primaryID : entry.id);
+    }
+    co_return ids;
+}
+
+QCoro::Task<std::vector<Meeting>> CalendarService::events(CalendarService self, QString calendarID, QDateTime from,
+                                                          QDateTime to, Async::Context context)
+{
+    std::vector<Meeting> meetings;
+    std::optional<QString> pageToken;
+    for (int page = 0; page < maxEventPages; ++page) {
+        HTTP::Pairs pairs{{QStringLiteral("timeMin"), iso8601(from)},
+                          {QStringLiteral("timeMax"), iso8601(to)},
+                          {QStringLiteral("singleEvents"), QStringLiteral("true")},
+                          {QStringLiteral("orderBy"), QStringLiteral("startTime")},
+                          {QStringLiteral("maxResults"), QStringLiteral("250")}};
+        if (pageToken)
+            pairs.append({QStringLiteral("pageToken"), *pageToken});
+        const QUrl url =
+            HTTP::url(self.m_base + QStringLiteral("/calendars/") + HTTP::escape(calendarID) + QStringLiteral("/events"), pairs);
+        auto request = self.m_api.get<GCalEventList>(url, context);
+        const GCalEventList answer = co_await std::move(request);
+        for (const auto &event : answer.items.value_or(std::vector<GCalEvent>{}))
+            if (auto meeting = EventMapper::meeting(event, calendarID, self.m_zone))
+                meetings.push_back(std::move(*meeting));
+        if (!answer.nextPageToken)
+            break;
+        pageToken = answer.nextPageToken;
+    }
+    co_return meetings;
+}
+
+// ---- history ----
+
+QCoro::Task<std::optional<CalendarService::HistoryAnswer>> CalendarService::history(QString email, QDateTime before,
+                                                                                   std::optional<QString> excluding,
+                                                                                   int days, Async::Context context) const
+{
+    return historyIn(*this, std::move(email), std::move(before), std::move(excluding), days, std::move(context));
+}
+
+QCoro::Task<std::optional<CalendarService::HistoryAnswer>> CalendarService::historyIn(CalendarService self, QString email,
+                                                                                     QDateTime before,
+                                                                                     std::optional<QString> excluding,
+                                                                                     int days, Async::Context context)
+{
+    const QDateTime local = before.toTimeZone(self.m_zone);
+    const QDateTime dayStart = QDateTime(local.date(), QTime(0, 0), self.m_zone).toUTC();
+    QDateTime windowEnd = QDateTime(local.date().addDays(1), QTime(0, 0), self.m_zone).toUTC();
+    if (!windowEnd.isValid())
+        windowEnd = before;
+
+    const HistoryKey key{self.m_account ? self.m_account() : std::nullopt, email.toLower(), dayStart, days};
+    const QString lowered = email.toLower();
+    const QDateTime loadFrom = dayStart.addSecs(-qint64(days) * 86400);
+    HistoryCache::Load load = [self, lowered, loadFrom, windowEnd, context](Async::CancelToken token) {
+        return fetchHistory(self, lowered, loadFrom, windowEnd, Async::Context{token, context.op});
+    };
+
+    std::vector<Meeting> meetings;
+    try {
+        auto cached = historyCache().value(key, self.m_api.clock()->now(), std::move(load), context.token);
+        meetings = co_await std::move(cached);
+    } catch (...) {
+        context.log(Log::Level::warning, Log::Category::people, QStringLiteral("calendar_history.failed"), std::nullopt,
+                    Log::describe(std::current_exception()));
+        co_return std::nullopt;
+    }
+
+    const QDateTime lower = before.addSecs(-qint64(days) * 86400);
+    HistoryAnswer answer;
+    for (const auto &meeting : meetings) {
+        if (!(meeting.start < before) || !(meeting.end > lower))
+            continue;
+        if (excluding && *excluding == meeting.eventID)
+            continue;
+        if (meeting.isAllDay || meeting.selfResponse == QLatin1String("declined"))
+            continue;
+        const bool withPerson = std::any_of(meeting.attendees.begin(), meeting.attendees.end(), [&](const Attendee &a) {
+            return a.email.compare(email, Qt::CaseInsensitive) == 0;
+        });
+        if (!withPerson)
+            continue;
+        answer.count += 1;
+        if (!answer.last || meeting.start > answer.last->start)
+            answer.last = meeting;
+    }
+    co_return answer;
+}
+
+QCoro::Task<std::vector<Meeting>> CalendarService::fetchHistory(CalendarService self, QString email, QDateTime from,
+                                                                QDateTime to, Async::Context context)
+{
+    std::vector<GCalEvent> gathered;
+    std::optional<QString> pageToken;
+    for (int page = 0; page < maxHistoryPages; ++page) {
+        HTTP::Pairs pairs{{QStringLiteral("q"), email},
+                          {QStringLiteral("timeMin"), iso8601(from)},
+                          {QStringLiteral("timeMax"), iso8601(to)},
+                          {QStringLiteral("singleEvents"), QStringLiteral("true")},
+                          {QStringLiteral("orderBy"), QStringLiteral("startTime")},
+                          {QStringLiteral("maxResults"), QStringLiteral("250")},
+                          {QStringLiteral("fields"), historyFields}};
+        if (pageToken)
+            pairs.append({QStringLiteral("pageToken"), *pageToken});
+        const QUrl url = HTTP::url(self.m_base + QStringLiteral("/calendars/primary/events"), pairs);
+        auto request = self.m_api.get<GCalEventList>(url, context);
+        const GCalEventList answer = co_await std::move(request);
+        const auto items = answer.items.value_or(std::vector<GCalEvent>{});
+        gathered.insert(gathered.end(), items.begin(), items.end());
+        if (!answer.nextPageToken)
+            break;
+        pageToken = answer.nextPageToken;
+    }
+    std::vector<Meeting> meetings;
+    for (const auto &event : gathered)
+        if (auto meeting = EventMapper::meeting(event, primaryID, self.m_zone))
+            meetings.push_back(std::move(*meeting));
+    co_return meetings;
+}
+
+// ---- previous occurrence ----
+
+QCoro::Task<std::optional<Meeting>> CalendarService::previousOccurrence(Meeting meeting, int days,
+                                                                        Async::Context context) const
+{
+    return previousIn(*this, std::move(meeting), days, std::move(context));
+}
+
+QCoro::Task<std::optional<Meeting>> CalendarService::previousIn(CalendarService self, Meeting meeting, int days,
+                                                                Async::Context context)
+{
+    if (!meeting.recurringEventID)
+        co_return std::nullopt;
+    const QUrl url = HTTP::url(self.m_base + QStringLiteral("/calendars/") + HTTP::escape(meeting.calendarID) +
+                                   QStringLiteral("/events/") + HTTP::escape(*meeting.recurringEventID) +
+                                   QStringLiteral("/instances"),
+                               {{QStringLiteral("timeMin"), iso8601(meeting.start.addSecs(-qint64(days) * 86400))},
+                                {QStringLiteral("timeMax"), iso8601(meeting.start.addSecs(-60))},
+                                {QStringLiteral("maxResults"), QStringLiteral("50")},
+                                {QStringLiteral("fields"), instanceFields}});
+    GCalEventList answer;
+    try {
+        auto request = self.m_api.get<GCalEventList>(url, context);
+        answer = co_await std::move(request);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    std::optional<Meeting> latest;
+    for (const auto &event : answer.items.value_or(std::vector<GCalEvent>{})) {
+        auto candidate = EventMapper::meeting(event, meeting.calendarID, self.m_zone);
+        if (!candidate || !(candidate->start < meeting.start))
+            continue;
+        if (!latest || candidate->start > latest->start)
+            latest = std::move(candidate);
+    }
+    co_return latest;
+}

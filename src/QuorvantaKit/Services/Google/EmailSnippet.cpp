@@ -1,0 +1,39 @@
+#include "Services/Google/EmailSnippet.h"
+
+QJsonObject EmailSnippet::toJSON() const
+{
+    QJsonObject json{{QStringLiteral("id"), id},
+                     {QStringLiteral("threadID"), threadID},
+                     {QStringLiteral("from"), from},
+                     {QStringLiteral("subject"), subject},
+                     {QStringLiteral("body"), body}};
+    if (date)
+        json.insert(QStringLiteral("date"), date->toUTC().toString(Qt::ISODateWithMs));
+    return json;
+}
+
+EmailSnippet EmailSnippet::fromJSON(const JSONReader &json)
+{
+    EmailSnippet snippet;
+    snippet.id = json.string(QStringLiteral("id"));
+    snippet.threadID = json.string(QStringLiteral("threadID"));
+    snippet.from = json.string(QStringLiteral("from"));
+    snippet.subject = json.string(QStringLiteral("subject"));
+    snippet.date = json.optionalDate(QStringLiteral("date"));
+    snippet.body = json.string(QStringLiteral("body"));
+    return snippet;
+}
+
+size_t qHash(const EmailSnippet &snippet, size_t seed)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, snippet.id);
+    seed = combine(seed, snippet.threadID);
+    seed = combine(seed, snippet.from);
+    seed = combine(seed, snippet.subject);
+    seed = combine(seed, snippet.date.has_value());
+    if (snippet.date)
+        seed = combine(seed, snippet.date->toMSecsSinceEpoch());
+    seed = combine(seed, snippet.body);
+    return seed;
+}

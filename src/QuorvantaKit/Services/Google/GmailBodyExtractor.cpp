@@ -1,0 +1,120 @@
+#include "Services/Google/GmailBodyExtractor.h"
+
+#include <QRegularExpression>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
+#include <memory>
+
+namespace GmailBodyExtractor {
+
+namespace {
+
+std::optional<QString> charsetName(const std::optional<std::vector<GmailHeader>> &headers)
+{
+    if (!headers)
+        return std::nullopt;
+    for (const auto &header : *headers) {
+        if (header.name.toLower() != QLatin1String("content-type"))
+            continue;
+        static const QRegularExpression pattern(QStringLiteral("charset=\"?([^\";\\s]+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const auto match = pattern.match(header.value);
+        if (!match.hasMatch())
+            return std::nullopt;
+        return match.captured(1);
+    }
+    return std::nullopt;
+}
+
+struct ConverterCloser {
+    void operator()(UConverter *converter) const { ucnv_close(converter); }
+};
+
+// Strict decoding: any byte sequence that is not valid in the character set fails the whole body.
+std::optional<QString> decodeStrict(const QByteArray &bytes, const QString &charset)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(charset.toLatin1().constData(), &status));
+    if (U_FAILURE(status) || !converter)
+        return std::nullopt;
+    // ICU substitutes silently by default; stop at the first bad sequence instead.
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+
+    // Every source byte gives at most two UTF-16 units in the character sets ICU knows.
+    std::vector<UChar> out(static_cast<size_t>(bytes.size()) * 2 + 16);
+    status = U_ZERO_ERROR;
+    const int32_t length = ucnv_toUChars(converter.get(), out.data(), static_cast<int32_t>(out.size()), bytes.constData(),
+                                         static_cast<int32_t>(bytes.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(static_cast<size_t>(length) + 1);
+        status = U_ZERO_ERROR;
+        ucnv_resetToUnicode(converter.get());
+        ucnv_toUChars(converter.get(), out.data(), static_cast<int32_t>(out.size()), bytes.constData(),
+                      static_cast<int32_t>(bytes.size()), &status);
+    }
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return QString(reinterpret_cast<const QChar *>(out.data()), length);
+}
+
+} // namespace
+
+QString decode(const QByteArray &bytes, const std::optional<std::vector<GmailHeader>> &headers)
+{
+    if (bytes.isEmpty())
+        return QString();
+    if (const auto charset = charsetName(headers)) {
+        if (auto text = decodeStrict(bytes, *charset))
+            return *text;
+    }
+    return QString::fromUtf8(bytes);
+}
+
+std::optional<QByteArray> base64URLDecode(const QString &data)
+{
+    QString standard = data;
+    standard.replace(QLatin1Char('-'), QLatin1Char('+'));
+    standard.replace(QLatin1Char('_'), QLatin1Char('/'));
+    while (standard.size() % 4 != 0)
+        standard.append(QLatin1Char('='));
+    const auto result = QByteArray::fromBase64Encoding(standard.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (result)
+        return *result;
+    // Characters outside the alphabet are skipped, as lenient decoders do.
+    QByteArray cleaned;
+    cleaned.reserve(standard.size());
+    for (const QChar c : standard) {
+        const char16_t u = c.unicode();
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' || u == '/')
+            cleaned.append(static_cast<char>(u));
+    }
+    while (cleaned.size() % 4 != 0)
+        cleaned.append('=');
+    const auto retry = QByteArray::fromBase64Encoding(cleaned, QByteArray::AbortOnBase64DecodingErrors);
+    if (!retry)
+        return std::nullopt;
+    return *retry;
+}
+
+std::optional<QString> find(const GmailPart &part, const QString &mimeType)
+{
+    const bool typeMatches = part.mimeType && part.mimeType->toLower() == mimeType;
+    const bool attachment = part.filename && !part.filename->isEmpty();
+    if (typeMatches && !attachment && part.body && part.body->data) {
+        if (const auto bytes = base64URLDecode(*part.body->data))
+            return decode(*bytes, part.headers);
+    }
+    if (part.parts) {
+        for (const auto &child : *part.parts) {
+            if (auto found = find(child, mimeType))
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace GmailBodyExtractor

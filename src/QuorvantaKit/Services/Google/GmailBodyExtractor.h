@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Services/Google/GmailPart.h"
+
+#include <QByteArray>
+
+// Finds a message's body part and turns its bytes into text in the character
+// set its Content-Type names.
+namespace GmailBodyExtractor {
+
+// The bytes of a part body as text. The character set comes from the first
+// Content-Type header's "charset=" parameter and is decoded through ICU; no
+// header, no parameter, an unknown name or bytes that are not valid in that
+// character set fall back to UTF-8 with U+FFFD for ill-formed sequences.
+// No transfer decoding is done. Never fails.
+QString decode(const QByteArray &bytes, const std::optional<std::vector<GmailHeader>> &headers);
+
+// Depth first, parent before children: the decoded text of the first part of
+// the wanted type (lower case) that is no attachment and whose base64url data
+// decodes; nothing when no part qualifies.
+std::optional<QString> find(const GmailPart &part, const QString &mimeType);
+
+// Base64url (padding optional, characters outside the alphabet ignored) to bytes; nothing when it gives no bytes.
+std::optional<QByteArray> base64URLDecode(const QString &data);
+
+} // namespace GmailBodyExtractor
