@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -57,6 +59,21 @@ std::exception_ptr timeoutBelow(int depth)
 }
 
 // A port on 127.0.0.1 on which nothing listens.
+QByteArray gzipped(const QByteArray &text)
+{
+    z_stream stream {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(text.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
 quint16 closedPort()
 {
     QTcpServer probe;
@@ -553,7 +570,10 @@ TEST_F(HTTPSending, CredentialsNeverFollowARedirectToAnotherOrigin)
     ASSERT_NE(asURLError(form), nullptr);
     EXPECT_EQ(asURLError(form)->urlCode(), URLError::unsupportedURL);
     EXPECT_EQ(other.requests().size(), 0);
-    EXPECT_TRUE(only("redirect.refused"));
+    int refusals = 0;
+    for (const auto &entry : log.flushed())
+        refusals += entry.event == QLatin1String("redirect.refused") ? 1 : 0;
+    EXPECT_EQ(refusals, 2);
 
     // The same origin keeps the header; a plain request may go anywhere http allows.
     auto sameOrigin = HTTP::Request::get(server.url("/near"));
@@ -582,10 +602,30 @@ TEST_F(HTTPSending, AnswersLongerThanTheLimitFail)
 
 TEST_F(HTTPSending, ABodyThatDoesNotDecompressIsNoAnswer)
 {
+    // (Bodies compressed here are sent as octet streams, which the fake server never compresses again.)
     FakeHttpServer::Response broken{200, QByteArray("\x1f\x8b\x08\x00not really gzip at all, just bytes", 40),
-                                    "application/json", {{"Content-Encoding", "gzip"}}};
+                                    "application/octet-stream", {{"Content-Encoding", "gzip"}}};
     server.on("GET", "/broken", broken);
     const auto error = caught(HTTP::data(HTTP::Request::get(server.url("/broken"))));
     ASSERT_NE(asURLError(error), nullptr);
     EXPECT_EQ(asURLError(error)->urlCode(), URLError::badServerResponse);
+
+    // A whole stream is read as its text; one cut short, or one that inflates
+    // past the limit (a bomb), is no answer either.
+    const QByteArray text = R"({"ok":true,"items":[1,2,3]})";
+    const QByteArray whole = gzipped(text);
+    server.on("GET", "/whole", FakeHttpServer::Response{200, whole, "application/octet-stream", {{"Content-Encoding", "gzip"}}});
+    server.on("GET", "/cut", FakeHttpServer::Response{200, whole.left(whole.size() - 6), "application/octet-stream",
+                                                      {{"Content-Encoding", "gzip"}}});
+    server.on("GET", "/bomb", FakeHttpServer::Response{200, gzipped(QByteArray(4 * 1024 * 1024, ' ')), "application/octet-stream",
+                                                       {{"Content-Encoding", "gzip"}}});
+    EXPECT_EQ(await(HTTP::data(HTTP::Request::get(server.url("/whole")))).body, text);
+    const auto cut = caught(HTTP::data(HTTP::Request::get(server.url("/cut"))));
+    ASSERT_NE(asURLError(cut), nullptr);
+    EXPECT_EQ(asURLError(cut)->urlCode(), URLError::badServerResponse);
+    auto bombRequest = HTTP::Request::get(server.url("/bomb"));
+    bombRequest.maxBytes = 1024 * 1024;
+    const auto bomb = caught(HTTP::data(bombRequest));
+    ASSERT_NE(asURLError(bomb), nullptr);
+    EXPECT_EQ(asURLError(bomb)->urlCode(), URLError::dataLengthExceedsMaximum);
 }

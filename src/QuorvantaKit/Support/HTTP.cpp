@@ -16,6 +16,7 @@
 #include <cmath>
 #include <mutex>
 #include <time.h>
+#include <zlib.h>
 
 namespace {
 
@@ -106,6 +107,45 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
     const auto defaultPort = [](const QUrl &url) { return url.scheme() == QLatin1String("https") ? 443 : 80; };
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// Bodies are decompressed here rather than by Qt: Qt hands on whatever a
+// damaged stream inflated to as a good answer. A stream that does not end
+// properly, or that inflates past the limit, is no answer.
+enum class Inflated { ok, damaged, tooLong };
+
+Inflated inflateBody(QByteArray &body, const QByteArray &encoding, qint64 limit)
+{
+    z_stream stream {};
+    // 16 + MAX_WBITS: gzip wrapper; 32 + MAX_WBITS: zlib or gzip, detected.
+    const int windowBits = encoding == "deflate" ? (32 + MAX_WBITS) : (16 + MAX_WBITS);
+    if (inflateInit2(&stream, windowBits) != Z_OK)
+        return Inflated::damaged;
+    QByteArray out;
+    char chunk[16384];
+    stream.next_in = reinterpret_cast<Bytef *>(body.data());
+    stream.avail_in = static_cast<uInt>(body.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(chunk);
+        stream.avail_out = sizeof chunk;
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END)
+            break;
+        out.append(chunk, static_cast<qsizetype>(sizeof chunk - stream.avail_out));
+        if (out.size() > limit) {
+            inflateEnd(&stream);
+            return Inflated::tooLong;
+        }
+        if (result == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
+            break; // input ended before the stream did
+    }
+    const bool complete = result == Z_STREAM_END && stream.avail_in == 0;
+    inflateEnd(&stream);
+    if (!complete)
+        return Inflated::damaged;
+    body = std::move(out);
+    return Inflated::ok;
 }
 
 // What one transfer learned while it ran.
@@ -382,6 +422,9 @@ QCoro::Task<Data> Session::send(Request request, Async::CancelToken token)
         outgoing.setRawHeader(name, value);
     if (!request.header("User-Agent"))
         outgoing.setRawHeader("User-Agent", userAgent().toUtf8());
+    // Naming the encodings ourselves keeps Qt from decompressing (see inflateBody).
+    if (!request.header("Accept-Encoding"))
+        outgoing.setRawHeader("Accept-Encoding", "gzip, deflate");
     outgoing.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     outgoing.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -422,9 +465,23 @@ QCoro::Task<Data> Session::send(Request request, Async::CancelToken token)
             throw URLError(isTransportFailure(error) ? urlCode(error, reply->errorString(), lastNetworkPath())
                                                      : static_cast<int>(URLError::badServerResponse),
                            reply->errorString());
+        // A redirect status without a place to go is an answer like any other.
+        const bool redirectWithoutTarget = error == QNetworkReply::ProtocolUnknownError && code >= 300 && code <= 399 &&
+                                           reply->rawHeader("Location").isEmpty();
         // Every status the server sent is an answer; failures of the transfer itself are not.
-        if (!isStatusError(error) && isTransportFailure(error))
+        if (!isStatusError(error) && !redirectWithoutTarget && isTransportFailure(error))
             throw URLError(urlCode(error, reply->errorString(), lastNetworkPath()), reply->errorString());
+    }
+
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity" && !transfer->body.isEmpty() && !request.header("Accept-Encoding")) {
+        if (encoding != "gzip" && encoding != "x-gzip" && encoding != "deflate")
+            throw URLError(URLError::badServerResponse, QStringLiteral("unknown content encoding"));
+        switch (inflateBody(transfer->body, encoding, transfer->limit)) {
+        case Inflated::ok: break;
+        case Inflated::damaged: throw URLError(URLError::badServerResponse, QStringLiteral("body does not decompress"));
+        case Inflated::tooLong: throw URLError(URLError::dataLengthExceedsMaximum);
+        }
     }
 
     Data answer;
