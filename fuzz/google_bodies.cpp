@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (const auto claims = GoogleAuth::claims(text))
         (void)GoogleAuth::expiry(text);
 
-    (void)GoogleAPIErrors::isRateLimit(input);
-    const QString message = GoogleAPIErrors::errorMessage(input, 403);
+    (void)GoogleAPI::isRateLimit(input);
+    const QString message = GoogleAPI::errorMessage(input, 403);
     (void)message;
     return 0;
 }
