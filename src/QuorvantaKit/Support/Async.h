@@ -7,7 +7,28 @@
 // injectable clock.
 //
 // Everything here runs on the thread that owns the objects involved (the main
-// thread for the services); none of it takes locks.
+// thread for the services); none of it takes locks. Support/SharedLoad.h adds
+// the "one shared load per account and generation" helper on top.
+//
+// Keeping a coroutine's object alive. A member coroutine's `this` is a plain
+// pointer: if the object can be destroyed while the coroutine is suspended
+// (a service owned by a model that is reset, a window closed mid-request),
+// touching a member after a co_await reads freed memory. Such a method
+// forwards to a static coroutine that holds the object's shared state for the
+// whole run and never touches `this`:
+//
+//     QCoro::Task<Note> Service::load(Id id) { return loadIn(m_state, std::move(id)); }
+//     static QCoro::Task<Note> loadIn(std::shared_ptr<State> self, Id id)
+//     {
+//         auto answer = co_await fetch(id);   // self keeps State alive here
+//         if (self->generation != started)    // re-check after every suspension
+//             co_return {};
+//         ...
+//     }
+//
+// (`Self self` is a shared_ptr to the object, or to the part of it the run
+// needs.) A member coroutine that never suspends after touching `this`, or
+// whose object outlives every caller by construction, needs none of this.
 
 #include "Support/Error.h"
 #include "Support/Log.h"
