@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Services/Slack/SlackError.h"
+#include "Services/Slack/SlackShareDestination.h"
 #include "Services/Slack/SlackTokenNotifier.h"
 
 #include "testkit/AwaitTask.h"
@@ -9,6 +10,7 @@
 #include <QObject>
 
 #include <exception>
+#include <ostream>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -61,3 +63,11 @@ private:
 };
 
 } // namespace SlackTest
+
+namespace SlackShare {
+inline void PrintTo(const Destination &d, std::ostream *os)
+{
+    *os << "{" << d.id.toStdString() << ", " << d.name.toStdString() << ", " << Destination::rawValue(d.kind).toStdString()
+        << ", " << (d.avatar ? d.avatar->toString().toStdString() : std::string("-")) << "}";
+}
+} // namespace SlackShare

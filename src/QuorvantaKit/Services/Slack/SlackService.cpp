@@ -8,14 +8,16 @@
 #include "Support/TextCut.h"
 #include "Support/TextUtils.h"
 
-#include <QCollator>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <unicode/ucol.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -83,6 +85,31 @@ std::optional<QDateTime> dateFromTS(const std::optional<QString> &ts)
     if (!date.isValid())
         return std::nullopt;
     return date;
+}
+
+// Sorts by name as the desktop's file browser does: letter case ignored, runs
+// of digits by their value, the current locale's rules; stable. ICU directly,
+// since Qt's collator has no numeric mode without its ICU backend.
+void sortByName(std::vector<SlackShare::Destination> &list)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray locale = QLocale().name().toUtf8();
+    std::unique_ptr<UCollator, decltype(&ucol_close)> collator(ucol_open(locale.constData(), &status), &ucol_close);
+    if (U_SUCCESS(status) && collator) {
+        ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        ucol_setAttribute(collator.get(), UCOL_STRENGTH, UCOL_SECONDARY, &status);
+    }
+    if (U_FAILURE(status) || !collator) {
+        std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
+            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+        });
+        return;
+    }
+    std::stable_sort(list.begin(), list.end(), [&](const SlackShare::Destination &a, const SlackShare::Destination &b) {
+        return ucol_strcoll(collator.get(), reinterpret_cast<const UChar *>(a.name.utf16()), static_cast<int32_t>(a.name.size()),
+                            reinterpret_cast<const UChar *>(b.name.utf16()), static_cast<int32_t>(b.name.size()))
+            == UCOL_LESS;
+    });
 }
 
 } // namespace
@@ -243,13 +270,7 @@ QCoro::Task<std::vector<SlackShare::Destination>> SlackService::channelsIn(Slack
         if (cursor.isEmpty())
             break;
     }
-    // The order of the desktop's file browser: case ignored, numbers by value, the locale's rules.
-    QCollator collator{QLocale()};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    std::stable_sort(list.begin(), list.end(), [&](const SlackShare::Destination &a, const SlackShare::Destination &b) {
-        return collator.compare(a.name, b.name) < 0;
-    });
+    sortByName(list);
     co_return list;
 }
 
