@@ -274,4 +274,27 @@
         <translation>알 수 없는 발신자</translation>
     </message>
 </context>
+<context>
+    <name>SlackShare</name>
+    <message>
+        <source>Prep note</source>
+        <translation>미팅 준비 노트</translation>
+    </message>
+    <message>
+        <source>Since last time</source>
+        <translation>지난번 이후</translation>
+    </message>
+    <message>
+        <source>Shared from Quorvanta — the AI meeting prep assistant for Linux</source>
+        <translation>Quorvanta에서 공유함 — Linux용 AI 미팅 준비 도우미</translation>
+    </message>
+    <message>
+        <source>Get it:</source>
+        <translation>받기:</translation>
+    </message>
+    <message>
+        <source>Me</source>
+        <translation>나</translation>
+    </message>
+</context>
 </TS>
