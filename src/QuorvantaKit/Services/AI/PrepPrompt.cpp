@@ -1,9 +1,13 @@
+// Prompts are long chains of pieces around texts of any size: one allocation per chain.
+#define QT_USE_QSTRINGBUILDER
+
 #include "Services/AI/PrepPrompt.h"
 
 #include "Services/AI/DateStyle.h"
 #include "Support/TextCut.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -154,6 +158,7 @@ QString userMessage(const Meeting &meeting, const std::vector<EmailSnippet> &ema
     auto sP = [&aliases](const QString &text) { return secondPerson(text, aliases); };
 
     QString out = u"MEETING\n"_s;
+    out.reserve(4096);
     out += u"Title: "_s + sP(meeting.title) + u'\n';
     out += u"When: "_s + DateStyle::abbreviatedDateTime(meeting.start, zone, locale) + u" \u2013 "_s
         + DateStyle::shortTime(meeting.end, zone, locale) + u'\n';
@@ -258,45 +263,59 @@ QString rewriteSystem(const QString &language)
 QStringList readerAliases(const std::optional<QString> &name, const std::optional<QString> &email,
                           const QStringList &extraNames)
 {
+    struct Taken {
+        QString text;
+        qsizetype characters;
+    };
+    std::vector<Taken> taken;
+
     QStringList candidates;
     if (name)
         candidates << name->trimmed();
     for (const auto &extra : extraNames)
         candidates << extra.trimmed();
-
-    QStringList taken;
     for (const auto &candidate : std::as_const(candidates)) {
         if (candidate.isEmpty())
             continue;
-        taken << candidate;
-        const QStringList pieces = candidate.split(u' ', Qt::SkipEmptyParts);
-        if (!pieces.isEmpty() && TextCut::characterCount(pieces.first()) < TextCut::characterCount(candidate))
-            taken << pieces.first();
+        const qsizetype characters = TextCut::characterCount(candidate);
+        taken.push_back({candidate, characters});
+        // The first word: the text before the first U+0020 (the candidate is
+        // trimmed, so it does not start with one).
+        const qsizetype space = candidate.indexOf(u' ');
+        if (space > 0) {
+            const QString first = candidate.left(space);
+            const qsizetype firstCharacters = TextCut::characterCount(first);
+            if (firstCharacters < characters)
+                taken.push_back({first, firstCharacters});
+        }
     }
     if (email) {
-        const QStringList pieces = email->split(u'@', Qt::SkipEmptyParts);
-        if (!pieces.isEmpty() && TextCut::characterCount(pieces.first()) >= 3)
-            taken << pieces.first();
-    }
-
-    QStringList aliases;
-    std::vector<qsizetype> lengths;
-    for (const auto &alias : std::as_const(taken)) {
-        const qsizetype length = TextCut::characterCount(alias);
-        if (length > 1 && !aliases.contains(alias)) {
-            aliases << alias;
-            lengths.push_back(length);
+        // The first non-empty piece between at signs.
+        qsizetype from = 0;
+        while (from < email->size() && email->at(from) == u'@')
+            ++from;
+        if (from < email->size()) {
+            const qsizetype to = email->indexOf(u'@', from);
+            const QString local = email->mid(from, to < 0 ? -1 : to - from);
+            const qsizetype characters = TextCut::characterCount(local);
+            if (characters >= 3)
+                taken.push_back({local, characters});
         }
     }
 
-    std::vector<qsizetype> order(aliases.size());
-    for (qsizetype i = 0; i < aliases.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&lengths](qsizetype a, qsizetype b) { return lengths[a] > lengths[b]; });
-    QStringList sorted;
-    for (const qsizetype i : order)
-        sorted << aliases[i];
-    return sorted;
+    std::vector<Taken> kept;
+    QSet<QString> seen;
+    for (auto &item : taken) {
+        if (item.characters > 1 && !seen.contains(item.text)) {
+            seen.insert(item.text);
+            kept.push_back(std::move(item));
+        }
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Taken &a, const Taken &b) { return a.characters > b.characters; });
+    QStringList aliases;
+    for (const auto &item : kept)
+        aliases << item.text;
+    return aliases;
 }
 
 namespace {
