@@ -295,6 +295,50 @@
     <message>
         <source>Me</source>
         <translation>나</translation>
+    <name>PrepError</name>
+    <message>
+        <source>The AI service isn’t configured for this copy of Quorvanta.</source>
+        <translation>이 Quorvanta에는 AI 서비스가 설정되어 있지 않습니다.</translation>
+    </message>
+</context>
+<context>
+    <name>PrepNote</name>
+    <message>
+        <source>1 email</source>
+        <translation>이메일 1개</translation>
+    </message>
+    <message>
+        <source>%1 emails</source>
+        <translation>이메일 %1개</translation>
+    </message>
+    <message>
+        <source>1 Slack message</source>
+        <translation>Slack 메시지 1개</translation>
+    </message>
+    <message>
+        <source>%1 Slack messages</source>
+        <translation>Slack 메시지 %1개</translation>
+    </message>
+    <message>
+        <source>From the invite only</source>
+        <translation>초대장 내용만 참고</translation>
+    </message>
+    <message>
+        <source>From %1</source>
+        <translation>참고: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DayStats</name>
+    <message>
+        <source>%1 h</source>
+        <comment>whole hours</comment>
+        <translation>%1시간</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <comment>hours with one decimal</comment>
+        <translation>%1시간</translation>
     </message>
 </context>
 </TS>
