@@ -322,7 +322,7 @@ TEST_F(GoogleTokenTest, SecretsNeverReachTheLog)
 {
     CapturedLog log;
     const QString id = FakeOAuthServer::jwt({{"email", "kim@example.com"}, {"exp", 1}});
-    keychain->items.insert(GoogleAuth::clientSecretKey, "GOCSPX-secret-value");
+    keychain->put(GoogleAuth::clientSecretKey, "GOCSPX-secret-value");
     oauth.setCode(QStringLiteral("4/0Acode-value"));
     answerRefresh(FakeOAuthServer::tokenAnswer("ya29.access-value", QStringLiteral("1//refresh-value"), 3599, GoogleAuth::calendarScope, id));
     browser->redirect = [](const QUrlQuery &consent) {

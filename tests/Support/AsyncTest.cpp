@@ -250,10 +250,10 @@ QCoro::Task<int> child(FakeClock *clock, int index, int delayMs, Async::Context 
 QCoro::Task<std::vector<Async::Result<int>>> parent(FakeClock *clock, Async::Context ctx)
 {
     std::vector<int> delays = {300, 100, 200, 50};
-    const std::function<QCoro::Task<int>(const int &, size_t)> make = [clock, ctx](const int &delay, size_t i) {
+    const auto make = [clock, ctx](const int &delay, size_t i) {
         return child(clock, static_cast<int>(i), delay, ctx.child());
     };
-    auto group = Async::forEachParallel<int, int>(delays, make);
+    auto group = Async::forEachParallel(delays, make);
     co_return co_await std::move(group);
 }
 } // namespace
