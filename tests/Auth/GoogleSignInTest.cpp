@@ -389,3 +389,19 @@ TEST_F(GoogleSignInTest, TheClientIDComesFromTheConfigurationByDefault)
     EXPECT_EQ(QUrlQuery(browser->opened.first()).queryItemValue("client_id"), "override-id");
     EXPECT_EQ(FakeOAuthServer::form(oauth.http.requests("/token").first().body).value("client_id"), "override-id");
 }
+
+TEST_F(GoogleSignInTest, DestroyedWhileTheSignInWaitsForTheBrowser)
+{
+    browser->redirect = [](const QUrlQuery &) { return std::optional<QByteArray>(); };
+    auto &auth = makeAuth();
+    bool done = false;
+    std::exception_ptr error;
+    Async::start<GoogleCredential>(auth.signIn(), [&](auto r) {
+        error = r.error;
+        done = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return browser->opened.size() == 1; }));
+    this->auth.reset();
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_EQ(authErrorOf([&] { std::rethrow_exception(error); }), AuthError::Kind::cancelled);
+}

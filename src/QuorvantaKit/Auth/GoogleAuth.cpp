@@ -350,7 +350,11 @@ std::optional<QDateTime> GoogleAuth::expiry(const QString &jwt)
     const QJsonValue exp = payload->value(QStringLiteral("exp"));
     if (!exp.isDouble())
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(exp.toDouble() * 1000.0), Qt::UTC);
+    // A value milliseconds cannot hold (or no number at all) is no readable expiry.
+    const double seconds = exp.toDouble();
+    if (!std::isfinite(seconds) || std::abs(seconds) > maxExpirySeconds)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0), Qt::UTC);
 }
 
 // --- Tokens ---
@@ -514,7 +518,9 @@ QCoro::Task<QString> GoogleAuth::idTokenIn(QPointer<GoogleAuth> self, Async::Can
     auto renewal = self->accessToken(true, waiter);
     co_await std::move(renewal);
     // The object may have gone while the refresh ran.
-    if (!self || !self->m_credential || !self->m_credential->idToken)
+    if (!self)
+        throw AuthError::cancelled();
+    if (!self->m_credential || !self->m_credential->idToken)
         throw AuthError::reauthRequired();
     // A refresh that brought no new ID token leaves the old one: never hand it
     // out once it is known to have expired.

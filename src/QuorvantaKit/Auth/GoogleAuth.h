@@ -78,6 +78,8 @@ public:
 
     // A token is handed out only while its expiry is more than this far ahead.
     static constexpr qint64 refreshMarginSeconds = 120;
+    // The latest "exp" read from an ID token (the end of the year 9999).
+    static constexpr double maxExpirySeconds = 253402300799.0;
     // The lifetime of a token whose answer gave none.
     static constexpr qint64 defaultLifetimeSeconds = 3600;
 

@@ -267,8 +267,10 @@ QCoro::Task<std::optional<CalendarService::HistoryAnswer>> CalendarService::hist
                                                                                      int days, Async::Context context)
 {
     const QDateTime local = before.toTimeZone(self.m_zone);
-    const QDateTime dayStart = QDateTime(local.date(), QTime(0, 0), self.m_zone).toUTC();
-    QDateTime windowEnd = QDateTime(local.date().addDays(1), QTime(0, 0), self.m_zone).toUTC();
+    // The day's first valid instant: midnight itself does not exist on a day
+    // that starts in a daylight-saving gap.
+    const QDateTime dayStart = local.date().startOfDay(self.m_zone).toUTC();
+    QDateTime windowEnd = local.date().addDays(1).startOfDay(self.m_zone).toUTC();
     if (!windowEnd.isValid())
         windowEnd = before;
 
