@@ -274,4 +274,15 @@
         <translation>알 수 없는 발신자</translation>
     </message>
 </context>
+<context>
+    <name>TravelWarning</name>
+    <message>
+        <source>%1 min drive · %2 min gap</source>
+        <translation>차로 %1분 · 간격 %2분</translation>
+    </message>
+    <message>
+        <source>~%1 min drive · %2 min gap</source>
+        <translation>차로 ~%1분 · 간격 %2분</translation>
+    </message>
+</context>
 </TS>
