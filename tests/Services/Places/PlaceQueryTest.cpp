@@ -25,12 +25,21 @@ Meeting at(std::optional<QString> location, std::vector<Attendee> attendees = {}
     return meeting;
 }
 
+// The memo lives for the process: texts that must be new to it carry a fresh suffix.
+QString fresh(const QString &text)
+{
+    static int run = 0;
+    return text + QStringLiteral(" %1").arg(++run);
+}
+
 struct LocationCase {
     const char *name;
     QString location;
     std::optional<QString> expected;
     std::vector<Attendee> attendees = {};
 };
+
+void PrintTo(const LocationCase &c, std::ostream *os) { *os << c.name; }
 
 class MapLocation : public ::testing::TestWithParam<LocationCase> {};
 
@@ -77,10 +86,10 @@ TEST(PlaceQueryMemo, BlankLocationsGiveNoneAndAreNotMemoised)
 
 TEST(PlaceQueryMemo, RoomResourcesArePartOfTheKey)
 {
-    const QString location = QStringLiteral("Studio-North-Wing (4)");
+    const QString location = fresh(QStringLiteral("Studio-North-Wing-A")) + QStringLiteral(" (4)");
     const int before = PlaceQuery::memo().count();
     EXPECT_EQ(PlaceQuery::mapLocation(at(location)), std::nullopt);
-    EXPECT_EQ(PlaceQuery::mapLocation(at(location, {room(QStringLiteral("Studio-North-Wing (4)"))})), std::nullopt);
+    EXPECT_EQ(PlaceQuery::mapLocation(at(location, {room(location)})), std::nullopt);
     EXPECT_EQ(PlaceQuery::memo().count(), before + 2);
     // A repeated call is answered from the memo.
     EXPECT_EQ(PlaceQuery::mapLocation(at(location)), std::nullopt);
@@ -94,9 +103,9 @@ TEST(PlaceQueryMemo, RoomResourcesArePartOfTheKey)
 
 TEST(PlaceQueryMemo, IsEmptiedWhenFull)
 {
-    for (int i = 0; PlaceQuery::memo().count() <= PlaceQuery::Memo::limit; ++i)
-        PlaceQuery::mapLocation(at(QStringLiteral("Filler %1").arg(i)));
-    PlaceQuery::mapLocation(at(QStringLiteral("One more place")));
+    while (PlaceQuery::memo().count() <= PlaceQuery::Memo::limit)
+        PlaceQuery::mapLocation(at(fresh(QStringLiteral("Filler"))));
+    PlaceQuery::mapLocation(at(fresh(QStringLiteral("One more place"))));
     EXPECT_EQ(PlaceQuery::memo().count(), 1);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -164,7 +165,9 @@ QCoro::Task<std::optional<int>> TravelPlanner::driveMinutes(std::shared_ptr<Stat
         seconds.reset();
     }
     watchdogToken.cancel();
-    if (!seconds || !std::isfinite(*seconds) || *seconds < 0 || *seconds > 7 * 24 * 3600.0)
+    // A time that is no number of minutes (negative, not finite, beyond an int) counts as no answer.
+    if (!seconds || !std::isfinite(*seconds) || *seconds < 0 ||
+        std::ceil(*seconds / 60.0) > static_cast<double>(std::numeric_limits<int>::max()))
         co_return std::nullopt;
     co_return static_cast<int>(std::ceil(*seconds / 60.0));
 }
