@@ -344,4 +344,15 @@
             <translation>%1시간</translation>
         </message>
     </context>
+    <context>
+        <name>TravelWarning</name>
+        <message>
+            <source>%1 min drive · %2 min gap</source>
+            <translation>차로 %1분 · 간격 %2분</translation>
+        </message>
+        <message>
+            <source>~%1 min drive · %2 min gap</source>
+            <translation>차로 ~%1분 · 간격 %2분</translation>
+        </message>
+    </context>
 </TS>
