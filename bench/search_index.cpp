@@ -15,12 +15,15 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <random>
@@ -49,12 +52,48 @@ const QStringList people = {"Dana Kim dana@acme.io", "Min-jun Lee minjun@globex.
                             "Alex Chen alex@hooli.com", "지수 최 jisoo@naver.com", "Tom Baker tom@umbrella.co",
                             "Ji-ho Kang jiho@kakao.com", "Priya Rao priya@stark.io"};
 
+// A long tail of made-up words (English-like and Hangul), so that a query
+// term matches a realistic share of the documents rather than most of them.
+QStringList tailWords(bool korean)
+{
+    std::mt19937 random(korean ? 11 : 13);
+    static const char *const onsets[] = {"b", "br", "c", "ch", "d", "f", "g", "gr", "h", "k", "l", "m", "n", "p",
+                                         "pl", "r", "s", "st", "t", "tr", "v", "w", "z"};
+    static const char *const vowels[] = {"a", "e", "i", "o", "u", "ai", "ou", "ea"};
+    QStringList out;
+    while (out.size() < 6000) {
+        QString word;
+        const int syllables = 2 + static_cast<int>(random() % 2);
+        for (int i = 0; i < syllables; ++i) {
+            if (korean)
+                word += QChar(0xAC00 + static_cast<int>(random() % 11172));
+            else
+                word += QString::fromLatin1(onsets[random() % 23]) + QString::fromLatin1(vowels[random() % 8]);
+        }
+        out << word;
+    }
+    return out;
+}
+
+QString word(std::mt19937 &random, bool korean)
+{
+    static const QStringList englishTail = tailWords(false);
+    static const QStringList koreanTail = tailWords(true);
+    const QStringList &topics = korean ? koreanWords : englishWords;
+    if (random() % 100 < 3)
+        return topics[random() % topics.size()];
+    // Zipf-like: low ranks are common, the tail is rare.
+    const QStringList &tail = korean ? koreanTail : englishTail;
+    const double u = std::uniform_real_distribution<double>(0, 1)(random);
+    const auto rank = static_cast<qsizetype>(std::pow(static_cast<double>(tail.size()), u)) - 1;
+    return tail[std::clamp<qsizetype>(rank, 0, tail.size() - 1)];
+}
+
 QString sentence(std::mt19937 &random, int words, bool korean)
 {
-    const QStringList &pool = korean ? koreanWords : englishWords;
     QStringList out;
     for (int i = 0; i < words; ++i)
-        out << pool[random() % pool.size()];
+        out << word(random, korean);
     return out.join(QLatin1Char(' ')) + (korean ? QStringLiteral("입니다.") : QStringLiteral("."));
 }
 
@@ -101,6 +140,7 @@ QList<SearchIndex::Doc> corpus(int count, int seed)
 
 struct Fixture {
     QTemporaryDir dir;
+    QList<SearchIndex::Doc> docs;
     QString path;
     std::unique_ptr<SearchIndex> index;
 };
@@ -126,9 +166,13 @@ Fixture &fixture()
         auto *f = new Fixture;
         f->path = QDir(f->dir.path()).filePath(QStringLiteral("search.sqlite"));
         f->index = std::make_unique<SearchIndex>(f->path);
-        const QList<SearchIndex::Doc> docs = corpus(documentCount, 7);
-        for (qsizetype from = 0; from < docs.size(); from += 5000)
-            awaitTask(f->index->upsert(docs.mid(from, 5000)));
+        f->docs = corpus(documentCount, 7);
+        QElapsedTimer timer;
+        timer.start();
+        for (qsizetype from = 0; from < f->docs.size(); from += 5000)
+            awaitTask(f->index->upsert(f->docs.mid(from, 5000)));
+        fprintf(stderr, "built %d documents in %.1f s (%.0f MB)\n", documentCount, timer.elapsed() / 1000.0,
+                QFileInfo(f->path).size() / 1e6);
         return f;
     }();
     return *instance;
@@ -142,15 +186,17 @@ QStringList queries(int terms, bool twoCharacters)
         if (word.size() == 2)
             twoSyllable << word;
     QStringList out;
-    for (int q = 0; q < 40; ++q) {
+    for (int q = 0; q < 60; ++q) {
         QStringList words;
         for (int i = 0; i < terms; ++i) {
+            const bool korean = random() % 3 == 0;
             if (twoCharacters)
                 words << twoSyllable[random() % twoSyllable.size()];
-            else if (random() % 3 == 0)
-                words << koreanWords[random() % koreanWords.size()] + (random() % 2 ? QStringLiteral("은") : QString());
-            else
-                words << englishWords[random() % englishWords.size()];
+            else if (random() % 2 == 0) // a topic word, as typed
+                words << (korean ? koreanWords[random() % koreanWords.size()] + QStringLiteral("은")
+                                 : englishWords[random() % englishWords.size()]);
+            else // a word of the long tail (a name, a project)
+                words << word(random, korean);
         }
         out << words.join(QLatin1Char(' '));
     }
@@ -231,7 +277,7 @@ void searchArguments(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"terms", "two_chars"});
     b->Args({1, 0})->Args({2, 0})->Args({3, 0})->Args({1, 1})->Args({2, 1});
-    b->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(BM_Search)->Apply(searchArguments);
 BENCHMARK(BM_RawSQL)->Apply(searchArguments);
@@ -241,7 +287,7 @@ void BM_Upsert(benchmark::State &state)
 {
     Fixture &f = fixture();
     const bool changed = state.range(0) != 0;
-    QList<SearchIndex::Doc> docs = corpus(documentCount, 7).mid(20000, 1000);
+    QList<SearchIndex::Doc> docs = f.docs.mid(20000, 1000);
     int round = 0;
     int written = 0;
     for (auto _ : state) {
