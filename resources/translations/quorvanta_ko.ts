@@ -355,4 +355,23 @@
             <translation>차로 ~%1분 · 간격 %2분</translation>
         </message>
     </context>
+    <context>
+        <name>SearchQuery</name>
+        <message>
+            <source>Meeting</source>
+            <translation>미팅</translation>
+        </message>
+        <message>
+            <source>Prep note</source>
+            <translation>준비 노트</translation>
+        </message>
+        <message>
+            <source>Your note</source>
+            <translation>내 노트</translation>
+        </message>
+        <message>
+            <source>Daily briefing</source>
+            <translation>데일리 브리핑</translation>
+        </message>
+    </context>
 </TS>
