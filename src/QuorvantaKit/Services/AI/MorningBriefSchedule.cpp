@@ -1,0 +1,19 @@
+#include "Services/AI/MorningBriefSchedule.h"
+
+#include "Services/AI/ZonedTime.h"
+
+namespace MorningBriefSchedule {
+
+bool isDue(const QDateTime &now, qint64 minutesAfterMidnight, const QTimeZone &zone)
+{
+    const QDate date = now.toTimeZone(zone).date();
+    const QDateTime dayStart = date.startOfDay(zone);
+    const qint64 hour = minutesAfterMidnight / 60;
+    const qint64 minute = minutesAfterMidnight % 60;
+    std::optional<QDateTime> due;
+    if (hour >= 0 && hour < 24 && minute >= 0)
+        due = ZonedTime::at(date, QTime(int(hour), int(minute)), zone);
+    return now >= due.value_or(dayStart);
+}
+
+} // namespace MorningBriefSchedule
