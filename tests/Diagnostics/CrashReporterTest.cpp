@@ -182,7 +182,7 @@ TEST_F(CrashReporterTest, AbortAndUncaughtExceptionsLeaveCompleteNotes)
     };
     for (const Case &c : std::vector<Case>{
              {"abort", "Fatal signal 6"},
-             {"exception", "Uncaught exception std::runtime_error: boom with token=hunter2 for ann@example.com"},
+             {"exception", "Uncaught exception std::runtime_error: boom with token=<redacted> for \u2026@example.com"},
              // An exception that escapes on the log's own writer must not wait for that writer.
              {"logthread", "Uncaught exception std::runtime_error: thrown on the log's writer"},
          }) {
@@ -193,7 +193,8 @@ TEST_F(CrashReporterTest, AbortAndUncaughtExceptionsLeaveCompleteNotes)
         EXPECT_EQ(outcome.signal, SIGABRT) << c.mode;
         const QString note = QString::fromUtf8(childDir.read(CrashReporter::pendingFileName));
         const QStringList lines = note.split(QLatin1Char('\n'));
-        EXPECT_EQ(lines.first(), QString::fromLatin1(c.firstLine)) << c.mode;
+        EXPECT_EQ(lines.first(), QString::fromUtf8(c.firstLine)) << c.mode;
+        EXPECT_FALSE(note.contains(QStringLiteral("hunter2"))) << c.mode;
         EXPECT_TRUE(note.contains(QStringLiteral("Fatal signal 6\n"))) << c.mode << ": " << note.toStdString();
         if (QByteArray(c.mode) != "abort") {
             // The exception text, its stack and a blank line come before the signal's part.

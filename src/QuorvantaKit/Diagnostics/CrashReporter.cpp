@@ -136,7 +136,8 @@ void uncaughtExceptionHandler()
             std::rethrow_exception(current);
         } catch (const std::exception &e) {
             name = demangle(typeid(e).name());
-            reason = QString::fromUtf8(e.what());
+            // The note is a file like the log: no token or address in clear.
+            reason = Log::scrub(QString::fromUtf8(e.what()));
         } catch (...) {
             const std::type_info *type = abi::__cxa_current_exception_type();
             name = type ? demangle(type->name()) : QStringLiteral("unknown");
@@ -420,6 +421,7 @@ void resetForTesting()
 {
     auto &s = state();
     s = detail::State();
+    detail::resetLateChecks();
     hasPendingPath = 0;
 }
 

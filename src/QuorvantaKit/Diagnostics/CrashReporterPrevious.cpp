@@ -291,6 +291,12 @@ void lateReport(const PreviousSession &previous, const std::optional<QString> &r
 
 int lateChecksFinished() { return lateChecksDone.load(); }
 
+void detail::resetLateChecks()
+{
+    lateReportLogged = false;
+    lateChecksDone = 0;
+}
+
 namespace {
 
 QCoro::Task<void> lateCheckAfter(std::shared_ptr<Async::Clock> clock, std::chrono::milliseconds delay,

@@ -20,5 +20,7 @@ struct State {
 };
 
 State &state();
+// Forgets the late checks' memory.
+void resetLateChecks();
 
 } // namespace CrashReporter::detail
