@@ -258,3 +258,39 @@ TEST_F(CrashReporterTest, WithReportingOnTheExceptionBecomesAStoredEventWithoutS
         EXPECT_FALSE(request.body.contains("ann@example.com"));
     }
 }
+
+TEST_F(CrashReporterTest, LaunchSendsTheTestReportOnlyWhenAskedAndReportingRuns)
+{
+    FakeReportServer server;
+    {
+        UserDefaults childSettings(dir.filePath(QStringLiteral("child-settings.conf")));
+        childSettings.set(CrashReporter::testReportKey, true);
+        childSettings.sync();
+    }
+    // Asked, but reporting does not run: nothing.
+    ASSERT_TRUE(runCrashChild(QStringLiteral("term"), dir.path()).exited);
+    EXPECT_TRUE(entriesWithEvent(readLogEntries(log->currentFilePath()), "reporting.test").empty());
+    // Asked and running: the entry, delivered before the launch goes on.
+    ASSERT_TRUE(runCrashChild(QStringLiteral("term"), dir.path(), server.dsn()).exited);
+    EXPECT_EQ(entriesWithEvent(readLogEntries(log->currentFilePath()), "reporting.test").size(), 1u);
+    EXPECT_EQ(server.eventMessages(), QStringList({"app.reporting.test"}));
+}
+
+TEST(InstalledProduct, JudgesTheExecutablesPlace)
+{
+    using L = InstalledProduct::Location;
+    struct Case {
+        const char *path;
+        bool appImage;
+        L expected;
+    };
+    for (const Case &c : std::vector<Case>{{"/usr/bin/quorvanta", false, L::installed},
+                                           {"/opt/quorvanta/quorvanta", false, L::installed},
+                                           {"/home/ann/.local/bin/quorvanta", false, L::installed},
+                                           {"/home/ann/.localx/quorvanta", false, L::elsewhere},
+                                           {"/home/ann/src/build/quorvanta", false, L::elsewhere},
+                                           {"/tmp/.mount_QuorvaXYZ/usr/bin/quorvanta", true, L::diskImage}})
+        EXPECT_EQ(InstalledProduct::locationOf(QString::fromLatin1(c.path), QStringLiteral("/home/ann"), c.appImage), c.expected)
+            << c.path;
+    EXPECT_EQ(InstalledProduct::rawValue(L::diskImage), QStringLiteral("disk_image"));
+}
