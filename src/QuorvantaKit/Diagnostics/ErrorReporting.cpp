@@ -12,7 +12,13 @@ namespace {
 
 std::atomic<bool> running{false};
 std::mutex stateLock; // guards the pointers below
-std::shared_ptr<ReportingClient> currentClient;
+// Never destroyed: the client and its watchdog thread must outlive static
+// destruction at exit, when late log entries may still reach them.
+std::shared_ptr<ReportingClient> &clientSlot()
+{
+    static auto *slot = new std::shared_ptr<ReportingClient>();
+    return *slot;
+}
 Log *currentLog = nullptr;
 std::shared_ptr<Async::Clock> currentClock;
 std::unique_ptr<Throttle> currentThrottle;
@@ -93,7 +99,7 @@ bool start(Environment env)
     client->setTag(QStringLiteral("linux"), Log::osVersion());
     {
         std::lock_guard guard(stateLock);
-        currentClient = client;
+        clientSlot() = client;
         currentLog = env.log;
         currentClock = env.clock;
     }
@@ -163,7 +169,7 @@ void forward(const Log::Entry &entry)
     std::shared_ptr<Async::Clock> clock;
     {
         std::lock_guard guard(stateLock);
-        reporter = currentClient;
+        reporter = clientSlot();
         clock = currentClock;
     }
     const bool isTest = entry.event == kTestEvent;
@@ -277,7 +283,7 @@ ModalHangGuard &modalGuard()
 std::shared_ptr<ReportingClient> client()
 {
     std::lock_guard guard(stateLock);
-    return currentClient;
+    return clientSlot();
 }
 
 void stop()
@@ -286,7 +292,7 @@ void stop()
     Log *log = nullptr;
     {
         std::lock_guard guard(stateLock);
-        reporter = currentClient;
+        reporter = clientSlot();
         log = currentLog;
     }
     if (log)
@@ -334,7 +340,7 @@ void resetForTesting()
 {
     stop();
     std::lock_guard guard(stateLock);
-    currentClient.reset();
+    clientSlot().reset();
     currentLog = nullptr;
     currentClock.reset();
     currentThrottle.reset();
