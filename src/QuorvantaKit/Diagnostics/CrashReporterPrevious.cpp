@@ -302,7 +302,8 @@ namespace {
 QCoro::Task<void> lateCheckAfter(std::shared_ptr<Async::Clock> clock, std::chrono::milliseconds delay,
                                  PreviousSession previous, std::optional<QString> reportsDirectory)
 {
-    co_await clock->sleep(delay, Async::CancelToken());
+    const Async::CancelToken never;
+    co_await clock->sleep(delay, never);
     // Listing and copying touch the disk: off the main thread.
     QFuture<void> work = QtConcurrent::run([previous, reportsDirectory] { lateReport(previous, reportsDirectory); });
     co_await work;

@@ -309,8 +309,9 @@ QCoro::Task<bool> ReportingClient::upload()
         m_again = true;
     else
         runPass();
+    const Async::CancelToken never;
     while (self && self->m_uploading)
-        co_await Async::waitForSignal(self.data(), &ReportingClient::uploadFinished, Async::CancelToken());
+        co_await Async::waitForSignal(self.data(), &ReportingClient::uploadFinished, never);
     co_return self && self->m_failures == 0 && self->m_spool->pending().isEmpty();
 }
 
