@@ -86,6 +86,7 @@ TEST(ManagedAI, SharedStartForConcurrentCallers)
 
     // A valid session costs no request; the first call reset the empty holder once.
     EXPECT_EQ(await(rig.session.bearer()), "session-1");
+    EXPECT_EQ(await(rig.session.bearer()), "session-1");
     EXPECT_EQ(rig.server.sessionsGranted(), 1);
     EXPECT_EQ(rig.session.revision(), 1u);
 

@@ -224,7 +224,7 @@ QCoro::Task<QString> ManagedAI::bearerIn(std::shared_ptr<State> state, Async::Co
     }
 
     if (state->session && state->clock->now().msecsTo(state->session->expires) > renewMarginSeconds * 1000)
-        co_return state->session->token;
+        co_return QString(state->session->token); // a copy: GCC moves from a plain member here
 
     // Join the running start of this account and revision, or begin one. An
     // expiring session stays in place until it is replaced.
