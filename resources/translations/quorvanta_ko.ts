@@ -274,4 +274,11 @@
         <translation>알 수 없는 발신자</translation>
     </message>
 </context>
+<context>
+    <name>ManagedError</name>
+    <message>
+        <source>The Quorvanta AI service is not configured.</source>
+        <translation>Quorvanta AI 서비스가 설정되어 있지 않습니다.</translation>
+    </message>
+</context>
 </TS>
