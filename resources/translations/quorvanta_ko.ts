@@ -374,4 +374,11 @@
             <translation>데일리 브리핑</translation>
         </message>
     </context>
+    <context>
+        <name>ManagedError</name>
+        <message>
+            <source>The Quorvanta AI service is not configured.</source>
+            <translation>Quorvanta AI 서비스가 설정되어 있지 않습니다.</translation>
+        </message>
+    </context>
 </TS>

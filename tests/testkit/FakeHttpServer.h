@@ -35,9 +35,18 @@ public:
         QByteArray contentType = "application/json";
         QList<QPair<QByteArray, QByteArray>> headers;
         int delayMs = 0; // wait before answering
+        // Sends the status line and headers, then closes the connection before any of the body.
+        bool dropConnection = false;
 
         static Response json(const QByteArray &body, int status = 200) { return Response{status, body}; }
         static Response text(const QByteArray &body, int status = 200) { return Response{status, body, "text/plain"}; }
+        // An answer whose connection is closed after the headers.
+        static Response dropped(int status = 200)
+        {
+            Response response{status, "{}"};
+            response.dropConnection = true;
+            return response;
+        }
     };
 
     using Handler = std::function<Response(const Request &)>;

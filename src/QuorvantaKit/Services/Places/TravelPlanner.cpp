@@ -101,7 +101,7 @@ QCoro::Task<std::map<QString, TravelWarning>> TravelPlanner::warningsIn(std::sha
     const std::function<QCoro::Task<Outcome>(const Leg &, size_t)> make = [state](const Leg &leg, size_t) {
         return warning(state, leg);
     };
-    const std::vector<Async::Result<Outcome>> results = co_await Async::forEachParallel<Leg, Outcome>(all, make);
+    const std::vector<Async::Result<Outcome>> results = co_await Async::forEachParallel(all, make);
     // Each meeting is the later end of at most one leg, so the order of results does not matter.
     std::map<QString, TravelWarning> out;
     for (const auto &result : results)
