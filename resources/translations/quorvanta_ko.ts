@@ -381,4 +381,26 @@
             <translation>Quorvanta AI 서비스가 설정되어 있지 않습니다.</translation>
         </message>
     </context>
+    <context>
+        <name>SlackAuth</name>
+        <message>
+            <source>Slack sign-in isn't available in this build.</source>
+            <translation>이 빌드에서는 Slack 로그인을 사용할 수 없습니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SlackShareModel</name>
+        <message>
+            <source>Me (direct message to myself)</source>
+            <translation>나 (나에게 보내는 메시지)</translation>
+        </message>
+        <message>
+            <source>You can't post in that channel. Pick another, or post to yourself.</source>
+            <translation>이 채널에는 게시할 수 없습니다. 다른 채널을 고르거나 나에게 보내세요.</translation>
+        </message>
+        <message>
+            <source>Reconnect Slack to allow sharing.</source>
+            <translation>공유를 허용하려면 Slack을 다시 연결하세요.</translation>
+        </message>
+    </context>
 </TS>
