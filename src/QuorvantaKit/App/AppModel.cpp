@@ -191,22 +191,28 @@ void AppModel::start()
     const auto tolerance = [](int seconds) {
         return std::min(std::chrono::milliseconds(seconds * 100), std::chrono::milliseconds(2000));
     };
-    m_deps.timers->add(std::chrono::seconds(tickSeconds), tolerance(tickSeconds),
-                       [this] { later([](AppModel &model) { model.tick(); }); });
-    m_deps.timers->add(std::chrono::seconds(refreshSeconds), tolerance(refreshSeconds), [this] { requestRefresh(); });
+    // Timers and system events never call the model directly: each queues a
+    // main-thread task, ordered after whatever runs now.
+    const QPointer<AppModel> self(this);
+    const auto refreshAction = [self] {
+        if (self)
+            self->requestRefresh();
+    };
+    m_deps.timers->add(std::chrono::seconds(tickSeconds), tolerance(tickSeconds), [self] {
+        if (self)
+            self->later([](AppModel &model) { model.tick(); });
+    });
+    m_deps.timers->add(std::chrono::seconds(refreshSeconds), tolerance(refreshSeconds), refreshAction);
 
-    m_deps.wake->start([this] { requestRefresh(); });
-    m_deps.dayChange->start([this] { requestRefresh(); });
-    m_deps.clockChange->start([this] { requestRefresh(); });
-    m_deps.timeZoneChange->start([this] { requestRefresh(); });
+    m_deps.wake->start(refreshAction);
+    m_deps.dayChange->start(refreshAction);
+    m_deps.clockChange->start(refreshAction);
+    m_deps.timeZoneChange->start(refreshAction);
 
-    {
-        QPointer<AppModel> self(this);
-        m_deps.network->start([self] {
-            if (self)
-                self->networkRestored(self->m_deps.clock->now());
-        });
-    }
+    m_deps.network->start([self] {
+        if (self)
+            self->networkRestored(self->m_deps.clock->now());
+    });
 
     Async::startVoid(credentialStartup(QPointer<AppModel>(this)));
 }
