@@ -403,4 +403,19 @@
             <translation>공유를 허용하려면 Slack을 다시 연결하세요.</translation>
         </message>
     </context>
+    <context>
+        <name>AppModel</name>
+        <message>
+            <source>Connected</source>
+            <translation>연결됨</translation>
+        </message>
+        <message>
+            <source>Offline. Showing the last known schedule.</source>
+            <translation>오프라인 상태입니다. 마지막으로 확인한 일정을 표시합니다.</translation>
+        </message>
+        <message>
+            <source>Offline. Can't load that day right now.</source>
+            <translation>오프라인 상태입니다. 지금은 그날의 일정을 불러올 수 없습니다.</translation>
+        </message>
+    </context>
 </TS>
