@@ -24,7 +24,7 @@
 #include "testkit/FakeGoogleServer.h"
 #include "testkit/FakeSystemEvents.h"
 #include "testkit/GoogleTestClients.h"
-#include "testkit/InMemoryKeychain.h"
+#include "testkit/MemorySecretStore.h"
 #include "testkit/TempDir.h"
 #include "testkit/TestEnvironment.h"
 
@@ -127,7 +127,7 @@ void BM_AppWeek(benchmark::State &state)
         d.clock = clock;
         d.timeZone = [] { return zone; };
         d.defaults = &defaults;
-        d.keychain = std::make_shared<InMemoryKeychain>();
+        d.keychain = Keychain(std::make_shared<MemorySecretStore>());
         d.supportDirectory = dir.path();
         d.google = std::make_shared<FakeGoogleAccount>();
         d.calendar = [&](QDateTime from, QDateTime to, bool all, Async::CancelToken token) {

@@ -18,7 +18,7 @@
 #include "testkit/FakeGoogleServer.h"
 #include "testkit/FakeSystemEvents.h"
 #include "testkit/GoogleTestClients.h"
-#include "testkit/InMemoryKeychain.h"
+#include "testkit/MemorySecretStore.h"
 #include "testkit/TempDir.h"
 
 #include <QJsonArray>
@@ -104,7 +104,7 @@ protected:
         d.clock = clock;
         d.timeZone = [this] { return zone; };
         d.defaults = defaults.get();
-        d.keychain = keychain;
+        d.keychain = Keychain(keychain);
         d.supportDirectory = dir.path();
         d.google = account;
         d.calendar = [this](QDateTime from, QDateTime to, bool all, Async::CancelToken token) {
@@ -161,7 +161,7 @@ protected:
     QTimeZone zone = seoul();
     TempDir dir;
     std::unique_ptr<UserDefaults> defaults;
-    std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
+    std::shared_ptr<MemorySecretStore> keychain = std::make_shared<MemorySecretStore>();
     std::unique_ptr<PeopleDirectory> directory;
     std::shared_ptr<FakeGoogleAccount> account = std::make_shared<FakeGoogleAccount>();
     std::shared_ptr<FakeAlertCoordinator> alerts = std::make_shared<FakeAlertCoordinator>();

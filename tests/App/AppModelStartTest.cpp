@@ -1,7 +1,6 @@
 #include "AppModelFixture.h"
 
 #include "App/AppActions.h"
-#include "Auth/KeychainStore.h"
 #include "Support/KeychainError.h"
 #include "Support/StoredJSON.h"
 
@@ -90,7 +89,7 @@ TEST_P(StartSlack, RestoresTheConnectionFromTheKeyring)
 {
     const auto &c = GetParam();
     if (c.token)
-        keychain->items.insert(AppModel::slackTokenKey, "xoxp-secret");
+        keychain->put(AppModel::slackTokenKey, "xoxp-secret");
     if (c.label)
         defaults->set(AppModel::slackAccountLabelKey, *c.label);
     if (c.info)
@@ -117,11 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Start, RemovesTheLegacyKeyOnce)
 {
-    keychain->items.insert(AppModel::legacyKavriKey, "sk-old");
+    keychain->put(AppModel::legacyKavriKey, "sk-old");
     defaults->set(AppModel::legacyKavriBaseURL, "https://old.example");
     make().start();
     ASSERT_TRUE(spinUntil([&] { return (log.flushed(), !log.withEvent("own_key.removed").empty()); }));
-    EXPECT_FALSE(keychain->items.contains(AppModel::legacyKavriKey));
+    EXPECT_FALSE(keychain->contains(AppModel::legacyKavriKey));
     EXPECT_FALSE(defaults->hasStoredValue(AppModel::legacyKavriBaseURL));
     model.reset();
     log.clear();
@@ -134,7 +133,7 @@ TEST_F(Start, RemovesTheLegacyKeyOnce)
 
 TEST_F(Start, SlackTokenRejectionAsksForReconnectOnce)
 {
-    keychain->items.insert(AppModel::slackTokenKey, "xoxp-secret");
+    keychain->put(AppModel::slackTokenKey, "xoxp-secret");
     auto &model = make();
     model.start();
     ASSERT_TRUE(spinUntil([&] { return model.slackAccount().has_value(); }));
@@ -233,21 +232,13 @@ TEST_F(Start, UnreadableStoredDayIsKeptAndNeverOverwritten)
     EXPECT_EQ(dir.read("schedule.json"), "stored bytes");
 }
 
-// A keyring that is locked (or absent): nothing can be read, writes fail.
-class LockedKeychain final : public KeychainStore {
-public:
-    std::optional<QByteArray> data(const QString &) override { return std::nullopt; }
-    void set(const std::optional<QByteArray> &, const QString &) override
-    {
-        throw KeychainError(KeychainError::interactionNotAllowed);
-    }
-};
-
 TEST_F(Start, LockedKeyringLeavesAUsableSignedOutModel)
 {
-    auto locked = std::make_shared<LockedKeychain>();
+    // A keyring that is locked (or absent): nothing can be read, writes fail.
+    auto locked = std::make_shared<MemorySecretStore>();
+    locked->failWith = KeychainError::interactionNotAllowed;
     auto d = deps();
-    d.keychain = locked;
+    d.keychain = Keychain(locked);
     model = std::make_unique<AppModel>(std::move(d));
     model->start();
     drainEvents();

@@ -94,7 +94,6 @@ TEST(SlackAuthRelayUnderAPath, SignsInThere)
     FakeSlackRelay relay(QStringLiteral("/ko/relay"));
     auto browser = std::make_shared<RelayBrowser>();
     auto keyring = std::make_shared<MemorySecretStore>();
-    Keychain::setStoreForTesting(keyring);
     SlackAuth::Options options;
     options.browser = browser;
     options.authURL = [&relay] { return std::optional<QUrl>(QUrl(relay.baseUrl())); };
@@ -102,7 +101,6 @@ TEST(SlackAuthRelayUnderAPath, SignsInThere)
     EXPECT_EQ(await(auth.signIn()), relayToken);
     EXPECT_EQ(relay.exchangedCodes(), QList<QString>{"relay-code-1"});
     EXPECT_TRUE(keyring->items.isEmpty());
-    Keychain::setStoreForTesting(nullptr);
     HTTP::session().manager()->clearConnectionCache();
 }
 

@@ -104,14 +104,13 @@ inline bool refused(quint16 port)
 
 class SlackAuthFixture : public ::testing::Test {
 protected:
-    void SetUp() override { Keychain::setStoreForTesting(keyring); }
+    void SetUp() override {}
     void TearDown() override
     {
         auth.reset();
         drainEvents();
         // Nothing of a sign-in is ever stored.
         EXPECT_TRUE(keyring->items.isEmpty());
-        Keychain::setStoreForTesting(nullptr);
         // Idle keep-alive connections would hold up the fake server's shutdown.
         HTTP::session().manager()->clearConnectionCache();
     }

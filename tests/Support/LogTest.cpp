@@ -391,10 +391,10 @@ TEST(LogScrub, TokensAreFoundInOnePassWithThePatternsResult)
 TEST_F(LogFixture, FieldValuesAreCutLikeMessages)
 {
     auto log = makeLog();
-    log->write(Log::Level::info, Log::Category::app, "e", std::nullopt, Log::Fields{{"long", QString(5000, QLatin1Char('v'))}});
+    log->write(Log::Level::info, Log::Category::app, "e", std::nullopt, Log::Fields{{"long", QString(9000, QLatin1Char('v'))}});
     log->flush();
     const Log::Entry entry = Log::Entry::fromJSON(lines()[0]);
-    EXPECT_EQ(entry.fields->value("long"), QString(500, QLatin1Char('v')));
+    EXPECT_EQ(entry.fields->value("long"), QString(4000, QLatin1Char('v')));
 }
 
 TEST_F(LogFixture, FilesGoOnlyIntoAFolderOfTheUsersOwn)

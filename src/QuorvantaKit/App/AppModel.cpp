@@ -1,7 +1,6 @@
 #include "App/AppModel.h"
 
 #include "App/AppActions.h"
-#include "Auth/KeychainStore.h"
 #include "Services/Google/CalendarService.h"
 #include "Support/AppInfo.h"
 #include "Support/AppSettings.h"
@@ -41,7 +40,7 @@ AppModel::Dependencies AppModel::standard()
     deps.clock = Async::Clock::system();
     deps.timeZone = [] { return QTimeZone::systemTimeZone(); };
     deps.defaults = &UserDefaults::shared();
-    deps.keychain = KeychainStore::system();
+    deps.keychain = Keychain::system();
     deps.supportDirectory = AppInfo::supportDirectory();
     deps.google = GoogleAccountSource::system();
     deps.calendar = &googleCalendarFetch;
@@ -74,7 +73,7 @@ AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
     if (!d.defaults)
         d.defaults = &UserDefaults::shared();
     if (!d.keychain)
-        d.keychain = KeychainStore::system();
+        d.keychain = Keychain::system();
     if (d.supportDirectory.isEmpty())
         d.supportDirectory = AppInfo::supportDirectory();
     if (!d.google)
@@ -163,7 +162,7 @@ void AppModel::start()
 
     // The keyring is read off the main thread (a locked keyring may ask the
     // user to unlock it); its findings are applied when they arrive.
-    Async::startVoid(keychainStartup(QPointer<AppModel>(this), m_deps.keychain));
+    Async::startVoid(keychainStartup(QPointer<AppModel>(this), *m_deps.keychain));
 
     const QDateTime cutoff = m_deps.clock->now().addSecs(-searchRetentionSeconds);
     Async::startVoid(indexStartup(QPointer<AppModel>(this), m_deps.search, cutoff));
@@ -252,29 +251,30 @@ void AppModel::openNoteFromAlert(const QString &meetingID)
     setRequestedNoteID(meetingID);
 }
 
-QCoro::Task<void> AppModel::keychainStartup(QPointer<AppModel> self, std::shared_ptr<KeychainStore> keychain)
+QCoro::Task<void> AppModel::keychainStartup(QPointer<AppModel> self, Keychain keychain)
 {
     struct Found {
         bool legacyKey = false;
         bool slackToken = false;
     };
     // The legacy own language-model key is removed; the Slack token only tells
-    // whether Slack is connected. Neither value leaves this function.
-    const auto read = [keychain] {
-        Found out;
-        out.legacyKey = keychain->data(legacyKavriKey).has_value();
-        if (out.legacyKey) {
-            try {
-                keychain->set(std::nullopt, legacyKavriKey);
-            } catch (const KeychainError &) {
-                // Logged by the keyring layer; tried again at the next start.
-            }
+    // whether Slack is connected. Neither value leaves this function. The
+    // keyring is read on its own worker thread (a locked one may prompt).
+    Found found;
+    const QString legacyKey = legacyKavriKey;
+    const std::optional<QByteArray> legacy = co_await keychain.read(legacyKey);
+    found.legacyKey = legacy.has_value();
+    if (found.legacyKey) {
+        const std::optional<QByteArray> none;
+        try {
+            co_await keychain.write(none, legacyKey);
+        } catch (const KeychainError &) {
+            // Logged by the keyring layer; tried again at the next start.
         }
-        out.slackToken = keychain->data(slackTokenKey).has_value();
-        return out;
-    };
-    QFuture<Found> reading = QtConcurrent::run(read);
-    const Found found = co_await reading;
+    }
+    const QString slackKey = slackTokenKey;
+    const std::optional<QByteArray> slack = co_await keychain.read(slackKey);
+    found.slackToken = slack.has_value();
     if (!self)
         co_return;
     if (found.legacyKey) {

@@ -20,6 +20,7 @@
 #include "Services/Google/CalendarFetch.h"
 #include "Services/Google/PeopleDirectory.h"
 #include "Support/Async.h"
+#include "Support/Keychain.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -34,7 +35,6 @@
 #include <optional>
 #include <vector>
 
-class KeychainStore;
 class NetworkWatcher;
 class UserDefaults;
 
@@ -97,7 +97,7 @@ public:
         // The user's time zone, read afresh at every use ("the current calendar").
         std::function<QTimeZone()> timeZone;
         UserDefaults *defaults = nullptr;
-        std::shared_ptr<KeychainStore> keychain;
+        std::optional<Keychain> keychain; // the desktop keyring when empty
         // The folder of schedule.json and notes.json.
         QString supportDirectory;
         std::shared_ptr<GoogleAccountSource> google;
@@ -275,7 +275,7 @@ signals:
 private:
     // --- Start-up ---
     static QCoro::Task<void> indexStartup(QPointer<AppModel> self, std::shared_ptr<SearchIndexing> search, QDateTime cutoff);
-    static QCoro::Task<void> keychainStartup(QPointer<AppModel> self, std::shared_ptr<KeychainStore> keychain);
+    static QCoro::Task<void> keychainStartup(QPointer<AppModel> self, Keychain keychain);
     static QCoro::Task<void> credentialStartup(QPointer<AppModel> self);
     void slackTokenInvalid(const std::optional<QString> &code);
     void openNoteFromAlert(const QString &meetingID);

@@ -26,8 +26,10 @@
 namespace {
 
 constexpr int kMessageLimit = 500;
-// Field values are outside text as often as messages are, and cut the same way.
-constexpr int kFieldLimit = 500;
+// Field values are outside text as often as messages are, and are cut too;
+// the bound leaves room for the longest field written on purpose (a crash's
+// backtrace of up to 4,000 characters).
+constexpr int kFieldLimit = 4000;
 
 const std::array<const char *, 6> kLevelNames = {"debug", "info", "notice", "warning", "error", "fault"};
 const std::array<const char *, 15> kCategoryNames = {"app",   "auth",   "calendar", "prep",  "brief",

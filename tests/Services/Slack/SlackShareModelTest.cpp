@@ -63,8 +63,7 @@ class ShareModelFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Keychain::setStoreForTesting(keyring);
-        Keychain::setString(token, SlackShareModel::tokenKey);
+        keychain().setString(token, SlackShareModel::tokenKey);
         loader->identityNow = SlackShareLoading::Identity{"U1", allScopes};
         loader->channelsNow = std::vector<Destination>{channel("C2", "random"), channel("G1", "secret", Kind::privateChannel)};
     }
@@ -72,7 +71,6 @@ protected:
     {
         model.reset();
         drainEvents();
-        Keychain::setStoreForTesting(nullptr);
         HTTP::session().manager()->clearConnectionCache();
     }
 
@@ -83,11 +81,13 @@ protected:
                 return nullptr;
             return loader;
         };
-        model = SlackShareModel::create("*Weekly sync*\nNotes", "m-ref-1", std::move(emails), give, baseURL, clock);
+        model = SlackShareModel::create("*Weekly sync*\nNotes", "m-ref-1", std::move(emails), give, baseURL, clock,
+                                        keychain());
         return *model;
     }
 
     void loadNow() { await(model->load()); }
+    Keychain keychain() const { return Keychain(keyring); }
 
     std::shared_ptr<MemorySecretStore> keyring = std::make_shared<MemorySecretStore>();
     std::shared_ptr<FakeShareLoader> loader = std::make_shared<FakeShareLoader>();
@@ -142,7 +142,7 @@ TEST_F(ShareModelFixture, TheDefaultLoaderReadsTheKeyringAtEveryLoad)
     slack.setChannels(QJsonArray{QJsonObject{{"id", "C1"}, {"name", "general"}, {"is_private", false}}});
     slack.setUsers({{"ana@example.com", QJsonObject{{"id", "U2"}, {"name", "ana"}, {"profile", QJsonObject{{"real_name", "Ana Lee"}}}}}});
 
-    model = SlackShareModel::create("text", "m-ref", {"ana@example.com"}, {}, slack.baseUrl(), clock);
+    model = SlackShareModel::create("text", "m-ref", {"ana@example.com"}, {}, slack.baseUrl(), clock, keychain());
     loadNow();
     EXPECT_EQ(model->state(), State::ready());
     EXPECT_EQ(ids(model->destinations()), (QStringList{"U2", "U1", "C1"}));
@@ -151,7 +151,7 @@ TEST_F(ShareModelFixture, TheDefaultLoaderReadsTheKeyringAtEveryLoad)
     EXPECT_TRUE(slack.violations().isEmpty()) << slack.violations().join("\n").toStdString();
     EXPECT_EQ(slack.requests("auth.test").first().header("Authorization"), "Bearer " + token);
 
-    Keychain::setString(std::nullopt, SlackShareModel::tokenKey);
+    keychain().setString(std::nullopt, SlackShareModel::tokenKey);
     slack.clearRequests();
     loadNow();
     EXPECT_EQ(model->state(), State::notConnected());
@@ -560,7 +560,7 @@ TEST_F(ShareSendFixture, WithoutATokenOrASelectionNothingHappens)
     EXPECT_EQ(m.state(), State::ready());
 
     m.setSelected(me());
-    Keychain::setString(std::nullopt, SlackShareModel::tokenKey);
+    keychain().setString(std::nullopt, SlackShareModel::tokenKey);
     await(m.send());
     EXPECT_EQ(m.state(), State::ready());
     EXPECT_EQ(slack.count("chat.postMessage"), 0);

@@ -15,9 +15,8 @@ const QString SlackShareModel::tokenKey = QStringLiteral("slack.userToken");
 namespace {
 
 // The stored Slack token, trimmed; none when absent or blank.
-std::optional<QString> storedToken()
+std::optional<QString> trimmedToken(const std::optional<QString> &stored)
 {
-    const auto stored = Keychain::string(SlackShareModel::tokenKey);
     if (!stored)
         return std::nullopt;
     const QString token = stored->trimmed();
@@ -46,28 +45,32 @@ void logFailure(const QString &event, const std::exception_ptr &error, Log::Fiel
 
 std::shared_ptr<SlackShareModel> SlackShareModel::create(QString text, QString meetingRef, QStringList attendeeEmails,
                                                          Loader loader, QString slackBaseURL,
-                                                         std::shared_ptr<Async::Clock> clock)
+                                                         std::shared_ptr<Async::Clock> clock,
+                                                         std::optional<Keychain> keychain)
 {
     return std::make_shared<SlackShareModel>(Passkey{}, std::move(text), std::move(meetingRef), std::move(attendeeEmails),
-                                             std::move(loader), std::move(slackBaseURL), std::move(clock));
+                                             std::move(loader), std::move(slackBaseURL), std::move(clock),
+                                             keychain ? std::move(*keychain) : Keychain::system());
 }
 
 SlackShareModel::SlackShareModel(Passkey, QString text, QString meetingRef, QStringList attendeeEmails, Loader loader,
-                                 QString slackBaseURL, std::shared_ptr<Async::Clock> clock)
+                                 QString slackBaseURL, std::shared_ptr<Async::Clock> clock, Keychain keychain)
     : m_text(std::move(text)),
       m_meetingRef(std::move(meetingRef)),
       m_attendeeEmails(std::move(attendeeEmails)),
-      m_loader(loader ? std::move(loader) : Loader([slackBaseURL] { return storedTokenLoader(slackBaseURL); })),
+      m_loader(loader ? std::move(loader)
+                      : Loader([keychain, slackBaseURL] { return storedTokenLoader(keychain, slackBaseURL); })),
       m_slackBaseURL(std::move(slackBaseURL)),
-      m_clock(clock ? std::move(clock) : Async::Clock::system())
+      m_clock(clock ? std::move(clock) : Async::Clock::system()),
+      m_keychain(std::move(keychain))
 {
 }
 
 SlackShareModel::~SlackShareModel() = default;
 
-std::shared_ptr<SlackShareLoading> SlackShareModel::storedTokenLoader(const QString &slackBaseURL)
+std::shared_ptr<SlackShareLoading> SlackShareModel::storedTokenLoader(const Keychain &keychain, const QString &slackBaseURL)
 {
-    const auto token = storedToken();
+    const auto token = trimmedToken(keychain.string(SlackShareModel::tokenKey));
     if (!token)
         return nullptr;
     return SlackShareLoading::service(SlackService(*token, slackBaseURL));
@@ -283,15 +286,20 @@ QCoro::Task<void> SlackShareModel::send()
 QCoro::Task<void> SlackShareModel::sendIn(std::shared_ptr<SlackShareModel> self)
 {
     // A second press while a post is under way must not post the note twice.
-    if (self->m_state.kind == State::Kind::sending)
-        co_return;
-    const auto token = storedToken();
-    if (!token)
-        co_return;
-    if (!self->m_selected)
+    if (self->m_state.kind == State::Kind::sending || !self->m_selected)
         co_return;
     const Destination destination = *self->m_selected;
+    const State before = self->m_state;
     self->setState(State::sending());
+    // The token is read on the keyring's worker (a locked keyring may prompt);
+    // the model already shows the post as under way, so a second press waits.
+    const QString key = SlackShareModel::tokenKey;
+    const std::optional<QString> stored = co_await self->m_keychain.readString(key);
+    const auto token = trimmedToken(stored);
+    if (!token) {
+        self->setState(before);
+        co_return;
+    }
     const QDateTime started = self->m_clock->now();
 
     const SlackService service(*token, self->m_slackBaseURL);

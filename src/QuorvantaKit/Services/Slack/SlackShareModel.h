@@ -4,6 +4,7 @@
 #include "Services/Slack/SlackShareDestination.h"
 #include "Services/Slack/SlackShareLoading.h"
 #include "Support/Async.h"
+#include "Support/Keychain.h"
 
 #include <QObject>
 #include <QString>
@@ -65,7 +66,8 @@ public:
     // from the stored token, at slackBaseURL.
     static std::shared_ptr<SlackShareModel> create(QString text, QString meetingRef, QStringList attendeeEmails,
                                                    Loader loader = {}, QString slackBaseURL = SlackService::defaultBaseURL(),
-                                                   std::shared_ptr<Async::Clock> clock = {});
+                                                   std::shared_ptr<Async::Clock> clock = {},
+                                                   std::optional<Keychain> keychain = std::nullopt);
     ~SlackShareModel() override;
 
     const QString &text() const { return m_text; }
@@ -95,7 +97,7 @@ public:
     static QString message(const std::exception_ptr &error);
 
     // The loader used when none is given: the Slack client for the stored token, or none.
-    static std::shared_ptr<SlackShareLoading> storedTokenLoader(const QString &slackBaseURL);
+    static std::shared_ptr<SlackShareLoading> storedTokenLoader(const Keychain &keychain, const QString &slackBaseURL);
 
 signals:
     void stateChanged();
@@ -110,7 +112,7 @@ private:
 
 public:
     SlackShareModel(Passkey, QString text, QString meetingRef, QStringList attendeeEmails, Loader loader,
-                    QString slackBaseURL, std::shared_ptr<Async::Clock> clock);
+                    QString slackBaseURL, std::shared_ptr<Async::Clock> clock, Keychain keychain);
 
 private:
     using Found = std::pair<size_t, std::optional<SlackShare::Destination>>;
@@ -135,6 +137,7 @@ private:
     const Loader m_loader;
     const QString m_slackBaseURL;
     const std::shared_ptr<Async::Clock> m_clock;
+    const Keychain m_keychain;
 
     State m_state;
     std::vector<SlackShare::Destination> m_destinations;
