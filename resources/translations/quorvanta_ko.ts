@@ -295,6 +295,9 @@
     <message>
         <source>Me</source>
         <translation>나</translation>
+    </message>
+</context>
+<context>
     <name>PrepError</name>
     <message>
         <source>The AI service isn’t configured for this copy of Quorvanta.</source>
