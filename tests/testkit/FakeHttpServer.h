@@ -35,6 +35,10 @@ public:
         QByteArray contentType = "application/json";
         QList<QPair<QByteArray, QByteArray>> headers;
         int delayMs = 0; // wait before answering
+        // When set, the body is sent chunked instead: each call fills the next
+        // chunk and returns true, or returns false at the end. Runs on the
+        // server's thread; ends early when the client goes away.
+        std::function<bool(QByteArray &chunk)> stream;
 
         static Response json(const QByteArray &body, int status = 200) { return Response{status, body}; }
         static Response text(const QByteArray &body, int status = 200) { return Response{status, body, "text/plain"}; }
