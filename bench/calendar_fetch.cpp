@@ -106,7 +106,7 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
-QCoro::Task<QString> fixedToken(bool) { co_return QStringLiteral("bench-token"); }
+QCoro::Task<QString> fixedToken(bool, Async::CancelToken) { co_return QStringLiteral("bench-token"); }
 
 double cpuMs(clockid_t clock)
 {

@@ -7,6 +7,13 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "Auth/GoogleAuth.h"
+#include "Auth/GoogleTokenResponse.h"
+#include "Support/JSONReader.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 TEST(PKCE, RandomStringsAreURLSafeOfTheRightLengthAndDiffer)
@@ -121,4 +128,22 @@ TEST(GoogleCredential, ReadingTheStoredForm)
               DecodingError::Kind::typeMismatch);
     EXPECT_EQ(decodeFailure(R"({"accessToken":"a","refreshToken":"r","expiresAt":1e300,"scopes":[]})"), DecodingError::Kind::dataCorrupted);
     EXPECT_EQ(decodeFailure("not json"), DecodingError::Kind::dataCorrupted);
+}
+
+TEST(GoogleAuthTokens, OutOfRangeExpiriesAndLifetimes)
+{
+    const auto token = [](double exp) {
+        const QByteArray payload = QJsonDocument(QJsonObject{{"exp", exp}}).toJson(QJsonDocument::Compact).toBase64(
+            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        return QStringLiteral("e30.") + QString::fromLatin1(payload) + QStringLiteral(".sig");
+    };
+    EXPECT_EQ(GoogleAuth::expiry(token(1900000000)), QDateTime::fromSecsSinceEpoch(1900000000, Qt::UTC));
+    for (const double exp : {1e300, -1e300, 9.3e15, 1e16})
+        EXPECT_EQ(GoogleAuth::expiry(token(exp)), std::nullopt) << exp;
+
+    const auto lifetime = [](const char *json) { return GoogleTokenResponse::fromJSON(JSONReader::parse(json)).expiresIn; };
+    EXPECT_EQ(lifetime(R"({"access_token":"a","expires_in":3599})"), 3599);
+    EXPECT_EQ(lifetime(R"({"access_token":"a","expires_in":100000000000000})"), 365 * 86400);
+    EXPECT_EQ(lifetime(R"({"access_token":"a","expires_in":-5})"), 0);
+    EXPECT_EQ(lifetime(R"({"access_token":"a"})"), std::nullopt);
 }

@@ -65,7 +65,8 @@ TEST_F(GoogleAuthFixture, SignInInARealBrowser)
                                                                              GoogleAuth::scopes().join(' '), id)));
     auto chromium = std::make_shared<ChromiumBrowser>();
     GoogleAuth::Options options;
-    options.keychain = keychain;
+    options.secrets = keychain;
+    options.defaults = defaults;
     options.browser = chromium;
     options.clock = clock;
     options.endpoints = oauth.endpoints();

@@ -13,7 +13,9 @@
 #include "testkit/AwaitTask.h"
 #include "testkit/FakeClock.h"
 #include "testkit/FakeOAuthServer.h"
-#include "testkit/InMemoryKeychain.h"
+#include "testkit/MemorySecretStore.h"
+#include "testkit/TempDir.h"
+#include "Support/UserDefaults.h"
 
 #include <QNetworkAccessManager>
 #include <QUrlQuery>
@@ -70,7 +72,8 @@ protected:
     GoogleAuth &makeAuth()
     {
         GoogleAuth::Options options;
-        options.keychain = keychain;
+        options.secrets = keychain;
+        options.defaults = defaults;
         options.browser = browser;
         options.clock = clock;
         options.endpoints = oauth.endpoints();
@@ -95,15 +98,15 @@ protected:
     {
         auto c = credential(QStringLiteral("old-access"), QStringLiteral("refresh-1"), clock->now().addSecs(secondsLeft));
         c.idToken = idToken;
-        keychain->items.insert(GoogleAuth::credentialKey, c.toJSONBytes());
+        keychain->put(GoogleAuth::credentialKey, c.toJSONBytes());
         return makeAuth();
     }
 
     std::optional<GoogleCredential> stored() const
     {
-        if (!keychain->items.contains(GoogleAuth::credentialKey))
+        if (!keychain->contains(GoogleAuth::credentialKey))
             return std::nullopt;
-        return GoogleCredential::fromJSONBytes(keychain->items.value(GoogleAuth::credentialKey));
+        return GoogleCredential::fromJSONBytes(keychain->value(GoogleAuth::credentialKey));
     }
 
     static AuthError::Kind authErrorOf(const std::function<void()> &fn)
@@ -121,7 +124,9 @@ protected:
     }
 
     FakeOAuthServer oauth;
-    std::shared_ptr<InMemoryKeychain> keychain = std::make_shared<InMemoryKeychain>();
+    std::shared_ptr<MemorySecretStore> keychain = std::make_shared<MemorySecretStore>();
+    TempDir settingsFolder;
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(settingsFolder.filePath("settings.ini"));
     std::shared_ptr<ScriptedBrowser> browser = std::make_shared<ScriptedBrowser>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::optional<QString> clientID = QStringLiteral("client-1.apps");

@@ -257,7 +257,7 @@ TEST_F(GoogleSignInTest, ClientSecretComesFromTheKeyringItemElseTheBuild)
         oauth.http.clearRequests();
         keychain->items.clear();
         if (c.item)
-            keychain->items.insert(GoogleAuth::clientSecretKey, *c.item);
+            keychain->put(GoogleAuth::clientSecretKey, *c.item);
         setBuildSecret(c.build);
         await(makeAuth().signIn());
         const auto form = FakeOAuthServer::form(oauth.http.requests("/token").first().body);
@@ -266,7 +266,7 @@ TEST_F(GoogleSignInTest, ClientSecretComesFromTheKeyringItemElseTheBuild)
         else
             EXPECT_EQ(form.size(), 5);
         // The secret item is only read, never written.
-        EXPECT_EQ(keychain->items.value(GoogleAuth::clientSecretKey), c.item.value_or(QByteArray()));
+        EXPECT_EQ(keychain->value(GoogleAuth::clientSecretKey), c.item.value_or(QByteArray()));
     }
 }
 
@@ -354,22 +354,22 @@ TEST_F(GoogleSignInTest, AFailedSaveFailsTheSignInButKeepsTheCredentialForTheRun
 TEST_F(GoogleSignInTest, StoredCredentialIsReadOnceAtStart)
 {
     const auto c = credential("a", "r", clock->now().addSecs(600));
-    keychain->items.insert(GoogleAuth::credentialKey, c.toJSONBytes());
+    keychain->put(GoogleAuth::credentialKey, c.toJSONBytes());
     auto &auth = makeAuth();
     EXPECT_EQ(auth.credential(), c);
     EXPECT_EQ(auth.grantedScopes().size(), 5);
-    keychain->items.remove(GoogleAuth::credentialKey);
+    keychain->items.remove(MemorySecretStore::item(GoogleAuth::credentialKey));
     EXPECT_TRUE(auth.isSignedIn());
 
     // Damaged or incomplete items mean signed out, and stay where they are.
     for (const QByteArray &bad : {QByteArray("{oops"), QByteArray(R"({"accessToken":"a","refreshToken":"r","expiresAt":1})")}) {
-        keychain->items.insert(GoogleAuth::credentialKey, bad);
+        keychain->put(GoogleAuth::credentialKey, bad);
         auto &fresh = makeAuth();
         EXPECT_FALSE(fresh.isSignedIn());
         EXPECT_FALSE(fresh.currentEmail().has_value());
         EXPECT_FALSE(fresh.hasScope("openid"));
         EXPECT_TRUE(fresh.grantedScopes().isEmpty());
-        EXPECT_EQ(keychain->items.value(GoogleAuth::credentialKey), bad);
+        EXPECT_EQ(keychain->value(GoogleAuth::credentialKey), bad);
     }
 }
 
@@ -378,7 +378,8 @@ TEST_F(GoogleSignInTest, TheClientIDComesFromTheConfigurationByDefault)
     answerToken(FakeOAuthServer::tokenAnswer("a", "r", 3599, GoogleAuth::calendarScope));
     UserDefaults::shared().set(OAuthConfig::googleClientIDKey, QStringLiteral("  override-id  "));
     GoogleAuth::Options options;
-    options.keychain = keychain;
+    options.secrets = keychain;
+    options.defaults = defaults;
     options.browser = browser;
     options.clock = clock;
     options.endpoints = oauth.endpoints();
@@ -387,4 +388,20 @@ TEST_F(GoogleSignInTest, TheClientIDComesFromTheConfigurationByDefault)
     UserDefaults::shared().remove(OAuthConfig::googleClientIDKey);
     EXPECT_EQ(QUrlQuery(browser->opened.first()).queryItemValue("client_id"), "override-id");
     EXPECT_EQ(FakeOAuthServer::form(oauth.http.requests("/token").first().body).value("client_id"), "override-id");
+}
+
+TEST_F(GoogleSignInTest, DestroyedWhileTheSignInWaitsForTheBrowser)
+{
+    browser->redirect = [](const QUrlQuery &) { return std::optional<QByteArray>(); };
+    auto &auth = makeAuth();
+    bool done = false;
+    std::exception_ptr error;
+    Async::start<GoogleCredential>(auth.signIn(), [&](auto r) {
+        error = r.error;
+        done = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return browser->opened.size() == 1; }));
+    this->auth.reset();
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_EQ(authErrorOf([&] { std::rethrow_exception(error); }), AuthError::Kind::cancelled);
 }

@@ -322,7 +322,7 @@ TEST_F(GoogleTokenTest, SecretsNeverReachTheLog)
 {
     CapturedLog log;
     const QString id = FakeOAuthServer::jwt({{"email", "kim@example.com"}, {"exp", 1}});
-    keychain->items.insert(GoogleAuth::clientSecretKey, "GOCSPX-secret-value");
+    keychain->put(GoogleAuth::clientSecretKey, "GOCSPX-secret-value");
     oauth.setCode(QStringLiteral("4/0Acode-value"));
     answerRefresh(FakeOAuthServer::tokenAnswer("ya29.access-value", QStringLiteral("1//refresh-value"), 3599, GoogleAuth::calendarScope, id));
     browser->redirect = [](const QUrlQuery &consent) {
@@ -375,4 +375,94 @@ TEST(GoogleAuthJWT, ClaimsAndExpiry)
     EXPECT_EQ(GoogleAuth::expiry("h." + payload + ".s"), QDateTime::fromMSecsSinceEpoch(1767225600500, Qt::UTC));
     EXPECT_FALSE(GoogleAuth::expiry("h." + b64(R"({"exp":"1767225600"})") + ".s").has_value());
     EXPECT_FALSE(GoogleAuth::expiry("h." + b64(R"({"email":"a@b.c"})") + ".s").has_value());
+}
+
+TEST_F(GoogleTokenTest, ASignOutTheKeyringRefusedIsFinishedBeforeTheCredentialIsNextRead)
+{
+    auto &auth = signedIn(3000);
+    keychain->failWrites = true;
+    EXPECT_FALSE(await(auth.signOut())); // the caller learns the keyring kept it
+    EXPECT_FALSE(auth.isSignedIn());
+    EXPECT_TRUE(stored().has_value());
+    EXPECT_TRUE(defaults->boolean(GoogleAuth::pendingDeleteKey));
+
+    // Still locked at the next start: signed out all the same.
+    EXPECT_FALSE(makeAuth().isSignedIn());
+    // Unlocked: the delete is carried out first.
+    keychain->failWrites = false;
+    EXPECT_FALSE(makeAuth().isSignedIn());
+    EXPECT_FALSE(stored().has_value());
+    EXPECT_FALSE(defaults->boolean(GoogleAuth::pendingDeleteKey));
+    EXPECT_TRUE(await(signedIn(3000).signOut()));
+}
+
+TEST_F(GoogleTokenTest, TheKeyringIsCalledOnlyOnItsWorkerAfterStart)
+{
+    keychain->put(GoogleAuth::clientSecretKey, "GOCSPX-secret");
+    answerRefresh(FakeOAuthServer::tokenAnswer("new-access"));
+    auto &auth = signedIn(10);
+    const int atStart = keychain->mainThreadCalls;
+    EXPECT_EQ(await(auth.accessToken()), "new-access"); // reads the client secret, saves the renewal
+    EXPECT_EQ(FakeOAuthServer::form(oauth.http.requests("/token").first().body).value("client_secret"), "GOCSPX-secret");
+    EXPECT_EQ(stored()->accessToken, "new-access");
+    await(auth.signOut());
+    EXPECT_FALSE(stored().has_value());
+    EXPECT_EQ(keychain->mainThreadCalls, atStart);
+}
+
+TEST_F(GoogleTokenTest, AHugeLifetimeIsClampedSoTheCredentialStillReadsAtTheNextStart)
+{
+    answerRefresh(FakeOAuthServer::tokenAnswer("new-access", std::nullopt, 100000000000000));
+    auto &auth = signedIn(10);
+    EXPECT_EQ(await(auth.accessToken()), "new-access");
+    EXPECT_EQ(auth.credential()->expiresAt, clock->now().addSecs(365 * 86400));
+    EXPECT_TRUE(makeAuth().isSignedIn());
+    EXPECT_EQ(this->auth->credential()->accessToken, "new-access");
+}
+
+TEST_F(GoogleTokenTest, AForcedRequestAfterAnotherAccountSignedInNeverGetsTheOldAccountsToken)
+{
+    // The old account's refresh is slow; the new account's sign-in and refresh are not.
+    oauth.http.onHandler("POST", "/token", [](const FakeHttpServer::Request &r) {
+        const auto form = FakeOAuthServer::form(r.body);
+        if (form.value("grant_type") == "authorization_code")
+            return Response::json(FakeOAuthServer::tokenAnswer("b-access", QStringLiteral("refresh-b"), 3599,
+                                                               GoogleAuth::scopes().join(' ')));
+        if (form.value("refresh_token") == "refresh-1") {
+            auto slow = Response::json(FakeOAuthServer::tokenAnswer("a-renewed", std::nullopt));
+            slow.delayMs = 600;
+            return slow;
+        }
+        return Response::json(FakeOAuthServer::tokenAnswer("b-renewed", std::nullopt));
+    });
+    auto &auth = signedIn(10);
+    bool oldDone = false;
+    Async::start<QString>(auth.accessToken(), [&](auto) { oldDone = true; });
+    ASSERT_TRUE(spinUntil([&] { return refreshes() == 1; }));
+    await(auth.signIn());
+    EXPECT_EQ(auth.credential()->refreshToken, "refresh-b");
+
+    EXPECT_EQ(await(auth.accessToken(true)), "b-renewed");
+    ASSERT_TRUE(spinUntil([&] { return oldDone; }));
+    // The old account's renewal never replaced the new account.
+    EXPECT_EQ(auth.credential()->accessToken, "b-renewed");
+    EXPECT_EQ(stored()->refreshToken, "refresh-b");
+}
+
+TEST_F(GoogleTokenTest, DestroyedWhileAnIDTokenWaitsForItsRefresh)
+{
+    answerRefresh(FakeOAuthServer::tokenAnswer("new-access", std::nullopt, 3599, std::nullopt,
+                                               FakeOAuthServer::jwt({{"exp", double(clock->now().toSecsSinceEpoch() + 3600)}})),
+                  200, 200);
+    auto &auth = signedIn(3000);
+    bool done = false;
+    std::exception_ptr error;
+    Async::start<QString>(auth.idToken(), [&](auto r) {
+        error = r.error;
+        done = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return refreshes() == 1; }));
+    this->auth.reset();
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_TRUE(error);
 }

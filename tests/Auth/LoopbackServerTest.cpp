@@ -228,3 +228,51 @@ TEST(LoopbackServer, ListensOnTheLoopbackAddressOnly)
     EXPECT_EQ(server.port(), port);
     EXPECT_EQ(server.findChild<QTcpServer *>()->serverAddress(), QHostAddress(QHostAddress::LocalHost));
 }
+
+TEST_F(LoopbackServerTest, ARedirectWithBareLineFeedsIsAccepted)
+{
+    auto wait = server->waitForCallback(300);
+    const auto reply = exchange(port, {"GET /oauth2/callback?code=lf&state=s HTTP/1.1\nHost: 127.0.0.1\n\n"});
+    EXPECT_TRUE(reply.response.startsWith("HTTP/1.1 200 OK")) << reply.response.left(60).constData();
+    EXPECT_EQ(QUrlQuery(await(std::move(wait))).queryItemValue(QStringLiteral("code")), QStringLiteral("lf"));
+}
+
+TEST_F(LoopbackServerTest, ADrippingConnectionIsClosedAtItsDeadline)
+{
+    auto wait = server->waitForCallback(300);
+    // One byte every 100 ms for four seconds, never ending its head.
+    QList<QByteArray> drip;
+    for (int i = 0; i < 40; ++i)
+        drip.append("x");
+    auto dripping = startExchange(port, drip, 100ms, 10s);
+    ASSERT_TRUE(spinUntil([&] { return server->openConnections() == 1; }, 2s));
+    // The 300 ms deadline holds although bytes keep arriving.
+    EXPECT_TRUE(spinUntil([&] { return server->openConnections() == 0; }, 2s));
+    finishExchange(dripping);
+    EXPECT_FALSE(server->hasResult());
+}
+
+TEST(LoopbackServer, TheNewestConnectionClosesTheOldestBeyondTheCap)
+{
+    auto clock = std::make_shared<FakeClock>();
+    LoopbackServer server(callbackPath, clock);
+    server.setIdleTimeout(30s);
+    server.setMaxConnections(3);
+    const quint16 port = server.start();
+    auto wait = server.waitForCallback(300);
+    std::vector<std::future<RawExchange>> silent;
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(startExchange(port, {}, 0ms, 10s));
+        ASSERT_TRUE(spinUntil([&] { return server.openConnections() == i + 1; }, 2s));
+    }
+    // The redirect still gets through, and the oldest connection made room for it.
+    const auto reply = exchange(port, {get("/oauth2/callback?code=through&state=s")});
+    EXPECT_TRUE(reply.response.startsWith("HTTP/1.1 200 OK"));
+    EXPECT_EQ(QUrlQuery(await(std::move(wait))).queryItemValue(QStringLiteral("code")), QStringLiteral("through"));
+    const auto oldest = finishExchange(silent[0], 2s);
+    EXPECT_TRUE(oldest.closedByServer);
+    EXPECT_LE(server.openConnections(), 3);
+    server.stop();
+    for (size_t i = 1; i < silent.size(); ++i)
+        finishExchange(silent[i]);
+}

@@ -250,10 +250,10 @@ QCoro::Task<int> child(FakeClock *clock, int index, int delayMs, Async::Context 
 QCoro::Task<std::vector<Async::Result<int>>> parent(FakeClock *clock, Async::Context ctx)
 {
     std::vector<int> delays = {300, 100, 200, 50};
-    const std::function<QCoro::Task<int>(const int &, size_t)> make = [clock, ctx](const int &delay, size_t i) {
+    const auto make = [clock, ctx](const int &delay, size_t i) {
         return child(clock, static_cast<int>(i), delay, ctx.child());
     };
-    auto group = Async::forEachParallel<int, int>(delays, make);
+    auto group = Async::forEachParallel(delays, make);
     co_return co_await std::move(group);
 }
 } // namespace
@@ -314,4 +314,113 @@ TEST(AsyncClock, AFakeClockDrivesWaitsDeterministically)
     EXPECT_EQ(attempts, 4);
     ASSERT_TRUE(outcome->done);
     EXPECT_EQ(clock.now(), QDateTime(QDate(2026, 1, 1), QTime(0, 0, 11), Qt::UTC));
+}
+
+namespace {
+QCoro::Task<int> immediateValue(int v) { co_return v; }
+QCoro::Task<void> immediateVoid() { co_return; }
+template <typename Page>
+QCoro::Task<Page> pageOf(Page page) { co_return page; }
+} // namespace
+
+namespace {
+// A reply that never finishes on its own; abort() does nothing either.
+class StuckReply final : public QNetworkReply {
+public:
+    StuckReply() { open(QIODevice::ReadOnly); }
+    void abort() override {}
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+
+struct Ended {
+    bool done = false;
+    std::exception_ptr error;
+};
+
+std::shared_ptr<Ended> waitFor(QNetworkReply *reply, Async::CancelToken token)
+{
+    auto out = std::make_shared<Ended>();
+    Async::startVoid(Async::finished(reply, token), [out](std::exception_ptr error) {
+        out->error = error;
+        out->done = true;
+    });
+    return out;
+}
+} // namespace
+
+TEST(AsyncFinished, AReplyDeletedUnfinishedOrACancellationEndsTheWait)
+{
+    auto *deleted = new StuckReply();
+    const auto first = waitFor(deleted, {});
+    QuorvantaTest::drainEvents();
+    EXPECT_FALSE(first->done);
+    delete deleted;
+    ASSERT_TRUE(QuorvantaTest::spinUntil([&] { return first->done; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(first->error);
+
+    StuckReply stuck;
+    Async::CancelToken token;
+    const auto second = waitFor(&stuck, token);
+    QuorvantaTest::drainEvents();
+    EXPECT_FALSE(second->done);
+    token.cancel();
+    ASSERT_TRUE(QuorvantaTest::spinUntil([&] { return second->done; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(Log::isCancellation(second->error));
+}
+
+TEST(AsyncStart, AThrowingCompletionIsLogged)
+{
+    QuorvantaTest::CapturedLog log;
+    Async::start<int>(immediateValue(7), [](Async::Result<int>) { throw std::runtime_error("callback broke"); });
+    Async::startVoid(immediateVoid(), [](std::exception_ptr) { throw std::runtime_error("callback broke"); });
+    QuorvantaTest::drainEvents();
+    int logged = 0;
+    for (const auto &e : log.flushed())
+        logged += e.event == "async.completion_failed" && e.level == Log::Level::error ? 1 : 0;
+    EXPECT_EQ(logged, 2);
+}
+
+TEST(AsyncHelpers, FailOnlyIfAllFailedAndThePageLoop)
+{
+    using R = Async::Result<int>;
+    const auto ok = [](int v) { R r; r.value = v; return r; };
+    const auto bad = [](const char *what) { R r; r.error = std::make_exception_ptr(std::runtime_error(what)); return r; };
+    std::vector<size_t> seen;
+    const std::function<void(size_t, const std::exception_ptr &)> note = [&seen](size_t i, const std::exception_ptr &) {
+        seen.push_back(i);
+    };
+    EXPECT_NO_THROW(Async::failOnlyIfAllFailed<int>({ok(1), bad("a"), ok(3)}, note));
+    EXPECT_EQ(seen, (std::vector<size_t>{1}));
+    EXPECT_NO_THROW(Async::failOnlyIfAllFailed<int>({}, note));
+    // Every child failed: the preferred error, else the first.
+    const std::function<bool(const std::exception_ptr &)> second = [](const std::exception_ptr &e) {
+        try { std::rethrow_exception(e); } catch (const std::runtime_error &r) { return std::string(r.what()) == "b"; }
+    };
+    for (const auto &[preferred, expected] : {std::pair{second, "b"}, std::pair{std::function<bool(const std::exception_ptr &)>(), "a"}}) {
+        try {
+            Async::failOnlyIfAllFailed<int>({bad("a"), bad("b")}, note, preferred);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error &e) {
+            EXPECT_STREQ(e.what(), expected);
+        }
+    }
+
+    // Pages follow nextPageToken, at most maxPages of them.
+    struct Page {
+        int number = 0;
+        std::optional<QString> nextPageToken;
+    };
+    std::vector<std::optional<QString>> asked;
+    const std::function<QCoro::Task<Page>(std::optional<QString>)> fetch = [&asked](std::optional<QString> token) {
+        asked.push_back(token);
+        const int n = static_cast<int>(asked.size());
+        return pageOf(Page{n, n < 10 ? std::optional<QString>(QString::number(n)) : std::nullopt});
+    };
+    std::vector<int> taken;
+    const std::function<void(const Page &)> take = [&taken](const Page &p) { taken.push_back(p.number); };
+    QuorvantaTest::await(Async::forEachPage<Page>(3, fetch, take));
+    EXPECT_EQ(taken, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(asked, (std::vector<std::optional<QString>>{std::nullopt, QStringLiteral("1"), QStringLiteral("2")}));
 }

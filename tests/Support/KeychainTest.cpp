@@ -2,6 +2,7 @@
 
 #include "testkit/MemorySecretStore.h"
 #include "Platform/LibsecretStore.h"
+#include "testkit/AwaitTask.h"
 #include "testkit/CapturingReporter.h"
 #include "testkit/TestEnvironment.h"
 
@@ -14,12 +15,10 @@ namespace {
 
 class KeychainItems : public ::testing::Test {
 protected:
-    void SetUp() override { Keychain::setStoreForTesting(memory); }
-    void TearDown() override { Keychain::setStoreForTesting(nullptr); }
-
     QPair<QString, QString> item(const QString &key) const { return {Keychain::service(), key}; }
 
     std::shared_ptr<MemorySecretStore> memory = std::make_shared<MemorySecretStore>();
+    Keychain keychain{memory};
     ScopedEnv noScreenshots{"QUORVANTA_SCREENSHOTS"};
 };
 
@@ -28,36 +27,36 @@ protected:
 TEST_F(KeychainItems, ItemIdentityAndRoundTrip)
 {
     EXPECT_EQ(Keychain::service(), QStringLiteral("com.tarvel.quorvanta.credentials"));
-    Keychain::set(QByteArray("one"), "slack.userToken");
-    Keychain::set(QByteArray("two"), "slack.userToken");
+    keychain.set(QByteArray("one"), "slack.userToken");
+    keychain.set(QByteArray("two"), "slack.userToken");
     EXPECT_EQ(memory->items.size(), 1);
     EXPECT_EQ(memory->items.value(item("slack.userToken")), QByteArray("two"));
-    EXPECT_EQ(Keychain::data("slack.userToken"), QByteArray("two"));
-    EXPECT_EQ(Keychain::string("slack.userToken"), QStringLiteral("two"));
-    EXPECT_FALSE(Keychain::data("google.credential"));
+    EXPECT_EQ(keychain.data("slack.userToken"), QByteArray("two"));
+    EXPECT_EQ(keychain.string("slack.userToken"), QStringLiteral("two"));
+    EXPECT_FALSE(keychain.data("google.credential"));
 }
 
 TEST_F(KeychainItems, SetStringTrimsAndDeletesBlankText)
 {
-    Keychain::setString(QStringLiteral("  abc\n"), "k");
+    keychain.setString(QStringLiteral("  abc\n"), "k");
     EXPECT_EQ(memory->items.value(item("k")), QByteArray("abc"));
-    Keychain::setString(QStringLiteral("   "), "k");
+    keychain.setString(QStringLiteral("   "), "k");
     EXPECT_FALSE(memory->items.contains(item("k")));
-    Keychain::setString(QStringLiteral("x"), "k");
-    Keychain::setString(std::nullopt, "k");
+    keychain.setString(QStringLiteral("x"), "k");
+    keychain.setString(std::nullopt, "k");
     EXPECT_FALSE(memory->items.contains(item("k")));
 }
 
 TEST_F(KeychainItems, DeletingAMissingItemSucceeds)
 {
-    EXPECT_NO_THROW(Keychain::set(std::nullopt, "none"));
-    EXPECT_NO_THROW(Keychain::deleteItem("none"));
+    EXPECT_NO_THROW(keychain.set(std::nullopt, "none"));
+    EXPECT_NO_THROW(keychain.deleteItem("none"));
 }
 
 TEST_F(KeychainItems, InvalidUTF8ReadsWithReplacementCharacters)
 {
     memory->items.insert(item("k"), QByteArray("a\xff" "b"));
-    EXPECT_EQ(Keychain::string("k"), QStringLiteral("a\uFFFDb"));
+    EXPECT_EQ(keychain.string("k"), QStringLiteral("a\uFFFDb"));
 }
 
 TEST_F(KeychainItems, FailingStoreLogsReadsAndThrowsOnWrites)
@@ -67,7 +66,7 @@ TEST_F(KeychainItems, FailingStoreLogsReadsAndThrowsOnWrites)
     for (const qint32 status : {qint32(KeychainError::notAvailable), qint32(KeychainError::interactionNotAllowed)}) {
         memory->failWith = status;
         log.clear();
-        EXPECT_FALSE(Keychain::data("k"));
+        EXPECT_FALSE(keychain.data("k"));
         const auto entries = log.flushed();
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].event, QStringLiteral("keychain.read_failed"));
@@ -78,20 +77,20 @@ TEST_F(KeychainItems, FailingStoreLogsReadsAndThrowsOnWrites)
         EXPECT_FALSE(entries[0].toJSON().contains("secret-value"));
 
         try {
-            Keychain::setString(QStringLiteral("new"), "k");
+            keychain.setString(QStringLiteral("new"), "k");
             FAIL() << "expected KeychainError";
         } catch (const KeychainError &e) {
             EXPECT_EQ(e.status(), status);
             EXPECT_FALSE(e.description().isEmpty());
         }
-        EXPECT_THROW(Keychain::set(std::nullopt, "k"), KeychainError);
-        EXPECT_NO_THROW(Keychain::deleteItem("k"));
+        EXPECT_THROW(keychain.set(std::nullopt, "k"), KeychainError);
+        EXPECT_NO_THROW(keychain.deleteItem("k"));
     }
     memory->failWith = 0;
-    EXPECT_EQ(Keychain::data("k"), QByteArray("secret-value"));
+    EXPECT_EQ(keychain.data("k"), QByteArray("secret-value"));
     // A missing item is no failure and is not logged.
     log.clear();
-    EXPECT_FALSE(Keychain::data("other"));
+    EXPECT_FALSE(keychain.data("other"));
     EXPECT_TRUE(log.flushed().empty());
 }
 
@@ -100,12 +99,34 @@ TEST_F(KeychainItems, ScreenshotModeTouchesNothing)
     memory->items.insert(item("k"), "kept");
     ScopedEnv screenshots("QUORVANTA_SCREENSHOTS", "");
     EXPECT_TRUE(Keychain::isDisabled());
-    EXPECT_FALSE(Keychain::data("k"));
-    EXPECT_NO_THROW(Keychain::set(QByteArray("new"), "k"));
-    EXPECT_NO_THROW(Keychain::setString(std::nullopt, "k"));
-    Keychain::deleteItem("k");
+    EXPECT_FALSE(keychain.data("k"));
+    EXPECT_NO_THROW(keychain.set(QByteArray("new"), "k"));
+    EXPECT_NO_THROW(keychain.setString(std::nullopt, "k"));
+    keychain.deleteItem("k");
     EXPECT_EQ(memory->items.value(item("k")), QByteArray("kept"));
     EXPECT_EQ(memory->items.size(), 1);
+}
+
+TEST_F(KeychainItems, WorkerCallsRunOffTheMainThreadAndLogWithTheOperationID)
+{
+    memory->items.insert(item("k"), "stored");
+    EXPECT_EQ(QuorvantaTest::await(keychain.read("k")), QByteArray("stored"));
+    QuorvantaTest::await(keychain.write(QByteArray("next"), "k"));
+    EXPECT_EQ(QuorvantaTest::await(keychain.readString("k")), QStringLiteral("next"));
+    QuorvantaTest::await(keychain.write(std::nullopt, "k"));
+    EXPECT_FALSE(memory->items.contains(item("k")));
+    EXPECT_EQ(memory->mainThreadCalls, 0);
+
+    memory->failWith = KeychainError::interactionNotAllowed;
+    CapturedLog log;
+    const Async::Context context(Async::CancelToken(), QStringLiteral("op-7"));
+    EXPECT_FALSE(QuorvantaTest::await(keychain.read("k", context)));
+    const auto entries = log.flushed();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].event, QStringLiteral("keychain.read_failed"));
+    EXPECT_EQ(entries[0].fields->value("op"), QStringLiteral("op-7"));
+    EXPECT_THROW(QuorvantaTest::await(keychain.write(QByteArray("x"), "k", context)), KeychainError);
+    EXPECT_EQ(memory->mainThreadCalls, 0);
 }
 
 // Without any session bus the Secret Service cannot be reached: every call

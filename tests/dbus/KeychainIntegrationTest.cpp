@@ -41,22 +41,22 @@ TEST(KeyringIntegration, RoundTripOverwriteAndDelete)
 {
     QuorvantaTest::ScopedEnv screenshots("QUORVANTA_SCREENSHOTS");
     const QString key = QStringLiteral("integration.token");
-    Keychain::deleteItem(key);
-    EXPECT_FALSE(Keychain::data(key));
+    Keychain::system().deleteItem(key);
+    EXPECT_FALSE(Keychain::system().data(key));
 
-    Keychain::setString(QStringLiteral("  first\n"), key);
-    EXPECT_EQ(Keychain::string(key), QStringLiteral("first"));
+    Keychain::system().setString(QStringLiteral("  first\n"), key);
+    EXPECT_EQ(Keychain::system().string(key), QStringLiteral("first"));
 
     const QByteArray binary("\x00\xffsecond", 8);
-    Keychain::set(binary, key);
-    EXPECT_EQ(Keychain::data(key), binary);
+    Keychain::system().set(binary, key);
+    EXPECT_EQ(Keychain::system().data(key), binary);
     EXPECT_EQ(itemCount(key), 1);
 
-    Keychain::set(std::nullopt, key);
-    EXPECT_FALSE(Keychain::data(key));
+    Keychain::system().set(std::nullopt, key);
+    EXPECT_FALSE(Keychain::system().data(key));
     EXPECT_EQ(itemCount(key), 0);
-    EXPECT_NO_THROW(Keychain::set(std::nullopt, key));
-    EXPECT_NO_THROW(Keychain::deleteItem(key));
+    EXPECT_NO_THROW(Keychain::system().set(std::nullopt, key));
+    EXPECT_NO_THROW(Keychain::system().deleteItem(key));
 }
 
 TEST(KeyringIntegration, MissingItemIsNotAFailure)
@@ -73,17 +73,17 @@ TEST(KeyringIntegration, ScreenshotModeLeavesTheKeyringAlone)
     const QString key = QStringLiteral("integration.kept");
     {
         QuorvantaTest::ScopedEnv off("QUORVANTA_SCREENSHOTS");
-        Keychain::setString(QStringLiteral("kept"), key);
+        Keychain::system().setString(QStringLiteral("kept"), key);
     }
     {
         QuorvantaTest::ScopedEnv on("QUORVANTA_SCREENSHOTS", "");
-        EXPECT_FALSE(Keychain::string(key));
-        Keychain::setString(QStringLiteral("other"), key);
-        Keychain::deleteItem(key);
+        EXPECT_FALSE(Keychain::system().string(key));
+        Keychain::system().setString(QStringLiteral("other"), key);
+        Keychain::system().deleteItem(key);
     }
     QuorvantaTest::ScopedEnv off("QUORVANTA_SCREENSHOTS");
-    EXPECT_EQ(Keychain::string(key), QStringLiteral("kept"));
-    Keychain::deleteItem(key);
+    EXPECT_EQ(Keychain::system().string(key), QStringLiteral("kept"));
+    Keychain::system().deleteItem(key);
 }
 
 // Locks every collection, which cannot be undone here without a prompt: this
@@ -92,8 +92,8 @@ TEST(KeyringLocked, LockedItemIsAFailureNotAMissingItem)
 {
     QuorvantaTest::ScopedEnv screenshots("QUORVANTA_SCREENSHOTS");
     const QString key = QStringLiteral("integration.locked");
-    Keychain::setString(QStringLiteral("secret"), key);
-    ASSERT_EQ(Keychain::string(key), QStringLiteral("secret"));
+    Keychain::system().setString(QStringLiteral("secret"), key);
+    ASSERT_EQ(Keychain::system().string(key), QStringLiteral("secret"));
 
     GError *error = nullptr;
     SecretService *service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
@@ -105,7 +105,7 @@ TEST(KeyringLocked, LockedItemIsAFailureNotAMissingItem)
     ASSERT_EQ(error, nullptr);
 
     QuorvantaTest::CapturedLog log;
-    EXPECT_FALSE(Keychain::data(key));
+    EXPECT_FALSE(Keychain::system().data(key));
     const auto entries = log.flushed();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].event, QStringLiteral("keychain.read_failed"));
@@ -113,12 +113,12 @@ TEST(KeyringLocked, LockedItemIsAFailureNotAMissingItem)
 
     // Deleting must not report success while the secret stays behind.
     try {
-        Keychain::set(std::nullopt, key);
+        Keychain::system().set(std::nullopt, key);
         FAIL() << "expected KeychainError";
     } catch (const KeychainError &e) {
         EXPECT_EQ(e.status(), KeychainError::interactionNotAllowed);
     }
-    EXPECT_THROW(Keychain::setString(QStringLiteral("other"), key), KeychainError);
+    EXPECT_THROW(Keychain::system().setString(QStringLiteral("other"), key), KeychainError);
     EXPECT_EQ(itemCount(key), 1);
 
     // A key with no item at all is still simply missing.

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -67,6 +68,13 @@ struct FakeHttpServer::Impl {
         res.status = answer.status;
         for (const auto &[name, value] : answer.headers)
             res.set_header(name.toStdString(), value.toStdString());
+        if (answer.dropConnection) {
+            // The promised body never comes: the provider refuses, and the server closes the connection.
+            const size_t promised = static_cast<size_t>(std::max<qsizetype>(answer.body.size(), 1));
+            res.set_content_provider(promised, answer.contentType.toStdString(),
+                                     [](size_t, size_t, httplib::DataSink &) { return false; });
+            return;
+        }
         if (answer.stream) {
             auto stream = answer.stream;
             res.set_chunked_content_provider(answer.contentType.toStdString(),

@@ -35,6 +35,8 @@ public:
         QByteArray contentType = "application/json";
         QList<QPair<QByteArray, QByteArray>> headers;
         int delayMs = 0; // wait before answering
+        // Sends the status line and headers, then closes the connection before any of the body.
+        bool dropConnection = false;
         // When set, the body is sent chunked instead: each call fills the next
         // chunk and returns true, or returns false at the end. Runs on the
         // server's thread; ends early when the client goes away.
@@ -42,6 +44,13 @@ public:
 
         static Response json(const QByteArray &body, int status = 200) { return Response{status, body}; }
         static Response text(const QByteArray &body, int status = 200) { return Response{status, body, "text/plain"}; }
+        // An answer whose connection is closed after the headers.
+        static Response dropped(int status = 200)
+        {
+            Response response{status, "{}"};
+            response.dropConnection = true;
+            return response;
+        }
     };
 
     using Handler = std::function<Response(const Request &)>;

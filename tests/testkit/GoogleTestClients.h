@@ -20,14 +20,15 @@ public:
     std::vector<bool> forced;
     std::exception_ptr failWith;
 
-    std::function<QCoro::Task<QString>(bool)> provider()
+    std::function<QCoro::Task<QString>(bool, Async::CancelToken)> provider()
     {
-        return [this](bool forceRefresh) { return next(this, forceRefresh); };
+        return [this](bool forceRefresh, Async::CancelToken waiter) { return next(this, forceRefresh, std::move(waiter)); };
     }
 
 private:
-    static QCoro::Task<QString> next(TokenScript *self, bool forceRefresh)
+    static QCoro::Task<QString> next(TokenScript *self, bool forceRefresh, Async::CancelToken waiter)
     {
+        waiter.throwIfCancelled();
         self->forced.push_back(forceRefresh);
         if (self->failWith)
             std::rethrow_exception(self->failWith);

@@ -1,20 +1,38 @@
 #pragma once
 
 #include "Platform/SecretStore.h"
+#include "Support/Keychain.h"
 #include "Support/KeychainError.h"
 
+#include <QCoreApplication>
 #include <QMap>
+#include <QThread>
 #include <QPair>
 
-// A secret store in memory, with a status that every call fails with while set.
+#include <atomic>
+#include <mutex>
+
+// The one in-memory secret store of the tests: put behind a Keychain in place
+// of the Secret Service. Every call fails with `failWith` while it is set;
+// `failWrites` fails only writes and deletes (a keyring that went locked after
+// it was read). The keyring's worker thread calls it: the tables are guarded,
+// and tests look at them between calls.
 class MemorySecretStore final : public SecretStore {
 public:
     QMap<QPair<QString, QString>, QByteArray> items;
     QMap<QPair<QString, QString>, QString> labels;
-    qint32 failWith = 0;
+    std::atomic<qint32> failWith = 0;
+    std::atomic<bool> failWrites = false;
+    std::atomic<int> reads = 0;
+    std::atomic<int> writes = 0;
+    // Calls made on the application's main thread (the keyring belongs on its worker).
+    std::atomic<int> mainThreadCalls = 0;
 
     ReadResult read(const QString &service, const QString &account) override
     {
+        std::lock_guard guard(m_lock);
+        noteThread();
+        ++reads;
         if (failWith)
             return {failWith, std::nullopt, QStringLiteral("failing")};
         const auto it = items.constFind({service, account});
@@ -24,19 +42,58 @@ public:
     }
     Result write(const QString &service, const QString &account, const QString &label, const QByteArray &data) override
     {
-        if (failWith)
-            return {failWith, QStringLiteral("failing")};
+        std::lock_guard guard(m_lock);
+        noteThread();
+        ++writes;
+        if (const qint32 status = failure())
+            return {status, QStringLiteral("failing")};
         items.insert({service, account}, data);
         labels.insert({service, account}, label);
         return {};
     }
     Result remove(const QString &service, const QString &account) override
     {
-        if (failWith)
-            return {failWith, QStringLiteral("failing")};
+        std::lock_guard guard(m_lock);
+        noteThread();
+        ++writes;
+        if (const qint32 status = failure())
+            return {status, QStringLiteral("failing")};
         if (items.remove({service, account}) == 0)
             return {KeychainError::itemNotFound, QString()};
         labels.remove({service, account});
         return {};
     }
+
+    // The item of a key under the application's service name.
+    static QPair<QString, QString> item(const QString &key) { return {Keychain::service(), key}; }
+    bool contains(const QString &key) const
+    {
+        std::lock_guard guard(m_lock);
+        return items.contains(item(key));
+    }
+    QByteArray value(const QString &key) const
+    {
+        std::lock_guard guard(m_lock);
+        return items.value(item(key));
+    }
+    void put(const QString &key, const QByteArray &bytes)
+    {
+        std::lock_guard guard(m_lock);
+        items.insert(item(key), bytes);
+    }
+
+private:
+    void noteThread()
+    {
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++mainThreadCalls;
+    }
+    qint32 failure() const
+    {
+        if (failWith)
+            return failWith;
+        return failWrites ? qint32(KeychainError::interactionNotAllowed) : 0;
+    }
+
+    mutable std::mutex m_lock;
 };

@@ -8,13 +8,17 @@
 #include "Support/JSONReader.h"
 #include "Support/Log.h"
 #include "Support/OAuthConfig.h"
+#include "Support/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QUrlQuery>
 
+#include <cmath>
+
 const QString GoogleAuth::credentialKey = QStringLiteral("google.credential");
 const QString GoogleAuth::clientSecretKey = QStringLiteral("google.clientSecret");
+const QString GoogleAuth::pendingDeleteKey = QStringLiteral("google.pendingCredentialDelete");
 const QString GoogleAuth::callbackPath = QStringLiteral("/oauth2/callback");
 const QString GoogleAuth::calendarScope = QStringLiteral("https://www.googleapis.com/auth/calendar.readonly");
 const QString GoogleAuth::gmailScope = QStringLiteral("https://www.googleapis.com/auth/gmail.readonly");
@@ -55,22 +59,6 @@ GoogleAuth::Endpoints GoogleAuth::Endpoints::google()
     };
 }
 
-GoogleAuth::TokenResponse GoogleAuth::TokenResponse::fromJSON(const JSONReader &reader)
-{
-    TokenResponse response;
-    response.accessToken = reader.string(QStringLiteral("access_token"));
-    response.expiresIn = reader.optionalInteger(QStringLiteral("expires_in"));
-    response.refreshToken = reader.optionalString(QStringLiteral("refresh_token"));
-    response.scope = reader.optionalString(QStringLiteral("scope"));
-    response.idToken = reader.optionalString(QStringLiteral("id_token"));
-    return response;
-}
-
-GoogleAuth::UserInfo GoogleAuth::UserInfo::fromJSON(const JSONReader &reader)
-{
-    return UserInfo{reader.optionalString(QStringLiteral("email"))};
-}
-
 const QStringList &GoogleAuth::scopes()
 {
     static const QStringList list = {QStringLiteral("openid"), QStringLiteral("email"), calendarScope, gmailScope, directoryScope};
@@ -79,10 +67,16 @@ const QStringList &GoogleAuth::scopes()
 
 GoogleAuth::GoogleAuth() : GoogleAuth(Options()) {}
 
-GoogleAuth::GoogleAuth(Options options) : m_options(std::move(options))
+namespace {
+std::shared_ptr<SecretStore> systemSecrets() { return Keychain::system().store(); }
+} // namespace
+
+GoogleAuth::GoogleAuth(Options options)
+    : m_options(std::move(options)), m_keychain(m_options.secrets ? m_options.secrets : systemSecrets())
 {
-    if (!m_options.keychain)
-        m_options.keychain = KeychainStore::system();
+    m_options.secrets = m_keychain.store();
+    if (!m_options.defaults)
+        m_options.defaults = std::shared_ptr<UserDefaults>(&UserDefaults::shared(), [](UserDefaults *) {});
     if (!m_options.browser)
         m_options.browser = BrowserOpener::system();
     if (!m_options.clock)
@@ -90,8 +84,20 @@ GoogleAuth::GoogleAuth(Options options) : m_options(std::move(options))
     if (!m_options.clientID)
         m_options.clientID = [] { return OAuthConfig::googleClientID(); };
 
+    // A sign-out whose delete the keyring refused is finished first: until the
+    // delete succeeds the stored credential is not used.
+    if (m_options.defaults->boolean(pendingDeleteKey)) {
+        try {
+            m_keychain.set(std::nullopt, credentialKey);
+            m_options.defaults->remove(pendingDeleteKey);
+        } catch (...) {
+            logFailure(QStringLiteral("google.sign_out_persist_failed"), std::current_exception());
+            return;
+        }
+    }
+
     // A missing, unreadable or damaged item means signed out; the next sign-in overwrites it.
-    if (const auto bytes = m_options.keychain->data(credentialKey)) {
+    if (const auto bytes = m_keychain.data(credentialKey)) {
         try {
             m_credential = GoogleCredential::fromJSONBytes(*bytes);
         } catch (const std::exception &) {
@@ -104,7 +110,7 @@ GoogleAuth::~GoogleAuth()
 {
     if (m_activeServer)
         m_activeServer->cancel();
-    m_refreshTask.cancel();
+    // m_refresh cancels the running refresh as it goes.
 }
 
 GoogleAuth &GoogleAuth::shared()
@@ -147,14 +153,28 @@ QCoro::Task<GoogleCredential> GoogleAuth::signIn()
     auto server = std::shared_ptr<LoopbackServer>(new LoopbackServer(callbackPath, m_options.clock),
                                                   [](LoopbackServer *s) { s->deleteLater(); });
     m_activeServer = server;
+    return signInIn(QPointer<GoogleAuth>(this), std::move(server), *clientID, m_options);
+}
+
+// The sign-in may outlive the object (an account reset while the browser is
+// open): it touches the object only through `self`, after checking it.
+QCoro::Task<GoogleCredential> GoogleAuth::signInIn(QPointer<GoogleAuth> self, std::shared_ptr<LoopbackServer> server,
+                                                   QString clientID, Options options)
+{
+    std::exception_ptr error;
+    std::optional<GoogleCredential> credential;
     try {
-        GoogleCredential credential = co_await runSignIn(server, *clientID);
-        endSignIn(server);
-        co_return credential;
+        credential = co_await runSignIn(self, server, std::move(clientID), std::move(options));
     } catch (...) {
-        endSignIn(server);
-        throw;
+        error = std::current_exception();
     }
+    if (self)
+        self->endSignIn(server);
+    else
+        server->stop();
+    if (error)
+        std::rethrow_exception(error);
+    co_return std::move(*credential);
 }
 
 void GoogleAuth::endSignIn(const std::shared_ptr<LoopbackServer> &server)
@@ -172,7 +192,8 @@ void GoogleAuth::cancelSignIn()
     m_activeServer.reset();
 }
 
-QCoro::Task<GoogleCredential> GoogleAuth::runSignIn(std::shared_ptr<LoopbackServer> server, QString clientID)
+QCoro::Task<GoogleCredential> GoogleAuth::runSignIn(QPointer<GoogleAuth> self, std::shared_ptr<LoopbackServer> server,
+                                                    QString clientID, Options options)
 {
     const quint16 port = server->start();
     const QString redirectURI = QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(callbackPath);
@@ -181,7 +202,7 @@ QCoro::Task<GoogleCredential> GoogleAuth::runSignIn(std::shared_ptr<LoopbackServ
     const QString state = PKCE::randomURLSafe(16);
     const QString challenge = PKCE::challenge(verifier);
 
-    const QUrl consent = HTTP::url(m_options.endpoints.authorization.toString(),
+    const QUrl consent = HTTP::url(options.endpoints.authorization.toString(),
                                    {
                                        {QStringLiteral("client_id"), clientID},
                                        {QStringLiteral("redirect_uri"), redirectURI},
@@ -195,9 +216,11 @@ QCoro::Task<GoogleCredential> GoogleAuth::runSignIn(std::shared_ptr<LoopbackServ
                                        {QStringLiteral("include_granted_scopes"), QStringLiteral("true")},
                                    });
     // Whether the browser opened is not looked at: without it the wait runs out.
-    m_options.browser->open(consent);
+    options.browser->open(consent);
 
-    const QUrl callback = co_await server->waitForCallback(m_options.callbackTimeoutSeconds);
+    const QUrl callback = co_await server->waitForCallback(options.callbackTimeoutSeconds);
+    if (!self)
+        throw AuthError::cancelled();
 
     // Query items by name; the first occurrence wins, an item without a value is empty.
     QMap<QString, QString> items;
@@ -223,14 +246,20 @@ QCoro::Task<GoogleCredential> GoogleAuth::runSignIn(std::shared_ptr<LoopbackServ
         {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
         {QStringLiteral("code_verifier"), verifier},
     };
-    if (const auto secret = clientSecret(*m_options.keychain))
+    const Keychain keychain(options.secrets);
+    auto secretRead = clientSecret(keychain);
+    if (const auto secret = co_await std::move(secretRead))
         params.insert(QStringLiteral("client_secret"), *secret);
+    if (!self)
+        throw AuthError::cancelled();
     // Requests and contexts are named locals: GCC 12 destroys temporaries
     // made for default arguments inside a co_await expression twice.
-    HTTP::Request exchange = HTTP::formRequest(m_options.endpoints.token, params);
+    HTTP::Request exchange = HTTP::formRequest(options.endpoints.token, params);
     Async::Context context;
     const TokenResponse answer = co_await HTTP::decode<TokenResponse>(std::move(exchange), context);
-    const QDateTime now = m_options.clock->now();
+    if (!self)
+        throw AuthError::cancelled();
+    const QDateTime now = options.clock->now();
 
     if (!answer.refreshToken)
         throw AuthError::missingRefreshToken();
@@ -257,14 +286,20 @@ QCoro::Task<GoogleCredential> GoogleAuth::runSignIn(std::shared_ptr<LoopbackServ
         credential.email = claimedEmail;
     } else {
         try {
-            credential.email = co_await fetchEmail(m_options.endpoints.userInfo, credential.accessToken);
+            credential.email = co_await fetchEmail(options.endpoints.userInfo, credential.accessToken);
         } catch (...) {
             logFailure(QStringLiteral("google.email_lookup_failed"), std::current_exception());
         }
+        if (!self)
+            throw AuthError::cancelled();
     }
 
-    m_credential = credential;
-    saveCredential(credential); // a failure is thrown; the credential stays in use for this run
+    self->m_credential = credential;
+    // A failure is thrown; the credential stays in use for this run.
+    auto save = keychain.write(credential.toJSONBytes(), credentialKey);
+    co_await std::move(save);
+    // The new item replaced whatever a refused sign-out left behind.
+    options.defaults->remove(pendingDeleteKey);
     co_return credential;
 }
 
@@ -278,14 +313,15 @@ QCoro::Task<std::optional<QString>> GoogleAuth::fetchEmail(QUrl userInfoURL, QSt
     co_return info.email;
 }
 
-std::optional<QString> GoogleAuth::clientSecret(KeychainStore &keychain)
+QCoro::Task<std::optional<QString>> GoogleAuth::clientSecret(Keychain keychain)
 {
-    if (const auto stored = keychain.string(clientSecretKey)) {
+    auto read = keychain.readString(clientSecretKey);
+    if (const auto stored = co_await std::move(read)) {
         const QString trimmed = stored->trimmed();
         if (!trimmed.isEmpty())
-            return trimmed;
+            co_return trimmed;
     }
-    return AppInfo::infoValue(QStringLiteral("QVGoogleClientSecret"));
+    co_return AppInfo::infoValue(QStringLiteral("QVGoogleClientSecret"));
 }
 
 std::optional<QJsonObject> GoogleAuth::claims(const QString &jwt)
@@ -314,14 +350,18 @@ std::optional<QDateTime> GoogleAuth::expiry(const QString &jwt)
     const QJsonValue exp = payload->value(QStringLiteral("exp"));
     if (!exp.isDouble())
         return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(exp.toDouble() * 1000.0), Qt::UTC);
+    // A value milliseconds cannot hold (or no number at all) is no readable expiry.
+    const double seconds = exp.toDouble();
+    if (!std::isfinite(seconds) || std::abs(seconds) > maxExpirySeconds)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000.0), Qt::UTC);
 }
 
 // --- Tokens ---
 
 GoogleAuth::RefreshConfig GoogleAuth::refreshConfig() const
 {
-    return RefreshConfig{m_options.keychain, m_options.clock, m_options.endpoints.token, m_options.clientID};
+    return RefreshConfig{m_keychain, m_options.clock, m_options.endpoints.token, m_options.clientID};
 }
 
 QCoro::Task<QString> GoogleAuth::accessToken(bool forceRefresh, Async::CancelToken waiter)
@@ -335,23 +375,19 @@ QCoro::Task<QString> GoogleAuth::tokenTask(bool forceRefresh, Async::CancelToken
 {
     const QDateTime now = m_options.clock->now();
     if (!forceRefresh && m_credential->expiresAt > now.addSecs(refreshMarginSeconds))
-        return QCoro::Task<QString>(readyToken(m_credential->accessToken));
+        return readyToken(m_credential->accessToken);
 
-    // Join the refresh in flight; its token is handed out as it is.
-    if (m_refreshTask.isValid())
-        return awaitRefresh(m_refreshTask, std::move(waiter), false);
-
-    const quint64 id = m_nextRefreshID++;
+    // A refresh of this account in flight is joined, and its token handed out
+    // as it is; a refresh of an account signed in before is never joined.
+    const QString account = m_credential->refreshToken;
+    const bool owner = !m_refresh.isRunning() || m_refresh.runningAccount() != account;
     const GoogleCredential copy = *m_credential;
     const RefreshConfig config = refreshConfig();
     const QPointer<GoogleAuth> self(this);
-    auto task = Async::Shared<RefreshOutcome>::start(
-        [self, copy, id, config](Async::CancelToken token) { return runRefresh(self, copy, id, config, token); });
-    if (!task.isFinished()) {
-        m_refreshTask = task;
-        m_refreshID = id;
-    }
-    return awaitRefresh(task, std::move(waiter), true);
+    const Async::SharedLoad<RefreshOutcome>::Make make = [self, copy, config](Async::CancelToken token) {
+        return runRefresh(self, copy, config, token);
+    };
+    return awaitRefresh(m_refresh.run(account, make, nullptr, std::move(waiter)), owner);
 }
 
 QCoro::Task<QString> GoogleAuth::readyToken(QString token)
@@ -359,16 +395,19 @@ QCoro::Task<QString> GoogleAuth::readyToken(QString token)
     co_return token;
 }
 
-QCoro::Task<QString> GoogleAuth::awaitRefresh(Async::Shared<RefreshOutcome> task, Async::CancelToken waiter, bool owner)
+QCoro::Task<QString> GoogleAuth::awaitRefresh(QCoro::Task<RefreshOutcome> refresh, bool owner)
 {
-    const RefreshOutcome outcome = co_await task.wait(waiter);
+    const RefreshOutcome outcome = co_await std::move(refresh);
     // The caller that started the refresh learns whether the account changed meanwhile.
     if (owner && !outcome.stored)
         throw AuthError::notSignedIn();
     co_return outcome.credential.accessToken;
 }
 
-QCoro::Task<GoogleAuth::RefreshOutcome> GoogleAuth::runRefresh(QPointer<GoogleAuth> self, GoogleCredential copy, quint64 id,
+// The outcome is applied here rather than by the caller that started it, so
+// it is kept even when that caller stopped waiting. It is applied only while
+// the account is the one the refresh started from and no sign-out cancelled it.
+QCoro::Task<GoogleAuth::RefreshOutcome> GoogleAuth::runRefresh(QPointer<GoogleAuth> self, GoogleCredential copy,
                                                               RefreshConfig config, Async::CancelToken token)
 {
     std::optional<GoogleCredential> renewed;
@@ -378,25 +417,8 @@ QCoro::Task<GoogleAuth::RefreshOutcome> GoogleAuth::runRefresh(QPointer<GoogleAu
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self) {
-        if (error)
-            std::rethrow_exception(error);
-        co_return RefreshOutcome{*renewed, false};
-    }
-    // Applied here rather than by the caller that started it, so the outcome
-    // is kept even when that caller stopped waiting.
-    co_return self->finishRefresh(copy, id, renewed, error);
-}
-
-GoogleAuth::RefreshOutcome GoogleAuth::finishRefresh(const GoogleCredential &copy, quint64 id,
-                                                     const std::optional<GoogleCredential> &renewed, std::exception_ptr error)
-{
-    if (m_refreshID == id) {
-        m_refreshTask = {};
-        m_refreshID = 0;
-    }
-    // Did the account stay the one the refresh started from?
-    const bool unchanged = m_credential && m_credential->refreshToken == copy.refreshToken;
+    const bool unchanged = self && !token.isCancelled() && self->m_credential
+                           && self->m_credential->refreshToken == copy.refreshToken;
     if (error) {
         bool refused = false;
         try {
@@ -406,23 +428,25 @@ GoogleAuth::RefreshOutcome GoogleAuth::finishRefresh(const GoogleCredential &cop
         } catch (...) {
         }
         if (refused && unchanged) {
-            m_credential.reset();
+            self->m_credential.reset();
             try {
-                saveCredential(std::nullopt);
+                auto removal = config.keychain.write(std::nullopt, credentialKey);
+                co_await std::move(removal);
             } catch (...) {
             }
         }
         std::rethrow_exception(error);
     }
     if (!unchanged)
-        return RefreshOutcome{*renewed, false};
-    m_credential = *renewed;
+        co_return RefreshOutcome{*renewed, false};
+    self->m_credential = *renewed;
     try {
-        saveCredential(*renewed);
+        auto save = config.keychain.write(renewed->toJSONBytes(), credentialKey);
+        co_await std::move(save);
     } catch (...) {
         logFailure(QStringLiteral("google.persist_failed"), std::current_exception());
     }
-    return RefreshOutcome{*renewed, true};
+    co_return RefreshOutcome{*renewed, true};
 }
 
 QCoro::Task<GoogleCredential> GoogleAuth::refresh(GoogleCredential credential, RefreshConfig config, Async::CancelToken token)
@@ -438,7 +462,8 @@ QCoro::Task<GoogleCredential> GoogleAuth::refresh(GoogleCredential credential, R
         {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
         {QStringLiteral("refresh_token"), credential.refreshToken},
     };
-    if (const auto secret = clientSecret(*config.keychain))
+    auto secretRead = clientSecret(config.keychain);
+    if (const auto secret = co_await std::move(secretRead))
         params.insert(QStringLiteral("client_secret"), *secret);
 
     HTTP::Request request = HTTP::formRequest(config.tokenURL, params);
@@ -478,65 +503,77 @@ QCoro::Task<GoogleCredential> GoogleAuth::refresh(GoogleCredential credential, R
 
 QCoro::Task<QString> GoogleAuth::idToken(Async::CancelToken waiter)
 {
-    if (!m_credential)
+    return idTokenIn(QPointer<GoogleAuth>(this), std::move(waiter));
+}
+
+QCoro::Task<QString> GoogleAuth::idTokenIn(QPointer<GoogleAuth> self, Async::CancelToken waiter)
+{
+    if (!self || !self->m_credential)
         throw AuthError::notSignedIn();
-    if (m_credential->idToken) {
-        const auto expires = expiry(*m_credential->idToken);
-        if (expires && *expires > m_options.clock->now().addSecs(refreshMarginSeconds))
-            co_return QString(*m_credential->idToken);
+    if (self->m_credential->idToken) {
+        const auto expires = expiry(*self->m_credential->idToken);
+        if (expires && *expires > self->m_options.clock->now().addSecs(refreshMarginSeconds))
+            co_return QString(*self->m_credential->idToken);
     }
-    co_await accessToken(true, waiter);
-    if (!m_credential || !m_credential->idToken)
+    auto renewal = self->accessToken(true, waiter);
+    co_await std::move(renewal);
+    // The object may have gone while the refresh ran.
+    if (!self)
+        throw AuthError::cancelled();
+    if (!self->m_credential || !self->m_credential->idToken)
         throw AuthError::reauthRequired();
     // A refresh that brought no new ID token leaves the old one: never hand it
     // out once it is known to have expired.
-    const auto expires = expiry(*m_credential->idToken);
-    if (expires && *expires <= m_options.clock->now())
+    const auto expires = expiry(*self->m_credential->idToken);
+    if (expires && *expires <= self->m_options.clock->now())
         throw AuthError::reauthRequired();
-    co_return QString(*m_credential->idToken);
+    co_return QString(*self->m_credential->idToken);
 }
 
 // --- Sign-out ---
 
-QCoro::Task<void> GoogleAuth::signOut()
+QCoro::Task<bool> GoogleAuth::signOut()
 {
     if (m_activeServer) {
         m_activeServer->cancel();
         m_activeServer.reset();
     }
-    if (m_refreshTask.isValid()) {
-        m_refreshTask.cancel();
-        m_refreshTask = {};
-        m_refreshID = 0;
-    }
+    m_refresh.reset();
     std::optional<QString> refreshToken;
     if (m_credential)
         refreshToken = m_credential->refreshToken;
     m_credential.reset();
-    try {
-        saveCredential(std::nullopt);
-    } catch (...) {
-        logFailure(QStringLiteral("google.sign_out_persist_failed"), std::current_exception());
-    }
+    // Nothing of the object is touched after this point: it may go meanwhile.
+    const QUrl revocation = m_options.endpoints.revocation;
+    auto removal = deleteStored(m_keychain, m_options.defaults);
+    const bool removed = co_await std::move(removal);
     Log::shared().write(Log::Level::info, Log::Category::auth, QStringLiteral("google.credentials_cleared"));
     if (refreshToken)
-        co_await revokeToken(*refreshToken);
+        co_await revokeToken(revocation, *refreshToken);
+    co_return removed;
 }
 
-void GoogleAuth::saveCredential(const std::optional<GoogleCredential> &credential)
+QCoro::Task<bool> GoogleAuth::deleteStored(Keychain keychain, std::shared_ptr<UserDefaults> defaults)
 {
-    if (!credential) {
-        m_options.keychain->set(std::nullopt, credentialKey);
-        return;
+    try {
+        auto removal = keychain.write(std::nullopt, credentialKey);
+        co_await std::move(removal);
+    } catch (...) {
+        logFailure(QStringLiteral("google.sign_out_persist_failed"), std::current_exception());
+        // Carried out before the credential is next read, so the account does
+        // not come back once the keyring is unlocked.
+        defaults->set(pendingDeleteKey, true);
+        co_return false;
     }
-    m_options.keychain->set(credential->toJSONBytes(), credentialKey);
+    defaults->remove(pendingDeleteKey);
+    co_return true;
 }
 
-QCoro::Task<void> GoogleAuth::revokeToken(QString token)
+QCoro::Task<void> GoogleAuth::revokeToken(QUrl revocation, QString token)
 {
     // The answer and any failure are of no consequence; the HTTP layer logs them.
     const QMap<QString, QString> params{{QStringLiteral("token"), token}};
-    HTTP::Request request = HTTP::formRequest(m_options.endpoints.revocation, params);
+    HTTP::Request request = HTTP::formRequest(revocation, params);
     try {
         Async::Context context;
         co_await HTTP::data(std::move(request), false, context);

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "Auth/GoogleCredential.h"
-#include "Auth/KeychainStore.h"
+#include "Auth/GoogleTokenResponse.h"
+#include "Auth/GoogleUserInfo.h"
 #include "Auth/LoopbackServer.h"
 #include "Platform/BrowserOpener.h"
 #include "Support/Async.h"
+#include "Support/Keychain.h"
+#include "Support/SharedLoad.h"
 
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -18,6 +22,8 @@
 #include <optional>
 
 class JSONReader;
+class SecretStore;
+class UserDefaults;
 
 // The one Google account of the system: it holds the credential in memory and
 // owns every change to it (sign-in in the browser, token refresh, sign-out).
@@ -25,8 +31,11 @@ class JSONReader;
 // It lives on the main thread; its operations are coroutines that suspend
 // while they wait for the browser or the network, and other calls run in the
 // meantime, so every step re-checks the state after a suspension. One token
-// refresh at a time is shared by every caller that needs a new token; a
-// waiting caller's cancellation never cancels it, the sign-out does.
+// refresh at a time is shared by every caller of the same account that needs a
+// new token (a caller of another account never joins it); a waiting caller's
+// cancellation never cancels it, the sign-out does. The keyring is only called
+// on its worker thread, except for the one read of the stored credential when
+// the object is made.
 class GoogleAuth : public QObject {
 public:
     // Google's OAuth 2.0 endpoints; tests point them at a loopback fake.
@@ -42,7 +51,8 @@ public:
 
     // What the account is kept with. Anything left empty takes the system's own.
     struct Options {
-        std::shared_ptr<KeychainStore> keychain; // the keyring
+        std::shared_ptr<SecretStore> secrets; // the keyring (Secret Service)
+        std::shared_ptr<UserDefaults> defaults; // UserDefaults::shared(): remembers a sign-out the keyring refused
         std::shared_ptr<BrowserOpener> browser; // the desktop's default browser
         std::shared_ptr<Async::Clock> clock; // the real clock
         Endpoints endpoints = Endpoints::google();
@@ -50,26 +60,15 @@ public:
         double callbackTimeoutSeconds = 300;
     };
 
-    // The JSON answer of the token endpoint.
-    struct TokenResponse {
-        QString accessToken;
-        std::optional<qint64> expiresIn;
-        std::optional<QString> refreshToken;
-        std::optional<QString> scope;
-        std::optional<QString> idToken;
-
-        bool operator==(const TokenResponse &) const = default;
-        static TokenResponse fromJSON(const JSONReader &reader);
-    };
-
-    // The JSON answer of the userinfo endpoint.
-    struct UserInfo {
-        std::optional<QString> email;
-        static UserInfo fromJSON(const JSONReader &reader);
-    };
+    // The records live in files of their own; the names stay for the callers.
+    using TokenResponse = GoogleTokenResponse;
+    using UserInfo = GoogleUserInfo;
 
     static const QString credentialKey; // "google.credential"
     static const QString clientSecretKey; // "google.clientSecret"
+    // Set while a signed-out credential could not be deleted from the keyring;
+    // the delete is tried again before the credential is next read.
+    static const QString pendingDeleteKey; // "google.pendingCredentialDelete"
     static const QString callbackPath; // "/oauth2/callback"
     static const QString calendarScope;
     static const QString gmailScope;
@@ -79,6 +78,8 @@ public:
 
     // A token is handed out only while its expiry is more than this far ahead.
     static constexpr qint64 refreshMarginSeconds = 120;
+    // The latest "exp" read from an ID token (the end of the year 9999).
+    static constexpr double maxExpirySeconds = 253402300799.0;
     // The lifetime of a token whose answer gave none.
     static constexpr qint64 defaultLifetimeSeconds = 3600;
 
@@ -109,24 +110,26 @@ public:
     QCoro::Task<QString> accessToken(bool forceRefresh = false, Async::CancelToken waiter = {});
     // A current OpenID Connect ID token.
     QCoro::Task<QString> idToken(Async::CancelToken waiter = {});
-    // Forgets the account and revokes its refresh token; never fails.
-    QCoro::Task<void> signOut();
+    // Forgets the account and revokes its refresh token; never fails. False
+    // when the keyring refused to delete the stored credential: the delete is
+    // then remembered and carried out before the credential is next read.
+    QCoro::Task<bool> signOut();
 
     // The payload of a JSON Web Token, without any check of its signature.
     static std::optional<QJsonObject> claims(const QString &jwt);
-    // The token's "exp" claim.
+    // The token's "exp" claim; absent when missing, not a number or out of range.
     static std::optional<QDateTime> expiry(const QString &jwt);
 
     // The client secret: the keyring item, else the build configuration, else none.
-    static std::optional<QString> clientSecret(KeychainStore &keychain);
+    static QCoro::Task<std::optional<QString>> clientSecret(Keychain keychain);
 
     bool hasActiveServer() const { return m_activeServer != nullptr; }
-    bool isRefreshing() const { return m_refreshTask.isValid(); }
+    bool isRefreshing() const { return m_refresh.isRunning(); }
 
 private:
     // What a refresh needs, copied into it so that it holds nothing of the account.
     struct RefreshConfig {
-        std::shared_ptr<KeychainStore> keychain;
+        Keychain keychain;
         std::shared_ptr<Async::Clock> clock;
         QUrl tokenURL;
         std::function<std::optional<QString>()> clientID;
@@ -136,28 +139,29 @@ private:
         bool stored = false; // false when the account changed while the refresh ran
     };
 
-    QCoro::Task<GoogleCredential> runSignIn(std::shared_ptr<LoopbackServer> server, QString clientID);
+    static QCoro::Task<GoogleCredential> signInIn(QPointer<GoogleAuth> self, std::shared_ptr<LoopbackServer> server,
+                                                  QString clientID, Options options);
+    static QCoro::Task<GoogleCredential> runSignIn(QPointer<GoogleAuth> self, std::shared_ptr<LoopbackServer> server,
+                                                   QString clientID, Options options);
     void endSignIn(const std::shared_ptr<LoopbackServer> &server);
     static QCoro::Task<std::optional<QString>> fetchEmail(QUrl userInfoURL, QString accessToken);
 
-    // The token at once, or the refresh to wait for (starting one when none runs).
+    // The token at once, or the refresh of this account to wait for (starting one when none runs).
     QCoro::Task<QString> tokenTask(bool forceRefresh, Async::CancelToken waiter);
     static QCoro::Task<QString> readyToken(QString token);
-    static QCoro::Task<QString> awaitRefresh(Async::Shared<RefreshOutcome> task, Async::CancelToken waiter, bool owner);
-    static QCoro::Task<RefreshOutcome> runRefresh(QPointer<GoogleAuth> self, GoogleCredential copy, quint64 id,
-                                                  RefreshConfig config, Async::CancelToken token);
+    static QCoro::Task<QString> awaitRefresh(QCoro::Task<RefreshOutcome> refresh, bool owner);
+    static QCoro::Task<RefreshOutcome> runRefresh(QPointer<GoogleAuth> self, GoogleCredential copy, RefreshConfig config,
+                                                  Async::CancelToken token);
     static QCoro::Task<GoogleCredential> refresh(GoogleCredential credential, RefreshConfig config, Async::CancelToken token);
-    RefreshOutcome finishRefresh(const GoogleCredential &copy, quint64 id, const std::optional<GoogleCredential> &renewed,
-                                 std::exception_ptr error);
-
-    void saveCredential(const std::optional<GoogleCredential> &credential);
-    QCoro::Task<void> revokeToken(QString token);
+    static QCoro::Task<QString> idTokenIn(QPointer<GoogleAuth> self, Async::CancelToken waiter);
+    static QCoro::Task<bool> deleteStored(Keychain keychain, std::shared_ptr<UserDefaults> defaults);
+    static QCoro::Task<void> revokeToken(QUrl revocation, QString token);
     RefreshConfig refreshConfig() const;
 
     Options m_options;
+    Keychain m_keychain;
     std::optional<GoogleCredential> m_credential;
-    Async::Shared<RefreshOutcome> m_refreshTask;
-    quint64 m_refreshID = 0; // which refresh m_refreshTask holds
-    quint64 m_nextRefreshID = 1;
+    // Keyed by the account's refresh token: a caller joins only a refresh of its own account.
+    Async::SharedLoad<RefreshOutcome> m_refresh;
     std::shared_ptr<LoopbackServer> m_activeServer;
 };

@@ -125,6 +125,11 @@ void LoopbackServer::acceptConnections()
             socket->deleteLater();
             continue;
         }
+        // The oldest connection makes room: the newest may be the browser's redirect.
+        while (!m_connections.isEmpty() && m_connections.size() >= m_maxConnections) {
+            const auto oldest = m_connections.first(); // a copy: drop() removes it from the list
+            drop(oldest);
+        }
         auto connection = std::make_shared<Connection>();
         connection->socket = socket;
         connection->idle = new QTimer(socket);
@@ -171,16 +176,31 @@ void LoopbackServer::readFrom(const std::shared_ptr<Connection> &connection)
         socket->readAll(); // nothing more is expected; keep the buffer empty
         return;
     }
+    // The deadline set at accept stays: bytes trickling in do not extend it.
     connection->buffer += socket->read(readLimit + 1 - connection->buffer.size());
-    connection->idle->start(m_idleTimeout);
-    const qsizetype endOfHead = connection->buffer.indexOf("\r\n\r\n");
-    if (endOfHead >= 0 && endOfHead + 4 <= readLimit) {
+    const auto [endOfHead, terminator] = headEnd(connection->buffer);
+    if (endOfHead >= 0 && endOfHead + terminator <= readLimit) {
         answer(connection, connection->buffer.left(endOfHead));
     } else if (connection->buffer.size() > readLimit) {
         // Too large for a redirect: never handed to the wait.
         socket->readAll();
         respond(connection, "404 Not Found", QStringLiteral("Not found"));
     }
+}
+
+std::pair<qsizetype, qsizetype> LoopbackServer::headEnd(const QByteArray &buffer)
+{
+    // The first empty line ends the head, whichever line ending the client uses.
+    for (qsizetype lf = buffer.indexOf('\n'); lf >= 0; lf = buffer.indexOf('\n', lf + 1)) {
+        qsizetype next = lf + 1;
+        if (next < buffer.size() && buffer[next] == '\r')
+            ++next;
+        if (next < buffer.size() && buffer[next] == '\n') {
+            const qsizetype end = (lf > 0 && buffer[lf - 1] == '\r') ? lf - 1 : lf;
+            return {end, next + 1 - end};
+        }
+    }
+    return {-1, 0};
 }
 
 void LoopbackServer::idleTimedOut(const std::shared_ptr<Connection> &connection)
@@ -194,7 +214,7 @@ void LoopbackServer::idleTimedOut(const std::shared_ptr<Connection> &connection)
         return;
     }
     // A request whose head never ended: judge it by its request line when that is complete.
-    if (connection->buffer.contains("\r\n"))
+    if (connection->buffer.contains('\n'))
         answer(connection, connection->buffer);
     else
         respond(connection, "404 Not Found", QStringLiteral("Not found"));
@@ -208,8 +228,11 @@ void LoopbackServer::answer(const std::shared_ptr<Connection> &connection, const
     QString text = decoder.decode(request);
     if (decoder.hasError())
         text.clear();
-    const qsizetype lineEnd = text.indexOf(QLatin1String("\r\n"));
-    const QString requestLine = lineEnd >= 0 ? text.left(lineEnd) : text;
+    // Lines end in CR LF or in a bare LF.
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+    QString requestLine = lineEnd >= 0 ? text.left(lineEnd) : text;
+    if (requestLine.endsWith(QLatin1Char('\r')))
+        requestLine.chop(1);
     const QStringList pieces = requestLine.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (pieces.size() < 2 || pieces[0] != QLatin1String("GET"))
         return notFound();

@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QTcpSocket;
 
@@ -22,8 +23,12 @@ class QTcpSocket;
 //
 // Every connection is handled on its own: a connection that sends nothing,
 // sends garbage or more than the read limit, or asks for another path or
-// method is answered "404 Not Found" (or closed after its idle timeout)
-// without affecting the wait for the real redirect.
+// method is answered "404 Not Found" (or closed when its time is up) without
+// affecting the wait for the real redirect. Each connection has one fixed
+// deadline for its whole request head (bytes trickling in do not extend it),
+// and at most maxConnections are open at once (a new one closes the oldest),
+// so a crowd of slow connections cannot keep the redirect out. A head may end
+// its lines in CR LF or in a bare LF.
 //
 // The server lives on the thread that created it (the main thread); cancel()
 // and stop() may be called from any thread. Whoever waits keeps the server
@@ -33,8 +38,10 @@ class LoopbackServer : public QObject {
 public:
     // The most bytes read of one request (request line and headers).
     static constexpr qsizetype readLimit = 32768;
-    // How long a connection may stay silent before it is answered or closed.
+    // How long a connection has for its whole request head before it is answered or closed.
     static constexpr std::chrono::milliseconds defaultIdleTimeout{10000};
+    // The most connections open at once.
+    static constexpr int defaultMaxConnections = 32;
 
     // The clock times the wait (tests pass a fake one).
     explicit LoopbackServer(QString callbackPath, std::shared_ptr<Async::Clock> clock = Async::Clock::system(),
@@ -62,6 +69,9 @@ public:
     bool hasResult() const { return m_state->result.has_value(); }
 
     void setIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
+    void setMaxConnections(int count) { m_maxConnections = qMax(1, count); }
+    // Connections accepted and not yet closed (for tests and diagnostics).
+    int openConnections() const { return static_cast<int>(m_connections.size()); }
 
 private:
     struct Outcome {
@@ -82,6 +92,8 @@ private:
     void acceptConnections();
     void readFrom(const std::shared_ptr<Connection> &connection);
     void idleTimedOut(const std::shared_ptr<Connection> &connection);
+    // Where the request head ends (the position of its blank line) and the length of that terminator; -1 when not yet.
+    static std::pair<qsizetype, qsizetype> headEnd(const QByteArray &buffer);
     void drop(const std::shared_ptr<Connection> &connection);
     void answer(const std::shared_ptr<Connection> &connection, const QByteArray &request);
     void respond(const std::shared_ptr<Connection> &connection, const QByteArray &status, const QString &html);
@@ -98,5 +110,6 @@ private:
     std::shared_ptr<WaitState> m_state = std::make_shared<WaitState>();
     Async::CancelToken m_timeouts;
     std::chrono::milliseconds m_idleTimeout = defaultIdleTimeout;
+    int m_maxConnections = defaultMaxConnections;
     QList<std::shared_ptr<Connection>> m_connections;
 };

@@ -89,6 +89,11 @@ std::optional<QString> infoValue(const QString &key)
     return trimmed;
 }
 
+std::optional<QString> reportingDSN()
+{
+    return infoValue(QStringLiteral("QVReportingDSN"));
+}
+
 QString siteURL()
 {
     QString root = infoValue(QStringLiteral("QVSiteURL")).value_or(QStringLiteral("https://quorvanta.app"));

@@ -23,6 +23,9 @@ QString build();
 // A build configuration value, trimmed; absent when missing, not text, or blank.
 std::optional<QString> infoValue(const QString &key);
 
+// The endpoint of crash and error reports (build value QVReportingDSN); absent when the build has none.
+std::optional<QString> reportingDSN();
+
 // The product web site: its root address for Korean users, root + "/en" for the others.
 QString siteURL();
 

@@ -1,5 +1,7 @@
 #include "Support/Async.h"
 
+#include "Support/URLError.h"
+
 #include <QNetworkReply>
 
 #include <map>
@@ -93,17 +95,47 @@ QCoro::Task<void> sleep(std::chrono::milliseconds duration, CancelToken token)
 QCoro::Task<void> finished(QNetworkReply *reply, CancelToken token)
 {
     QPointer<QNetworkReply> guard = reply;
-    const quint64 callback = token.onCancel([guard] {
+    if (token.isCancelled()) {
         if (guard && !guard->isFinished())
             guard->abort();
+        throw CancellationError();
+    }
+    if (!guard || guard->isFinished())
+        co_return;
+    // Woken once by whichever comes first: the reply's end, its destruction,
+    // or the cancellation (which also aborts the reply).
+    QPointer<Notifier> waker = new Notifier();
+    auto woken = std::make_shared<bool>(false);
+    const auto wake = [waker, woken] {
+        if (*woken || !waker)
+            return;
+        *woken = true;
+        waker->fire();
+    };
+    const auto onFinished = QObject::connect(reply, &QNetworkReply::finished, waker.data(), wake);
+    const auto onDestroyed = QObject::connect(reply, &QObject::destroyed, waker.data(), wake);
+    const quint64 callback = token.onCancel([guard, wake] {
+        if (guard && !guard->isFinished())
+            guard->abort();
+        wake();
     });
-    if (guard && !guard->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
+    co_await qCoro(waker.data(), &Notifier::fired);
+    QObject::disconnect(onFinished);
+    QObject::disconnect(onDestroyed);
     token.removeCallback(callback);
+    waker->deleteLater();
     token.throwIfCancelled();
+    if (!guard || !guard->isFinished())
+        throw URLError(URLError::cancelled, QStringLiteral("The request was deleted before it finished."));
 }
 
 namespace detail {
+void logDoneFailure(const std::exception_ptr &error)
+{
+    Log::shared().write(Log::Level::error, Log::Category::app, QStringLiteral("async.completion_failed"),
+                        Log::message(error), Log::describe(error));
+}
+
 QCoro::Task<void> runDetachedVoid(QCoro::Task<void> task, std::function<void(std::exception_ptr)> done)
 {
     std::exception_ptr error;
@@ -112,8 +144,13 @@ QCoro::Task<void> runDetachedVoid(QCoro::Task<void> task, std::function<void(std
     } catch (...) {
         error = std::current_exception();
     }
-    if (done)
+    if (!done)
+        co_return;
+    try {
         done(error);
+    } catch (...) {
+        logDoneFailure(std::current_exception());
+    }
 }
 } // namespace detail
 

@@ -142,7 +142,8 @@ QCoro::Task<void> waitForSignal(Sender *sender, Signal signal, CancelToken token
 QCoro::Task<void> sleep(std::chrono::milliseconds duration, CancelToken token = {});
 
 // Waits until the reply has finished. A cancellation aborts the reply and
-// throws CancellationError.
+// throws CancellationError; a reply deleted before it finished ends the wait
+// with URLError (cancelled).
 QCoro::Task<void> finished(QNetworkReply *reply, CancelToken token = {});
 
 // The outcome of one child: a value or an error.
@@ -177,19 +178,76 @@ QCoro::Task<std::vector<Result<T>>> allSettled(std::vector<QCoro::Task<T>> tasks
     co_return results;
 }
 
+namespace detail {
+template <typename Task>
+struct TaskValue;
+template <typename T>
+struct TaskValue<QCoro::Task<T>> {
+    using type = T;
+};
+} // namespace detail
+
 // Starts one child per input (make(input, index)) and gives their outcomes in
 // input order. A plain function, not a coroutine: `make` is called for every
 // input before it returns, so neither it nor `inputs` has to outlive the call
-// (the children must take what they need by value).
-template <typename In, typename T>
-QCoro::Task<std::vector<Result<T>>> forEachParallel(const std::vector<In> &inputs,
-                                                    const std::function<QCoro::Task<T>(const In &, size_t)> &make)
+// (the children must take what they need by value). The children's value type
+// is deduced from what `make` returns.
+template <typename In, typename Make,
+          typename T = typename detail::TaskValue<std::invoke_result_t<const Make &, const In &, size_t>>::type>
+QCoro::Task<std::vector<Result<T>>> forEachParallel(const std::vector<In> &inputs, const Make &make)
 {
     std::vector<QCoro::Task<T>> tasks;
     tasks.reserve(inputs.size());
     for (size_t i = 0; i < inputs.size(); ++i)
         tasks.push_back(make(inputs[i], i));
     return allSettled<T>(std::move(tasks));
+}
+
+// The shape of work split into children that may fail alone ("one calendar,
+// one query"): every failed child is handed to onFailure (which logs it), and
+// the whole fails only when every child failed, with the first error that
+// `preferred` picks (else the first error). No children is no failure.
+template <typename T>
+void failOnlyIfAllFailed(const std::vector<Result<T>> &results,
+                         const std::function<void(size_t index, const std::exception_ptr &error)> &onFailure,
+                         const std::function<bool(const std::exception_ptr &)> &preferred = {})
+{
+    std::exception_ptr representative;
+    bool representativePreferred = false;
+    size_t failures = 0;
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (results[i].ok())
+            continue;
+        ++failures;
+        const bool isPreferred = preferred && preferred(results[i].error);
+        if (!representative || (!representativePreferred && isPreferred)) {
+            representative = results[i].error;
+            representativePreferred = isPreferred;
+        }
+        if (onFailure)
+            onFailure(i, results[i].error);
+    }
+    if (!results.empty() && failures == results.size())
+        std::rethrow_exception(representative);
+}
+
+// The page-token loop of Google's list APIs: reads the first page (no token),
+// then the page each answer names in `nextPageToken`, at most maxPages pages,
+// handing each page to take() in order. Stops early when the token is
+// cancelled (CancellationError).
+template <typename Page>
+QCoro::Task<void> forEachPage(int maxPages, std::function<QCoro::Task<Page>(std::optional<QString>)> fetchPage,
+                              std::function<void(const Page &)> take, CancelToken token = {})
+{
+    std::optional<QString> pageToken;
+    for (int page = 0; page < maxPages; ++page) {
+        token.throwIfCancelled();
+        const Page answer = co_await fetchPage(pageToken);
+        take(answer);
+        if (!answer.nextPageToken)
+            break;
+        pageToken = answer.nextPageToken;
+    }
 }
 
 namespace detail {
@@ -259,11 +317,15 @@ private:
     std::shared_ptr<detail::SharedState<T>> m_state;
 };
 
-// Starts a task nobody awaits; done (optional) receives its outcome on completion.
+// Starts a task nobody awaits; done (optional) receives its outcome on
+// completion. An exception thrown by done is logged, never lost.
 template <typename T>
 void start(QCoro::Task<T> task, std::function<void(Result<T>)> done = {});
 
 namespace detail {
+// Logs an exception a completion callback threw.
+void logDoneFailure(const std::exception_ptr &error);
+
 template <typename T>
 QCoro::Task<void> runDetached(QCoro::Task<T> task, std::function<void(Result<T>)> done)
 {
@@ -273,8 +335,13 @@ QCoro::Task<void> runDetached(QCoro::Task<T> task, std::function<void(Result<T>)
     } catch (...) {
         result.error = std::current_exception();
     }
-    if (done)
+    if (!done)
+        co_return;
+    try {
         done(result);
+    } catch (...) {
+        logDoneFailure(std::current_exception());
+    }
 }
 QCoro::Task<void> runDetachedVoid(QCoro::Task<void> task, std::function<void(std::exception_ptr)> done);
 } // namespace detail

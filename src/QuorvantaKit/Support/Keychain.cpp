@@ -4,46 +4,72 @@
 #include "Support/AppInfo.h"
 #include "Support/Log.h"
 
-#include <mutex>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 namespace {
 
-std::mutex storeLock;
-std::shared_ptr<SecretStore> storeOverride;
-
 QString itemLabel(const QString &key) { return QStringLiteral("Quorvanta (%1)").arg(key); }
+
+// The keyring's one worker: a pool of a single thread runs the calls in the order they were queued.
+QThreadPool &worker()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool();
+        p->setMaxThreadCount(1);
+        p->setObjectName(QStringLiteral("Keychain"));
+        return p;
+    }();
+    return *pool;
+}
+
+// What a call on the worker ends with: a value or the error it threw.
+template <typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+// Runs fn on the worker with the operation id bound for its log entries.
+template <typename T, typename Fn>
+QFuture<Outcome<T>> onWorker(std::optional<QString> op, Fn fn)
+{
+    return QtConcurrent::run(&worker(), [op = std::move(op), fn = std::move(fn)]() {
+        Log::OpBinding binding(op);
+        Outcome<T> outcome;
+        try {
+            outcome.value.emplace(fn());
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+}
 
 } // namespace
 
-namespace Keychain {
+Keychain::Keychain(std::shared_ptr<SecretStore> store) : m_store(std::move(store)) {}
 
-bool isDisabled() { return qEnvironmentVariableIsSet("QUORVANTA_SCREENSHOTS"); }
+Keychain Keychain::system()
+{
+    static const auto secretService = std::make_shared<LibsecretStore>();
+    return Keychain(secretService);
+}
 
-QString service()
+bool Keychain::isDisabled() { return qEnvironmentVariableIsSet("QUORVANTA_SCREENSHOTS"); }
+
+QString Keychain::service()
 {
     return AppInfo::bundleIdentifier().value_or(QStringLiteral("com.tarvel.quorvanta")) + QStringLiteral(".credentials");
 }
 
-std::shared_ptr<SecretStore> store()
-{
-    std::lock_guard guard(storeLock);
-    if (storeOverride)
-        return storeOverride;
-    static const auto secretService = std::make_shared<LibsecretStore>();
-    return secretService;
-}
-
-void setStoreForTesting(std::shared_ptr<SecretStore> replacement)
-{
-    std::lock_guard guard(storeLock);
-    storeOverride = std::move(replacement);
-}
-
-std::optional<QByteArray> data(const QString &key)
+std::optional<QByteArray> Keychain::data(const QString &key) const
 {
     if (isDisabled())
         return std::nullopt;
-    const SecretStore::ReadResult result = store()->read(service(), key);
+    const SecretStore::ReadResult result = m_store->read(service(), key);
     if (result.status == 0)
         return result.data;
     if (result.status != KeychainError::itemNotFound)
@@ -52,7 +78,7 @@ std::optional<QByteArray> data(const QString &key)
     return std::nullopt;
 }
 
-std::optional<QString> string(const QString &key)
+std::optional<QString> Keychain::string(const QString &key) const
 {
     const auto bytes = data(key);
     if (!bytes)
@@ -60,22 +86,22 @@ std::optional<QString> string(const QString &key)
     return QString::fromUtf8(*bytes);
 }
 
-void set(const std::optional<QByteArray> &bytes, const QString &key)
+void Keychain::set(const std::optional<QByteArray> &bytes, const QString &key) const
 {
     if (isDisabled())
         return;
     if (!bytes) {
-        const SecretStore::Result result = store()->remove(service(), key);
+        const SecretStore::Result result = m_store->remove(service(), key);
         if (!result.ok() && result.status != KeychainError::itemNotFound)
             throw KeychainError(result.status, result.detail);
         return;
     }
-    const SecretStore::Result result = store()->write(service(), key, itemLabel(key), *bytes);
+    const SecretStore::Result result = m_store->write(service(), key, itemLabel(key), *bytes);
     if (!result.ok())
         throw KeychainError(result.status, result.detail);
 }
 
-void setString(const std::optional<QString> &text, const QString &key)
+void Keychain::setString(const std::optional<QString> &text, const QString &key) const
 {
     const QString trimmed = text ? text->trimmed() : QString();
     if (trimmed.isEmpty()) {
@@ -85,11 +111,53 @@ void setString(const std::optional<QString> &text, const QString &key)
     set(trimmed.toUtf8(), key);
 }
 
-void deleteItem(const QString &key)
+void Keychain::deleteItem(const QString &key) const
 {
     if (isDisabled())
         return;
-    store()->remove(service(), key);
+    m_store->remove(service(), key);
 }
 
-} // namespace Keychain
+QCoro::Task<std::optional<QByteArray>> Keychain::read(QString key, Async::Context context) const
+{
+    return readIn(*this, std::move(key), std::move(context));
+}
+
+QCoro::Task<std::optional<QString>> Keychain::readString(QString key, Async::Context context) const
+{
+    return readStringIn(*this, std::move(key), std::move(context));
+}
+
+QCoro::Task<void> Keychain::write(std::optional<QByteArray> data, QString key, Async::Context context) const
+{
+    return writeIn(*this, std::move(data), std::move(key), std::move(context));
+}
+
+QCoro::Task<std::optional<QByteArray>> Keychain::readIn(Keychain self, QString key, Async::Context context)
+{
+    auto future = onWorker<std::optional<QByteArray>>(context.op, [self, key] { return self.data(key); });
+    const auto outcome = co_await std::move(future);
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return *outcome.value;
+}
+
+QCoro::Task<std::optional<QString>> Keychain::readStringIn(Keychain self, QString key, Async::Context context)
+{
+    auto future = onWorker<std::optional<QString>>(context.op, [self, key] { return self.string(key); });
+    const auto outcome = co_await std::move(future);
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return *outcome.value;
+}
+
+QCoro::Task<void> Keychain::writeIn(Keychain self, std::optional<QByteArray> data, QString key, Async::Context context)
+{
+    auto future = onWorker<bool>(context.op, [self, data, key] {
+        self.set(data, key);
+        return true;
+    });
+    const auto outcome = co_await std::move(future);
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+}

@@ -76,6 +76,9 @@ public:
     // Blocks until every entry submitted before the call is appended and reported.
     void flush();
 
+    // True on the log's own writer thread (where a synchronous write must not wait).
+    bool isOnQueue() const { return std::this_thread::get_id() == m_worker.get_id(); }
+
     void setReporter(Reporter reporter);
     void clearReporter();
 

@@ -3,19 +3,20 @@
 // A keyed cache of asynchronous loads with a lifetime and a capacity.
 //
 // Callers asking for the same key while nothing fresh is stored share one
-// load; that load runs detached (Async::Shared), so a caller that gives up
-// waiting does not cancel it for the others. Only successes are stored. Every
-// load is tagged with a fresh UUID: a load that was cleared or replaced
-// meanwhile neither stores its value nor removes the newer load's record.
+// load (Async::SharedLoad, one generation per clear()); that load runs
+// detached, so a caller that gives up waiting does not cancel it for the
+// others. Only successes are stored, and only by a load that neither clear()
+// nor a newer load of its key superseded meanwhile. Keys carry the account
+// themselves, so every load is of the one "account" the cache knows.
 //
 // Lives on the main thread like every stateful service; its tables are only
 // touched between suspensions, so no locks are needed.
 
 #include "Support/Async.h"
+#include "Support/SharedLoad.h"
 
 #include <QDateTime>
 #include <QHash>
-#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -38,23 +39,28 @@ public:
     // `waiter` ends only this caller's wait.
     QCoro::Task<Value> value(Key key, QDateTime now, Load load, Async::CancelToken waiter = {})
     {
-        return valueIn(m_state, std::move(key), std::move(now), std::move(load), std::move(waiter));
+        if (const auto it = m_state->values.constFind(key); it != m_state->values.cend() && it->expires > now)
+            return stored(Value(it->value));
+        const std::weak_ptr<State> weak = m_state;
+        const qint64 ttlMs = m_state->ttlMs;
+        const typename Async::SharedLoad<Value, Key>::Store store = [weak, key, now, ttlMs](const Value &value) {
+            if (const auto state = weak.lock())
+                storeValue(*state, key, now.addMSecs(ttlMs), value);
+        };
+        return m_loads.run(std::move(key), QString(), std::move(load), store, std::move(waiter));
     }
 
     // Cancels every running load, then forgets every load and every value.
     // Callers waiting on a cancelled load receive whatever it ends with.
     void clear()
     {
-        const auto pending = std::move(m_state->pending);
-        m_state->pending.clear();
         m_state->values.clear();
-        for (const auto &entry : pending)
-            entry.task.cancel();
+        m_loads.reset();
     }
 
     // For tests and diagnostics.
     int storedCount() const { return static_cast<int>(m_state->values.size()); }
-    int pendingCount() const { return static_cast<int>(m_state->pending.size()); }
+    int pendingCount() const { return m_loads.runningCount(); }
     bool contains(const Key &key) const { return m_state->values.contains(key); }
     std::optional<QDateTime> expiry(const Key &key) const
     {
@@ -69,59 +75,15 @@ private:
         QDateTime expires;
         Value value;
     };
-    struct Pending {
-        QUuid id;
-        Async::Shared<Value> task;
-    };
     struct State {
         QHash<Key, Stored> values;
-        QHash<Key, Pending> pending;
         qint64 ttlMs = 0;
         int capacity = 0;
     };
 
-    static QCoro::Task<Value> valueIn(std::shared_ptr<State> state, Key key, QDateTime now, Load load,
-                                      Async::CancelToken waiter)
-    {
-        if (const auto it = state->values.constFind(key); it != state->values.cend() && it->expires > now)
-            co_return Value(it->value); // a copy: co_return moves from an lvalue
+    static QCoro::Task<Value> stored(Value value) { co_return value; }
 
-        if (const auto it = state->pending.constFind(key); it != state->pending.cend() && it->task.isValid()) {
-            const Async::Shared<Value> running = it->task;
-            co_return co_await running.wait(waiter);
-        }
-
-        // The record goes in before the load starts: a load that ends without
-        // suspending must still find its own record.
-        const QUuid id = QUuid::createUuid();
-        state->pending.insert(key, Pending{id, {}});
-        const Async::Shared<Value> task = Async::Shared<Value>::start(
-            [state, key, now, load, id](Async::CancelToken token) { return runLoad(state, key, now, load, id, token); });
-        if (auto it = state->pending.find(key); it != state->pending.end() && it->id == id)
-            it->task = task;
-        co_return co_await task.wait(waiter);
-    }
-
-    // The body of one shared load: the load itself, then the store, guarded by the load's UUID.
-    static QCoro::Task<Value> runLoad(std::shared_ptr<State> state, Key key, QDateTime now, Load load, QUuid id,
-                                      Async::CancelToken token)
-    {
-        std::optional<Value> loaded;
-        try {
-            loaded.emplace(co_await load(token));
-        } catch (...) {
-            if (const auto it = state->pending.constFind(key); it != state->pending.cend() && it->id == id)
-                state->pending.erase(it);
-            throw;
-        }
-        if (const auto it = state->pending.constFind(key); it != state->pending.cend() && it->id == id) {
-            state->pending.erase(it);
-            store(*state, key, now.addMSecs(state->ttlMs), *loaded);
-        }
-        co_return std::move(*loaded);
-    }
-
-    static void store(State &state, const Key &key, const QDateTime &expires, const Value &value)
+    static void storeValue(State &state, const Key &key, const QDateTime &expires, const Value &value)
     {
         if (state.values.size() >= state.capacity && !state.values.contains(key)) {
             auto earliest = state.values.begin();
@@ -135,4 +97,5 @@ private:
     }
 
     std::shared_ptr<State> m_state;
+    Async::SharedLoad<Value, Key> m_loads;
 };

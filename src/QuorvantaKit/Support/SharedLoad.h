@@ -65,6 +65,9 @@ public:
         return it != m_state->pending.cend() && it->task.isValid() && !it->task.isFinished();
     }
 
+    // How many loads are running (one per key at most).
+    int runningCount() const { return static_cast<int>(m_state->pending.size()); }
+
     // The account of the load running for the key, if any.
     std::optional<QString> runningAccount(const Key &key = Key{}) const
     {

@@ -230,7 +230,7 @@ TEST(CalendarService, EveryCalendarFailingThrowsTheOfflineErrorFirst)
     // The list is read first (call 1); then the primary calendar is refused and the team calendar is offline.
     int calls = 0;
     CalendarService service(c.google.calendarBase(),
-                            GoogleAPI::Client([&calls](bool) { return secondCallOffline(&calls); }, c.clock),
+                            GoogleAPI::Client([&calls](bool, Async::CancelToken) { return secondCallOffline(&calls); }, c.clock),
                             [] { return std::optional<QString>(); }, seoul);
     await(service.fetch(dayFrom, dayTo, true)); // caches the list
     calls = 0;
@@ -410,4 +410,46 @@ TEST(CalendarService, ClearCachesDuringAHistoryLoad)
     ASSERT_TRUE(again);
     EXPECT_EQ(again->count, 3);
     EXPECT_EQ(c.google.count(eventsPrefix), 2);
+}
+
+TEST(CalendarService, HistoryWindowEndsAtTheFirstInstantOfADayStartingInAGap)
+{
+    // In Santiago the clocks go from 00:00 to 01:00 on 2024-09-08: the day
+    // starts at 01:00 (-03:00), and a meeting late on the 7th is inside the window.
+    Calendar c;
+    const QTimeZone santiago("America/Santiago");
+    CalendarService service{c.google.calendarBase(), GoogleAPI::Client(c.tokens.provider(), c.clock),
+                            [] { return std::optional<QString>("me@quorvanta.test"); }, santiago};
+    const QDateTime before = QDateTime(QDate(2024, 9, 7), QTime(23, 30), santiago);
+    ASSERT_TRUE(await(service.history("dana@partner.test", before, std::nullopt, 30)));
+    const auto requests = c.google.requests(eventsPrefix + "primary/events");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].param("timeMax"), "2024-09-08T04:00:00Z");
+    EXPECT_EQ(requests[0].param("timeMin"), "2024-08-08T04:00:00Z");
+}
+
+TEST(CalendarService, AResetDuringACalendarListLoadStoresNothing)
+{
+    Calendar c;
+    FakeHttpServer::Response slow = FakeHttpServer::Response::json(
+        R"({"items":[{"id":"old@group.calendar.google.com","selected":true,"accessRole":"reader"}]})");
+    slow.delayMs = 300;
+    c.google.failNext(listPath, 1, slow);
+    bool done = false;
+    Async::start<CalendarFetch>(c.service.fetch(dayFrom, dayTo, true), [&](auto) { done = true; });
+    ASSERT_TRUE(QuorvantaTest::spinUntil([&] { return c.google.count(listPath) == 1; }));
+    CalendarService::clearCaches();
+    ASSERT_TRUE(QuorvantaTest::spinUntil([&] { return done; }));
+    QuorvantaTest::spinUntil([] { return false; }, std::chrono::milliseconds(400));
+
+    // The next account reads its own list; nothing of the old one was kept.
+    await(c.service.fetch(dayFrom, dayTo, true));
+    EXPECT_EQ(c.google.count(listPath), 2);
+    EXPECT_TRUE(c.eventRequests("old@group.calendar.google.com").isEmpty());
+
+    // A list read for one account never answers for another.
+    CalendarService other{c.google.calendarBase(), GoogleAPI::Client(c.tokens.provider(), c.clock),
+                          [] { return std::optional<QString>("other@quorvanta.test"); }, seoul};
+    await(other.fetch(dayFrom, dayTo, true));
+    EXPECT_EQ(c.google.count(listPath), 3);
 }

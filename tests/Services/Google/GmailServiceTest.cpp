@@ -183,7 +183,7 @@ TEST(GmailService, EveryQueryFailingThrowsTheFirstQuerysErrorAfterLoggingInQuery
     QuorvantaTest::CapturedLog log;
     int calls = 0;
     GmailService service(google.gmailBase(),
-                         GoogleAPI::Client([&calls](bool) { return failingToken(&calls); },
+                         GoogleAPI::Client([&calls](bool, Async::CancelToken) { return failingToken(&calls); },
                                            std::make_shared<QuorvantaTest::RecordingClock>()),
                          [] { return std::optional(me); });
     try {

@@ -171,3 +171,32 @@ TEST(GoogleAPI, TokenFailureAndCancelledWait)
     EXPECT_TRUE(Log::isCancellation(error));
     EXPECT_EQ(server.count("/probe"), 1);
 }
+
+namespace {
+QCoro::Task<QString> tokenNeverComing(Async::Notifier *never, Async::CancelToken waiter)
+{
+    co_await Async::waitForSignal(never, &Async::Notifier::fired, waiter);
+    co_return QStringLiteral("late");
+}
+} // namespace
+
+TEST(GoogleAPI, CancellingACallEndsItsWaitForAToken)
+{
+    FakeGoogleServer google;
+    Async::Notifier never;
+    GoogleAPI::Client api([&never](bool, Async::CancelToken waiter) { return tokenNeverComing(&never, waiter); },
+                          std::make_shared<RecordingClock>());
+    Async::CancelToken token;
+    bool done = false;
+    std::exception_ptr error;
+    Async::start<QByteArray>(api.body(google.http().url("/probe"), Async::Context(token)), [&](auto r) {
+        error = r.error;
+        done = true;
+    });
+    QuorvantaTest::drainEvents();
+    EXPECT_FALSE(done);
+    token.cancel();
+    ASSERT_TRUE(QuorvantaTest::spinUntil([&] { return done; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(Log::isCancellation(error));
+    EXPECT_EQ(google.http().count("/probe"), 0);
+}

@@ -61,7 +61,7 @@ QCoro::Task<Snapshot> scriptedFetch(FetchScript *script, Async::CancelToken toke
     }
     if (!script->next)
         throw std::runtime_error("directory unavailable");
-    co_return *script->next;
+    co_return Snapshot(*script->next); // a copy: co_return moves from an lvalue, and fetches may share it
 }
 
 QCoro::Task<bool> scriptedScope(FetchScript *script)
@@ -369,4 +369,45 @@ TEST(PeopleDirectory, DirectoryFetchReadsThePeopleAPI)
     // A refused page fails the whole fetch.
     google.failNext("/v1/people", 1, 403, "Not allowed", "forbidden");
     EXPECT_THROW(await(fetch(Async::CancelToken())), GoogleAPIError);
+}
+
+TEST(PeopleDirectory, AnAccountWithoutAnAddressIsServedByOneDownload)
+{
+    Fixture f;
+    f.signedIn = std::nullopt;
+    f.script.immediate = true;
+    f.script.next = snapshotOf({{"dana@partner.test", dana}}, f.clock->now(), 2, std::nullopt);
+    EXPECT_EQ(await(f.directory.person("dana@partner.test")), dana);
+    EXPECT_EQ(await(f.directory.person("dana@partner.test")), dana);
+    EXPECT_EQ(f.script.fetches, 1);
+    const auto stored = f.readFile();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->account, std::nullopt);
+
+    // The saved file serves the next start as well, for the fresh period.
+    PeopleDirectory restarted{f.dir.filePath("people.json"), [&f] { return scriptedScope(&f.script); },
+                              [&f](Async::CancelToken token) { return scriptedFetch(&f.script, token); },
+                              [] { return std::optional<QString>(); }, f.clock};
+    EXPECT_EQ(await(restarted.person("dana@partner.test")), dana);
+    EXPECT_EQ(f.script.fetches, 1);
+}
+
+TEST(PeopleDirectory, AReaderOfTheNextAccountNeverJoinsOrGetsTheOldAccountsRefresh)
+{
+    Fixture f;
+    auto old = startLookup(f.directory, "dana@partner.test");
+    ASSERT_TRUE(spinUntil([&] { return f.script.fetches == 1; }));
+
+    // Another account signs in while the first account's refresh runs.
+    f.signedIn = QStringLiteral("next@other.test");
+    auto next = startLookup(f.directory, "dana@partner.test");
+    ASSERT_TRUE(spinUntil([&] { return f.script.fetches == 2; }));
+    f.script.release(snapshotOf({{"dana@partner.test", dana}}, f.clock->now()));
+    ASSERT_TRUE(spinUntil([&] { return old->done && next->done; }));
+    // The first account's reader is not answered once the account changed.
+    EXPECT_EQ(old->person, std::nullopt);
+    EXPECT_EQ(next->person, dana);
+    const auto stored = f.readFile();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->account, Log::ref(QStringLiteral("next@other.test")));
 }

@@ -4,6 +4,7 @@
 #include "Models/GCalCalendarList.h"
 #include "Models/GCalEventList.h"
 #include "Support/RequestCache.h"
+#include "Support/SharedLoad.h"
 #include "Support/HTTP.h"
 #include "Support/JSONReader.h"
 
@@ -15,9 +16,18 @@ namespace {
 
 const QString primaryID = QStringLiteral("primary");
 
-// The calendar ids last read from the calendar list, and when that load finished.
+// The calendar ids last read from the calendar list, the account they were
+// read for, and when that load finished. One list load at a time per account;
+// clearCaches() starts a new generation, so a load that was running then
+// stores nothing when it ends.
 struct CalendarListCache {
-    std::optional<std::pair<QStringList, QDateTime>> cached;
+    struct Entry {
+        QStringList ids;
+        QDateTime loadedAt;
+        QString account;
+    };
+    std::optional<Entry> cached;
+    Async::SharedLoad<QStringList> loads;
 };
 
 CalendarListCache &calendarList()
@@ -48,17 +58,6 @@ QString dedupKey(const Meeting &meeting)
 }
 
 } // namespace
-
-size_t qHash(const CalendarService::HistoryKey &key, size_t seed)
-{
-    QtPrivate::QHashCombine combine;
-    seed = combine(seed, key.account.has_value());
-    seed = combine(seed, key.account.value_or(QString()));
-    seed = combine(seed, key.email);
-    seed = combine(seed, key.day.toMSecsSinceEpoch());
-    seed = combine(seed, key.days);
-    return seed;
-}
 
 CalendarService::CalendarService(QString base, GoogleAPI::Client api, AccountSource account, QTimeZone zone)
     : m_base(std::move(base)), m_api(std::move(api)), m_account(std::move(account)), m_zone(std::move(zone))
@@ -128,6 +127,7 @@ void CalendarService::invalidateCalendarList() { calendarList().cached.reset(); 
 void CalendarService::clearCaches()
 {
     invalidateCalendarList();
+    calendarList().loads.reset();
     historyCache().clear();
 }
 
@@ -145,17 +145,23 @@ QCoro::Task<CalendarFetch> CalendarService::fetchIn(CalendarService self, QDateT
     QStringList requested{primaryID};
     bool listFailed = false;
     if (allCalendars) {
+        const QString account = self.m_account ? self.m_account().value_or(QString()).toLower() : QString();
         const auto &cached = calendarList().cached;
         const QDateTime now = self.m_api.clock()->now();
-        if (cached && cached->second.secsTo(now) < calendarListLifetimeSeconds) {
-            requested = cached->first;
+        if (cached && cached->account == account && cached->loadedAt.secsTo(now) < calendarListLifetimeSeconds) {
+            requested = cached->ids;
         } else {
-            // The list request runs outside the cache; a failure leaves the cache as it was.
+            // One list load per account at a time; a failure leaves the cache as it was.
+            const std::shared_ptr<Async::Clock> clock = self.m_api.clock();
+            const Async::SharedLoad<QStringList>::Make make = [self, context](Async::CancelToken token) {
+                return visibleCalendarIDs(self, Async::Context{token, context.op});
+            };
+            const Async::SharedLoad<QStringList>::Store store = [clock, account](const QStringList &ids) {
+                calendarList().cached = CalendarListCache::Entry{ids, clock->now(), account};
+            };
             try {
-                auto listing = visibleCalendarIDs(self, context);
-                const QStringList ids = co_await std::move(listing);
-                calendarList().cached = std::make_pair(ids, self.m_api.clock()->now());
-                requested = ids;
+                auto listing = calendarList().loads.run(account, make, store, context.token);
+                requested = co_await std::move(listing);
             } catch (...) {
                 const auto error = std::current_exception();
                 listFailed = true;
@@ -168,34 +174,33 @@ QCoro::Task<CalendarFetch> CalendarService::fetchIn(CalendarService self, QDateT
     }
 
     std::vector<QString> inputs(requested.begin(), requested.end());
-    std::function<QCoro::Task<std::vector<Meeting>>(const QString &, size_t)> read =
-        [self, from, to, context](const QString &id, size_t) { return events(self, id, from, to, context.child()); };
-    auto group = Async::forEachParallel<QString, std::vector<Meeting>>(inputs, std::move(read));
+    const auto read = [self, from, to, context](const QString &id, size_t) {
+        return events(self, id, from, to, context.child());
+    };
+    auto group = Async::forEachParallel(inputs, read);
     auto results = co_await std::move(group);
 
     CalendarFetch fetched;
     fetched.listFailed = listFailed;
     std::vector<Meeting> collected;
-    std::exception_ptr representative;
-    for (size_t i = 0; i < results.size(); ++i) {
-        auto &result = results[i];
-        if (result.ok()) {
+    for (auto &result : results) {
+        if (result.ok())
             collected.insert(collected.end(), std::make_move_iterator(result.value->begin()),
                              std::make_move_iterator(result.value->end()));
-            continue;
-        }
+    }
+    // One calendar's failure is logged and skipped; an offline failure is the
+    // most useful one to report when every calendar failed.
+    const std::function<void(size_t, const std::exception_ptr &)> failed = [&](size_t i, const std::exception_ptr &error) {
         fetched.failedCalendars.insert(inputs[i]);
-        // An offline failure is the most useful one to report when everything failed.
-        if (!representative || (!Log::isNoNetwork(representative) && Log::isNoNetwork(result.error)))
-            representative = result.error;
-        Log::Fields fields = Log::describe(result.error);
+        Log::Fields fields = Log::describe(error);
         if (!fields.contains(QStringLiteral("calendar")))
             fields.insert(QStringLiteral("calendar"), Log::ref(inputs[i]));
-        context.log(failureLevel(result.error), Log::Category::calendar, QStringLiteral("calendar.failed"), std::nullopt,
-                    fields);
-    }
-    if (fetched.failedCalendars.size() == static_cast<qsizetype>(inputs.size()) && representative)
-        std::rethrow_exception(representative);
+        context.log(failureLevel(error), Log::Category::calendar, QStringLiteral("calendar.failed"), std::nullopt, fields);
+    };
+    const std::function<bool(const std::exception_ptr &)> offline = [](const std::exception_ptr &error) {
+        return Log::isNoNetwork(error);
+    };
+    Async::failOnlyIfAllFailed(results, failed, offline);
 
     fetched.meetings = deduplicate(std::move(collected));
     sortMeetings(fetched.meetings);
@@ -224,26 +229,26 @@ QCoro::Task<std::vector<Meeting>> CalendarService::events(CalendarService self, 
                                                           QDateTime to, Async::Context context)
 {
     std::vector<Meeting> meetings;
-    std::optional<QString> pageToken;
-    for (int page = 0; page < maxEventPages; ++page) {
-        HTTP::Pairs pairs{{QStringLiteral("timeMin"), iso8601(from)},
-                          {QStringLiteral("timeMax"), iso8601(to)},
-                          {QStringLiteral("singleEvents"), QStringLiteral("true")},
-                          {QStringLiteral("orderBy"), QStringLiteral("startTime")},
-                          {QStringLiteral("maxResults"), QStringLiteral("250")}};
-        if (pageToken)
-            pairs.append({QStringLiteral("pageToken"), *pageToken});
-        const QUrl url =
-            HTTP::url(self.m_base + QStringLiteral("/calendars/") + HTTP::escape(calendarID) + QStringLiteral("/events"), pairs);
-        auto request = self.m_api.get<GCalEventList>(url, context);
-        const GCalEventList answer = co_await std::move(request);
+    const std::function<QCoro::Task<GCalEventList>(std::optional<QString>)> page =
+        [self, calendarID, from, to, context](std::optional<QString> pageToken) {
+            HTTP::Pairs pairs{{QStringLiteral("timeMin"), iso8601(from)},
+                              {QStringLiteral("timeMax"), iso8601(to)},
+                              {QStringLiteral("singleEvents"), QStringLiteral("true")},
+                              {QStringLiteral("orderBy"), QStringLiteral("startTime")},
+                              {QStringLiteral("maxResults"), QStringLiteral("250")}};
+            if (pageToken)
+                pairs.append({QStringLiteral("pageToken"), *pageToken});
+            const QUrl url = HTTP::url(
+                self.m_base + QStringLiteral("/calendars/") + HTTP::escape(calendarID) + QStringLiteral("/events"), pairs);
+            return self.m_api.get<GCalEventList>(url, context);
+        };
+    const std::function<void(const GCalEventList &)> take = [&meetings, &self, &calendarID](const GCalEventList &answer) {
         for (const auto &event : answer.items.value_or(std::vector<GCalEvent>{}))
             if (auto meeting = EventMapper::meeting(event, calendarID, self.m_zone))
                 meetings.push_back(std::move(*meeting));
-        if (!answer.nextPageToken)
-            break;
-        pageToken = answer.nextPageToken;
-    }
+    };
+    auto pages = Async::forEachPage<GCalEventList>(maxEventPages, page, take, context.token);
+    co_await std::move(pages);
     co_return meetings;
 }
 
@@ -262,8 +267,10 @@ QCoro::Task<std::optional<CalendarService::HistoryAnswer>> CalendarService::hist
                                                                                      int days, Async::Context context)
 {
     const QDateTime local = before.toTimeZone(self.m_zone);
-    const QDateTime dayStart = QDateTime(local.date(), QTime(0, 0), self.m_zone).toUTC();
-    QDateTime windowEnd = QDateTime(local.date().addDays(1), QTime(0, 0), self.m_zone).toUTC();
+    // The day's first valid instant: midnight itself does not exist on a day
+    // that starts in a daylight-saving gap.
+    const QDateTime dayStart = local.date().startOfDay(self.m_zone).toUTC();
+    QDateTime windowEnd = local.date().addDays(1).startOfDay(self.m_zone).toUTC();
     if (!windowEnd.isValid())
         windowEnd = before;
 
@@ -309,26 +316,26 @@ QCoro::Task<std::vector<Meeting>> CalendarService::fetchHistory(CalendarService 
                                                                 QDateTime to, Async::Context context)
 {
     std::vector<GCalEvent> gathered;
-    std::optional<QString> pageToken;
-    for (int page = 0; page < maxHistoryPages; ++page) {
-        HTTP::Pairs pairs{{QStringLiteral("q"), email},
-                          {QStringLiteral("timeMin"), iso8601(from)},
-                          {QStringLiteral("timeMax"), iso8601(to)},
-                          {QStringLiteral("singleEvents"), QStringLiteral("true")},
-                          {QStringLiteral("orderBy"), QStringLiteral("startTime")},
-                          {QStringLiteral("maxResults"), QStringLiteral("250")},
-                          {QStringLiteral("fields"), historyFields}};
-        if (pageToken)
-            pairs.append({QStringLiteral("pageToken"), *pageToken});
-        const QUrl url = HTTP::url(self.m_base + QStringLiteral("/calendars/primary/events"), pairs);
-        auto request = self.m_api.get<GCalEventList>(url, context);
-        const GCalEventList answer = co_await std::move(request);
+    const std::function<QCoro::Task<GCalEventList>(std::optional<QString>)> page =
+        [self, email, from, to, context](std::optional<QString> pageToken) {
+            HTTP::Pairs pairs{{QStringLiteral("q"), email},
+                              {QStringLiteral("timeMin"), iso8601(from)},
+                              {QStringLiteral("timeMax"), iso8601(to)},
+                              {QStringLiteral("singleEvents"), QStringLiteral("true")},
+                              {QStringLiteral("orderBy"), QStringLiteral("startTime")},
+                              {QStringLiteral("maxResults"), QStringLiteral("250")},
+                              {QStringLiteral("fields"), historyFields}};
+            if (pageToken)
+                pairs.append({QStringLiteral("pageToken"), *pageToken});
+            const QUrl url = HTTP::url(self.m_base + QStringLiteral("/calendars/primary/events"), pairs);
+            return self.m_api.get<GCalEventList>(url, context);
+        };
+    const std::function<void(const GCalEventList &)> take = [&gathered](const GCalEventList &answer) {
         const auto items = answer.items.value_or(std::vector<GCalEvent>{});
         gathered.insert(gathered.end(), items.begin(), items.end());
-        if (!answer.nextPageToken)
-            break;
-        pageToken = answer.nextPageToken;
-    }
+    };
+    auto pages = Async::forEachPage<GCalEventList>(maxHistoryPages, page, take, context.token);
+    co_await std::move(pages);
     std::vector<Meeting> meetings;
     for (const auto &event : gathered)
         if (auto meeting = EventMapper::meeting(event, primaryID, self.m_zone))

@@ -9,11 +9,12 @@
 
 #include "Models/Meeting.h"
 #include "Services/Google/CalendarFetch.h"
+#include "Services/Google/CalendarHistoryAnswer.h"
+#include "Services/Google/CalendarHistoryKey.h"
 #include "Services/Google/GoogleAPI.h"
 #include "Support/Log.h"
 
 #include <QDateTime>
-#include <QHashFunctions>
 #include <QStringList>
 #include <QTimeZone>
 
@@ -26,23 +27,9 @@ public:
     // The signed-in account's e-mail as stored with the credential; absent when signed out.
     using AccountSource = std::function<std::optional<QString>()>;
 
-    // The key of a person's loaded meetings in the history cache.
-    struct HistoryKey {
-        std::optional<QString> account;
-        QString email; // lower case
-        QDateTime day; // start of the day of `before` in the user's time zone
-        int days = 0;
-
-        bool operator==(const HistoryKey &) const = default;
-    };
-
-    // How often the user met the person, and the latest of those meetings.
-    struct HistoryAnswer {
-        int count = 0;
-        std::optional<Meeting> last;
-
-        bool operator==(const HistoryAnswer &) const = default;
-    };
+    // The records live in files of their own; the names stay for the callers.
+    using HistoryKey = CalendarHistoryKey;
+    using HistoryAnswer = CalendarHistoryAnswer;
 
     // `base` is the API's address without a trailing "/"; `zone` is the user's
     // time zone (all-day events and day starts).
@@ -100,5 +87,3 @@ private:
     AccountSource m_account;
     QTimeZone m_zone;
 };
-
-size_t qHash(const CalendarService::HistoryKey &key, size_t seed = 0);

@@ -69,19 +69,6 @@ QString lastCharacters(const QString &text, qsizetype count)
 
 } // namespace
 
-GmailService::MessageList GmailService::MessageList::fromJSON(const JSONReader &json)
-{
-    MessageList list;
-    json.toObject();
-    if (const auto messages = json.optionalArray(QStringLiteral("messages"))) {
-        list.messages.emplace();
-        for (const auto &entry : *messages)
-            list.messages->push_back(Ref{entry.string(QStringLiteral("id"))});
-    }
-    list.resultSizeEstimate = json.optionalInteger(QStringLiteral("resultSizeEstimate"));
-    return list;
-}
-
 GmailService::GmailService(QString base, GoogleAPI::Client api, AccountSource account)
     : m_base(std::move(base)), m_api(std::move(api)), m_account(std::move(account))
 {
@@ -166,10 +153,8 @@ QCoro::Task<std::vector<GmailService::MessageMeta>> GmailService::metas(GmailSer
                                                                        Async::Context context)
 {
     std::vector<QString> inputs(ids.begin(), ids.end());
-    std::function<QCoro::Task<MessageMeta>(const QString &, size_t)> read = [self, context](const QString &id, size_t) {
-        return readMeta(self, id, context.child());
-    };
-    auto group = Async::forEachParallel<QString, MessageMeta>(std::move(inputs), std::move(read));
+    const auto read = [self, context](const QString &id, size_t) { return readMeta(self, id, context.child()); };
+    auto group = Async::forEachParallel(inputs, read);
     const auto results = co_await std::move(group);
     std::vector<MessageMeta> out;
     for (const auto &result : results)
@@ -190,24 +175,24 @@ QCoro::Task<std::vector<EmailSnippet>> GmailService::searchIn(GmailService self,
                                                               int limit, Async::Context context)
 {
     std::vector<QString> inputs(queries.begin(), queries.end());
-    std::function<QCoro::Task<MessageList>(const QString &, size_t)> readList =
-        [self, perQuery, context](const QString &query, size_t) { return list(self, query, perQuery, context.child()); };
-    auto listGroup = Async::forEachParallel<QString, MessageList>(std::move(inputs), std::move(readList));
+    const auto readList = [self, perQuery, context](const QString &query, size_t) {
+        return list(self, query, perQuery, context.child());
+    };
+    auto listGroup = Async::forEachParallel(inputs, readList);
     const auto lists = co_await std::move(listGroup);
 
-    std::exception_ptr firstError;
-    int failures = 0;
+    // A failed query is logged and skipped; the search fails only when every query failed.
+    const std::function<void(size_t, const std::exception_ptr &)> failed = [&context](size_t, const std::exception_ptr &error) {
+        context.log(Log::Level::warning, Log::Category::gmail, QStringLiteral("search.failed"), Log::message(error),
+                    Log::describe(error));
+    };
+    Async::failOnlyIfAllFailed(lists, failed);
+
     QStringList ids;
     QSet<QString> seen;
     for (const auto &result : lists) {
-        if (!result.ok()) {
-            ++failures;
-            if (!firstError)
-                firstError = result.error;
-            context.log(Log::Level::warning, Log::Category::gmail, QStringLiteral("search.failed"),
-                        Log::message(result.error), Log::describe(result.error));
+        if (!result.ok())
             continue;
-        }
         for (const auto &ref : result.value->messages.value_or(std::vector<MessageList::Ref>{})) {
             if (seen.contains(ref.id))
                 continue;
@@ -215,15 +200,11 @@ QCoro::Task<std::vector<EmailSnippet>> GmailService::searchIn(GmailService self,
             ids.append(ref.id);
         }
     }
-    if (!lists.empty() && failures == static_cast<int>(lists.size()))
-        std::rethrow_exception(firstError);
 
     ids = ids.mid(0, std::max(0, limit));
     std::vector<QString> kept(ids.begin(), ids.end());
-    std::function<QCoro::Task<EmailSnippet>(const QString &, size_t)> read = [self, context](const QString &id, size_t) {
-        return fetch(self, id, context.child());
-    };
-    auto fetchGroup = Async::forEachParallel<QString, EmailSnippet>(std::move(kept), std::move(read));
+    const auto read = [self, context](const QString &id, size_t) { return fetch(self, id, context.child()); };
+    auto fetchGroup = Async::forEachParallel(kept, read);
     const auto messages = co_await std::move(fetchGroup);
     std::vector<EmailSnippet> out;
     for (const auto &result : messages)

@@ -7,7 +7,10 @@
 // latestBody() are shared by all values for the life of the process.
 
 #include "Services/Google/EmailSnippet.h"
+#include "Services/Google/GmailHistory.h"
+#include "Services/Google/GmailListing.h"
 #include "Services/Google/GmailMessage.h"
+#include "Services/Google/GmailMetadata.h"
 #include "Services/Google/GoogleAPI.h"
 
 #include <QDateTime>
@@ -19,34 +22,10 @@
 
 class GmailService {
 public:
-    // One page of the message list.
-    struct MessageList {
-        struct Ref {
-            QString id;
-        };
-        std::optional<std::vector<Ref>> messages;
-        std::optional<qint64> resultSizeEstimate;
-
-        static MessageList fromJSON(const JSONReader &json);
-    };
-
-    // The metadata of one message.
-    struct MessageMeta {
-        QString from;
-        QString subject;
-        std::optional<QDateTime> date;
-        QString snippet;
-
-        bool operator==(const MessageMeta &) const = default;
-    };
-
-    // How much mail was exchanged with a person, and the newest of it.
-    struct History {
-        qint64 estimate = 0;
-        std::vector<MessageMeta> recent;
-
-        bool operator==(const History &) const = default;
-    };
+    // The records live in files of their own; the names stay for the callers.
+    using MessageList = GmailListing;
+    using MessageMeta = GmailMetadata;
+    using History = GmailHistory;
 
     // The signed-in account's e-mail as stored with the credential; absent when signed out.
     using AccountSource = std::function<std::optional<QString>()>;

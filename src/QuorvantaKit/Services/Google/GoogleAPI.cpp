@@ -23,7 +23,9 @@ Client::Client(TokenProvider tokens, std::shared_ptr<Async::Clock> clock)
 
 Client Client::signedIn()
 {
-    return Client([](bool forceRefresh) { return GoogleAuth::shared().accessToken(forceRefresh); });
+    return Client([](bool forceRefresh, Async::CancelToken waiter) {
+        return GoogleAuth::shared().accessToken(forceRefresh, std::move(waiter));
+    });
 }
 
 std::optional<QString> signedInEmail() { return GoogleAuth::shared().currentEmail(); }
@@ -41,7 +43,7 @@ QCoro::Task<QByteArray> Client::run(TokenProvider tokens, std::shared_ptr<Async:
     // Once a forced refresh was asked for, every later request of the call asks again.
     bool forceRefresh = false;
     for (;;) {
-        const QString token = co_await tokens(forceRefresh);
+        const QString token = co_await tokens(forceRefresh, context.token);
 
         HTTP::Request request = HTTP::Request::get(url);
         request.timeoutSeconds = timeoutSeconds;

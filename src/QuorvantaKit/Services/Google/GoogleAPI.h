@@ -18,8 +18,10 @@
 
 namespace GoogleAPI {
 
-// The current access token; forceRefresh asks for a new one even when the stored one looks valid.
-using TokenProvider = std::function<QCoro::Task<QString>(bool forceRefresh)>;
+// The current access token; forceRefresh asks for a new one even when the
+// stored one looks valid. Cancelling `waiter` ends the caller's wait for it
+// (a refresh shared with others goes on).
+using TokenProvider = std::function<QCoro::Task<QString>(bool forceRefresh, Async::CancelToken waiter)>;
 
 inline constexpr int timeoutSeconds = 60;
 inline constexpr std::chrono::milliseconds baseWait{800};

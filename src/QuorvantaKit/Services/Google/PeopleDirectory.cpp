@@ -13,118 +13,6 @@
 
 #include <algorithm>
 
-// ---- Records ----
-
-QJsonObject PeopleDirectory::Person::toJSON() const
-{
-    QJsonObject json;
-    if (name)
-        json.insert(QStringLiteral("name"), *name);
-    if (photoURL)
-        // Encoded form: the decoded one ("%20" as a blank) would not read back.
-        json.insert(QStringLiteral("photoURL"), photoURL->toString(QUrl::FullyEncoded));
-    if (title)
-        json.insert(QStringLiteral("title"), *title);
-    if (department)
-        json.insert(QStringLiteral("department"), *department);
-    return json;
-}
-
-PeopleDirectory::Person PeopleDirectory::Person::fromJSON(const JSONReader &json)
-{
-    Person person;
-    json.toObject();
-    person.name = json.optionalString(QStringLiteral("name"));
-    if (const auto photo = json.optionalString(QStringLiteral("photoURL"))) {
-        const QUrl url(*photo, QUrl::StrictMode);
-        if (!url.isValid() || url.isRelative())
-            json.at(QStringLiteral("photoURL")).fail(DecodingError::Kind::dataCorrupted, QStringLiteral("Invalid URL string."));
-        person.photoURL = url;
-    }
-    person.title = json.optionalString(QStringLiteral("title"));
-    person.department = json.optionalString(QStringLiteral("department"));
-    return person;
-}
-
-QJsonObject PeopleDirectory::Snapshot::toJSON() const
-{
-    QJsonObject map;
-    for (const auto &[email, person] : people)
-        map.insert(email, person.toJSON());
-    QJsonObject json{{QStringLiteral("loadedAt"), iso8601(loadedAt)}, {QStringLiteral("people"), map}};
-    if (version)
-        json.insert(QStringLiteral("version"), *version);
-    if (account)
-        json.insert(QStringLiteral("account"), *account);
-    return json;
-}
-
-PeopleDirectory::Snapshot PeopleDirectory::Snapshot::fromJSON(const JSONReader &json)
-{
-    Snapshot snapshot;
-    snapshot.version = json.optionalInteger(QStringLiteral("version"));
-    snapshot.loadedAt = json.date(QStringLiteral("loadedAt"));
-    const JSONReader people = json.at(QStringLiteral("people"));
-    const QJsonObject map = people.toObject();
-    for (auto it = map.begin(); it != map.end(); ++it)
-        snapshot.people.emplace(it.key(), Person::fromJSON(people.at(it.key())));
-    snapshot.account = json.optionalString(QStringLiteral("account"));
-    return snapshot;
-}
-
-namespace {
-
-std::optional<PeopleDirectory::DirectoryPage::Metadata> readMetadata(const JSONReader &owner)
-{
-    const auto metadata = owner.optional(QStringLiteral("metadata"));
-    if (!metadata)
-        return std::nullopt;
-    metadata->toObject();
-    return PeopleDirectory::DirectoryPage::Metadata{metadata->optionalBool(QStringLiteral("primary"))};
-}
-
-template <typename T>
-std::optional<std::vector<T>> readList(const JSONReader &owner, const QString &key,
-                                       const std::function<T(const JSONReader &)> &read)
-{
-    const auto items = owner.optionalArray(key);
-    if (!items)
-        return std::nullopt;
-    std::vector<T> out;
-    for (const auto &item : *items) {
-        item.toObject();
-        out.push_back(read(item));
-    }
-    return out;
-}
-
-} // namespace
-
-PeopleDirectory::DirectoryPage PeopleDirectory::DirectoryPage::fromJSON(const JSONReader &json)
-{
-    DirectoryPage page;
-    json.toObject();
-    page.nextPageToken = json.optionalString(QStringLiteral("nextPageToken"));
-    page.people = readList<Entry>(json, QStringLiteral("people"), [](const JSONReader &entry) {
-        Entry e;
-        e.names = readList<Name>(entry, QStringLiteral("names"), [](const JSONReader &n) {
-            return Name{n.optionalString(QStringLiteral("displayName")), readMetadata(n)};
-        });
-        e.photos = readList<Photo>(entry, QStringLiteral("photos"), [](const JSONReader &p) {
-            return Photo{p.optionalString(QStringLiteral("url")), p.optionalBool(QStringLiteral("default"))};
-        });
-        e.emailAddresses = readList<Email>(entry, QStringLiteral("emailAddresses"), [](const JSONReader &m) {
-            return Email{m.optionalString(QStringLiteral("value"))};
-        });
-        e.organizations = readList<Organization>(entry, QStringLiteral("organizations"), [](const JSONReader &o) {
-            return Organization{o.optionalString(QStringLiteral("title")), o.optionalString(QStringLiteral("department")),
-                                readMetadata(o)};
-        });
-        return e;
-    });
-    return page;
-}
-
 // ---- The file ----
 
 namespace {
@@ -145,13 +33,13 @@ void saveFile(const QString &path, const PeopleDirectory::Snapshot &snapshot)
 
 struct PeopleDirectory::State {
     std::optional<Snapshot> snapshot;
-    Async::Shared<std::optional<Snapshot>> loadTask;
+    // Refreshes keyed by the account's stamp ("" for an account without an address).
+    Async::SharedLoad<std::optional<Snapshot>> refreshes;
     QString filePath;
     ScopeTest hasDirectoryScope;
     Fetch fetch;
     AccountSource account;
     std::shared_ptr<Async::Clock> clock;
-    qint64 generation = 0;
     std::optional<QDateTime> failedAt;
 
     std::optional<QString> accountRef() const
@@ -161,10 +49,11 @@ struct PeopleDirectory::State {
             return std::nullopt;
         return Log::ref(email->toLower());
     }
-    // Of the current format and of the signed-in account.
+    // Of the current format and of the signed-in account (an absent stamp
+    // matches an account without an address).
     bool isCurrent(const Snapshot &s) const
     {
-        return s.version == Snapshot::currentVersion && s.account && s.account == accountRef();
+        return s.version == Snapshot::currentVersion && s.account == accountRef();
     }
     bool isFresh(const Snapshot &s) const
     {
@@ -202,81 +91,88 @@ QCoro::Task<std::optional<PeopleDirectory::Snapshot>> PeopleDirectory::load(std:
         }
     }
 
-    const qint64 generation = state->generation;
+    const quint64 generation = state->refreshes.generation();
+    const auto account = state->accountRef();
     const bool scope = co_await state->hasDirectoryScope();
-    if (state->generation != generation)
+    if (state->refreshes.generation() != generation || state->accountRef() != account)
         co_return std::nullopt;
     if (!scope)
         co_return std::optional<Snapshot>(state->snapshot);
     if (state->failedAt && state->failedAt->secsTo(state->clock->now()) < failureBackoffSeconds)
         co_return std::optional<Snapshot>(state->snapshot);
 
-    const auto refresh = refreshTask(state);
-    if (state->snapshot && state->isCurrent(*state->snapshot))
+    auto running = refresh(state);
+    // An older copy of this account answers at once; the refresh goes on.
+    if (state->snapshot && state->isCurrent(*state->snapshot)) {
+        Async::start<std::optional<Snapshot>>(std::move(running));
         co_return std::optional<Snapshot>(state->snapshot);
+    }
 
-    std::optional<Snapshot> result = co_await refresh.wait();
-    if (state->generation != generation)
+    std::optional<Snapshot> result = co_await std::move(running);
+    // Answered only while the directory and the account are still the ones asked for.
+    if (state->refreshes.generation() != generation || state->accountRef() != account)
         co_return std::nullopt;
+    if (!result)
+        co_return std::optional<Snapshot>(state->snapshot);
     co_return result;
 }
 
-Async::Shared<std::optional<PeopleDirectory::Snapshot>> PeopleDirectory::refreshTask(const std::shared_ptr<State> &state)
+// Joins the refresh of the signed-in account, or starts one.
+QCoro::Task<std::optional<PeopleDirectory::Snapshot>> PeopleDirectory::refresh(const std::shared_ptr<State> &state)
 {
-    if (state->loadTask.isValid())
-        return state->loadTask;
     const QDateTime started = state->clock->now();
-    const qint64 generation = state->generation;
     const auto account = state->accountRef();
-    auto task = Async::Shared<std::optional<Snapshot>>::start([state, generation, started, account](Async::CancelToken token) {
-        return runRefresh(state, generation, started, account, token);
-    });
-    // A refresh that ended without suspending has already been finished.
-    if (!task.isFinished())
-        state->loadTask = task;
-    return task;
+    const std::weak_ptr<State> weak = state;
+    const Fetch fetch = state->fetch;
+    const Async::SharedLoad<std::optional<Snapshot>>::Make make = [weak, fetch, account](Async::CancelToken token) {
+        return runRefresh(weak, fetch, account, token);
+    };
+    const Async::SharedLoad<std::optional<Snapshot>>::Store store = [weak, account, started](const std::optional<Snapshot> &s) {
+        if (const auto held = weak.lock())
+            finish(*held, s, account, started);
+    };
+    return state->refreshes.run(account.value_or(QString()), make, store);
 }
 
-QCoro::Task<std::optional<PeopleDirectory::Snapshot>> PeopleDirectory::runRefresh(std::shared_ptr<State> state,
-                                                                                  qint64 startGeneration,
-                                                                                  QDateTime started,
+// The fetch, stamped with the account; a failure is logged and ends as no snapshot.
+QCoro::Task<std::optional<PeopleDirectory::Snapshot>> PeopleDirectory::runRefresh(std::weak_ptr<State> weak, Fetch fetch,
                                                                                   std::optional<QString> account,
                                                                                   Async::CancelToken token)
 {
     std::optional<Snapshot> fetched;
     std::exception_ptr failure;
     try {
-        fetched = co_await state->fetch(token);
+        fetched = co_await fetch(token);
         fetched->account = account;
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
+        // Cancelled by clear(): nothing to note, and nothing is stored.
         if (token.isCancelled())
             co_return std::nullopt;
         Log::shared().write(Log::Level::warning, Log::Category::people, QStringLiteral("directory.failed"),
                             Log::message(failure), Log::describe(failure));
     }
-    co_return finish(*state, std::move(fetched), startGeneration, started);
+    co_return fetched;
 }
 
-std::optional<PeopleDirectory::Snapshot> PeopleDirectory::finish(State &state, std::optional<Snapshot> snapshot,
-                                                                 qint64 startGeneration, const QDateTime &started)
+// Keeps what a current refresh brought (or notes its failure), unless the account changed meanwhile.
+void PeopleDirectory::finish(State &state, const std::optional<Snapshot> &snapshot, const std::optional<QString> &account,
+                             const QDateTime &started)
 {
-    if (state.generation != startGeneration)
-        return std::nullopt;
-    state.loadTask = {};
+    if (state.accountRef() != account)
+        return;
     if (!snapshot) {
         state.failedAt = state.clock->now();
-        return state.snapshot;
+        return;
     }
-    state.snapshot = std::move(snapshot);
+    state.snapshot = snapshot;
     state.failedAt.reset();
     saveFile(state.filePath, *state.snapshot);
     Log::shared().write(Log::Level::info, Log::Category::people, QStringLiteral("directory.loaded"), std::nullopt,
                         Log::Fields{{QStringLiteral("people"), static_cast<qint64>(state.snapshot->people.size())},
                                     {QStringLiteral("ms"), started.msecsTo(state.clock->now())}});
-    return state.snapshot;
 }
 
 QCoro::Task<std::vector<Meeting>> PeopleDirectory::enrich(std::vector<Meeting> meetings)
@@ -323,14 +219,11 @@ QCoro::Task<std::optional<PeopleDirectory::Person>> PeopleDirectory::personIn(st
 
 void PeopleDirectory::clear()
 {
-    const auto running = m_state->loadTask;
-    m_state->loadTask = {};
     m_state->snapshot.reset();
-    m_state->generation += 1;
     m_state->failedAt.reset();
     QFile::remove(m_state->filePath);
     // Cancelled last: its waiters resume only after the directory is already empty.
-    running.cancel();
+    m_state->refreshes.reset();
 }
 
 // ---- Fetching ----
@@ -414,20 +307,19 @@ QCoro::Task<PeopleDirectory::Snapshot> PeopleDirectory::fetchAll(PageSource page
 {
     Snapshot snapshot;
     snapshot.version = Snapshot::currentVersion;
-    std::optional<QString> pageToken;
-    for (int counter = 0;; ++counter) {
-        token.throwIfCancelled();
-        const DirectoryPage answer = co_await page(pageToken, token);
+    const std::function<QCoro::Task<DirectoryPage>(std::optional<QString>)> read = [page, token](std::optional<QString> pageToken) {
+        return page(std::move(pageToken), token);
+    };
+    const std::function<void(const DirectoryPage &)> take = [&snapshot](const DirectoryPage &answer) {
         for (const auto &entry : answer.people.value_or(std::vector<DirectoryPage::Entry>{})) {
             const Person person = personOf(entry);
             for (const auto &email : entry.emailAddresses.value_or(std::vector<DirectoryPage::Email>{}))
                 if (email.value)
                     snapshot.people.insert_or_assign(email.value->toLower(), person);
         }
-        if (!answer.nextPageToken || counter == maxPages - 1)
-            break;
-        pageToken = answer.nextPageToken;
-    }
+    };
+    auto pages = Async::forEachPage<DirectoryPage>(maxPages, read, take, token);
+    co_await std::move(pages);
     snapshot.loadedAt = clock->now();
     co_return snapshot;
 }

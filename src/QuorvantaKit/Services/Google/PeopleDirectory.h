@@ -6,16 +6,22 @@
 // fresh for a day. An older copy is answered at once while one refresh runs.
 //
 // The file records which account it belongs to (the Log::ref of the lower-case
-// address): a file of another account is ignored, and a file without an
-// account counts as outdated, so one organisation's directory never answers
-// for the next account.
+// address, absent for an account without an address): a file of another
+// account is ignored, and a file whose stamp does not match counts as
+// outdated, so one organisation's directory never answers for the next
+// account. One refresh runs per account (Async::SharedLoad): a reader never
+// joins a refresh of another account, and clear() starts a new generation.
 //
 // A main-thread service: its state is only touched between suspensions.
 
 #include "Models/Meeting.h"
+#include "Services/Google/DirectoryPage.h"
+#include "Services/Google/DirectoryPerson.h"
+#include "Services/Google/DirectorySnapshot.h"
 #include "Services/Google/GoogleAPI.h"
 #include "Support/Async.h"
 #include "Support/JSONReader.h"
+#include "Support/SharedLoad.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -30,64 +36,10 @@
 
 class PeopleDirectory {
 public:
-    struct Person {
-        std::optional<QString> name;
-        std::optional<QUrl> photoURL;
-        std::optional<QString> title;
-        std::optional<QString> department;
-
-        bool operator==(const Person &) const = default;
-        QJsonObject toJSON() const;
-        static Person fromJSON(const JSONReader &json);
-    };
-
-    struct Snapshot {
-        static constexpr qint64 currentVersion = 2;
-
-        std::optional<qint64> version;
-        QDateTime loadedAt;
-        std::map<QString, Person> people;
-        // Log::ref of the lower-case e-mail of the account the directory was read for.
-        std::optional<QString> account;
-
-        bool operator==(const Snapshot &) const = default;
-        QJsonObject toJSON() const;
-        static Snapshot fromJSON(const JSONReader &json);
-    };
-
-    // One page of the People API directory listing (only the members read).
-    struct DirectoryPage {
-        struct Metadata {
-            std::optional<bool> primary;
-        };
-        struct Name {
-            std::optional<QString> displayName;
-            std::optional<Metadata> metadata;
-        };
-        struct Photo {
-            std::optional<QString> url;
-            std::optional<bool> isDefault;
-        };
-        struct Email {
-            std::optional<QString> value;
-        };
-        struct Organization {
-            std::optional<QString> title;
-            std::optional<QString> department;
-            std::optional<Metadata> metadata;
-        };
-        struct Entry {
-            std::optional<std::vector<Name>> names;
-            std::optional<std::vector<Photo>> photos;
-            std::optional<std::vector<Email>> emailAddresses;
-            std::optional<std::vector<Organization>> organizations;
-        };
-
-        std::optional<std::vector<Entry>> people;
-        std::optional<QString> nextPageToken;
-
-        static DirectoryPage fromJSON(const JSONReader &json);
-    };
+    // The records live in files of their own; the names stay for the callers.
+    using Person = DirectoryPerson;
+    using Snapshot = DirectorySnapshot;
+    using DirectoryPage = ::DirectoryPage;
 
     using ScopeTest = std::function<QCoro::Task<bool>()>;
     using Fetch = std::function<QCoro::Task<Snapshot>(Async::CancelToken)>;
@@ -132,12 +84,11 @@ public:
 private:
     struct State;
     static QCoro::Task<std::optional<Snapshot>> load(std::shared_ptr<State> state);
-    static Async::Shared<std::optional<Snapshot>> refreshTask(const std::shared_ptr<State> &state);
-    static QCoro::Task<std::optional<Snapshot>> runRefresh(std::shared_ptr<State> state, qint64 startGeneration,
-                                                           QDateTime started, std::optional<QString> account,
-                                                           Async::CancelToken token);
-    static std::optional<Snapshot> finish(State &state, std::optional<Snapshot> snapshot, qint64 startGeneration,
-                                          const QDateTime &started);
+    static QCoro::Task<std::optional<Snapshot>> refresh(const std::shared_ptr<State> &state);
+    static QCoro::Task<std::optional<Snapshot>> runRefresh(std::weak_ptr<State> weak, Fetch fetch,
+                                                           std::optional<QString> account, Async::CancelToken token);
+    static void finish(State &state, const std::optional<Snapshot> &snapshot, const std::optional<QString> &account,
+                       const QDateTime &started);
     static QCoro::Task<std::vector<Meeting>> enrichIn(std::shared_ptr<State> state, std::vector<Meeting> meetings);
     static QCoro::Task<std::optional<Person>> personIn(std::shared_ptr<State> state, std::optional<QString> email);
 

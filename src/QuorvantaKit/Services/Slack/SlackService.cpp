@@ -547,7 +547,7 @@ QCoro::Task<SlackService::Names> SlackService::resolveNames(QStringList ids, std
     const std::function<QCoro::Task<NameLookup>(const QString &, size_t)> make = [lookup](const QString &id, size_t) {
         return lookup(id);
     };
-    const auto outcomes = co_await Async::forEachParallel<QString, NameLookup>(pending, make);
+    const auto outcomes = co_await Async::forEachParallel(pending, make);
 
     Names found;
     QSet<QString> notFound;

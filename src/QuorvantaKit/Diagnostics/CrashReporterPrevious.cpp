@@ -1,0 +1,380 @@
+// The previous run: was it unclean, and how; the system's crash reports.
+#include "Diagnostics/CrashReporter.h"
+
+#include "Diagnostics/CrashReporterState.h"
+#include "Support/TextCut.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <atomic>
+#include <unistd.h>
+
+namespace {
+
+using CrashReporter::detail::state;
+
+std::atomic<bool> lateReportLogged{false};
+std::atomic<int> lateChecksDone{0};
+
+struct Listed {
+    QString path;
+    QString name;
+    std::optional<QDateTime> modified;
+};
+
+// The folder's files in listing order; a folder that cannot be listed gives none.
+std::vector<Listed> listFiles(const std::optional<QString> &directory)
+{
+    std::vector<Listed> out;
+    if (!directory || directory->isEmpty())
+        return out;
+    const QDir dir(*directory);
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
+        Listed item{info.absoluteFilePath(), info.fileName(), std::nullopt};
+        const QDateTime modified = info.lastModified();
+        if (modified.isValid())
+            item.modified = modified.toUTC();
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+std::optional<QByteArray> readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+QString jsonText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (d == static_cast<double>(static_cast<qint64>(d)))
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d);
+    }
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
+QString frameText(const QJsonObject &frame, const QJsonArray &images)
+{
+    QString image = QStringLiteral("?");
+    const QJsonValue index = frame.value(QStringLiteral("imageIndex"));
+    if (index.isDouble()) {
+        const double i = index.toDouble();
+        if (i >= 0 && i < images.size() && i == static_cast<double>(static_cast<qint64>(i))) {
+            const QJsonValue name = images.at(static_cast<qsizetype>(i)).toObject().value(QStringLiteral("name"));
+            if (name.isString())
+                image = name.toString();
+        }
+    }
+    const QJsonValue symbol = frame.value(QStringLiteral("symbol"));
+    if (symbol.isString())
+        return image + QLatin1Char('!') + symbol.toString();
+    const double offset = frame.value(QStringLiteral("imageOffset")).toDouble(0);
+    const auto value = offset >= 0 && offset < 1.8e19 ? static_cast<quint64>(offset) : quint64(0);
+    return image + QStringLiteral("!0x") + QString::number(value, 16);
+}
+
+void copyReport(const QString &source, const QString &target)
+{
+    QFile::copy(source, target); // fails when the target exists: the first copy stays
+}
+
+} // namespace
+
+namespace CrashReporter {
+
+std::optional<QDateTime> parseBootTime(const QByteArray &procStat)
+{
+    for (const QByteArray &line : procStat.split('\n')) {
+        if (!line.startsWith("btime "))
+            continue;
+        bool ok = false;
+        const qint64 seconds = line.mid(6).trimmed().toLongLong(&ok);
+        if (!ok || seconds < 1)
+            return std::nullopt;
+        return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> parseProcessStart(const QByteArray &text, qint32 pid, const QDateTime &boot, long ticksPerSecond)
+{
+    // "<pid> (<name>) <state> <ppid> ...": the name may hold spaces and parentheses,
+    // so the fields after it start after the last ")".
+    const qsizetype open = text.indexOf(" (");
+    const qsizetype close = text.lastIndexOf(')');
+    if (open <= 0 || close < open || ticksPerSecond <= 0 || !boot.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 statPid = text.left(open).toLongLong(&ok);
+    if (!ok || statPid != pid)
+        return std::nullopt;
+    const QList<QByteArray> fields = text.mid(close + 1).simplified().split(' ');
+    // Field 22 of the whole line (start time in clock ticks after boot) is the 20th after the name.
+    if (fields.size() < 20)
+        return std::nullopt;
+    const quint64 ticks = fields.at(19).toULongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    const qint64 ms = boot.toMSecsSinceEpoch() + static_cast<qint64>(ticks * 1000 / static_cast<quint64>(ticksPerSecond));
+    if (ms < 1000)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+std::optional<QDateTime> systemBootTime()
+{
+    const auto text = readFile(QStringLiteral("/proc/stat"));
+    return text ? parseBootTime(*text) : std::nullopt;
+}
+
+std::optional<QDateTime> processStartTime(qint32 pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    const auto boot = systemBootTime();
+    const auto text = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!boot || !text)
+        return std::nullopt;
+    return parseProcessStart(*text, pid, *boot, ::sysconf(_SC_CLK_TCK));
+}
+
+bool isStillRunning(const Marker &marker)
+{
+    if (marker.pid == static_cast<qint32>(::getpid()))
+        return false;
+    const auto started = processStartTime(marker.pid);
+    return started && *started <= marker.startedAt.addSecs(1);
+}
+
+std::optional<PreviousSession> findUncleanSession(const QString &markerPath, const QString &pendingPath,
+                                                  const std::optional<QString> &reportsDirectory, const QString &appName,
+                                                  const std::function<bool(const Marker &)> &isRunning)
+{
+    const auto bytes = readFile(markerPath);
+    if (!bytes)
+        return std::nullopt;
+    const auto marker = Marker::fromJSON(*bytes);
+    if (!marker)
+        return std::nullopt;
+    PreviousSession previous;
+    previous.marker = *marker;
+    if (isRunning ? isRunning(*marker) : isStillRunning(*marker)) {
+        previous.stillRunning = true;
+        return previous;
+    }
+    if (const auto note = readFile(pendingPath))
+        previous.backtrace = QString::fromUtf8(*note); // lenient: a cut line keeps the rest
+    std::optional<Listed> newest;
+    for (const Listed &file : listFiles(reportsDirectory)) {
+        const QString suffix = QFileInfo(file.name).suffix();
+        if (!file.name.startsWith(appName) || (suffix != QLatin1String("ips") && suffix != QLatin1String("crash")))
+            continue;
+        if (!file.modified || *file.modified < marker->startedAt)
+            continue;
+        if (!newest || *file.modified > *newest->modified)
+            newest = file;
+    }
+    if (newest)
+        previous.reportPath = newest->path;
+    return previous;
+}
+
+std::optional<QString> summarizeReport(const QString &path)
+{
+    const auto bytes = readFile(path);
+    if (!bytes)
+        return std::nullopt;
+    return summarizeReportText(*bytes);
+}
+
+std::optional<QString> summarizeReportText(const QByteArray &bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    const qsizetype lineBreak = text.indexOf(QLatin1Char('\n'));
+    QStringList pieces;
+    if (lineBreak < 0) {
+        if (!text.isEmpty())
+            pieces.push_back(text);
+    } else {
+        if (lineBreak > 0)
+            pieces.push_back(text.left(lineBreak));
+        if (lineBreak + 1 < text.size())
+            pieces.push_back(text.mid(lineBreak + 1));
+    }
+    if (pieces.size() == 2) {
+        QJsonParseError error{};
+        const QJsonDocument body = QJsonDocument::fromJson(pieces.at(1).toUtf8(), &error);
+        if (error.error == QJsonParseError::NoError && body.isObject()) {
+            const QJsonObject object = body.object();
+            QStringList items;
+            const QJsonValue exception = object.value(QStringLiteral("exception"));
+            if (exception.isObject()) {
+                const QJsonObject e = exception.toObject();
+                const QString type = e.contains(QStringLiteral("type")) ? jsonText(e.value(QStringLiteral("type"))) : QStringLiteral("?");
+                items.push_back(QStringLiteral("exception=") + type + QLatin1Char(' ') + jsonText(e.value(QStringLiteral("signal"))));
+            }
+            const QJsonValue termination = object.value(QStringLiteral("termination"));
+            if (termination.isObject() && termination.toObject().contains(QStringLiteral("indicator")))
+                items.push_back(QStringLiteral("termination=") + jsonText(termination.toObject().value(QStringLiteral("indicator"))));
+            const QJsonValue threads = object.value(QStringLiteral("threads"));
+            if (threads.isArray()) {
+                for (const QJsonValue &thread : threads.toArray()) {
+                    const QJsonObject t = thread.toObject();
+                    if (!thread.isObject() || t.value(QStringLiteral("triggered")) != QJsonValue(true))
+                        continue;
+                    const QJsonValue frames = t.value(QStringLiteral("frames"));
+                    if (frames.isArray()) {
+                        const QJsonArray images = object.value(QStringLiteral("usedImages")).toArray();
+                        QStringList texts;
+                        for (const QJsonValue &frame : frames.toArray()) {
+                            if (texts.size() == 12)
+                                break;
+                            if (frame.isObject())
+                                texts.push_back(frameText(frame.toObject(), images));
+                        }
+                        items.push_back(QStringLiteral("frames=") + texts.join(QStringLiteral(" | ")));
+                    }
+                    break;
+                }
+            }
+            if (items.isEmpty())
+                return std::nullopt;
+            return items.join(QStringLiteral("; "));
+        }
+    }
+    return text.left(600);
+}
+
+void lateReport(const PreviousSession &previous, const std::optional<QString> &reportsDirectory)
+{
+    if (lateReportLogged)
+        return;
+    for (const Listed &file : listFiles(reportsDirectory)) {
+        if (!file.name.startsWith(productName) || QFileInfo(file.name).suffix() != QLatin1String("ips"))
+            continue;
+        const QDateTime modified = file.modified.value_or(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+        if (modified < previous.marker.startedAt)
+            continue;
+        if (lateReportLogged.exchange(true))
+            return;
+        auto &s = state();
+        const QString target = QStringLiteral("crash-") + shortSession(previous.marker.session) + QStringLiteral(".ips");
+        copyReport(file.path, QDir(s.directory).filePath(target));
+        Log::Fields fields{{QStringLiteral("previous.session"), previous.marker.session},
+                           {QStringLiteral("report"), target}};
+        if (const auto summary = summarizeReport(file.path))
+            fields.insert(QStringLiteral("report.summary"), *summary);
+        (s.log ? s.log : &Log::shared())
+            ->write(Log::Level::fault, Log::Category::crash, QStringLiteral("crash.report_found"), std::nullopt, fields);
+        return;
+    }
+}
+
+int lateChecksFinished() { return lateChecksDone.load(); }
+
+void detail::resetLateChecks()
+{
+    lateReportLogged = false;
+    lateChecksDone = 0;
+}
+
+namespace {
+
+QCoro::Task<void> lateCheckAfter(std::shared_ptr<Async::Clock> clock, std::chrono::milliseconds delay,
+                                 PreviousSession previous, std::optional<QString> reportsDirectory)
+{
+    const Async::CancelToken never;
+    co_await clock->sleep(delay, never);
+    // Listing and copying touch the disk: off the main thread.
+    QFuture<void> work = QtConcurrent::run([previous, reportsDirectory] { lateReport(previous, reportsDirectory); });
+    co_await work;
+    ++lateChecksDone;
+}
+
+} // namespace
+
+void reportPreviousSession()
+{
+    auto &s = state();
+    const QDir dir(s.directory);
+    const auto found = findUncleanSession(dir.filePath(markerFileName), dir.filePath(pendingFileName),
+                                          s.reportsDirectory, productName);
+    if (!found)
+        return;
+    const PreviousSession &p = *found;
+    Log *log = s.log ? s.log : &Log::shared();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint64 age = p.marker.startedAt.msecsTo(now) / 1000;
+    const QString location = InstalledProduct::rawValue(s.product ? s.product->location() : InstalledProduct::Location::elsewhere);
+    if (p.stillRunning) {
+        log->write(Log::Level::warning, Log::Category::crash, QStringLiteral("session.still_running"), std::nullopt,
+                   {{QStringLiteral("previous.session"), p.marker.session},
+                    {QStringLiteral("previous.version"), p.marker.version},
+                    {QStringLiteral("previous.age_s"), age},
+                    {QStringLiteral("location"), location}});
+        return;
+    }
+    if (!p.reportPath && s.reportsDirectory) {
+        const auto clock = s.clock ? s.clock : Async::Clock::system();
+        for (const auto delay : s.lateCheckDelays)
+            Async::startVoid(lateCheckAfter(clock, delay, p, s.reportsDirectory));
+    }
+    Log::Fields fields{{QStringLiteral("previous.session"), p.marker.session},
+                       {QStringLiteral("previous.version"), p.marker.version},
+                       {QStringLiteral("previous.started"), Log::timestamp(p.marker.startedAt)},
+                       {QStringLiteral("previous.age_s"), age},
+                       {QStringLiteral("location"), location}};
+    const auto boot = s.bootTime ? s.bootTime() : systemBootTime();
+    QString kind;
+    if (p.backtrace || p.reportPath)
+        kind = QStringLiteral("crash");
+    else if (!boot)
+        kind = QStringLiteral("killed_or_power_loss");
+    else if (*boot > p.marker.startedAt)
+        kind = QStringLiteral("system_restart");
+    else
+        kind = QStringLiteral("killed");
+    fields.insert(QStringLiteral("kind"), kind);
+    if (boot)
+        fields.insert(QStringLiteral("system.booted"), Log::timestamp(*boot));
+    fields.insert(QStringLiteral("error.type"), kind);
+    const QString s8 = shortSession(p.marker.session);
+    if (p.reportPath) {
+        const QString target = QStringLiteral("crash-") + s8 + QLatin1Char('.') + QFileInfo(*p.reportPath).suffix();
+        copyReport(*p.reportPath, dir.filePath(target));
+        fields.insert(QStringLiteral("report"), target);
+        if (const auto summary = summarizeReport(*p.reportPath))
+            fields.insert(QStringLiteral("report.summary"), *summary);
+    }
+    if (p.backtrace) {
+        fields.insert(QStringLiteral("backtrace"), TextCut::prefix(*p.backtrace, 4000));
+        const QString target = dir.filePath(QStringLiteral("crash-") + s8 + QStringLiteral("-backtrace.txt"));
+        QFile::remove(target); // an earlier note of the same session would block the move
+        // A note that stays would be reported again with the next unclean run.
+        if (!QFile::rename(dir.filePath(pendingFileName), target))
+            QFile::remove(dir.filePath(pendingFileName));
+    }
+    log->write(Log::Level::fault, Log::Category::crash, QStringLiteral("crash.previous_session"),
+               QStringLiteral("The previous session ended unexpectedly"), fields);
+}
+
+} // namespace CrashReporter

@@ -1,0 +1,3 @@
+#include "Platform/LinuxDiagnosticPayloadSource.h"
+
+void LinuxDiagnosticPayloadSource::subscribe(Handler) {}

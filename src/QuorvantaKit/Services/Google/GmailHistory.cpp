@@ -1,0 +1,1 @@
+#include "Services/Google/GmailHistory.h"

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Services/Search/SearchIndex.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+struct sqlite3;
+
+// The SQLite side of the search index: one connection, used by one thread at
+// a time (the index's worker). Opens lazily, prepares the schema, migrates old
+// files, installs the trigram table when the library has it, and runs every
+// statement with its values bound as parameters. A file that SQLite reports as
+// not a database or corrupt is moved aside and a fresh index is made in its
+// place. Nothing throws; failures are logged in category app.
+class SearchDatabase {
+public:
+    // `now` gives the time written as a row's "updated".
+    SearchDatabase(QString path, std::function<QDateTime()> now, QString tokenizer = QStringLiteral("trigram"));
+    ~SearchDatabase();
+    SearchDatabase(const SearchDatabase &) = delete;
+    SearchDatabase &operator=(const SearchDatabase &) = delete;
+
+    int upsert(const QList<SearchIndex::Doc> &docs);
+    void remove(const QString &id);
+    void removeMeetings(const QDateTime &from, const QDateTime &to, const QSet<QString> &keeping);
+    void removeGenerated();
+    void removeAll();
+    void prune(const QDateTime &before);
+    QList<SearchIndex::Hit> search(const QString &query, int limit, const QDateTime &now);
+    QHash<QString, QDateTime> noteDates(const QStringList &meetingIDs);
+
+    void close();
+
+    // The open connection, opening and preparing the file on first use; null when it cannot be opened.
+    sqlite3 *open();
+    // Whether the open connection has the trigram table (false until opened).
+    bool hasSubstringIndex() const { return m_hasSubstringIndex; }
+    // The lower-cased text the substring index holds for a document.
+    static QString norm(const SearchIndex::Doc &doc);
+    // Whether a search for these terms can narrow its candidates through the trigram table.
+    static bool usesSubstringIndex(const QStringList &terms);
+    // The candidate query for that many terms: with the trigram table, parameter 1 is
+    // matchExpression(terms) and the terms follow; without it the terms are parameters 1 to n.
+    static QByteArray candidateSQL(int termCount, bool useIndex);
+    // The FTS5 expression that matches any of the terms, each as one quoted phrase.
+    static QString matchExpression(const QStringList &terms);
+
+private:
+    bool exec(sqlite3 *db, const char *sql);
+    bool hasColumn(sqlite3 *db, const char *name);
+    bool installSubstringIndex(sqlite3 *db);
+    // Notes a result code; a damaged-file code schedules recovery.
+    void note(int rc);
+    // Closes the connection and moves a damaged file aside; true when the file can be made afresh.
+    bool recover(const char *where);
+    // Runs one operation; when it met a damaged file, recovers and runs it once more on the fresh file.
+    template <typename F>
+    auto withRecovery(F &&operation) -> decltype(operation());
+    // True when the file behind the open connection was removed or replaced.
+    bool fileWasReplaced() const;
+
+    QString m_path;
+    std::function<QDateTime()> m_now;
+    QString m_tokenizer;
+    sqlite3 *m_db = nullptr;
+    bool m_hasSubstringIndex = false;
+    bool m_damaged = false;
+    int m_damageCode = 0;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+};

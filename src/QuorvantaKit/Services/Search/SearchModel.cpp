@@ -1,0 +1,3 @@
+#include "Services/Search/SearchModel.h"
+
+SearchModel::~SearchModel() = default;

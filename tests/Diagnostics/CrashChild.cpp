@@ -1,0 +1,157 @@
+#include "CrashChild.h"
+
+#include "Diagnostics/CrashReporter.h"
+#include "Diagnostics/ErrorReporting.h"
+#include "testkit/CapturingReporter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+using namespace QuorvantaTest;
+
+namespace {
+
+class BundledProduct final : public InstalledProduct {
+public:
+    bool isBundled() const override { return true; }
+    Location location() const override { return Location::installed; }
+};
+
+void throwOnLogThread() { throw std::runtime_error("thrown on the log's writer"); }
+void (*volatile thrower)() = &throwOnLogThread;
+
+} // namespace
+
+// Not a test of its own: the body of a child process started by the crash tests.
+TEST(CrashChild, DISABLED_Run)
+{
+    const QByteArray mode = qgetenv("QV_CRASH_CHILD");
+    const QString directory = qEnvironmentVariable("QV_CRASH_DIR");
+    if (mode.isEmpty() || directory.isEmpty())
+        GTEST_SKIP() << "runs only as a crash child";
+
+    auto *log = new Log(directory, 2000000, 5, std::make_shared<CapturingSystemSink>());
+    CrashReporter::Setup setup;
+    setup.log = log;
+    setup.directory = directory;
+    setup.product = std::make_shared<BundledProduct>();
+    setup.defaults = new UserDefaults(QDir(directory).filePath(QStringLiteral("child-settings.conf")));
+    const QString endpoint = qEnvironmentVariable("QV_CRASH_ENDPOINT");
+    setup.startReporting = [=] {
+        if (endpoint.isEmpty())
+            return false;
+        ErrorReporting::Environment env;
+        env.bundled = true;
+        env.dsn = endpoint;
+        env.log = log;
+        env.spoolDirectory = QDir(directory).filePath(QStringLiteral("reports"));
+        env.appHangThresholdSeconds = 600;
+        return ErrorReporting::start(env);
+    };
+    CrashReporter::install(setup);
+    log->flush();
+
+    if (mode == "segv") {
+        volatile int *nowhere = nullptr;
+        *nowhere = 1;
+    } else if (mode == "abort") {
+        std::abort();
+    } else if (mode == "exception") {
+        std::thread([] { throw std::runtime_error("boom with token=hunter2 for ann@example.com"); }).join();
+    } else if (mode == "logthread") {
+        log->setReporter([](const Log::Entry &entry) {
+            if (entry.event == QLatin1String("explode"))
+                [] () noexcept { thrower(); }();
+        });
+        log->write(Log::Level::error, Log::Category::app, QStringLiteral("explode"));
+        log->flush();
+    } else if (mode == "term") {
+        const int ready = qEnvironmentVariableIntValue("QV_CRASH_READY_FD");
+        [[maybe_unused]] const ssize_t n = ::write(ready, "r", 1);
+        QCoreApplication::exec();
+    }
+    ::_exit(3); // not reached in any mode
+}
+
+namespace QuorvantaTest {
+
+ChildOutcome runCrashChild(const QString &mode, const QString &directory, const std::optional<QString> &endpoint)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return {};
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("QV_CRASH_", 0) != 0)
+            env.push_back(entry);
+    }
+    env.push_back("QV_CRASH_CHILD=" + mode.toStdString());
+    env.push_back("QV_CRASH_DIR=" + QFile::encodeName(directory).toStdString());
+    env.push_back("QV_CRASH_READY_FD=" + std::to_string(ready[1]));
+    if (endpoint)
+        env.push_back("QV_CRASH_ENDPOINT=" + endpoint->toStdString());
+    std::vector<char *> envp;
+    for (auto &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string program = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    std::string filter = "--gtest_filter=CrashChild.DISABLED_Run";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::vector<char *> argv = {const_cast<char *>(program.c_str()), filter.data(), disabled.data(), nullptr};
+
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data());
+    ::close(ready[1]);
+    ChildOutcome outcome;
+    if (spawned != 0) {
+        ::close(ready[0]);
+        return outcome;
+    }
+    if (mode == QLatin1String("term")) {
+        pollfd p{ready[0], POLLIN, 0};
+        if (::poll(&p, 1, 30000) == 1)
+            ::kill(pid, SIGTERM);
+        else
+            ::kill(pid, SIGKILL);
+    }
+    ::close(ready[0]);
+    // The child ends by itself; a hung child is killed after 60 s so the test reports it.
+    int status = 0;
+    for (int waited = 0;; waited += 10) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (waited >= 60000) {
+            outcome.timedOut = true;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        ::poll(nullptr, 0, 10);
+    }
+    if (WIFEXITED(status)) {
+        outcome.exited = true;
+        outcome.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        outcome.signalled = true;
+        outcome.signal = WTERMSIG(status);
+    }
+    return outcome;
+}
+
+} // namespace QuorvantaTest

@@ -1,0 +1,390 @@
+#include "Services/Search/SearchIndex.h"
+
+#include "testkit/AwaitTask.h"
+#include "testkit/CapturingReporter.h"
+#include "testkit/FakeClock.h"
+#include "testkit/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+using QuorvantaTest::await;
+using Kind = SearchIndex::Kind;
+using Doc = SearchIndex::Doc;
+
+namespace {
+
+const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+
+Doc doc(QString id, Kind kind, std::optional<QString> meetingID, QString title, QString body, QDateTime at = now,
+        QString people = {})
+{
+    return Doc{std::move(id), kind, std::move(meetingID), std::move(title), std::move(body), std::move(people), at};
+}
+
+QList<Doc> meeting(const QString &id, const QString &title, const QString &body, const QDateTime &at = now)
+{
+    return {doc("m:" + id, Kind::meeting, id, title, body, at)};
+}
+
+// Reads the file directly, as another program would.
+class RawDatabase {
+public:
+    explicit RawDatabase(const QString &path) { sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr); }
+    ~RawDatabase() { sqlite3_close(m_db); }
+    void exec(const char *sql) { ASSERT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db); }
+    // The first column of the first row as text, or "<none>".
+    QString value(const QByteArray &sql)
+    {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
+            return QStringLiteral("<error>");
+        QString out = QStringLiteral("<none>");
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return out;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 0777;
+}
+
+class SearchIndexTest : public testing::Test {
+protected:
+    std::unique_ptr<SearchIndex> make(QString tokenizer = QStringLiteral("trigram"))
+    {
+        return std::make_unique<SearchIndex>(path, clock, std::move(tokenizer));
+    }
+    QStringList ids(const QList<SearchIndex::Hit> &hits)
+    {
+        QStringList out;
+        for (const auto &hit : hits)
+            out << hit.docID;
+        return out;
+    }
+
+    QuorvantaTest::TempDir dir;
+    QString path = dir.filePath(QStringLiteral("support/search.sqlite"));
+    std::shared_ptr<QuorvantaTest::FakeClock> clock = std::make_shared<QuorvantaTest::FakeClock>(now);
+    QuorvantaTest::CapturedLog log;
+};
+
+TEST_F(SearchIndexTest, upsertWritesOnlyChangedRows)
+{
+    auto index = make();
+    EXPECT_EQ(await(index->upsert({})), 0);
+    EXPECT_FALSE(QFileInfo::exists(path)) << "an empty upsert opens nothing";
+
+    EXPECT_EQ(await(index->upsert(meeting("1", "Budget", "body"))), 1);
+    clock->set(now.addSecs(100));
+    EXPECT_EQ(await(index->upsert(meeting("1", "Budget", "body"))), 0);
+    RawDatabase raw(path);
+    EXPECT_EQ(raw.value("SELECT updated FROM docs WHERE id = 'm:1'").toDouble(), now.toSecsSinceEpoch());
+
+    EXPECT_EQ(await(index->upsert(meeting("1", "Budget 2", "body"))), 1);
+    EXPECT_EQ(raw.value("SELECT updated FROM docs WHERE id = 'm:1'").toDouble(), now.toSecsSinceEpoch() + 100);
+    EXPECT_EQ(raw.value("SELECT norm FROM docs WHERE id = 'm:1'"), QStringLiteral("budget 2  body"));
+}
+
+TEST_F(SearchIndexTest, queryWithoutTermsTouchesNothing)
+{
+    auto index = make();
+    EXPECT_TRUE(await(index->search(QStringLiteral("  the? a "), 20, now)).isEmpty());
+    EXPECT_TRUE(await(index->search(QString(), 20, now)).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(SearchIndexTest, aMatchingPrepNoteBringsItsMeeting)
+{
+    auto index = make();
+    QList<Doc> docs{doc("m:1", Kind::meeting, "1", "Acme sync", "Mon 9:00", now, "Dana dana@acme.io"),
+                    doc("p:1", Kind::prep, "1", "Acme sync", "Going in: the roadmap"),
+                    doc("n:1", Kind::note, "1", "Acme sync", "ask about pricing"),
+                    doc("m:2", Kind::meeting, "2", "Other", "nothing", now.addDays(-1))};
+    EXPECT_EQ(await(index->upsert(docs)), 4);
+    const auto hits = await(index->search(QStringLiteral("roadmap"), 20, now));
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].title, QStringLiteral("Acme sync"));
+    EXPECT_EQ(hits[0].kinds, (QList<Kind>{Kind::note, Kind::prep, Kind::meeting}));
+    EXPECT_EQ(hits[0].snippet, QStringLiteral("Going in: the roadmap"));
+}
+
+TEST_F(SearchIndexTest, shortAndLongTermsBothFindRows)
+{
+    // A two-syllable term is below the trigram length: only the plain scan can find it.
+    auto index = make();
+    await(index->upsert(meeting("1", "예산 검토", "분기 예산")));
+    await(index->upsert(meeting("2", "Roadmap", "Quarterly planning")));
+    EXPECT_EQ(ids(await(index->search(QStringLiteral("예산"), 20, now))), QStringList{QStringLiteral("m:1")});
+    EXPECT_EQ(ids(await(index->search(QStringLiteral("roadmap"), 20, now))), QStringList{QStringLiteral("m:2")});
+    EXPECT_EQ(ids(await(index->search(QStringLiteral("adma"), 20, now))), QStringList{QStringLiteral("m:2")});
+    EXPECT_EQ(await(index->search(QStringLiteral("roadmap 예산"), 20, now)).size(), 2);
+    log.flushed();
+    EXPECT_TRUE(log.withEvent(QStringLiteral("search.sql_failed")).empty());
+}
+
+TEST_F(SearchIndexTest, hostileQueriesGiveResultsOrNone)
+{
+    auto index = make();
+    await(index->upsert(meeting("1", "Near term plan", "col:value \"quoted\" budget* ^caret")));
+    QString invalid = QStringLiteral("plan ");
+    invalid += QChar(0xD800);
+    invalid += QStringLiteral("x");
+    const QStringList queries{
+        QStringLiteral("\""), QStringLiteral("\"\"\""), QStringLiteral("budget*"), QStringLiteral("NEAR(plan term)"),
+        QStringLiteral("plan AND near"), QStringLiteral("^caret"), QStringLiteral("col:value"), QStringLiteral("'; DROP TABLE docs; --"),
+        QStringLiteral("plan OR NOT near"), QString(10000, QLatin1Char('x')), QString(10000, QChar(0xAC00)), invalid,
+        QStringLiteral("\"budget\" \"quoted\""), QStringLiteral("(((")};
+    for (const QString &query : queries)
+        await(index->search(query, 20, now));
+    EXPECT_EQ(ids(await(index->search(QStringLiteral("NEAR(plan)"), 20, now))), QStringList{QStringLiteral("m:1")});
+    EXPECT_EQ(ids(await(index->search(QStringLiteral("\"budget*\""), 20, now))), QStringList{QStringLiteral("m:1")});
+    EXPECT_EQ(ids(await(index->search(QStringLiteral("col:value"), 20, now))), QStringList{QStringLiteral("m:1")});
+    log.flushed();
+    EXPECT_TRUE(log.withEvent(QStringLiteral("search.sql_failed")).empty());
+    RawDatabase raw(path);
+    EXPECT_EQ(raw.value("SELECT count(*) FROM docs"), QStringLiteral("1"));
+}
+
+TEST_F(SearchIndexTest, withoutTheTrigramTokenizerSearchStillWorks)
+{
+    auto index = make(QStringLiteral("no_such_tokenizer"));
+    await(index->upsert(meeting("1", "Roadmap review", "Quarterly planning")));
+    EXPECT_EQ(ids(await(index->search(QStringLiteral("roadmap"), 20, now))), QStringList{QStringLiteral("m:1")});
+    log.flushed();
+    EXPECT_EQ(log.withEvent(QStringLiteral("search.index_unavailable")).size(), 1u);
+    EXPECT_TRUE(log.withEvent(QStringLiteral("search.index_created")).empty());
+    RawDatabase raw(path);
+    EXPECT_EQ(raw.value("SELECT count(*) FROM sqlite_master WHERE name = 'docs_fts'"), QStringLiteral("0"));
+}
+
+TEST_F(SearchIndexTest, oldFilesGainTheNormColumnAndStaySearchable)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    {
+        RawDatabase raw(path);
+        raw.exec("CREATE TABLE docs(id TEXT PRIMARY KEY, kind TEXT NOT NULL, meeting_id TEXT, title TEXT NOT NULL, "
+                 "body TEXT NOT NULL, people TEXT NOT NULL, at REAL NOT NULL, updated REAL NOT NULL);"
+                 "INSERT INTO docs VALUES('m:old', 'meeting', 'old', 'Legacy Roadmap', 'body', '', 1772442000, 0);"
+                 "INSERT INTO docs VALUES('x:odd', 'mystery', NULL, 'Roadmap odd', 'body', '', 1772442000, 0);");
+    }
+    auto index = make();
+    const auto hits = await(index->search(QStringLiteral("roadmap"), 20, now));
+    ASSERT_EQ(hits.size(), 2);
+    EXPECT_EQ(hits[0].kinds, QList<Kind>{Kind::meeting}); // an unknown kind reads as meeting
+    RawDatabase raw(path);
+    EXPECT_EQ(raw.value("SELECT count(*) FROM pragma_table_info('docs') WHERE name = 'norm'"), QStringLiteral("1"));
+    // The next upsert of the same content fills norm (the row differs in it) and the trigram table with it.
+    EXPECT_EQ(await(index->upsert({doc("m:old", Kind::meeting, "old", "Legacy Roadmap", "body",
+                                       QDateTime::fromSecsSinceEpoch(1772442000, Qt::UTC))})),
+              1);
+    EXPECT_EQ(raw.value("SELECT norm FROM docs WHERE id = 'm:old'"), QStringLiteral("legacy roadmap  body"));
+    EXPECT_EQ(raw.value("SELECT count(*) FROM docs_fts WHERE docs_fts MATCH '\"legacy\"'"), QStringLiteral("1"));
+}
+
+TEST_F(SearchIndexTest, removeFamily)
+{
+    auto index = make();
+    const QDateTime day = now;
+    QList<Doc> docs{doc("m:a", Kind::meeting, "a", "Plan a", "x", day),
+                    doc("m:b", Kind::meeting, "b", "Plan b", "x", day.addSecs(3600)),
+                    doc("m:c", Kind::meeting, "c", "Plan c", "x", day.addDays(1)), // at the window's end: outside
+                    doc("p:a", Kind::prep, "a", "Plan a", "x", day),
+                    doc("n:a", Kind::note, "a", "Plan a", "x", day),
+                    doc("b:1", Kind::brief, std::nullopt, "Plan brief", "x", day.addDays(-400))};
+    await(index->upsert(docs));
+    await(index->removeMeetings(day, day.addDays(1), {QStringLiteral("m:b")}));
+    EXPECT_EQ(ids(await(index->search(QStringLiteral("plan"), 20, now))).size(), 4);
+    RawDatabase raw(path);
+    EXPECT_EQ(raw.value("SELECT group_concat(id, ',') FROM (SELECT id FROM docs ORDER BY id)"),
+              QStringLiteral("b:1,m:b,m:c,n:a,p:a"));
+    log.flushed();
+    ASSERT_EQ(log.withEvent(QStringLiteral("search.meetings_removed")).size(), 1u);
+    EXPECT_EQ(log.withEvent(QStringLiteral("search.meetings_removed"))[0].fields->value(QStringLiteral("count")), QStringLiteral("1"));
+
+    await(index->prune(now.addDays(-366)));
+    EXPECT_EQ(raw.value("SELECT count(*) FROM docs WHERE id = 'b:1'"), QStringLiteral("0"));
+    await(index->removeGenerated());
+    EXPECT_EQ(raw.value("SELECT group_concat(id, ',') FROM (SELECT id FROM docs ORDER BY id)"), QStringLiteral("m:b,m:c,n:a"));
+    await(index->remove(QStringLiteral("n:a")));
+    EXPECT_EQ(raw.value("SELECT group_concat(id, ',') FROM (SELECT id FROM docs ORDER BY id)"), QStringLiteral("m:b,m:c"));
+    await(index->removeAll());
+    EXPECT_EQ(raw.value("SELECT count(*) FROM docs"), QStringLiteral("0"));
+    EXPECT_EQ(raw.value("SELECT count(*) FROM docs_fts WHERE docs_fts MATCH '\"plan\"'"), QStringLiteral("0"));
+}
+
+TEST_F(SearchIndexTest, noteDatesPreferTheMeetingDocument)
+{
+    auto index = make();
+    const QDateTime meetingStart = now.addDays(-3);
+    const QDateTime noteAt = now.addDays(-2);
+    await(index->upsert({doc("m:1", Kind::meeting, "1", "One", "x", meetingStart),
+                         doc("n:1", Kind::note, "1", "One", "x", noteAt),
+                         doc("n:2", Kind::note, "2", "Two", "x", noteAt)}));
+    const auto dates = await(index->noteDates({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ(dates.size(), 2);
+    EXPECT_EQ(dates.value(QStringLiteral("1")), meetingStart);
+    EXPECT_EQ(dates.value(QStringLiteral("2")), noteAt);
+    EXPECT_FALSE(dates.contains(QStringLiteral("3")));
+}
+
+TEST_F(SearchIndexTest, fileAndFolderAreOwnerOnly)
+{
+    const mode_t previous = ::umask(022);
+    auto index = make();
+    await(index->upsert(meeting("1", "Plan", "x")));
+    ::umask(previous);
+    EXPECT_EQ(modeOf(QFileInfo(path).path()), 0700u);
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(path + QStringLiteral("-wal")), 0600u);
+
+    // A file made readable by others is set back when it is opened again.
+    index.reset();
+    ::chmod(QFile::encodeName(path).constData(), 0644);
+    index = make();
+    await(index->search(QStringLiteral("plan"), 20, now));
+    EXPECT_EQ(modeOf(path), 0600u);
+}
+
+struct DamageCase {
+    const char *name;
+    std::function<void(const QString &path)> damage;
+};
+
+class DamagedFileTest : public SearchIndexTest, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedFileTest, isMovedAsideAndReplaced)
+{
+    QList<Doc> many;
+    for (int i = 0; i < 400; ++i)
+        many << doc(QStringLiteral("m:%1").arg(i), Kind::meeting, QString::number(i), QStringLiteral("Roadmap %1").arg(i),
+                    QString(300, QLatin1Char('a' + i % 26)), now.addSecs(i));
+    {
+        auto index = make();
+        await(index->upsert(many));
+    }
+    GetParam().damage(path);
+
+    auto index = make();
+    await(index->search(QStringLiteral("roadmap"), 20, now));
+    EXPECT_EQ(await(index->upsert(meeting("new", "Fresh roadmap", "x"))), 1);
+    EXPECT_EQ(ids(await(index->search(QStringLiteral("fresh"), 20, now))), QStringList{QStringLiteral("m:new")});
+
+    log.flushed();
+    const auto damaged = log.withEvent(QStringLiteral("search.damaged"));
+    ASSERT_EQ(damaged.size(), 1u);
+    const QString backup = damaged[0].fields->value(QStringLiteral("backup"));
+    EXPECT_TRUE(backup.startsWith(QStringLiteral("search.corrupt-"))) << backup.toStdString();
+    EXPECT_TRUE(backup.endsWith(QStringLiteral(".sqlite"))) << backup.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(path).dir().filePath(backup)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedFileTest,
+    testing::Values(DamageCase{"notADatabase",
+                               [](const QString &path) {
+                                   QFile::remove(path + QStringLiteral("-wal"));
+                                   QFile::remove(path + QStringLiteral("-shm"));
+                                   QFile file(path);
+                                   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                                   file.write(QByteArray(8192, 'Z'));
+                               }},
+                    DamageCase{"corruptPages",
+                               [](const QString &path) {
+                                   QFile file(path);
+                                   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                                   const qint64 size = file.size();
+                                   ASSERT_GT(size, 8 * 4096);
+                                   // Keep the header page, scribble over every other page.
+                                   for (qint64 at = 4096; at < size; at += 4096) {
+                                       file.seek(at);
+                                       file.write(QByteArray(4096, '\x7f'));
+                                   }
+                               }}),
+    [](const testing::TestParamInfo<DamageCase> &info) { return info.param.name; });
+
+TEST_F(SearchIndexTest, aRemovedFileIsMadeAgain)
+{
+    auto index = make();
+    await(index->upsert(meeting("1", "Plan", "x")));
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    EXPECT_EQ(await(index->upsert(meeting("2", "Plan two", "x"))), 1);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(ids(await(index->search(QStringLiteral("plan"), 20, now))), QStringList{QStringLiteral("m:2")});
+}
+
+QCoro::Task<QList<int>> upsertThenRemoveAll(SearchIndex *index, QList<Doc> docs)
+{
+    auto upsert = index->upsert(docs);
+    auto removeAll = index->removeAll();
+    auto search = index->search(QStringLiteral("plan"), 20, now);
+    const int written = co_await std::move(upsert);
+    co_await std::move(removeAll);
+    const auto hits = co_await std::move(search);
+    co_return QList<int>{written, static_cast<int>(hits.size())};
+}
+
+TEST_F(SearchIndexTest, operationsRunOneAtATimeInOrder)
+{
+    auto index = make();
+    QList<Doc> docs;
+    for (int i = 0; i < 2000; ++i)
+        docs << doc(QStringLiteral("m:%1").arg(i), Kind::meeting, QString::number(i), QStringLiteral("Plan %1").arg(i), "x");
+    const auto outcome = await(upsertThenRemoveAll(index.get(), docs));
+    EXPECT_EQ(outcome, (QList<int>{2000, 0}));
+    RawDatabase raw(path);
+    EXPECT_EQ(raw.value("SELECT count(*) FROM docs"), QStringLiteral("0"));
+}
+
+QCoro::Task<QList<int>> closeWhileQueued(SearchIndex *index, QList<Doc> docs)
+{
+    auto upsert = index->upsert(docs);
+    std::vector<QCoro::Task<QList<SearchIndex::Hit>>> searches;
+    for (int i = 0; i < 20; ++i)
+        searches.push_back(index->search(QStringLiteral("plan"), 20, now));
+    index->close();
+    auto late = index->search(QStringLiteral("plan"), 20, now);
+    const int written = co_await std::move(upsert);
+    QList<int> out;
+    out << written;
+    for (auto &search : searches)
+        out << static_cast<int>((co_await std::move(search)).size());
+    out << static_cast<int>((co_await std::move(late)).size());
+    co_return out;
+}
+
+TEST_F(SearchIndexTest, closingEndsEveryWaitAndLeavesNothingHalfWritten)
+{
+    auto index = make();
+    QList<Doc> docs;
+    for (int i = 0; i < 3000; ++i)
+        docs << doc(QStringLiteral("m:%1").arg(i), Kind::meeting, QString::number(i), QStringLiteral("Plan %1").arg(i), "x");
+    const auto outcome = await(closeWhileQueued(index.get(), docs));
+    ASSERT_EQ(outcome.size(), 22);
+    EXPECT_TRUE(outcome[0] == 0 || outcome[0] == 3000) << outcome[0];
+    EXPECT_EQ(outcome.last(), 0);
+    EXPECT_TRUE(index->isClosed());
+
+    RawDatabase raw(path);
+    const QString count = raw.value("SELECT count(*) FROM docs");
+    EXPECT_TRUE(count == QStringLiteral("0") || count == QStringLiteral("3000") || count == QStringLiteral("<error>"))
+        << count.toStdString();
+}
+
+} // namespace
