@@ -1,384 +1,6 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="ko_KR" sourcelanguage="en">
-<context>
-    <name>CancellationError</name>
-    <message>
-        <source>The operation was cancelled.</source>
-        <translation>작업이 취소되었습니다.</translation>
-    </message>
-</context>
-<context>
-    <name>GoogleAPIError</name>
-    <message>
-        <source>Quorvanta is missing a Google permission. Sign out and sign in again, allowing all requested access.</source>
-        <translation>Quorvanta에 Google 권한이 없습니다. 로그아웃한 뒤 요청된 모든 권한을 허용하여 다시 로그인하세요.</translation>
-    </message>
-</context>
-<context>
-    <name>KeychainError</name>
-    <message>
-        <source>Keychain error %1</source>
-        <translation>키체인 오류 %1</translation>
-    </message>
-    <message>
-        <source>The specified item could not be found in the keyring.</source>
-        <translation>키링에서 항목을 찾을 수 없습니다.</translation>
-    </message>
-    <message>
-        <source>No keyring is available. Install and start a Secret Service provider such as GNOME Keyring.</source>
-        <translation>사용할 수 있는 키링이 없습니다. GNOME Keyring 같은 Secret Service 제공자를 설치하고 실행하세요.</translation>
-    </message>
-    <message>
-        <source>The keyring is locked. Unlock it and try again.</source>
-        <translation>키링이 잠겨 있습니다. 잠금을 해제한 뒤 다시 시도하세요.</translation>
-    </message>
-    <message>
-        <source>The keyring could not be unlocked.</source>
-        <translation>키링의 잠금을 해제할 수 없습니다.</translation>
-    </message>
-</context>
-<context>
-    <name>KavriError</name>
-    <message>
-        <source>Kavri returned an empty response.</source>
-        <translation>Kavri가 빈 응답을 반환했습니다.</translation>
-    </message>
-    <message>
-        <source>Vextara rate limit or quota reached. Try again shortly.</source>
-        <translation>Vextara 사용 한도에 도달했습니다. 잠시 후 다시 시도하세요.</translation>
-    </message>
-    <message>
-        <source>Quorvanta AI sign-in expired. Try again.</source>
-        <translation>Quorvanta AI 로그인이 만료되었습니다. 다시 시도하세요.</translation>
-    </message>
-    <message>
-        <source>Kavri API error (%1): %2</source>
-        <translation>Kavri API 오류 (%1): %2</translation>
-    </message>
-</context>
-<context>
-    <name>SlackError</name>
-    <message>
-        <source>Slack token is invalid or revoked. Reconnect Slack in Settings.</source>
-        <translation>Slack 토큰이 유효하지 않거나 취소되었습니다. 설정에서 Slack을 다시 연결하세요.</translation>
-    </message>
-    <message>
-        <source>Slack needs a new permission. Reconnect Slack in Settings → Accounts.</source>
-        <translation>Slack에 새 권한이 필요합니다. 설정 → 계정에서 Slack을 다시 연결하세요.</translation>
-    </message>
-    <message>
-        <source>Slack rate limit reached. Try again in a minute.</source>
-        <translation>Slack 요청 한도에 도달했습니다. 1분 후 다시 시도하세요.</translation>
-    </message>
-    <message>
-        <source>Slack error: %1</source>
-        <translation>Slack 오류: %1</translation>
-    </message>
-</context>
-<context>
-    <name>URLError</name>
-    <message>
-        <source>The request was cancelled.</source>
-        <translation>요청이 취소되었습니다.</translation>
-    </message>
-    <message>
-        <source>The request timed out.</source>
-        <translation>요청 시간이 초과되었습니다.</translation>
-    </message>
-    <message>
-        <source>A server with the specified hostname could not be found.</source>
-        <translation>지정한 호스트 이름의 서버를 찾을 수 없습니다.</translation>
-    </message>
-    <message>
-        <source>Could not connect to the server.</source>
-        <translation>서버에 연결할 수 없습니다.</translation>
-    </message>
-    <message>
-        <source>The network connection was lost.</source>
-        <translation>네트워크 연결이 끊어졌습니다.</translation>
-    </message>
-    <message>
-        <source>The Internet connection appears to be offline.</source>
-        <translation>인터넷에 연결되어 있지 않은 것 같습니다.</translation>
-    </message>
-    <message>
-        <source>The server sent a bad response.</source>
-        <translation>서버가 잘못된 응답을 보냈습니다.</translation>
-    </message>
-    <message>
-        <source>A secure connection to the server could not be made.</source>
-        <translation>서버와 보안 연결을 할 수 없습니다.</translation>
-    </message>
-    <message>
-        <source>The address is not supported.</source>
-        <translation>지원하지 않는 주소입니다.</translation>
-    </message>
-    <message>
-        <source>The request failed.</source>
-        <translation>요청이 실패했습니다.</translation>
-    </message>
-</context>
-<context>
-    <name>DecodingError</name>
-    <message>
-        <source>The data couldn’t be read because it is missing.</source>
-        <translation>데이터가 없어 읽을 수 없습니다.</translation>
-    </message>
-    <message>
-        <source>The data couldn’t be read because it isn’t in the correct format.</source>
-        <translation>데이터 형식이 올바르지 않아 읽을 수 없습니다.</translation>
-    </message>
-</context>
-<context>
-    <name>Log</name>
-    <message>
-        <source>Unknown error.</source>
-        <translation>알 수 없는 오류입니다.</translation>
-    </message>
-</context>
-<context>
-    <name>MeetingProvider</name>
-    <message>
-        <source>Video call</source>
-        <translation>화상 통화</translation>
-    </message>
-</context>
-<context>
-    <name>AttendeeNames</name>
-    <message>
-        <source>+%1</source>
-        <translation>외 %1명</translation>
-    </message>
-</context>
-<context>
-    <name>MenuBarTitle</name>
-    <message>
-        <source>Now ·</source>
-        <translation>진행 중 ·</translation>
-    </message>
-    <message>
-        <source>%1 min</source>
-        <translation>%1분 후</translation>
-    </message>
-</context>
-<context>
-    <name>AuthError</name>
-    <message>
-        <source>Access was denied in the browser.</source>
-        <translation>브라우저에서 접근이 거부되었습니다.</translation>
-    </message>
-    <message>
-        <source>Sign-in failed: </source>
-        <translation>로그인 실패: </translation>
-    </message>
-    <message>
-        <source>Not signed in to Google.</source>
-        <translation>Google에 로그인되어 있지 않습니다.</translation>
-    </message>
-    <message>
-        <source>Your Google session expired. Please sign in again.</source>
-        <translation>Google 세션이 만료되었습니다. 다시 로그인하세요.</translation>
-    </message>
-    <message>
-        <source>Sign-in was cancelled.</source>
-        <translation>로그인이 취소되었습니다.</translation>
-    </message>
-    <message>
-        <source>Sign-in timed out. Please try again.</source>
-        <translation>로그인 시간이 초과되었습니다. 다시 시도하세요.</translation>
-    </message>
-    <message>
-        <source>Sign-in response didn&apos;t match the request. Please try again.</source>
-        <translation>로그인 응답이 요청과 일치하지 않습니다. 다시 시도하세요.</translation>
-    </message>
-    <message>
-        <source>The sign-in response had no authorization code.</source>
-        <translation>로그인 응답에 인증 코드가 없습니다.</translation>
-    </message>
-    <message>
-        <source>Google didn&apos;t return a refresh token. Remove Quorvanta at myaccount.google.com/permissions and sign in again.</source>
-        <translation>Google이 갱신 토큰을 보내지 않았습니다. myaccount.google.com/permissions에서 Quorvanta를 제거한 뒤 다시 로그인하세요.</translation>
-    </message>
-    <message>
-        <source>Quorvanta needs calendar access. Sign in again and tick the Calendar checkbox.</source>
-        <translation>Quorvanta에는 캘린더 접근 권한이 필요합니다. 다시 로그인하고 캘린더 체크박스를 선택하세요.</translation>
-    </message>
-</context>
-<context>
-    <name>GoogleAuth</name>
-    <message>
-        <source>This build of Quorvanta has no Google sign-in configured. Download it again from quorvanta.app.</source>
-        <translation>이 Quorvanta 빌드에는 Google 로그인이 설정되어 있지 않습니다. quorvanta.app에서 다시 다운로드하세요.</translation>
-    </message>
-</context>
-<context>
-    <name>LoopbackServer</name>
-    <message>
-        <source>You&apos;re connected</source>
-        <translation>연결되었습니다</translation>
-    </message>
-    <message>
-        <source>Sign-in didn&apos;t complete</source>
-        <translation>로그인이 완료되지 않았습니다</translation>
-    </message>
-    <message>
-        <source>You can close this tab. Return to Quorvanta in the menu bar to finish.</source>
-        <translation>이 탭을 닫아도 됩니다. 메뉴 막대의 Quorvanta로 돌아가 마무리하세요.</translation>
-    </message>
-    <message>
-        <source>Return to Quorvanta and try again.</source>
-        <translation>Quorvanta로 돌아가 다시 시도하세요.</translation>
-    </message>
-</context>
-<context>
-    <name>GoogleAPI</name>
-    <message>
-        <source>Google API error (HTTP %1).</source>
-        <translation>Google API 오류입니다(HTTP %1).</translation>
-    </message>
-</context>
-<context>
-    <name>FileError</name>
-    <message>
-        <source>The existing file was kept: it could not be read or set aside (%1).</source>
-        <translation>기존 파일을 읽거나 옮겨 둘 수 없어 그대로 두었습니다(%1).</translation>
-    </message>
-</context>
-<context>
-    <name>MapProvider</name>
-    <message>
-        <source>Google Maps</source>
-        <translation>Google 지도</translation>
-    </message>
-    <message>
-        <source>Naver Map</source>
-        <translation>네이버 지도</translation>
-    </message>
-</context>
-<context>
-    <name>CalendarFetch</name>
-    <message>
-        <source>Some calendars didn&apos;t update. Showing their last known meetings.</source>
-        <translation>일부 캘린더를 업데이트하지 못했습니다. 마지막으로 확인한 회의를 표시합니다.</translation>
-    </message>
-</context>
-<context>
-    <name>GmailService</name>
-    <message>
-        <source>(no subject)</source>
-        <translation>(제목 없음)</translation>
-    </message>
-    <message>
-        <source>Unknown sender</source>
-        <translation>알 수 없는 발신자</translation>
-    </message>
-</context>
-<context>
-    <name>SlackShare</name>
-    <message>
-        <source>Prep note</source>
-        <translation>미팅 준비 노트</translation>
-    </message>
-    <message>
-        <source>Since last time</source>
-        <translation>지난번 이후</translation>
-    </message>
-    <message>
-        <source>Shared from Quorvanta — the AI meeting prep assistant for Linux</source>
-        <translation>Quorvanta에서 공유함 — Linux용 AI 미팅 준비 도우미</translation>
-    </message>
-    <message>
-        <source>Get it:</source>
-        <translation>받기:</translation>
-    </message>
-    <message>
-        <source>Me</source>
-        <translation>나</translation>
-    </message>
-</context>
-<context>
-    <name>PrepError</name>
-    <message>
-        <source>The AI service isn’t configured for this copy of Quorvanta.</source>
-        <translation>이 Quorvanta에는 AI 서비스가 설정되어 있지 않습니다.</translation>
-    </message>
-</context>
-<context>
-    <name>PrepNote</name>
-    <message>
-        <source>1 email</source>
-        <translation>이메일 1개</translation>
-    </message>
-    <message>
-        <source>%1 emails</source>
-        <translation>이메일 %1개</translation>
-    </message>
-    <message>
-        <source>1 Slack message</source>
-        <translation>Slack 메시지 1개</translation>
-    </message>
-    <message>
-        <source>%1 Slack messages</source>
-        <translation>Slack 메시지 %1개</translation>
-    </message>
-    <message>
-        <source>From the invite only</source>
-        <translation>초대장 내용만 참고</translation>
-    </message>
-    <message>
-        <source>From %1</source>
-        <translation>참고: %1</translation>
-    </message>
-</context>
-<context>
-    <name>DayStats</name>
-    <message>
-        <source>%1 h</source>
-        <comment>whole hours</comment>
-        <translation>%1시간</translation>
-    </message>
-    <message>
-        <source>%1 h</source>
-        <comment>hours with one decimal</comment>
-        <translation>%1시간</translation>
-    </message>
-</context>
-<context>
-    <name>AttendeeBrief</name>
-    <message>
-        <source>1 meeting this year · last %1%2</source>
-        <translation>올해 미팅 1회 · 최근 %1%2</translation>
-    </message>
-    <message>
-        <source>%1 meetings this year · last %2%3</source>
-        <translation>올해 미팅 %1회 · 최근 %2%3</translation>
-    </message>
-    <message>
-        <source>First meeting</source>
-        <translation>첫 미팅</translation>
-    </message>
-    <message>
-        <source>%1 meeting</source>
-        <translation>%1 미팅</translation>
-    </message>
-    <message>
-        <source>%1st</source>
-        <translation>%1번째</translation>
-    </message>
-    <message>
-        <source>%1nd</source>
-        <translation>%1번째</translation>
-    </message>
-    <message>
-        <source>%1rd</source>
-        <translation>%1번째</translation>
-    </message>
-    <message>
-        <source>%1th</source>
-        <translation>%1번째</translation>
-    </message>
-</context>
     <context>
         <name>CancellationError</name>
         <message>
@@ -759,4 +381,39 @@
             <translation>Quorvanta AI 서비스가 설정되어 있지 않습니다.</translation>
         </message>
     </context>
+<context>
+    <name>AttendeeBrief</name>
+    <message>
+        <source>1 meeting this year · last %1%2</source>
+        <translation>올해 미팅 1회 · 최근 %1%2</translation>
+    </message>
+    <message>
+        <source>%1 meetings this year · last %2%3</source>
+        <translation>올해 미팅 %1회 · 최근 %2%3</translation>
+    </message>
+    <message>
+        <source>First meeting</source>
+        <translation>첫 미팅</translation>
+    </message>
+    <message>
+        <source>%1 meeting</source>
+        <translation>%1 미팅</translation>
+    </message>
+    <message>
+        <source>%1st</source>
+        <translation>%1번째</translation>
+    </message>
+    <message>
+        <source>%1nd</source>
+        <translation>%1번째</translation>
+    </message>
+    <message>
+        <source>%1rd</source>
+        <translation>%1번째</translation>
+    </message>
+    <message>
+        <source>%1th</source>
+        <translation>%1번째</translation>
+    </message>
+</context>
 </TS>
