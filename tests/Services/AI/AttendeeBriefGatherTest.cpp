@@ -1,8 +1,9 @@
-// Gathering and the whole brief, with scripted lookups and a scripted model.
+// Gathering and the whole brief, with scripted lookups and the fake AI server.
 #include "Services/AI/AttendeeBriefService.h"
 
 #include "Services/AI/KavriError.h"
 #include "Support/Error.h"
+#include "testkit/AITestRig.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/CapturingReporter.h"
 
@@ -12,6 +13,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace AttendeeBriefService;
+using QuorvantaTest::AITestRig;
 using QuorvantaTest::await;
 using QuorvantaTest::spinUntil;
 
@@ -139,36 +141,6 @@ Lookups lookups(Script &s)
     return l;
 }
 
-// A scripted model: records each request and answers with `reply` or fails with `error`.
-struct Model {
-    QString reply;
-    std::exception_ptr error;
-    struct Request {
-        QString system;
-        QString user;
-        int maxTokens = 0;
-        double temperature = 0;
-        bool raw = false;
-    };
-    std::vector<Request> requests;
-};
-
-QCoro::Task<QString> scriptedComplete(Model *m, QString system, QString user, int maxTokens, double temperature, bool raw)
-{
-    m->requests.push_back({system, user, maxTokens, temperature, raw});
-    if (m->error)
-        std::rethrow_exception(m->error);
-    co_return QString(m->reply);
-}
-
-Complete complete(Model &m)
-{
-    Model *p = &m;
-    return [p](QString s, QString u, int t, double temp, bool raw, Async::Context) {
-        return scriptedComplete(p, std::move(s), std::move(u), t, temp, raw);
-    };
-}
-
 TEST(AttendeeBriefGather, FiveLookupsRunTogetherForAnOutsider)
 {
     Script s;
@@ -264,10 +236,10 @@ TEST(AttendeeBriefWhole, ColleagueWithoutTopicMailGetsTheBaseBriefWithoutAReques
     Script s;
     s.person = PeopleDirectory::Person{u"Kim Dahye"_s, std::nullopt, u"Engineer"_s, u"Platform"_s};
     s.history = CalendarService::HistoryAnswer{4, meeting(u"Standup"_s)};
-    Model model;
+    AITestRig rig;
     const AttendeeBrief b = await(brief(person("kim@corp.com"), meeting(u"Jun Park"_s), reader(), u"English"_s, true,
-                                        complete(model), {}, lookups(s)));
-    EXPECT_TRUE(model.requests.empty());
+                                        rig.client, {}, lookups(s)));
+    EXPECT_EQ(rig.server.chatCount(), 0);
     EXPECT_EQ(b.headline, u"Engineer · Platform"_s);
     EXPECT_EQ(b.meetingsCount, 4);
     EXPECT_EQ(b.meetingBadge(), std::nullopt);
@@ -279,16 +251,17 @@ TEST(AttendeeBriefWhole, ColleagueWithTopicMailAsksOnce)
     s.mail.estimate = 3;
     s.mail.recent = {GmailService::MessageMeta{u"Kim <kim@corp.com>"_s, u"Budget"_s, std::nullopt, u"numbers"_s}};
     s.about = u"never asked for a colleague"_s;
-    Model model;
-    model.reply = u"{\"people\":[{\"email\":\"KIM@corp.com\",\"headline\":\"\",\"summary\":\"Owes you the numbers.\","
-                  "\"company_about\":\"Corp\"}]}"_s;
+    AITestRig rig;
+    rig.server.queueAnswer(u"<think>They owe numbers.</think>\n{\"people\":[{\"email\":\"KIM@corp.com\",\"headline\":\"\","
+                           "\"summary\":\"Owes you the numbers.\",\"company_about\":\"Corp\"}]}"_s);
     const AttendeeBrief b = await(brief(person("kim@corp.com", u"Kim"_s), meeting(u"Budget roadmap"_s), reader(),
-                                        u"English"_s, true, complete(model), {}, lookups(s)));
-    ASSERT_EQ(model.requests.size(), 1u);
-    EXPECT_EQ(model.requests[0].maxTokens, 700);
-    EXPECT_DOUBLE_EQ(model.requests[0].temperature, 0.2);
-    EXPECT_TRUE(model.requests[0].raw);
-    const QString &user = model.requests[0].user;
+                                        u"English"_s, true, rig.client, {}, lookups(s)));
+    ASSERT_EQ(rig.server.chatCount(), 1);
+    const auto chat = rig.server.lastChat();
+    EXPECT_EQ(chat.maxTokens, 700);
+    EXPECT_DOUBLE_EQ(chat.temperature, 0.2);
+    EXPECT_EQ(chat.system, systemPrompt(u"English"_s));
+    const QString &user = chat.user;
     EXPECT_TRUE(user.contains(u"Emails with you about this meeting's topic (6 months): about 3; latest:\n"_s));
     EXPECT_FALSE(user.contains(u"Their latest email"_s));
     EXPECT_FALSE(user.contains(u"COMPANY INFO"_s));
@@ -302,10 +275,10 @@ TEST(AttendeeBriefWhole, OutsiderWithNothingKnownIsAFirstMeetingWithoutARequest)
 {
     Script s;
     s.history = CalendarService::HistoryAnswer{0, std::nullopt};
-    Model model;
+    AITestRig rig;
     const AttendeeBrief b = await(brief(person("someone@gmail.com"), meeting(u"Intro"_s), reader(), u"English"_s, true,
-                                        complete(model), {}, lookups(s)));
-    EXPECT_TRUE(model.requests.empty());
+                                        rig.client, {}, lookups(s)));
+    EXPECT_EQ(rig.server.chatCount(), 0);
     EXPECT_TRUE(b.isExternal);
     EXPECT_EQ(b.companyDomain, std::nullopt);
     EXPECT_EQ(b.meetingBadge(), u"First meeting"_s);
@@ -316,19 +289,19 @@ TEST(AttendeeBriefWhole, OutsiderWithOnlyADirectoryTitleAsksOnce)
 {
     Script s;
     s.person = PeopleDirectory::Person{std::nullopt, std::nullopt, u"CFO"_s, std::nullopt};
-    Model model;
-    model.reply = u"{\"people\":[{\"email\":\"someone@gmail.com\",\"headline\":\"CFO at Initech\",\"summary\":\"\","
-                  "\"company_about\":\"Initech writes software.\"}]}"_s;
+    AITestRig rig;
+    rig.server.queueAnswer(u"{\"people\":[{\"email\":\"someone@gmail.com\",\"headline\":\"CFO at Initech\",\"summary\":\"\","
+                           "\"company_about\":\"Initech writes software.\"}]}"_s);
     const AttendeeBrief b = await(brief(person("someone@gmail.com"), meeting(u"Intro"_s), reader(), u"English"_s, true,
-                                        complete(model), {}, lookups(s)));
-    ASSERT_EQ(model.requests.size(), 1u);
+                                        rig.client, {}, lookups(s)));
+    ASSERT_EQ(rig.server.chatCount(), 1);
     EXPECT_EQ(b.headline, u"CFO at Initech"_s);
     EXPECT_EQ(b.summary, std::nullopt);
     EXPECT_EQ(b.companyAbout, u"Initech writes software."_s);
     // The calendar lookup failed: no count, no badge.
     EXPECT_EQ(b.meetingsCount, std::nullopt);
     EXPECT_EQ(b.meetingBadge(), std::nullopt);
-    EXPECT_FALSE(model.requests[0].user.contains(u"Past meetings"_s));
+    EXPECT_FALSE(rig.server.lastChat().user.contains(u"Past meetings"_s));
 }
 
 TEST(AttendeeBriefWhole, AFailingModelGivesTheBaseBriefAndAWarning)
@@ -336,10 +309,10 @@ TEST(AttendeeBriefWhole, AFailingModelGivesTheBaseBriefAndAWarning)
     QuorvantaTest::CapturedLog log;
     Script s;
     s.person = PeopleDirectory::Person{u"Mina Lee"_s, std::nullopt, u"CFO"_s, std::nullopt};
-    Model model;
-    model.error = std::make_exception_ptr(KavriError::http(503, u"overloaded"_s));
+    AITestRig rig;
+    rig.server.queueChat(QuorvantaTest::FakeAIServer::error(503, u"overloaded"_s));
     const AttendeeBrief b = await(brief(person("mina@globex.com"), meeting(u"Intro"_s), reader(), u"English"_s, true,
-                                        complete(model), {}, lookups(s)));
+                                        rig.client, {}, lookups(s)));
     EXPECT_EQ(b.headline, u"CFO"_s);
     EXPECT_EQ(b.summary, std::nullopt);
     log.flushed();
@@ -355,14 +328,54 @@ TEST(AttendeeBriefWhole, AReplyWithoutTheAttendeeGivesTheBaseBrief)
 {
     Script s;
     s.about = u"Globex — widgets"_s;
-    Model model;
-    model.reply = u"{\"people\":[{\"email\":\"other@globex.com\",\"summary\":\"Not this one.\"}]}"_s;
+    AITestRig rig;
+    rig.server.queueAnswer(u"{\"people\":[{\"email\":\"other@globex.com\",\"summary\":\"Not this one.\"}]}"_s);
     const AttendeeBrief b = await(brief(person("mina@globex.com"), meeting(u"Intro"_s), reader(), u"English"_s, true,
-                                        complete(model), {}, lookups(s)));
-    ASSERT_EQ(model.requests.size(), 1u);
-    EXPECT_TRUE(model.requests[0].user.contains(u"COMPANY INFO (globex.com): Globex — widgets\n"_s));
+                                        rig.client, {}, lookups(s)));
+    ASSERT_EQ(rig.server.chatCount(), 1);
+    EXPECT_TRUE(rig.server.lastChat().user.contains(u"COMPANY INFO (globex.com): Globex — widgets\n"_s));
     EXPECT_EQ(b.summary, std::nullopt);
     EXPECT_EQ(b.companyAbout, std::nullopt);
+}
+
+TEST(AttendeeBriefWhole, AnAuthorizationRefusedTwiceGivesTheBaseBrief)
+{
+    QuorvantaTest::CapturedLog log;
+    Script s;
+    s.about = u"Globex — widgets"_s;
+    AITestRig rig;
+    rig.server.queueChat(QuorvantaTest::FakeAIServer::error(401, u"expired"_s));
+    rig.server.queueChat(QuorvantaTest::FakeAIServer::error(401, u"expired"_s));
+    const AttendeeBrief b = await(brief(person("mina@globex.com"), meeting(u"Intro"_s), reader(), u"English"_s, true,
+                                        rig.client, {}, lookups(s)));
+    EXPECT_EQ(rig.server.chatCount(), 2);
+    EXPECT_EQ(b.companyAbout, std::nullopt);
+    EXPECT_EQ(b.companyDomain, u"globex.com"_s);
+    log.flushed();
+    EXPECT_EQ(log.withEvent(u"kavri.failed"_s).size(), 1u);
+}
+
+TEST(AttendeeBriefWhole, OneFailingAttendeeLeavesTheOthersTheirBriefs)
+{
+    Script s;
+    s.about = u"Globex — widgets"_s;
+    AITestRig rig;
+    // Answers follow the addresses in each request, so the order of arrival does not matter.
+    rig.server.setChatHandler([](const QuorvantaTest::FakeAIServer::ChatCall &call) {
+        if (call.user.contains(u"Email: bad@globex.com"_s))
+            return QuorvantaTest::FakeAIServer::error(500, u"boom"_s);
+        return QuorvantaTest::FakeAIServer::answer(
+            u"{\"people\":[{\"email\":\"good@globex.com\",\"summary\":\"You owe a reply.\",\"company_about\":\"Widgets.\"}]}"_s);
+    });
+    auto bad = brief(person("bad@globex.com"), meeting(u"Intro"_s), reader(), u"English"_s, true, rig.client, {},
+                     lookups(s));
+    auto good = brief(person("good@globex.com"), meeting(u"Intro"_s), reader(), u"English"_s, true, rig.client, {},
+                      lookups(s));
+    const AttendeeBrief first = await(std::move(bad));
+    const AttendeeBrief second = await(std::move(good));
+    EXPECT_EQ(first.summary, std::nullopt);
+    EXPECT_EQ(second.summary, u"You owe a reply."_s);
+    EXPECT_EQ(second.companyAbout, u"Widgets."_s);
 }
 
 } // namespace

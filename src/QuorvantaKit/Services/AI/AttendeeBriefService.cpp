@@ -431,12 +431,12 @@ AttendeeBrief merge(AttendeeBrief base, const Answer &answer)
 }
 
 QCoro::Task<AttendeeBrief> brief(Attendee attendee, Meeting meeting, PrepNoteReader reader, QString language,
-                                 bool gmailAllowed, Complete complete, Async::Context context, Lookups lookups)
+                                 bool gmailAllowed, KavriClient kavri, Async::Context context, Lookups lookups)
 {
     const Context gathered =
         co_await gather(attendee, meeting, reader.email, reader.searchExclusions(), gmailAllowed, lookups, context);
     const AttendeeBrief base = baseBrief(gathered);
-    if (!shouldAsk(gathered) || !complete)
+    if (!shouldAsk(gathered))
         co_return base;
 
     const QStringList aliases = PrepPrompt::readerAliases(reader.name, reader.email, reader.otherNames);
@@ -445,7 +445,7 @@ QCoro::Task<AttendeeBrief> brief(Attendee attendee, Meeting meeting, PrepNoteRea
     const QString user = userMessage(meeting, contexts, aliases, language);
     QString reply;
     try {
-        reply = co_await complete(system, user, maxTokens, temperature, true, context);
+        reply = co_await kavri.complete(system, user, maxTokens, temperature, true, context);
     } catch (...) {
         if (context.token.isCancelled())
             throw CancellationError();

@@ -3,6 +3,7 @@
 #include "Models/Attendee.h"
 #include "Models/Meeting.h"
 #include "Services/AI/AttendeeBrief.h"
+#include "Services/AI/KavriClient.h"
 #include "Services/AI/PrepNoteReader.h"
 #include "Services/Google/CalendarService.h"
 #include "Services/Google/GmailService.h"
@@ -72,11 +73,6 @@ struct Lookups {
     static Lookups signedInUser();
 };
 
-// The one model operation the briefs use: a system prompt and a user message
-// in, the answer out (the language-model client's complete).
-using Complete = std::function<QCoro::Task<QString>(QString system, QString user, int maxTokens, double temperature,
-                                                    bool raw, Async::Context)>;
-
 inline constexpr int maxCandidates = 6;
 inline constexpr int calendarDays = 365;
 inline constexpr int mailDays = 180;
@@ -94,11 +90,12 @@ std::vector<Attendee> candidates(const Meeting &meeting, const std::optional<QSt
 // The row without model text.
 AttendeeBrief baseBrief(const Context &context);
 
-// The brief of one attendee. Never fails: a failing lookup gives less
-// material, a failing model request the base brief. Only a cancellation of
-// the context ends it, with CancellationError.
+// The brief of one attendee, with at most one request to the language model.
+// Never fails: a failing lookup gives less material, a failing model request
+// the base brief. Only a cancellation of the context ends it, with
+// CancellationError.
 QCoro::Task<AttendeeBrief> brief(Attendee attendee, Meeting meeting, PrepNoteReader reader, QString language,
-                                 bool gmailAllowed, Complete complete, Async::Context context = {},
+                                 bool gmailAllowed, KavriClient kavri, Async::Context context = {},
                                  Lookups lookups = Lookups::signedInUser());
 
 // The facts of one attendee: five lookups at once, all cancelled with `context`.
