@@ -12,6 +12,9 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 namespace {
 
@@ -371,7 +374,13 @@ QCoro::Task<std::optional<QString>> CompanySites::fetchIn(std::shared_ptr<const 
         const Page page = co_await readPage(config, url, token);
         if (!page)
             continue;
-        if (auto about = extractAbout(QString::fromUtf8(*page)))
+        // A hostile page can make the patterns backtrack for seconds: that
+        // work runs on a pool thread, never on the main thread.
+        const QByteArray bytes = *page;
+        QFuture<std::optional<QString>> extraction =
+            QtConcurrent::run([bytes] { return extractAbout(QString::fromUtf8(bytes)); });
+        std::optional<QString> about = co_await std::move(extraction);
+        if (about)
             co_return about;
     }
     co_return std::nullopt;
