@@ -99,6 +99,19 @@ QCoro::Task<std::optional<QHostAddress>> checkedAddress(std::shared_ptr<const Co
     co_return addresses.first();
 }
 
+// Aborts on the next turn of the event loop: aborting from inside the
+// reply's own signals lets Qt report the reply's end twice.
+void abortSoon(const QPointer<QNetworkReply> &reply)
+{
+    QMetaObject::invokeMethod(
+        reply.data(),
+        [reply] {
+            if (reply && !reply->isFinished())
+                reply->abort();
+        },
+        Qt::QueuedConnection);
+}
+
 bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 // One GET of `url`, connected to the checked address, the name kept for the
@@ -148,7 +161,7 @@ QCoro::Task<Hop> request(QUrl url, QHostAddress address, Async::CancelToken toke
         if (reading->hop.body.size() >= CompanySites::maxPageBytes) {
             // The rest of the page is never read.
             reading->stopped = true;
-            guard->abort();
+            abortSoon(guard);
         }
     };
     const auto headers = [reading, guard] {
@@ -167,7 +180,7 @@ QCoro::Task<Hop> request(QUrl url, QHostAddress address, Async::CancelToken toke
         // A redirect's body, an error page and a non-HTML answer are never read.
         if ((isRedirect(code) && reading->hop.location) || code < 200 || code > 399 || !html) {
             reading->stopped = true;
-            guard->abort();
+            abortSoon(guard);
         }
     };
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), headers);
