@@ -418,4 +418,39 @@
             <translation>오프라인 상태입니다. 지금은 그날의 일정을 불러올 수 없습니다.</translation>
         </message>
     </context>
+    <context>
+        <name>AttendeeBrief</name>
+        <message>
+            <source>1 meeting this year · last %1%2</source>
+            <translation>올해 미팅 1회 · 최근 %1%2</translation>
+        </message>
+        <message>
+            <source>%1 meetings this year · last %2%3</source>
+            <translation>올해 미팅 %1회 · 최근 %2%3</translation>
+        </message>
+        <message>
+            <source>First meeting</source>
+            <translation>첫 미팅</translation>
+        </message>
+        <message>
+            <source>%1 meeting</source>
+            <translation>%1 미팅</translation>
+        </message>
+        <message>
+            <source>%1st</source>
+            <translation>%1번째</translation>
+        </message>
+        <message>
+            <source>%1nd</source>
+            <translation>%1번째</translation>
+        </message>
+        <message>
+            <source>%1rd</source>
+            <translation>%1번째</translation>
+        </message>
+        <message>
+            <source>%1th</source>
+            <translation>%1번째</translation>
+        </message>
+    </context>
 </TS>
