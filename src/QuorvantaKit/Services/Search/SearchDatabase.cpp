@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,13 +186,19 @@ QByteArray SearchDatabase::candidateSQL(int termCount, bool useIndex)
     const QByteArray prefix = useIndex ? QByteArrayLiteral("rowid IN (SELECT rowid FROM docs_fts WHERE docs_fts MATCH ?\n"
                                                            "          UNION ALL SELECT rowid FROM docs WHERE norm IS NULL) AND")
                                        : QByteArray();
-    return QByteArrayLiteral("WITH matched AS (\n    SELECT id, meeting_id FROM docs WHERE ") + prefix
+    // The rows that match a term, and every other document of their meetings.
+    // Matching rows are found once (materialised) and named by rowid: the id is
+    // the primary key, so "the row's id is a matched id" is "the row is matched"
+    // for every row with an id. The bodies stay in the table: ranking reads which
+    // terms a body holds from its lower-cased copy in norm, and only the hits'
+    // bodies are loaded afterwards. The order (newest first, then id) is made by
+    // the caller, so that no sort has to carry whole rows.
+    return QByteArrayLiteral("WITH matched AS MATERIALIZED (\n    SELECT rowid AS r, meeting_id FROM docs WHERE ") + prefix
         + QByteArrayLiteral(" (") + conditions.join(" OR ")
         + QByteArrayLiteral(")\n)\n"
-                            "SELECT id, kind, meeting_id, title, body, people, at FROM docs\n"
-                            "WHERE id IN (SELECT id FROM matched)\n"
-                            "   OR meeting_id IN (SELECT meeting_id FROM matched WHERE meeting_id IS NOT NULL)\n"
-                            "ORDER BY at DESC, id");
+                            "SELECT rowid, id, kind, meeting_id, title, people, at, norm FROM docs\n"
+                            "WHERE (id IS NOT NULL AND rowid IN (SELECT r FROM matched))\n"
+                            "   OR meeting_id IN (SELECT meeting_id FROM matched WHERE meeting_id IS NOT NULL)");
 }
 
 QString SearchDatabase::matchExpression(const QStringList &terms)
@@ -535,22 +543,120 @@ QList<SearchIndex::Hit> SearchDatabase::search(const QString &query, int limit, 
         for (const QString &term : terms)
             statement.bind(parameter++, term);
 
-        QList<SearchIndex::Doc> docs;
+        // The terms as UTF-8, to look for them in norm's bytes. A term that is not
+        // valid UTF-16 (a lone surrogate) can never occur in text read back from
+        // the database, so it is left out.
+        std::vector<std::optional<QByteArray>> needles;
+        for (const QString &term : terms) {
+            const QByteArray utf8 = term.toUtf8();
+            needles.push_back(QString::fromUtf8(utf8) == term ? std::optional(utf8) : std::nullopt);
+        }
+
+        struct Row {
+            sqlite3_int64 rowid = 0;
+            QByteArray id; // for the order: SQLite compares text as bytes
+            bool idIsNull = false;
+            double at = 0;
+            bool needsBody = false;
+        };
+        std::vector<Row> rows;
+        std::vector<SearchQuery::Candidate> read;
         int rc;
         while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-            SearchIndex::Doc doc;
-            doc.id = statement.text(0);
-            doc.kind = statement.isNull(1) ? SearchIndex::Kind::meeting : SearchIndex::kindFromRaw(statement.text(1));
-            if (!statement.isNull(2))
-                doc.meetingID = statement.text(2);
-            doc.title = statement.text(3);
-            doc.body = statement.text(4);
+            sqlite3_stmt *row = statement.get();
+            Row key;
+            key.rowid = sqlite3_column_int64(row, 0);
+            key.idIsNull = statement.isNull(1);
+            if (!key.idIsNull)
+                key.id = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(row, 1)), sqlite3_column_bytes(row, 1));
+            key.at = statement.real(6);
+
+            SearchQuery::Candidate candidate;
+            SearchIndex::Doc &doc = candidate.doc;
+            doc.id = QString::fromUtf8(key.id);
+            doc.kind = statement.isNull(2) ? SearchIndex::Kind::meeting : SearchIndex::kindFromRaw(statement.text(2));
+            if (!statement.isNull(3))
+                doc.meetingID = statement.text(3);
+            doc.title = statement.text(4);
             doc.people = statement.text(5);
-            doc.at = dateFromSeconds(statement.real(6));
-            docs << doc;
+            doc.at = dateFromSeconds(key.at);
+
+            // norm is the lower-cased title, people and body, each followed by a
+            // space but the last: what follows the first two is the lower-cased body.
+            const auto *norm = reinterpret_cast<const char *>(sqlite3_column_text(row, 7));
+            const QByteArray head = (doc.title + QLatin1Char(' ') + doc.people + QLatin1Char(' ')).toLower().toUtf8();
+            const qsizetype normSize = norm ? sqlite3_column_bytes(row, 7) : 0;
+            if (norm && normSize >= head.size() && std::memcmp(norm, head.constData(), head.size()) == 0) {
+                const char *body = norm + head.size();
+                const size_t bodySize = static_cast<size_t>(normSize - head.size());
+                for (size_t t = 0; t < needles.size() && t < 32; ++t)
+                    if (needles[t] && ::memmem(body, bodySize, needles[t]->constData(), needles[t]->size()))
+                        candidate.bodyTerms |= 1u << t;
+            } else {
+                // Written before norm existed, or by something else: look at the body itself.
+                key.needsBody = true;
+            }
+            rows.push_back(std::move(key));
+            read.push_back(std::move(candidate));
         }
         note(rc);
-        return SearchQuery::rank(docs, terms, limit, now);
+
+        // Newest first, then by id (no id first), as ORDER BY at DESC, id would give.
+        std::vector<size_t> order(rows.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            if (rows[a].at != rows[b].at)
+                return rows[a].at > rows[b].at;
+            if (rows[a].idIsNull != rows[b].idIsNull)
+                return rows[a].idIsNull;
+            const int byID = std::memcmp(rows[a].id.constData(), rows[b].id.constData(),
+                                         static_cast<size_t>(std::min(rows[a].id.size(), rows[b].id.size())));
+            if (byID != 0)
+                return byID < 0;
+            if (rows[a].id.size() != rows[b].id.size())
+                return rows[a].id.size() < rows[b].id.size();
+            return rows[a].rowid < rows[b].rowid;
+        });
+        std::vector<SearchQuery::Candidate> candidates;
+        std::vector<sqlite3_int64> rowids;
+        std::vector<bool> loaded;
+        candidates.reserve(order.size());
+        rowids.reserve(order.size());
+        for (const size_t i : order) {
+            candidates.push_back(std::move(read[i]));
+            rowids.push_back(rows[i].rowid);
+            loaded.push_back(false);
+        }
+
+        Statement bodyOf(db, "SELECT body FROM docs WHERE rowid = ?");
+        const auto loadBody = [&](qsizetype index) {
+            if (loaded[index])
+                return;
+            loaded[index] = true;
+            if (!bodyOf.ok())
+                return;
+            sqlite3_reset(bodyOf.get());
+            sqlite3_bind_int64(bodyOf.get(), 1, rowids[index]);
+            const int step = sqlite3_step(bodyOf.get());
+            note(step);
+            if (step == SQLITE_ROW)
+                candidates[index].doc.body = bodyOf.text(0);
+        };
+        for (qsizetype i = 0; i < static_cast<qsizetype>(candidates.size()); ++i) {
+            if (rows[order[i]].needsBody) {
+                loadBody(i);
+                candidates[i].bodyTerms = SearchQuery::termsIn(candidates[i].doc.body.toLower(), terms);
+            }
+        }
+
+        QList<SearchIndex::Hit> hits;
+        for (const SearchQuery::RankedGroup &group : SearchQuery::rankGroups(candidates, terms, limit, now)) {
+            for (const qsizetype member : group.members)
+                loadBody(member);
+            hits << SearchQuery::hit(group, candidates, terms);
+        }
+        return hits;
     });
 }
 
