@@ -1,10 +1,15 @@
 // The search index over 100,000 documents of realistic size (meetings, prep
 // notes, the user's notes and daily briefings; Korean and English), built once
-// per run. Reports p50 and p95 of a search through the index (queued to its
-// worker thread and awaited, as the application does) for one-, two- and
-// three-term queries and for two-character terms, the same candidate query run
-// as raw SQL with the sqlite3 C API on the same file, and the cost of an upsert
-// of 1,000 unchanged and 1,000 changed documents.
+// per run. For one-, two- and three-term queries and for two-character terms,
+// reports p50 and p95 of a search through the index (queued to its worker
+// thread and awaited, as the application does) and of the same candidate
+// query run right after it as raw SQL with the sqlite3 C API on the same file,
+// and the ratio of the two p50s. Then the cost of an upsert of 1,000 unchanged
+// and of 1,000 changed documents.
+//
+// QV_SEARCH_BENCH_DOCS=10000 makes a smaller index; QV_SEARCH_BENCH_FILE=path
+// keeps the index there (and reuses it on the next run); QV_SEARCH_BENCH_VERBOSE
+// prints each query's two times.
 #include "Services/Search/SearchDatabase.h"
 #include "Services/Search/SearchIndex.h"
 #include "Services/Search/SearchQuery.h"
@@ -27,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <time.h>
 
 namespace {
 
@@ -187,7 +193,7 @@ Fixture &fixture()
     return *instance;
 }
 
-constexpr int queriesPerSet = 30;
+constexpr int queriesPerSet = 20;
 
 QStringList queries(int terms, bool twoCharacters)
 {
@@ -253,19 +259,32 @@ int rawQuery(sqlite3 *db, const QString &query)
     return rows;
 }
 
+double threadMillis()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 // Each query through the index (the worker hop, the candidate query, ranking,
 // snippets and context of 20 hits) and, right after it, as raw SQL, so that
-// both see the same load on the machine.
+// both see the same load on the machine: wall-clock p50 and p95 of both. On a
+// busy machine the wall clock mostly measures waiting for a core, so the same
+// search is also run on this thread through the index's database class on its
+// own connection, and its CPU time compared with the raw query's.
 void BM_Search(benchmark::State &state)
 {
     Fixture &f = fixture();
     awaitTask(f.index->search(QStringLiteral("warm"), 1, now)); // the index's own connection is open
+    SearchDatabase direct(f.path, [] { return now; });
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(f.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     const QStringList list = queries(static_cast<int>(state.range(0)), state.range(1) != 0);
     const bool verbose = qEnvironmentVariableIsSet("QV_SEARCH_BENCH_VERBOSE");
     std::vector<double> ours;
     std::vector<double> raw;
+    std::vector<double> oursCPU;
+    std::vector<double> rawCPU;
     double rows = 0;
     double hits = 0;
     for (auto _ : state) {
@@ -275,12 +294,19 @@ void BM_Search(benchmark::State &state)
             const auto result = awaitTask(f.index->search(query, 20, now));
             ours.push_back(timer.nsecsElapsed() / 1e6);
             hits += result.size();
+
             timer.restart();
+            double cpu = threadMillis();
             rows += rawQuery(db, query);
             raw.push_back(timer.nsecsElapsed() / 1e6);
+            rawCPU.push_back(threadMillis() - cpu);
+
+            cpu = threadMillis();
+            benchmark::DoNotOptimize(direct.search(query, 20, now));
+            oursCPU.push_back(threadMillis() - cpu);
             if (verbose)
-                fprintf(stderr, "%8.1f ms %8.1f ms  %s\n", ours.back(), raw.back(),
-                        qPrintable(SearchQuery::terms(query).join(QLatin1Char('|'))));
+                fprintf(stderr, "%8.1f ms %8.1f ms  cpu %8.1f ms %8.1f ms  %s\n", ours.back(), raw.back(),
+                        oursCPU.back(), rawCPU.back(), qPrintable(SearchQuery::terms(query).join(QLatin1Char('|'))));
         }
     }
     sqlite3_close(db);
@@ -289,6 +315,9 @@ void BM_Search(benchmark::State &state)
     state.counters["raw_p50_ms"] = percentile(raw, 0.50);
     state.counters["raw_p95_ms"] = percentile(raw, 0.95);
     state.counters["p50_ratio"] = percentile(ours, 0.50) / percentile(raw, 0.50);
+    state.counters["cpu_p50_ms"] = percentile(oursCPU, 0.50);
+    state.counters["raw_cpu_p50_ms"] = percentile(rawCPU, 0.50);
+    state.counters["cpu_p50_ratio"] = percentile(oursCPU, 0.50) / percentile(rawCPU, 0.50);
     state.counters["candidates"] = rows / static_cast<double>(raw.size());
     state.counters["hits"] = hits / static_cast<double>(ours.size());
 }
@@ -298,7 +327,6 @@ BENCHMARK(BM_Search)
     ->Args({2, 0})
     ->Args({3, 0})
     ->Args({1, 1})
-    ->Args({2, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

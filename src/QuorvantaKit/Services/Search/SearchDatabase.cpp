@@ -149,6 +149,38 @@ QString backupPath(const QString &path)
     return candidate;
 }
 
+// Where norm's lower-cased copy of `text` ends when norm holds it at `at`, for
+// text whose lower-casing is known byte by byte: ASCII (A-Z lowered) and
+// Hangul syllables (no case). -1 when norm holds something else there, -2 for
+// text with any other character.
+qsizetype matchLowered(const char *norm, qsizetype normSize, qsizetype at, const char *text, qsizetype size)
+{
+    for (qsizetype i = 0; i < size;) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            const char lowered = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : static_cast<char>(byte);
+            if (at >= normSize || norm[at] != lowered)
+                return -1;
+            ++at;
+            ++i;
+            continue;
+        }
+        if (byte < 0xE0 || byte > 0xEF || i + 3 > size || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80
+            || (static_cast<unsigned char>(text[i + 2]) & 0xC0) != 0x80)
+            return -2;
+        const char32_t scalar = (static_cast<char32_t>(byte & 0x0F) << 12)
+            | (static_cast<char32_t>(static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6)
+            | static_cast<char32_t>(static_cast<unsigned char>(text[i + 2]) & 0x3F);
+        if (scalar < 0xAC00 || scalar > 0xD7A3)
+            return -2;
+        if (at + 3 > normSize || std::memcmp(norm + at, text + i, 3) != 0)
+            return -1;
+        at += 3;
+        i += 3;
+    }
+    return at;
+}
+
 } // namespace
 
 SearchDatabase::SearchDatabase(QString path, std::function<QDateTime()> now, QString tokenizer)
@@ -561,6 +593,8 @@ QList<SearchIndex::Hit> SearchDatabase::search(const QString &query, int limit, 
         };
         std::vector<Row> rows;
         std::vector<SearchQuery::Candidate> read;
+        rows.reserve(1024);
+        read.reserve(1024);
         int rc;
         while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
             sqlite3_stmt *row = statement.get();
@@ -584,11 +618,27 @@ QList<SearchIndex::Hit> SearchDatabase::search(const QString &query, int limit, 
             // norm is the lower-cased title, people and body, each followed by a
             // space but the last: what follows the first two is the lower-cased body.
             const auto *norm = reinterpret_cast<const char *>(sqlite3_column_text(row, 7));
-            const QByteArray head = (doc.title + QLatin1Char(' ') + doc.people + QLatin1Char(' ')).toLower().toUtf8();
             const qsizetype normSize = norm ? sqlite3_column_bytes(row, 7) : 0;
-            if (norm && normSize >= head.size() && std::memcmp(norm, head.constData(), head.size()) == 0) {
-                const char *body = norm + head.size();
-                const size_t bodySize = static_cast<size_t>(normSize - head.size());
+            qsizetype bodyStart = -1;
+            if (norm) {
+                // Most titles and attendees are ASCII or Hangul: compare without making the lower-cased text.
+                const auto space = [&](qsizetype at) { return at >= 0 && at < normSize && norm[at] == ' ' ? at + 1 : at < 0 ? at : -1; };
+                qsizetype at = space(matchLowered(norm, normSize, 0, reinterpret_cast<const char *>(sqlite3_column_text(row, 4)),
+                                                  sqlite3_column_bytes(row, 4)));
+                if (at >= 0)
+                    at = space(matchLowered(norm, normSize, at, reinterpret_cast<const char *>(sqlite3_column_text(row, 5)),
+                                            sqlite3_column_bytes(row, 5)));
+                if (at >= 0) {
+                    bodyStart = at;
+                } else if (at == -2) {
+                    const QByteArray head = (doc.title + QLatin1Char(' ') + doc.people + QLatin1Char(' ')).toLower().toUtf8();
+                    if (normSize >= head.size() && std::memcmp(norm, head.constData(), head.size()) == 0)
+                        bodyStart = head.size();
+                }
+            }
+            if (bodyStart >= 0) {
+                const char *body = norm + bodyStart;
+                const size_t bodySize = static_cast<size_t>(normSize - bodyStart);
                 for (size_t t = 0; t < needles.size() && t < 32; ++t)
                     if (needles[t] && ::memmem(body, bodySize, needles[t]->constData(), needles[t]->size()))
                         candidate.bodyTerms |= 1u << t;
