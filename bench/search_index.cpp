@@ -193,7 +193,7 @@ Fixture &fixture()
     return *instance;
 }
 
-constexpr int queriesPerSet = 20;
+constexpr int queriesPerSet = 15;
 
 QStringList queries(int terms, bool twoCharacters)
 {
