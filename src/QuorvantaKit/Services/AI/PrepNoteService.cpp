@@ -81,13 +81,7 @@ struct PrepNoteService::State {
         if (loaded)
             return;
         loaded = true;
-        const std::function<std::map<QString, PrepNote>(const JSONReader &)> read = [](const JSONReader &reader) {
-            std::map<QString, PrepNote> notes;
-            const QJsonObject object = reader.toObject();
-            for (auto it = object.begin(); it != object.end(); ++it)
-                notes.emplace(it.key(), PrepNote::fromJSON(JSONReader(it.value(), QStringList(reader.path()) << it.key())));
-            return notes;
-        };
+        const std::function<std::map<QString, PrepNote>(const JSONReader &)> read = &PrepNoteService::decodeNotes;
         const std::optional<std::map<QString, PrepNote>> stored =
             StoredJSON::load<std::map<QString, PrepNote>>(filePath, Log::Category::prep, read);
         cache = stored.value_or(std::map<QString, PrepNote>{});
@@ -120,6 +114,15 @@ struct PrepNoteService::State {
         return note;
     }
 };
+
+std::map<QString, PrepNote> PrepNoteService::decodeNotes(const JSONReader &reader)
+{
+    std::map<QString, PrepNote> notes;
+    const QJsonObject object = reader.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        notes.emplace(it.key(), PrepNote::fromJSON(JSONReader(it.value(), QStringList(reader.path()) << it.key())));
+    return notes;
+}
 
 PrepNoteService::PrepNoteService(QString filePath, Generator generator, AccountSource account,
                                  std::shared_ptr<Async::Clock> clock, QTimeZone zone)

@@ -32,6 +32,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -109,6 +110,10 @@ public:
     std::optional<PrepNote> anyCached(const QString &meetingID);
     // Forgets every note, cancels every running generation and deletes the file.
     void clear();
+
+    // The content of prepnotes.json: meeting id to note. Strict: one note
+    // that does not decode fails the whole file (DecodingError).
+    static std::map<QString, PrepNote> decodeNotes(const JSONReader &reader);
 
     // --- For tests and the settings window ---
     // Raised by every clear().
