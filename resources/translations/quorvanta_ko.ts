@@ -453,4 +453,11 @@
             <translation>%1번째</translation>
         </message>
     </context>
+    <context>
+        <name>PrepNoteService</name>
+        <message>
+            <source>Gmail access wasn't granted; sign in again to include email context.</source>
+            <translation>Gmail 접근 권한이 없습니다. 메일 내용을 포함하려면 다시 로그인하세요.</translation>
+        </message>
+    </context>
 </TS>
