@@ -1,5 +1,7 @@
 #include "Services/AI/PrepNoteService.h"
 
+#include "Services/AI/AttendeeBriefService.h"
+
 #include "Auth/GoogleAuth.h"
 #include "Models/ContextQuery.h"
 #include "Models/GoogleAccountLinks.h"
@@ -382,16 +384,9 @@ PrepNoteService::Environment PrepNoteService::Environment::shared()
 
 RecurringContext::TopicFilter PrepNoteService::defaultTopicFilter()
 {
-    // The clause of the attendee briefs: at most three topic keywords, a
-    // hyphenated one quoted, joined by blanks inside parentheses.
+    // The same topic clause as the attendee briefs' mail searches.
     return [](const Meeting &meeting, const QSet<QString> &excluding) -> std::optional<QString> {
-        const QStringList keywords = ContextQuery::topicKeywords(meeting, excluding);
-        if (keywords.isEmpty())
-            return std::nullopt;
-        QStringList terms;
-        for (const QString &keyword : keywords.mid(0, 3))
-            terms << (keyword.contains(u'-') ? QStringLiteral("\"%1\"").arg(keyword) : keyword);
-        return QStringLiteral("(") + terms.join(u' ') + QStringLiteral(")");
+        return AttendeeBriefService::topicFilter(meeting, excluding);
     };
 }
 
