@@ -381,4 +381,30 @@
             <translation>Quorvanta AI 서비스가 설정되어 있지 않습니다.</translation>
         </message>
     </context>
+    <context>
+        <name>FeedbackAttachments</name>
+        <message>
+            <source>Up to %1 screenshots.</source>
+            <translation>스크린샷은 최대 %1개까지 첨부할 수 있습니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>FeedbackImage</name>
+        <message>
+            <source>This file is not an image Quorvanta can read.</source>
+            <translation>Quorvanta에서 읽을 수 있는 이미지 파일이 아닙니다.</translation>
+        </message>
+        <message>
+            <source>This image is too large to attach.</source>
+            <translation>이미지가 너무 커서 첨부할 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>This image is empty.</source>
+            <translation>빈 이미지입니다.</translation>
+        </message>
+        <message>
+            <source>This image could not be prepared for sending.</source>
+            <translation>이미지를 보낼 수 있도록 준비하지 못했습니다.</translation>
+        </message>
+    </context>
 </TS>
