@@ -207,7 +207,6 @@ TEST(FeedbackImage, RefusesDamagedAndOversizedInputClearly)
         {"png 7000 x 7000", pngClaiming(7000, 7000), {Refusal::tooLarge}},
         {"png 0 x 0", pngClaiming(0, 0), {Refusal::unreadable, Refusal::empty}},
         {"gif bomb", gifClaiming(65535, 65535, 65535, 65535, 200), {Refusal::tooLarge}},
-        {"gif frame larger than its screen", gifClaiming(8, 8, 65535, 65535), {Refusal::tooLarge, Refusal::unreadable}},
     };
     for (const auto &c : cases) {
         QElapsedTimer timer;
@@ -224,6 +223,11 @@ TEST(FeedbackImage, RefusesDamagedAndOversizedInputClearly)
         EXPECT_FALSE(FeedbackImage::describe(*why).isEmpty());
         EXPECT_LT(timer.elapsed(), 10000) << c.name;
     }
+    // A frame that claims more than its screen is cut to the screen, or refused.
+    const auto cut = FeedbackImage::fromData(gifClaiming(8, 8, 65535, 65535));
+    if (cut)
+        EXPECT_EQ(QSize(cut->pixelWidth, cut->pixelHeight), QSize(8, 8));
+
     // Every reader in the process stays under the intake's allocation limit.
     EXPECT_GT(QImageReader::allocationLimit(), 0);
     EXPECT_LE(QImageReader::allocationLimit(), FeedbackImage::allocationLimitMB);

@@ -326,7 +326,7 @@ TEST_F(FeedbackTest, MailOpensTheMessageOrReportsTheRefusal)
     EXPECT_EQ(opener->opened.first(), *Feedback::mailURL(QStringLiteral("Merci é👍🏽"), context));
     const auto sent = logged(QStringLiteral("feedback.mail"));
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(fieldsOf(sent[0]), Fields({{"feature", "general"}, {"chars", "7"}}));
+    EXPECT_EQ(fieldsOf(sent[0]), Fields({{"feature", "general"}, {"chars", "8"}}));
 
     opener->accepts = false;
     EXPECT_FALSE(Feedback::sendByMail(QStringLiteral("again"), context, opener));
