@@ -7,6 +7,8 @@
 #include "ReportingTestSupport.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -307,6 +309,15 @@ TEST(FeedbackImage, ReadsPastesAndDropsByTheirRules)
         EXPECT_EQ(sizes, c.sizes) << c.name;
     }
     EXPECT_TRUE(FeedbackImage::images(static_cast<const QMimeData *>(nullptr)).isEmpty());
+
+    // The clipboard is read by the same rules.
+    auto *clipboardData = new QMimeData;
+    clipboardData->setData(QStringLiteral("image/png"), pngData);
+    QGuiApplication::clipboard()->setMimeData(clipboardData);
+    const auto pasted = FeedbackImage::images(QGuiApplication::clipboard());
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_EQ(QSize(pasted[0].pixelWidth, pasted[0].pixelHeight), QSize(70, 10));
+    QGuiApplication::clipboard()->clear();
 }
 
 namespace {
