@@ -460,4 +460,30 @@
             <translation>Gmail 접근 권한이 없습니다. 메일 내용을 포함하려면 다시 로그인하세요.</translation>
         </message>
     </context>
+    <context>
+        <name>FeedbackAttachments</name>
+        <message>
+            <source>Up to %1 screenshots.</source>
+            <translation>스크린샷은 최대 %1개까지 첨부할 수 있습니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>FeedbackImage</name>
+        <message>
+            <source>This file is not an image Quorvanta can read.</source>
+            <translation>Quorvanta에서 읽을 수 있는 이미지 파일이 아닙니다.</translation>
+        </message>
+        <message>
+            <source>This image is too large to attach.</source>
+            <translation>이미지가 너무 커서 첨부할 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>This image is empty.</source>
+            <translation>빈 이미지입니다.</translation>
+        </message>
+        <message>
+            <source>This image could not be prepared for sending.</source>
+            <translation>이미지를 보낼 수 있도록 준비하지 못했습니다.</translation>
+        </message>
+    </context>
 </TS>

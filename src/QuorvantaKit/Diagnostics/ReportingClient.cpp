@@ -126,6 +126,51 @@ void ReportingClient::setTag(const QString &key, const QString &value)
     m_tags.insert(key, value);
 }
 
+void ReportingClient::removeTag(const QString &key)
+{
+    std::lock_guard guard(m_lock);
+    m_tags.remove(key);
+}
+
+void ReportingClient::setContext(const QString &key, const QVariantMap &value)
+{
+    std::lock_guard guard(m_lock);
+    m_contexts.insert(key, value);
+}
+
+void ReportingClient::removeContext(const QString &key)
+{
+    std::lock_guard guard(m_lock);
+    m_contexts.remove(key);
+}
+
+QVariantMap ReportingClient::contexts() const
+{
+    std::lock_guard guard(m_lock);
+    return m_contexts;
+}
+
+std::optional<QString> ReportingClient::parseEventID(const QString &text)
+{
+    QString hex = text.trimmed();
+    if (hex.size() == 38 && hex.startsWith(QLatin1Char('{')) && hex.endsWith(QLatin1Char('}')))
+        hex = hex.mid(1, 36);
+    if (hex.size() == 36) {
+        for (const int at : {8, 13, 18, 23})
+            if (hex.at(at) != QLatin1Char('-'))
+                return std::nullopt;
+        hex.remove(QLatin1Char('-'));
+    }
+    if (hex.size() != 32)
+        return std::nullopt;
+    for (const QChar c : hex) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')))
+            return std::nullopt;
+    }
+    return hex.toLower();
+}
+
 QMap<QString, QString> ReportingClient::tags() const
 {
     std::lock_guard guard(m_lock);
@@ -209,14 +254,30 @@ bool ReportingClient::captureFeedback(UserFeedback feedback)
     object.insert(QStringLiteral("message"), feedback.message);
     if (feedback.associatedEventID)
         object.insert(QStringLiteral("associated_event_id"), *feedback.associatedEventID);
+    if (feedback.name)
+        object.insert(QStringLiteral("name"), *feedback.name);
+    if (feedback.email)
+        object.insert(QStringLiteral("contact_email"), *feedback.email);
+    object.insert(QStringLiteral("source"), feedback.source);
     object.insert(QStringLiteral("release"), m_options.release);
     object.insert(QStringLiteral("environment"), m_options.environment);
-    QJsonArray attachments;
-    for (const auto &a : feedback.attachments)
-        attachments.append(QJsonObject{{QStringLiteral("filename"), a.filename},
-                                       {QStringLiteral("content_type"), a.contentType},
-                                       {QStringLiteral("data"), QString::fromLatin1(a.data.toBase64())}});
-    object.insert(QStringLiteral("attachments"), attachments);
+    {
+        std::lock_guard guard(m_lock);
+        QJsonObject tags;
+        for (auto it = m_tags.cbegin(); it != m_tags.cend(); ++it)
+            tags.insert(it.key(), it.value());
+        object.insert(QStringLiteral("tags"), tags);
+        if (!m_contexts.isEmpty())
+            object.insert(QStringLiteral("contexts"), QJsonObject::fromVariantMap(m_contexts));
+    }
+    if (!feedback.attachments.isEmpty()) {
+        QJsonArray attachments;
+        for (const auto &a : feedback.attachments)
+            attachments.append(QJsonObject{{QStringLiteral("filename"), a.filename},
+                                           {QStringLiteral("content_type"), a.contentType},
+                                           {QStringLiteral("data"), QString::fromLatin1(a.data.toBase64())}});
+        object.insert(QStringLiteral("attachments"), attachments);
+    }
     bool stored = false;
     storeAndQueue(QJsonDocument(object).toJson(QJsonDocument::Compact), &stored);
     return stored;

@@ -42,10 +42,17 @@ public:
         bool operator==(const Attachment &) const = default;
     };
 
+    // Where a feedback item was written: the app's own form, or a form of the package.
+    inline static const QString feedbackSourceCustom = QStringLiteral("custom");
+
     struct UserFeedback {
         QString message;
         std::optional<QString> associatedEventID;
+        // Sent as a list only when it holds something.
         QList<Attachment> attachments;
+        std::optional<QString> name;
+        std::optional<QString> email;
+        QString source = feedbackSourceCustom;
         bool operator==(const UserFeedback &) const = default;
     };
 
@@ -80,7 +87,12 @@ public:
     void start();
 
     void setTag(const QString &key, const QString &value);
+    void removeTag(const QString &key);
     QMap<QString, QString> tags() const;
+    // Named context entries of the scope, sent with feedback items.
+    void setContext(const QString &key, const QVariantMap &value);
+    void removeContext(const QString &key);
+    QVariantMap contexts() const;
     void setUser(std::optional<ReportEvent::User> user);
     std::optional<ReportEvent::User> user() const;
 
@@ -90,7 +102,13 @@ public:
     // Completes the event (id, time, release, scope, breadcrumbs, stack), runs
     // the before-send hook and stores it; its id once it is in the spool.
     std::optional<QString> capture(ReportEvent event);
+    // Stores a feedback item with the scope's tags and contexts as they are now.
     bool captureFeedback(UserFeedback feedback);
+
+    // An event identifier as the client writes it (32 lower-case hex digits),
+    // from that form or a UUID in any case, with or without braces and hyphens;
+    // absent for anything else.
+    static std::optional<QString> parseEventID(const QString &text);
 
     // Main thread: sends what the spool holds now, waiting at most the timeout
     // (spinning the event loop); true when the spool is empty afterwards.
@@ -134,6 +152,7 @@ private:
 
     mutable std::mutex m_lock; // guards the scope below
     QMap<QString, QString> m_tags;
+    QVariantMap m_contexts;
     std::optional<ReportEvent::User> m_user;
     std::deque<Breadcrumb> m_breadcrumbs;
 

@@ -94,6 +94,11 @@ std::optional<QString> reportingDSN()
     return infoValue(QStringLiteral("QVReportingDSN"));
 }
 
+std::optional<QString> feedbackEmail()
+{
+    return infoValue(QStringLiteral("QVFeedbackEmail"));
+}
+
 QString siteURL()
 {
     QString root = infoValue(QStringLiteral("QVSiteURL")).value_or(QStringLiteral("https://quorvanta.app"));

@@ -26,6 +26,9 @@ std::optional<QString> infoValue(const QString &key);
 // The endpoint of crash and error reports (build value QVReportingDSN); absent when the build has none.
 std::optional<QString> reportingDSN();
 
+// The address feedback mails go to (build value QVFeedbackEmail); absent when the build has none.
+std::optional<QString> feedbackEmail();
+
 // The product web site: its root address for Korean users, root + "/en" for the others.
 QString siteURL();
 

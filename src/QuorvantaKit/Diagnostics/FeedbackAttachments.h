@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Diagnostics/FeedbackImage.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class Log;
+
+// The screenshots attached to one feedback message, at most five, in the
+// order they were added, with the notice shown after an add that did not fit.
+// One per feedback window, dropped with it; main thread only.
+class FeedbackAttachments : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int limit = 5;
+
+    explicit FeedbackAttachments(QObject *parent = nullptr);
+    FeedbackAttachments(Log &log, QObject *parent = nullptr);
+
+    const QList<FeedbackImage> &images() const { return m_images; }
+    const std::optional<QString> &notice() const { return m_notice; }
+    // The JPEG data in display order, as the feedback is sent.
+    QList<QByteArray> jpegs() const;
+
+    // Appends what fits; source is "paste", "drop" or "file".
+    void add(const QList<FeedbackImage> &images, const QString &source);
+    // Drops every entry with the image's id and clears the notice.
+    void remove(const FeedbackImage &image);
+
+signals:
+    void imagesChanged();
+    void noticeChanged();
+
+private:
+    void setNotice(std::optional<QString> notice);
+
+    Log *m_log;
+    QList<FeedbackImage> m_images;
+    std::optional<QString> m_notice;
+};

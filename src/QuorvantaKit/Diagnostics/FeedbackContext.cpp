@@ -1,0 +1,1 @@
+#include "Diagnostics/FeedbackContext.h"

@@ -1,0 +1,244 @@
+#include "Diagnostics/FeedbackImage.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QColorSpace>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Refusal = FeedbackImage::Refusal;
+
+std::optional<FeedbackImage> refuse(Refusal why, Refusal *refusal)
+{
+    if (refusal)
+        *refusal = why;
+    return std::nullopt;
+}
+
+// Qt's readers check every image they allocate against one process-wide
+// limit; it is only ever lowered here, never raised.
+void boundReaders()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const int current = QImageReader::allocationLimit();
+        if (current <= 0 || current > FeedbackImage::allocationLimitMB)
+            QImageReader::setAllocationLimit(FeedbackImage::allocationLimitMB);
+    });
+}
+
+bool tooLarge(const QSize &size)
+{
+    return size.width() > FeedbackImage::maxSourceSide || size.height() > FeedbackImage::maxSourceSide
+        || qint64(size.width()) * qint64(size.height()) > FeedbackImage::maxSourcePixels;
+}
+
+// Decodes the first image of the device, refusing what claims too many
+// pixels before a single one is allocated.
+std::optional<FeedbackImage> readFrom(QIODevice *device, Refusal *refusal)
+{
+    boundReaders();
+    QImageReader reader(device);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return refuse(Refusal::unreadable, refusal);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        if (size.isEmpty())
+            return refuse(Refusal::empty, refusal);
+        if (tooLarge(size))
+            return refuse(Refusal::tooLarge, refusal);
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return refuse(Refusal::unreadable, refusal);
+    if (tooLarge(image.size())) // a reader that did not know its size beforehand
+        return refuse(Refusal::tooLarge, refusal);
+    return FeedbackImage::fromImage(image, refusal);
+}
+
+int scaled(int side, double scale) { return std::max(1, static_cast<int>(std::lround(side * scale))); }
+
+} // namespace
+
+QString FeedbackImage::describe(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::unreadable:
+        return tr("This file is not an image Quorvanta can read.");
+    case Refusal::tooLarge:
+        return tr("This image is too large to attach.");
+    case Refusal::empty:
+        return tr("This image is empty.");
+    case Refusal::encodingFailed:
+        return tr("This image could not be prepared for sending.");
+    }
+    return tr("This file is not an image Quorvanta can read.");
+}
+
+std::optional<FeedbackImage> FeedbackImage::fromImage(const QImage &image, Refusal *refusal)
+{
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return refuse(Refusal::empty, refusal);
+
+    // Smaller, never larger; no side below one pixel.
+    const double scale = std::min(double(maxSide) / std::max(image.width(), image.height()), 1.0);
+    const int width = scaled(image.width(), scale);
+    const int height = scaled(image.height(), scale);
+
+    QImage source = image;
+    if (width != image.width() || height != image.height())
+        source = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (source.isNull())
+        return refuse(Refusal::encodingFailed, refusal);
+    const QColorSpace srgb(QColorSpace::SRgb);
+    if (source.colorSpace().isValid() && source.colorSpace() != srgb) {
+        source = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        source.convertToColorSpace(srgb);
+    }
+
+    // Opaque RGB on white: transparent areas come out white, as JPEG has no alpha.
+    QImage target(width, height, QImage::Format_RGB32);
+    if (target.isNull())
+        return refuse(Refusal::encodingFailed, refusal);
+    target.setColorSpace(srgb);
+    target.fill(Qt::white);
+    {
+        QPainter painter(&target);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(QRect(0, 0, width, height), source);
+    }
+
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, QByteArrayLiteral("jpeg"));
+        writer.setQuality(jpegQuality);
+        if (!writer.write(target))
+            return refuse(Refusal::encodingFailed, refusal);
+    }
+    if (jpeg.isEmpty())
+        return refuse(Refusal::encodingFailed, refusal);
+
+    FeedbackImage out;
+    out.id = QUuid::createUuid();
+    out.jpeg = std::move(jpeg);
+    out.thumbnail = target;
+    out.pixelWidth = width;
+    out.pixelHeight = height;
+    return out;
+}
+
+std::optional<FeedbackImage> FeedbackImage::fromData(const QByteArray &data, Refusal *refusal)
+{
+    if (data.isEmpty())
+        return refuse(Refusal::unreadable, refusal);
+    QByteArray copy = data; // the buffer needs a non-const array; shares the bytes
+    QBuffer buffer(&copy);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return refuse(Refusal::unreadable, refusal);
+    return readFrom(&buffer, refusal);
+}
+
+std::optional<FeedbackImage> FeedbackImage::fromFile(const QString &path, Refusal *refusal)
+{
+    // Opened without blocking and checked to be a regular file, so that a
+    // pipe, a device or a socket behind a dropped name cannot stall or flood the reader.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(Refusal::unreadable, refusal);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(Refusal::unreadable, refusal);
+    }
+    if (st.st_size == 0) {
+        ::close(fd);
+        return refuse(Refusal::unreadable, refusal);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return refuse(Refusal::unreadable, refusal);
+    }
+    return readFrom(&file, refusal);
+}
+
+QList<FeedbackImage> FeedbackImage::images(const QMimeData *data)
+{
+    QList<FeedbackImage> out;
+    if (!data)
+        return out;
+
+    // Local files whose contents are images.
+    QStringList files;
+    if (data->hasUrls()) {
+        const QMimeDatabase types;
+        for (const QUrl &url : data->urls()) {
+            if (!url.isLocalFile())
+                continue;
+            const QString path = url.toLocalFile();
+            if (types.mimeTypeForFile(path).name().startsWith(QLatin1String("image/")))
+                files.push_back(path);
+        }
+    }
+    if (!files.isEmpty()) {
+        for (const QString &path : files)
+            if (auto image = fromFile(path))
+                out.push_back(std::move(*image));
+        return out;
+    }
+
+    // A text paste belongs to the message field.
+    if (data->hasText())
+        return out;
+
+    // Encoded image data, PNG first; decoded here, bounded like a file.
+    QStringList encodedTypes;
+    for (const QString &format : data->formats())
+        if (format.startsWith(QLatin1String("image/")))
+            encodedTypes.push_back(format);
+    std::stable_sort(encodedTypes.begin(), encodedTypes.end(), [](const QString &a, const QString &b) {
+        return (a == QLatin1String("image/png")) > (b == QLatin1String("image/png"));
+    });
+    if (!encodedTypes.isEmpty()) {
+        for (const QString &format : encodedTypes) {
+            if (auto image = fromData(data->data(format))) {
+                out.push_back(std::move(*image));
+                break;
+            }
+        }
+        return out;
+    }
+
+    // An image put there by this process.
+    if (data->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        if (auto made = fromImage(image))
+            out.push_back(std::move(*made));
+    }
+    return out;
+}
+
+QList<FeedbackImage> FeedbackImage::images(const QClipboard *clipboard)
+{
+    if (!clipboard)
+        return {};
+    return images(clipboard->mimeData());
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+class QClipboard;
+class QMimeData;
+
+// One screenshot attached to a feedback message: any image the system can
+// read, redrawn on white at most 2,000 pixels on its longer side and encoded
+// as JPEG (quality 0.82), with the scaled bitmap as its preview. Equal when
+// the ids are equal. Making one is a pure function of its input and may run
+// on any thread; memory stays bounded whatever the input claims to be.
+struct FeedbackImage {
+    Q_DECLARE_TR_FUNCTIONS(FeedbackImage)
+public:
+    static constexpr int maxSide = 2000;
+    static constexpr int jpegQuality = 82;
+    // Inputs larger than this are refused before they are decoded.
+    static constexpr int maxSourceSide = 16384;
+    static constexpr qint64 maxSourcePixels = 40'000'000;
+
+    // Why an input gave no screenshot.
+    enum class Refusal { unreadable, tooLarge, empty, encodingFailed };
+    // The user-visible text of a refusal.
+    static QString describe(Refusal refusal);
+
+    QUuid id;
+    QByteArray jpeg;
+    QImage thumbnail; // the scaled bitmap, its size equal to the encoded size
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+
+    bool operator==(const FeedbackImage &other) const { return id == other.id; }
+
+    // From an image in memory.
+    static std::optional<FeedbackImage> fromImage(const QImage &image, Refusal *refusal = nullptr);
+    // From encoded image data of any format Qt reads (first frame of an animation).
+    static std::optional<FeedbackImage> fromData(const QByteArray &data, Refusal *refusal = nullptr);
+    // From an image file; only regular files are read.
+    static std::optional<FeedbackImage> fromFile(const QString &path, Refusal *refusal = nullptr);
+
+    // The screenshots a paste or drop offers: its local image files, when it
+    // names any (the unreadable ones skipped); else none when it holds text;
+    // else its image data; else none.
+    static QList<FeedbackImage> images(const QMimeData *data);
+    static QList<FeedbackImage> images(const QClipboard *clipboard);
+
+    // The reader's allocation limit set for every image intake, in megabytes.
+    static constexpr int allocationLimitMB = 192;
+};
