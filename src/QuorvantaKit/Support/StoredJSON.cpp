@@ -183,6 +183,8 @@ void saveDocument(const QJsonDocument &document, const QString &path, Log::Categ
         logFailure(category, QStringLiteral("file.save_failed"), FileError(code), {{QStringLiteral("file"), file}});
 }
 
+bool saveBytes(const QByteArray &bytes, const QString &path) { return replaceAtomically(path, bytes) == 0; }
+
 bool loadWith(const QString &path, Log::Category category, const std::function<void(const JSONReader &)> &decode)
 {
     const QString file = QFileInfo(path).fileName();
