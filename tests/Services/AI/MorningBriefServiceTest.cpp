@@ -715,3 +715,23 @@ TEST(MorningBriefGeneration, FailedDebugWriteChangesNothing)
     EXPECT_EQ(rig.ai.server.chatCount(), 1);
     EXPECT_TRUE(QFileInfo(rig.debugPath()).isDir());
 }
+
+TEST(MorningBriefGeneration, PrepNoteSourcesAreCutAt160Characters)
+{
+    Rig rig;
+    // Stopped before the request: the sources are made all the same.
+    Async::CancelToken token;
+    token.cancel();
+    const QString exact = repeated(u"가"_s, 159) + u"x"_s;
+    const QString over = u"  "_s + repeated(u"\U0001F600"_s, 156) + u" and more"_s;
+    const Generated result = rig.generate({meeting(u"a"_s, u"Sync"_s, "09:00", "10:00"),
+                                           meeting(u"b"_s, u"Review"_s, "11:00", "12:00")},
+                                          {{u"a"_s, exact}, {u"b"_s, over}}, true, true, Async::Context(token));
+    ASSERT_TRUE(result.brief.sources);
+    ASSERT_EQ(result.brief.sources->size(), 2u);
+    EXPECT_EQ(result.brief.sources->at(0).text, exact);
+    // The first 160 characters, trimmed at both ends, and "…".
+    EXPECT_EQ(result.brief.sources->at(1).text, repeated(u"\U0001F600"_s, 156) + u" a\u2026"_s);
+    EXPECT_EQ(result.brief.sources->at(1).kind, DailyBrief::Source::Kind::prepNote);
+    EXPECT_EQ(rig.gmailRequests(), 0);
+}
