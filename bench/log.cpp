@@ -63,6 +63,17 @@ void BM_LogScrub(benchmark::State &state)
 }
 BENCHMARK(BM_LogScrub)->Unit(benchmark::kMicrosecond);
 
+// The scrubbers on a run of "eyJ" (outside text may hold anything): the cost
+// must grow with the length, not with its square.
+void BM_LogScrubLongTokenRun(benchmark::State &state)
+{
+    const QString text = QStringLiteral("eyJ").repeated(state.range(0) / 3);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Log::scrub(text));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LogScrubLongTokenRun)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -1,10 +1,15 @@
 // The search index over 100,000 documents of realistic size (meetings, prep
 // notes, the user's notes and daily briefings; Korean and English), built once
-// per run. Reports p50 and p95 of a search through the index (queued to its
-// worker thread and awaited, as the application does) for one-, two- and
-// three-term queries and for two-character terms, the same candidate query run
-// as raw SQL with the sqlite3 C API on the same file, and the cost of an upsert
-// of 1,000 unchanged and 1,000 changed documents.
+// per run. For one-, two- and three-term queries and for two-character terms,
+// reports p50 and p95 of a search through the index (queued to its worker
+// thread and awaited, as the application does) and of the same candidate
+// query run right after it as raw SQL with the sqlite3 C API on the same file,
+// and the ratio of the two p50s. Then the cost of an upsert of 1,000 unchanged
+// and of 1,000 changed documents.
+//
+// QV_SEARCH_BENCH_DOCS=10000 makes a smaller index; QV_SEARCH_BENCH_FILE=path
+// keeps the index there (and reuses it on the next run); QV_SEARCH_BENCH_VERBOSE
+// prints each query's two times.
 #include "Services/Search/SearchDatabase.h"
 #include "Services/Search/SearchIndex.h"
 #include "Services/Search/SearchQuery.h"
@@ -27,11 +32,17 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <time.h>
 
 namespace {
 
 const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-constexpr int documentCount = 100000;
+// QV_SEARCH_BENCH_DOCS makes a smaller index while working on the search itself.
+int documentCount()
+{
+    const int count = qEnvironmentVariableIntValue("QV_SEARCH_BENCH_DOCS");
+    return count > 0 ? count : 100000;
+}
 
 const QStringList englishWords = {
     "budget", "roadmap", "pricing", "hiring", "launch", "contract", "renewal", "security", "review", "migration",
@@ -164,19 +175,25 @@ Fixture &fixture()
 {
     static Fixture *instance = [] {
         auto *f = new Fixture;
-        f->path = QDir(f->dir.path()).filePath(QStringLiteral("search.sqlite"));
+        // QV_SEARCH_BENCH_FILE keeps the index at that path (reused when it exists) to look at it afterwards.
+        const QString kept = qEnvironmentVariable("QV_SEARCH_BENCH_FILE");
+        f->path = kept.isEmpty() ? QDir(f->dir.path()).filePath(QStringLiteral("search.sqlite")) : kept;
+        const bool reuse = !kept.isEmpty() && QFileInfo::exists(kept);
         f->index = std::make_unique<SearchIndex>(f->path);
-        f->docs = corpus(documentCount, 7);
+        f->docs = corpus(documentCount(), 7);
         QElapsedTimer timer;
         timer.start();
-        for (qsizetype from = 0; from < f->docs.size(); from += 5000)
-            awaitTask(f->index->upsert(f->docs.mid(from, 5000)));
-        fprintf(stderr, "built %d documents in %.1f s (%.0f MB)\n", documentCount, timer.elapsed() / 1000.0,
+        if (!reuse)
+            for (qsizetype from = 0; from < f->docs.size(); from += 5000)
+                awaitTask(f->index->upsert(f->docs.mid(from, 5000)));
+        fprintf(stderr, "built %d documents in %.1f s (%.0f MB)\n", documentCount(), timer.elapsed() / 1000.0,
                 QFileInfo(f->path).size() / 1e6);
         return f;
     }();
     return *instance;
 }
+
+constexpr int queriesPerSet = 15;
 
 QStringList queries(int terms, bool twoCharacters)
 {
@@ -186,7 +203,7 @@ QStringList queries(int terms, bool twoCharacters)
         if (word.size() == 2)
             twoSyllable << word;
     QStringList out;
-    for (int q = 0; q < 60; ++q) {
+    for (int q = 0; q < queriesPerSet; ++q) {
         QStringList words;
         for (int i = 0; i < terms; ++i) {
             const bool korean = random() % 3 == 0;
@@ -203,91 +220,123 @@ QStringList queries(int terms, bool twoCharacters)
     return out;
 }
 
-void report(benchmark::State &state, std::vector<double> &micros, double rows)
+double percentile(std::vector<double> values, double q)
 {
-    std::sort(micros.begin(), micros.end());
-    const auto at = [&](double q) { return micros[std::min(micros.size() - 1, static_cast<size_t>(q * micros.size()))]; };
-    state.counters["p50_us"] = at(0.50);
-    state.counters["p95_us"] = at(0.95);
-    state.counters["rows"] = rows;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(q * values.size()))];
 }
 
-// Through the index: the worker hop, the candidate query, ranking, snippets and context.
+// The candidate statement the index runs, on its own connection to the same
+// file through the sqlite3 C API: prepare, bind, step every row, read every
+// column. No ranking and no bodies of the hits. Returns the rows read.
+int rawQuery(sqlite3 *db, const QString &query)
+{
+    const QStringList terms = SearchQuery::terms(query);
+    if (terms.isEmpty())
+        return 0;
+    const bool useIndex = SearchDatabase::usesSubstringIndex(terms);
+    const QByteArray sql = SearchDatabase::candidateSQL(static_cast<int>(terms.size()), useIndex);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+    int parameter = 1;
+    std::vector<QByteArray> values;
+    if (useIndex)
+        values.push_back(SearchDatabase::matchExpression(terms).toUtf8());
+    for (const QString &term : terms)
+        values.push_back(term.toUtf8());
+    for (const QByteArray &value : values)
+        sqlite3_bind_text(statement, parameter++, value.constData(), static_cast<int>(value.size()), SQLITE_STATIC);
+    int rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_int64(statement, 0));
+        for (int column = 1; column < 6; ++column)
+            benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
+        benchmark::DoNotOptimize(sqlite3_column_double(statement, 6));
+        benchmark::DoNotOptimize(sqlite3_column_text(statement, 7));
+        ++rows;
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+double threadMillis()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Each query through the index (the worker hop, the candidate query, ranking,
+// snippets and context of 20 hits) and, right after it, as raw SQL, so that
+// both see the same load on the machine: wall-clock p50 and p95 of both. On a
+// busy machine the wall clock mostly measures waiting for a core, so the same
+// search is also run on this thread through the index's database class on its
+// own connection, and its CPU time compared with the raw query's.
 void BM_Search(benchmark::State &state)
 {
     Fixture &f = fixture();
+    awaitTask(f.index->search(QStringLiteral("warm"), 1, now)); // the index's own connection is open
+    SearchDatabase direct(f.path, [] { return now; });
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(f.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     const QStringList list = queries(static_cast<int>(state.range(0)), state.range(1) != 0);
-    std::vector<double> micros;
+    const bool verbose = qEnvironmentVariableIsSet("QV_SEARCH_BENCH_VERBOSE");
+    std::vector<double> ours;
+    std::vector<double> raw;
+    std::vector<double> oursCPU;
+    std::vector<double> rawCPU;
+    double rows = 0;
     double hits = 0;
     for (auto _ : state) {
         for (const QString &query : list) {
             QElapsedTimer timer;
             timer.start();
             const auto result = awaitTask(f.index->search(query, 20, now));
-            micros.push_back(timer.nsecsElapsed() / 1000.0);
+            ours.push_back(timer.nsecsElapsed() / 1e6);
             hits += result.size();
-        }
-    }
-    report(state, micros, hits / micros.size());
-}
 
-// The same candidate statement on the same file through the sqlite3 C API:
-// prepare, bind, step every row, read the columns. No ranking.
-void BM_RawSQL(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    awaitTask(f.index->search(QStringLiteral("warm"), 1, now)); // the index's own connection stays open
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(f.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QStringList list = queries(static_cast<int>(state.range(0)), state.range(1) != 0);
-    std::vector<double> micros;
-    double rows = 0;
-    for (auto _ : state) {
-        for (const QString &query : list) {
-            QElapsedTimer timer;
-            timer.start();
-            const QStringList terms = SearchQuery::terms(query);
-            const bool useIndex = SearchDatabase::usesSubstringIndex(terms);
-            const QByteArray sql = SearchDatabase::candidateSQL(static_cast<int>(terms.size()), useIndex);
-            sqlite3_stmt *statement = nullptr;
-            sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
-            int parameter = 1;
-            std::vector<QByteArray> values;
-            if (useIndex)
-                values.push_back(SearchDatabase::matchExpression(terms).toUtf8());
-            for (const QString &term : terms)
-                values.push_back(term.toUtf8());
-            for (const QByteArray &value : values)
-                sqlite3_bind_text(statement, parameter++, value.constData(), static_cast<int>(value.size()), SQLITE_STATIC);
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                for (int column = 0; column < 6; ++column)
-                    benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-                benchmark::DoNotOptimize(sqlite3_column_double(statement, 6));
-                rows += 1;
-            }
-            sqlite3_finalize(statement);
-            micros.push_back(timer.nsecsElapsed() / 1000.0);
+            timer.restart();
+            double cpu = threadMillis();
+            rows += rawQuery(db, query);
+            raw.push_back(timer.nsecsElapsed() / 1e6);
+            rawCPU.push_back(threadMillis() - cpu);
+
+            cpu = threadMillis();
+            benchmark::DoNotOptimize(direct.search(query, 20, now));
+            oursCPU.push_back(threadMillis() - cpu);
+            if (verbose)
+                fprintf(stderr, "%8.1f ms %8.1f ms  cpu %8.1f ms %8.1f ms  %s\n", ours.back(), raw.back(),
+                        oursCPU.back(), rawCPU.back(), qPrintable(SearchQuery::terms(query).join(QLatin1Char('|'))));
         }
     }
-    report(state, micros, rows / micros.size());
     sqlite3_close(db);
+    state.counters["p50_ms"] = percentile(ours, 0.50);
+    state.counters["p95_ms"] = percentile(ours, 0.95);
+    state.counters["raw_p50_ms"] = percentile(raw, 0.50);
+    state.counters["raw_p95_ms"] = percentile(raw, 0.95);
+    state.counters["p50_ratio"] = percentile(ours, 0.50) / percentile(raw, 0.50);
+    state.counters["cpu_p50_ms"] = percentile(oursCPU, 0.50);
+    state.counters["raw_cpu_p50_ms"] = percentile(rawCPU, 0.50);
+    state.counters["cpu_p50_ratio"] = percentile(oursCPU, 0.50) / percentile(rawCPU, 0.50);
+    state.counters["candidates"] = rows / static_cast<double>(raw.size());
+    state.counters["hits"] = hits / static_cast<double>(ours.size());
 }
-
-void searchArguments(benchmark::internal::Benchmark *b)
-{
-    b->ArgNames({"terms", "two_chars"});
-    b->Args({1, 0})->Args({2, 0})->Args({3, 0})->Args({1, 1})->Args({2, 1});
-    b->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-}
-BENCHMARK(BM_Search)->Apply(searchArguments);
-BENCHMARK(BM_RawSQL)->Apply(searchArguments);
+BENCHMARK(BM_Search)
+    ->ArgNames({"terms", "two_chars"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({3, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // 1,000 documents already stored as they are (no row written), or with a changed body.
 void BM_Upsert(benchmark::State &state)
 {
     Fixture &f = fixture();
     const bool changed = state.range(0) != 0;
-    QList<SearchIndex::Doc> docs = f.docs.mid(20000, 1000);
+    QList<SearchIndex::Doc> docs = f.docs.mid(f.docs.size() / 5, 1000);
     int round = 0;
     int written = 0;
     for (auto _ : state) {

@@ -4,6 +4,8 @@
 // texts that reach the brief. None of it may crash, hang or read out of
 // bounds, whatever the model wrote; none of it throws.
 
+#include "FuzzSupport.h"
+
 #include "Services/AI/MorningBriefService.h"
 
 #include <QByteArray>
@@ -36,22 +38,21 @@ const std::vector<Meeting> &meetings()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    const QString answer = QString::fromUtf8(bytes);
+    Fuzz::setUp();
+    const QString answer = QString::fromUtf8(Fuzz::bytes(data, size));
 
     const MorningBriefService::Parsed parsed = MorningBriefService::parse(answer);
-    // Exactly one of a summary and a failure.
-    if (parsed.summary.has_value() == parsed.failure.has_value())
-        __builtin_trap();
-    if (parsed.summary)
+    // Exactly one of a summary and a failure; a summary is never blank.
+    FUZZ_CHECK(parsed.summary.has_value() != parsed.failure.has_value());
+    if (parsed.summary) {
+        FUZZ_CHECK(!parsed.summary->trimmed().isEmpty());
         (void)MorningBriefService::cleanReaderAddress(*parsed.summary);
+    }
 
     const auto focus = MorningBriefService::focusItems(parsed.focus, meetings());
-    if (focus.size() > static_cast<size_t>(MorningBriefService::maxFocus))
-        __builtin_trap();
+    FUZZ_CHECK(focus.size() <= static_cast<size_t>(MorningBriefService::maxFocus));
     for (const auto &item : focus)
-        if (item.meetingID.has_value() != item.time.has_value())
-            __builtin_trap();
+        FUZZ_CHECK(item.meetingID.has_value() == item.time.has_value());
 
     // The same bytes as mail subjects of two meetings.
     const QStringList lines = answer.split(QLatin1Char('\n'));

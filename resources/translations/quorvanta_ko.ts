@@ -381,4 +381,83 @@
             <translation>Quorvanta AI 서비스가 설정되어 있지 않습니다.</translation>
         </message>
     </context>
+    <context>
+        <name>SlackAuth</name>
+        <message>
+            <source>Slack sign-in isn't available in this build.</source>
+            <translation>이 빌드에서는 Slack 로그인을 사용할 수 없습니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SlackShareModel</name>
+        <message>
+            <source>Me (direct message to myself)</source>
+            <translation>나 (나에게 보내는 메시지)</translation>
+        </message>
+        <message>
+            <source>You can't post in that channel. Pick another, or post to yourself.</source>
+            <translation>이 채널에는 게시할 수 없습니다. 다른 채널을 고르거나 나에게 보내세요.</translation>
+        </message>
+        <message>
+            <source>Reconnect Slack to allow sharing.</source>
+            <translation>공유를 허용하려면 Slack을 다시 연결하세요.</translation>
+        </message>
+    </context>
+    <context>
+        <name>AppModel</name>
+        <message>
+            <source>Connected</source>
+            <translation>연결됨</translation>
+        </message>
+        <message>
+            <source>Offline. Showing the last known schedule.</source>
+            <translation>오프라인 상태입니다. 마지막으로 확인한 일정을 표시합니다.</translation>
+        </message>
+        <message>
+            <source>Offline. Can't load that day right now.</source>
+            <translation>오프라인 상태입니다. 지금은 그날의 일정을 불러올 수 없습니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>AttendeeBrief</name>
+        <message>
+            <source>1 meeting this year · last %1%2</source>
+            <translation>올해 미팅 1회 · 최근 %1%2</translation>
+        </message>
+        <message>
+            <source>%1 meetings this year · last %2%3</source>
+            <translation>올해 미팅 %1회 · 최근 %2%3</translation>
+        </message>
+        <message>
+            <source>First meeting</source>
+            <translation>첫 미팅</translation>
+        </message>
+        <message>
+            <source>%1 meeting</source>
+            <translation>%1 미팅</translation>
+        </message>
+        <message>
+            <source>%1st</source>
+            <translation>%1번째</translation>
+        </message>
+        <message>
+            <source>%1nd</source>
+            <translation>%1번째</translation>
+        </message>
+        <message>
+            <source>%1rd</source>
+            <translation>%1번째</translation>
+        </message>
+        <message>
+            <source>%1th</source>
+            <translation>%1번째</translation>
+        </message>
+    </context>
+    <context>
+        <name>PrepNoteService</name>
+        <message>
+            <source>Gmail access wasn't granted; sign in again to include email context.</source>
+            <translation>Gmail 접근 권한이 없습니다. 메일 내용을 포함하려면 다시 로그인하세요.</translation>
+        </message>
+    </context>
 </TS>

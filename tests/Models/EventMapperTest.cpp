@@ -3,6 +3,7 @@
 #include "Models/GCalEventList.h"
 #include "Models/MeetingProvider.h"
 #include "Support/JSONReader.h"
+#include "testkit/CapturingReporter.h"
 #include "testkit/TestEnvironment.h"
 
 #include <QJsonDocument>
@@ -105,6 +106,27 @@ TEST(EventMapper, TimesAndAllDay)
 
     const auto backwards = map(R"({"id": "a", "start": {"dateTime": "2025-03-04T10:00:00Z"}, "end": {"dateTime": "2025-03-04T09:00:00Z"}})");
     EXPECT_EQ(backwards->end, backwards->start);
+}
+
+// A time that no record file could hold skips the event, with a log entry.
+TEST(EventMapper, TimesOutsideYearsOneToNineThousandNineHundredNinetyNineAreSkipped)
+{
+    QuorvantaTest::CapturedLog log;
+    const QByteArray cases[] = {
+        R"({"id": "late", "start": {"dateTime": "9999-12-31T20:00:00-05:00"}, "end": {"dateTime": "9999-12-31T23:00:00-05:00"}})",
+        R"({"id": "early", "start": {"dateTime": "0001-01-01T01:00:00+09:00"}, "end": {"dateTime": "0001-01-01T12:00:00+09:00"}})",
+    };
+    for (const QByteArray &json : cases) {
+        log.clear();
+        EXPECT_FALSE(map(json).has_value()) << json.constData();
+        int skipped = 0;
+        for (const auto &entry : log.flushed())
+            skipped += entry.event == QLatin1String("event.skipped") ? 1 : 0;
+        EXPECT_EQ(skipped, 1) << json.constData();
+    }
+    const auto last = map(R"({"id": "edge", "start": {"dateTime": "9999-12-31T20:00:00Z"}, "end": {"dateTime": "9999-12-31T23:59:59Z"}})");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->end, utc("9999-12-31T23:59:59Z"));
 }
 
 TEST(EventMapper, TextsAreCleaned)

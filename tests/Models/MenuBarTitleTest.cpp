@@ -165,6 +165,38 @@ TEST(MenuBarTitleShorten, HugeTitleIsCutFromItsStart)
     EXPECT_LT(measured, 300);
 }
 
+// Invisible characters take no width, so the start of such a title fits
+// however long it is: the cut point is searched for, never walked to.
+TEST(MenuBarTitleShorten, InvisibleLeadIsCutInAFewMeasures)
+{
+    // Zero-width spaces measure nothing; every other character ten points.
+    const auto visible = [](const QString &text) {
+        QString shown = text;
+        shown.remove(QChar(0x200B));
+        return tenPerCharacter(shown);
+    };
+    int measured = 0;
+    const auto counting = [&](const QString &text) {
+        ++measured;
+        return visible(text);
+    };
+    const QString lead = QString(300, QChar(0x200B));
+    for (const int letters : {5, 40, 4000, 8000}) {
+        SCOPED_TRACE(letters);
+        measured = 0;
+        const QString title = lead + QString(letters, QLatin1Char('a'));
+        const QString shortened = MenuBarTitle::shorten(title, counting);
+        EXPECT_LT(measured, 60);
+        if (letters <= 10) {
+            EXPECT_EQ(shortened, title);
+        } else {
+            EXPECT_EQ(shortened, lead + QString(9, QLatin1Char('a')) + QStringLiteral("…"));
+        }
+    }
+    // Nothing fits: only the ellipsis is left, as before.
+    EXPECT_EQ(MenuBarTitle::shorten(lead + QStringLiteral("abc"), [](const QString &) { return 500.0; }), "…");
+}
+
 TEST(MenuBarTitleShorten, SystemFontMeasure)
 {
     const auto measure = MenuBarTitle::systemFontMeasure();

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
 #include <QTcpServer>
 
 #include <atomic>
@@ -55,6 +59,21 @@ std::exception_ptr timeoutBelow(int depth)
 }
 
 // A port on 127.0.0.1 on which nothing listens.
+QByteArray gzipped(const QByteArray &text)
+{
+    z_stream stream {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(text.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
 quint16 closedPort()
 {
     QTcpServer probe;
@@ -71,7 +90,6 @@ protected:
     {
         // Closing the idle keep-alive connections lets the fake server stop at once.
         HTTP::session().manager()->clearConnectionCache();
-        HTTP::overrideClocksForTesting({});
         HTTP::resetNetworkChangeForTesting();
     }
 
@@ -384,11 +402,11 @@ TEST_F(HTTPSending, IdleTimeoutIsATimeoutAndSleepTurnsItIntoLostConnection)
     // The machine sleeps 5.5 seconds during the request: the continuous clock
     // runs on while the suspending one stands still.
     std::atomic<int> reads{0};
-    HTTP::overrideClocksForTesting([&reads] {
+    HTTP::Session sleepy(nullptr, [&reads] {
         const bool after = reads.fetch_add(1) > 0;
         return HTTP::ClockReading{after ? 6500000000LL : 0, after ? 1000000000LL : 0};
     });
-    const auto asleep = caught(HTTP::data(request));
+    const auto asleep = caught(sleepy.data(request));
     ASSERT_NE(asURLError(asleep), nullptr);
     EXPECT_EQ(asURLError(asleep)->urlCode(), URLError::networkConnectionLost);
     EXPECT_EQ(asURLError(asleep)->underlying()->code(), URLError::timedOut);
@@ -441,4 +459,173 @@ TEST_F(HTTPSending, RedirectsNeverLeaveHttp)
     const auto refused = caught(HTTP::data(HTTP::Request::get(server.url("/away"))));
     ASSERT_NE(asURLError(refused), nullptr);
     EXPECT_EQ(asURLError(refused)->urlCode(), URLError::unsupportedURL);
+}
+
+TEST(HTTPErrors, TransportFailuresMapToOfflineWhenTheMachineHasNoRoute)
+{
+    struct Case {
+        QNetworkReply::NetworkError qt;
+        QString text;
+        std::optional<bool> path;
+        int expected;
+    };
+    const Case cases[] = {
+        {QNetworkReply::UnknownNetworkError, "Network unreachable", std::nullopt, URLError::notConnectedToInternet},
+        {QNetworkReply::UnknownNetworkError, "Host unreachable", true, URLError::notConnectedToInternet},
+        {QNetworkReply::UnknownNetworkError, "Something else", std::nullopt, URLError::unknown},
+        {QNetworkReply::HostNotFoundError, "Host x not found", false, URLError::notConnectedToInternet},
+        {QNetworkReply::HostNotFoundError, "Host x not found", true, URLError::cannotFindHost},
+        {QNetworkReply::HostNotFoundError, "Host x not found", std::nullopt, URLError::cannotFindHost},
+        {QNetworkReply::ConnectionRefusedError, "Connection refused", false, URLError::cannotConnectToHost},
+        {QNetworkReply::NetworkSessionFailedError, "", std::nullopt, URLError::notConnectedToInternet},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HTTP::urlCode(c.qt, c.text, c.path), c.expected) << c.text.toStdString() << " " << int(c.qt);
+}
+
+// Runs inside a network namespace that has only loopback (started by the test below).
+TEST(HTTPOfflineInside, RequestsWithoutANetworkAreOffline)
+{
+    if (qEnvironmentVariable("QV_INSIDE_EMPTY_NETNS") != QLatin1String("1"))
+        GTEST_SKIP() << "runs only inside the namespace made by HTTPOffline";
+    CapturedLog log;
+    HTTP::resetNetworkChangeForTesting();
+
+    const auto numeric = caught(HTTP::data(HTTP::Request::get(QUrl("http://192.0.2.10/x"))));
+    ASSERT_NE(asURLError(numeric), nullptr);
+    EXPECT_EQ(asURLError(numeric)->urlCode(), URLError::notConnectedToInternet);
+
+    // The watcher has seen the path go away: a name that cannot be looked up is the machine offline.
+    HTTP::networkPathReported(false);
+    const auto named = caught(HTTP::data(HTTP::Request::get(QUrl("http://calendar.quorvanta-probe.example/x"))));
+    ASSERT_NE(asURLError(named), nullptr);
+    EXPECT_EQ(asURLError(named)->urlCode(), URLError::notConnectedToInternet);
+    EXPECT_TRUE(HTTP::isOffline(named));
+
+    int failures = 0;
+    for (const auto &entry : log.flushed()) {
+        if (entry.event != QLatin1String("request.failed"))
+            continue;
+        ++failures;
+        EXPECT_EQ(entry.level, Log::Level::warning);
+        EXPECT_EQ(entry.fields->value("offline"), "true");
+    }
+    EXPECT_EQ(failures, 2);
+    HTTP::resetNetworkChangeForTesting();
+}
+
+TEST(HTTPOffline, RequestsInANamespaceWithOnlyLoopbackAreOffline)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-rn"), QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "unprivileged user and network namespaces are not available here";
+
+    QProcess inside;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QV_INSIDE_EMPTY_NETNS"), QStringLiteral("1"));
+    inside.setProcessEnvironment(environment);
+    inside.setProcessChannelMode(QProcess::MergedChannels);
+    inside.start(QStringLiteral("unshare"),
+                 {QStringLiteral("-rn"), QStringLiteral("sh"), QStringLiteral("-c"),
+                  QStringLiteral("ip link set lo up 2>/dev/null; exec \"$@\""), QStringLiteral("sh"),
+                  QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=HTTPOfflineInside.*")});
+    ASSERT_TRUE(inside.waitForFinished(90000));
+    const QString output = QString::fromUtf8(inside.readAll());
+    EXPECT_EQ(inside.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+TEST_F(HTTPSending, EveryStatusIsAnAnswer)
+{
+    server.on("GET", "/proxy", FakeHttpServer::Response::text("proxy says no", 407));
+    server.on("GET", "/moved", FakeHttpServer::Response::text("moved, but where", 301));
+    server.on("GET", "/teapot", FakeHttpServer::Response::text("short and stout", 418));
+    for (const auto &[path, status] : {std::pair{"/proxy", 407}, {"/moved", 301}, {"/teapot", 418}}) {
+        const auto answer = await(HTTP::data(HTTP::Request::get(server.url(QString::fromLatin1(path)))));
+        EXPECT_EQ(answer.response.status, status) << path;
+    }
+}
+
+TEST_F(HTTPSending, CredentialsNeverFollowARedirectToAnotherOrigin)
+{
+    FakeHttpServer other;
+    other.on("*", "/landing", FakeHttpServer::Response::json("{\"other\":true}"));
+    server.on("GET", "/here", FakeHttpServer::Response::json("{\"here\":true}"));
+    FakeHttpServer::Response away{302, "", "text/plain", {{"Location", other.url("/landing").toString().toUtf8()}}};
+    FakeHttpServer::Response keep{307, "", "text/plain", {{"Location", other.url("/landing").toString().toUtf8()}}};
+    FakeHttpServer::Response near{302, "", "text/plain", {{"Location", server.url("/here").toString().toUtf8()}}};
+    server.on("GET", "/away", away);
+    server.on("POST", "/token", keep);
+    server.on("GET", "/near", near);
+
+    auto bearer = HTTP::Request::get(server.url("/away"));
+    bearer.setHeader("Authorization", "Bearer ya29.secret-access-token");
+    const auto refused = caught(HTTP::data(bearer));
+    ASSERT_NE(asURLError(refused), nullptr);
+    EXPECT_EQ(asURLError(refused)->urlCode(), URLError::unsupportedURL);
+
+    const auto form = caught(HTTP::data(HTTP::formRequest(server.url("/token"), {{"client_secret", "GOCSPX-secret"},
+                                                                                  {"refresh_token", "1//refresh"}})));
+    ASSERT_NE(asURLError(form), nullptr);
+    EXPECT_EQ(asURLError(form)->urlCode(), URLError::unsupportedURL);
+    EXPECT_EQ(other.requests().size(), 0);
+    int refusals = 0;
+    for (const auto &entry : log.flushed())
+        refusals += entry.event == QLatin1String("redirect.refused") ? 1 : 0;
+    EXPECT_EQ(refusals, 2);
+
+    // The same origin keeps the header; a plain request may go anywhere http allows.
+    auto sameOrigin = HTTP::Request::get(server.url("/near"));
+    sameOrigin.setHeader("Authorization", "Bearer ya29.secret-access-token");
+    EXPECT_EQ(await(HTTP::data(sameOrigin)).body, QByteArray("{\"here\":true}"));
+    EXPECT_EQ(await(HTTP::data(HTTP::Request::get(server.url("/away")))).body, QByteArray("{\"other\":true}"));
+    ASSERT_EQ(other.requests().size(), 1);
+    EXPECT_TRUE(other.requests()[0].header("authorization").isEmpty());
+}
+
+TEST_F(HTTPSending, AnswersLongerThanTheLimitFail)
+{
+    server.on("GET", "/big", FakeHttpServer::Response::text(QByteArray(5000, 'x')));
+    server.on("GET", "/small", FakeHttpServer::Response::text(QByteArray(1000, 'x')));
+    auto big = HTTP::Request::get(server.url("/big"));
+    big.maxBytes = 4096;
+    const auto error = caught(HTTP::data(big));
+    ASSERT_NE(asURLError(error), nullptr);
+    EXPECT_EQ(asURLError(error)->urlCode(), URLError::dataLengthExceedsMaximum);
+
+    auto small = HTTP::Request::get(server.url("/small"));
+    small.maxBytes = 1000;
+    EXPECT_EQ(await(HTTP::data(small)).body.size(), 1000);
+    EXPECT_GE(HTTP::Session::defaultMaxBytes, 1024 * 1024);
+}
+
+TEST_F(HTTPSending, ABodyThatDoesNotDecompressIsNoAnswer)
+{
+    // (Bodies compressed here are sent as octet streams, which the fake server never compresses again.)
+    FakeHttpServer::Response broken{200, QByteArray("\x1f\x8b\x08\x00not really gzip at all, just bytes", 40),
+                                    "application/octet-stream", {{"Content-Encoding", "gzip"}}};
+    server.on("GET", "/broken", broken);
+    const auto error = caught(HTTP::data(HTTP::Request::get(server.url("/broken"))));
+    ASSERT_NE(asURLError(error), nullptr);
+    EXPECT_EQ(asURLError(error)->urlCode(), URLError::badServerResponse);
+
+    // A whole stream is read as its text; one cut short, or one that inflates
+    // past the limit (a bomb), is no answer either.
+    const QByteArray text = R"({"ok":true,"items":[1,2,3]})";
+    const QByteArray whole = gzipped(text);
+    server.on("GET", "/whole", FakeHttpServer::Response{200, whole, "application/octet-stream", {{"Content-Encoding", "gzip"}}});
+    server.on("GET", "/cut", FakeHttpServer::Response{200, whole.left(whole.size() - 6), "application/octet-stream",
+                                                      {{"Content-Encoding", "gzip"}}});
+    server.on("GET", "/bomb", FakeHttpServer::Response{200, gzipped(QByteArray(4 * 1024 * 1024, ' ')), "application/octet-stream",
+                                                       {{"Content-Encoding", "gzip"}}});
+    EXPECT_EQ(await(HTTP::data(HTTP::Request::get(server.url("/whole")))).body, text);
+    const auto cut = caught(HTTP::data(HTTP::Request::get(server.url("/cut"))));
+    ASSERT_NE(asURLError(cut), nullptr);
+    EXPECT_EQ(asURLError(cut)->urlCode(), URLError::badServerResponse);
+    auto bombRequest = HTTP::Request::get(server.url("/bomb"));
+    bombRequest.maxBytes = 1024 * 1024;
+    const auto bomb = caught(HTTP::data(bombRequest));
+    ASSERT_NE(asURLError(bomb), nullptr);
+    EXPECT_EQ(asURLError(bomb)->urlCode(), URLError::dataLengthExceedsMaximum);
 }

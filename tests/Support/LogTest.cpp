@@ -15,6 +15,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using QuorvantaTest::CapturingReporter;
 using QuorvantaTest::CapturingSystemSink;
 using QuorvantaTest::TempDir;
@@ -333,4 +336,106 @@ TEST_F(LogFixture, QuotesBackslashesAndControlCharactersUseTheJSONEscapes)
     log->flush();
     const QByteArray line = lines().first();
     EXPECT_TRUE(line.contains(R"("msg":"a\"b\\c\nd\te\u0001f/g)" "\xc3\xa9\"")) << line.constData();
+}
+
+TEST(LogScrub, SecretsOfTheSignInAndOtherServices)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"code=4/0Ab&code_verifier=abcDEF123-._~xyz&grant_type=authorization_code",
+         "code=<redacted>&code_verifier=<redacted>&grant_type=authorization_code"},
+        {R"({"code_verifier":"abc","code" : "4/0Ab","state":"s"})", R"({"code_verifier":"<redacted>","code":"<redacted>","state":"s"})"},
+        {"Authorization: Basic dXNlcjpwYXNz", "Authorization: Basic <redacted>"},
+        {"proxy-authorization=basic Zm9vOmJhcg== next", "proxy-authorization=Basic <redacted> next"},
+        {"sent Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ== to it", "sent Basic <redacted> to it"},
+        {"a basic understanding of things", "a basic understanding of things"},
+        {"X-Goog-Api-Key: AIzaSyA-12345_abcdef", "X-Goog-Api-Key: <redacted>"},
+        {"x-api-key:abc123 ok", "x-api-key:<redacted> ok"},
+        {"https://maps.example/geocode?address=x&key=AIzaSy123", "https://maps.example/geocode?address=x&key=<redacted>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Log::scrub(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+// The token finder reads the text once; it must hide what the pattern
+// "eyJ[token]{8,}.[token]{8,}.[token]*" hides, leftmost first.
+TEST(LogScrub, TokensAreFoundInOnePassWithThePatternsResult)
+{
+    const QRegularExpression jwt(QStringLiteral("eyJ[A-Za-z0-9_-]{8,}\\.[A-Za-z0-9_-]{8,}\\.[A-Za-z0-9_-]*"));
+    const QString eyJRun = QStringLiteral("eyJ").repeated(400);
+    const QStringList texts = {
+        "id eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiIxMjM0NSJ9.c2lnbmF0dXJl end",
+        "xxeyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiIxMjM0NSJ9. tail",
+        "eyJshort.eyJzdWIiOiIxMjM0NSJ9.eyJhbGciOiJSUzI1NiJ9.abcdefghij.z",
+        "eyJabcdefgh.abcdefg.x eyJabcdefgh.abcdefgh.x.y eyJabcdefgh.abcdefgh",
+        "a.eyJabcdefgh.abcdefgh..eyJ12345678.12345678.",
+        eyJRun,
+        eyJRun + ".abcdefgh.sig",
+        eyJRun + "." + eyJRun + "." + eyJRun + " " + eyJRun + ".",
+        "no token here. eyJ",
+    };
+    for (const QString &text : texts) {
+        QString expected = text;
+        expected.replace(jwt, QStringLiteral("<jwt>"));
+        EXPECT_EQ(Log::scrub(text), Log::scrub(expected)) << text.left(80).toStdString();
+        EXPECT_FALSE(Log::scrub(text).contains(jwt));
+    }
+    // A long run is handled at all (it took minutes when rescanned from each start).
+    const QString huge = QStringLiteral("eyJ").repeated(300000);
+    EXPECT_EQ(Log::scrub(huge), huge);
+}
+
+TEST_F(LogFixture, FieldValuesAreCutLikeMessages)
+{
+    auto log = makeLog();
+    log->write(Log::Level::info, Log::Category::app, "e", std::nullopt, Log::Fields{{"long", QString(9000, QLatin1Char('v'))}});
+    log->flush();
+    const Log::Entry entry = Log::Entry::fromJSON(lines()[0]);
+    EXPECT_EQ(entry.fields->value("long"), QString(4000, QLatin1Char('v')));
+}
+
+TEST_F(LogFixture, FilesGoOnlyIntoAFolderOfTheUsersOwn)
+{
+    // A planted link in place of the log file is not followed.
+    const QString logs = dir.filePath("logs");
+    QDir().mkpath(logs);
+    dir.write("victim.txt", "keep me");
+    ASSERT_TRUE(QFile::link(dir.filePath("victim.txt"), dir.filePath("logs/quorvanta.jsonl")));
+    {
+        auto log = makeLog();
+        log->write(Log::Level::info, Log::Category::app, "e", QStringLiteral("appended"));
+        log->flush();
+    }
+    EXPECT_EQ(dir.read("victim.txt"), QByteArray("keep me"));
+
+    // A link in place of the folder takes no files; an open folder of our own is narrowed.
+    QDir().mkpath(dir.filePath("elsewhere"));
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), dir.filePath("linked")));
+    {
+        Log linked(dir.filePath("linked"), 2000000, 5, sink);
+        linked.write(Log::Level::info, Log::Category::app, "e");
+        linked.flush();
+    }
+    EXPECT_TRUE(QDir(dir.filePath("elsewhere")).isEmpty());
+
+    QDir().mkpath(dir.filePath("open"));
+    ::chmod(QFile::encodeName(dir.filePath("open")).constData(), 0777);
+    {
+        Log open(dir.filePath("open"), 2000000, 5, sink);
+        open.write(Log::Level::info, Log::Category::app, "e");
+        open.flush();
+    }
+    struct stat info {};
+    ::stat(QFile::encodeName(dir.filePath("open")).constData(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(dir.exists("open/quorvanta.jsonl"));
+}
+
+TEST(LogFolder, TestRunsLogIntoAFolderOfTheirUser)
+{
+    const QString folder = Log::defaultDirectory();
+    EXPECT_TRUE(folder.endsWith(QStringLiteral("QuorvantaTestLogs-") + QString::number(::getuid()))) << folder.toStdString();
 }

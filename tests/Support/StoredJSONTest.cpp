@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 using QuorvantaTest::CapturedLog;
 using QuorvantaTest::TempDir;
 
@@ -231,4 +233,86 @@ TEST_F(RecordFiles, DamagedFileThatCannotBeMovedAsideIsKept)
     EXPECT_TRUE(StoredJSON::isHeld(path()));
     save(sample);
     EXPECT_EQ(dir.read("schedule.json"), QByteArray("{\"name\":\"trunc"));
+}
+
+// Instants are read only in the form they are written: anything else would
+// shift them (a date without a zone read as local time) or hide damage.
+TEST_F(RecordFiles, DatesAreReadOnlyInTheStoredForm)
+{
+    const struct {
+        const char *text;
+        bool reads;
+    } cases[] = {
+        {"2025-03-04T09:30:00Z", true},
+        {"2025-03-04T09:30:00", false},
+        {"2025-03-04T09:30:00.250Z", false},
+        {"2025-03-04T18:30:00+09:00", false},
+        {"2025-03-04 09:30:00Z", false},
+        {"2025-3-4T09:30:00Z", false},
+        {"2025-02-30T09:30:00Z", false},
+        {"+2025-03-04T09:30:00Z", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        dir.write("schedule.json", QByteArray(R"({"name":"standup","at":")") + c.text + "\"}");
+        const auto loaded = load();
+        EXPECT_EQ(loaded.has_value(), c.reads);
+        if (loaded)
+            EXPECT_EQ(loaded->at, sample.at);
+        for (const QString &name : filesIn(dir.path()))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+TEST_F(RecordFiles, ARecordThatWouldNotReadBackIsNotWritten)
+{
+    save(sample);
+    const QByteArray before = dir.read("schedule.json");
+    for (const QDateTime &at : {QDateTime(QDate(10000, 1, 1), QTime(3, 0), Qt::UTC), QDateTime(QDate(0, 12, 31), QTime(3, 0), Qt::UTC),
+                                QDateTime()}) {
+        log.clear();
+        save({"far away", at});
+        EXPECT_EQ(dir.read("schedule.json"), before);
+        const auto failed = events("file.save_failed");
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_EQ(failed[0].fields->value("file"), "schedule.json");
+    }
+    EXPECT_EQ(load(), sample);
+}
+
+TEST_F(RecordFiles, TemporariesOfInterruptedSavesAreRemoved)
+{
+    const QStringList stale = {".schedule.json.tmp-a1B2c3", ".schedule.json.tmp-ZZZZZZ"};
+    const QStringList others = {".notes.json.tmp-a1B2c3", ".schedule.json.tmp-toolong", "schedule.json.tmp-a1B2c3"};
+    for (const QString &name : stale + others)
+        dir.write(name, "half a save");
+
+    save(sample);
+    for (const QString &name : stale)
+        EXPECT_FALSE(dir.exists(name)) << name.toStdString();
+    for (const QString &name : others)
+        EXPECT_TRUE(dir.exists(name)) << name.toStdString();
+
+    dir.write(stale[0], "another crash");
+    EXPECT_EQ(load(), sample);
+    EXPECT_FALSE(dir.exists(stale[0]));
+}
+
+TEST_F(RecordFiles, EntriesFromAWorkerThreadCarryTheAskingOperation)
+{
+    dir.write("schedule.json", "{");
+    const Async::Context context = Async::Context().withOp(QStringLiteral("op-worker-7"));
+    std::thread worker([&] { StoredJSON::load<Sample>(path(), Log::Category::calendar, context); });
+    worker.join();
+    const auto failed = events("file.decode_failed");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].fields->value("op"), "op-worker-7");
+
+    log.clear();
+    std::thread saver([&] { StoredJSON::save(sample, dir.filePath("nope/schedule.json"), Log::Category::calendar, context); });
+    saver.join();
+    const auto saveFailed = events("file.save_failed");
+    ASSERT_EQ(saveFailed.size(), 1u);
+    EXPECT_EQ(saveFailed[0].fields->value("op"), "op-worker-7");
 }

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QMap>
 
+#include <condition_variable>
 #include <mutex>
 
 namespace QuorvantaTest {
@@ -113,6 +114,12 @@ struct FakeGoogleServer::State {
     QJsonArray directory;
     std::vector<Fault> faults;
     QStringList acceptedTokens;
+
+    QString holdPrefix;
+    int holdsLeft = 0;
+    int held = 0;
+    quint64 releases = 0;
+    std::condition_variable holdWake;
 };
 
 FakeGoogleServer::FakeGoogleServer() : d(std::make_unique<State>())
@@ -122,6 +129,7 @@ FakeGoogleServer::FakeGoogleServer() : d(std::make_unique<State>())
 
 FakeGoogleServer::~FakeGoogleServer()
 {
+    release();
     // Idle keep-alive connections of the shared session would hold the
     // server's workers until their timeout; close them first.
     HTTP::session().manager()->clearConnectionCache();
@@ -226,8 +234,41 @@ QList<FakeHttpServer::Request> FakeGoogleServer::requests(const QString &pathPre
     return out;
 }
 
+void FakeGoogleServer::holdNext(const QString &pathPrefix, int count)
+{
+    std::lock_guard guard(d->lock);
+    d->holdPrefix = pathPrefix;
+    d->holdsLeft = count;
+}
+
+void FakeGoogleServer::release()
+{
+    {
+        std::lock_guard guard(d->lock);
+        d->holdsLeft = 0;
+        ++d->releases;
+    }
+    d->holdWake.notify_all();
+}
+
+int FakeGoogleServer::heldCount() const
+{
+    std::lock_guard guard(d->lock);
+    return d->held;
+}
+
 FakeHttpServer::Response FakeGoogleServer::handle(const FakeHttpServer::Request &request)
 {
+    {
+        std::unique_lock lock(d->lock);
+        if (d->holdsLeft > 0 && request.path.startsWith(d->holdPrefix)) {
+            --d->holdsLeft;
+            ++d->held;
+            const quint64 releases = d->releases;
+            d->holdWake.wait_for(lock, std::chrono::seconds(30), [&] { return d->releases != releases; });
+            --d->held;
+        }
+    }
     {
         std::lock_guard guard(d->lock);
         for (auto it = d->faults.begin(); it != d->faults.end(); ++it) {

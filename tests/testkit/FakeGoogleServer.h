@@ -60,6 +60,15 @@ public:
     void failNext(const QString &pathPrefix, int count, int status, const QString &message = {},
                   const QString &reason = {});
     void rateLimitNext(const QString &pathPrefix, int count, const QString &reason = QStringLiteral("rateLimitExceeded"));
+    // The next `count` requests whose path starts with the prefix wait (on the
+    // server's thread) until release(), then are answered as usual. A held
+    // request gives up waiting after 30 seconds.
+    void holdNext(const QString &pathPrefix, int count = 1);
+    // Lets every held request go on, and drops the holds not used yet.
+    void release();
+    // How many requests are waiting now.
+    int heldCount() const;
+
     // Only these bearer tokens are accepted; others get 401. Empty (the default): any.
     void setAcceptedTokens(QStringList tokens);
 

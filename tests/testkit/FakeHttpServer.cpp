@@ -75,6 +75,19 @@ struct FakeHttpServer::Impl {
                                      [](size_t, size_t, httplib::DataSink &) { return false; });
             return;
         }
+        if (answer.stream) {
+            auto stream = answer.stream;
+            res.set_chunked_content_provider(answer.contentType.toStdString(),
+                                             [stream](size_t, httplib::DataSink &sink) {
+                                                 QByteArray chunk;
+                                                 if (!stream(chunk)) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 return sink.write(chunk.constData(), static_cast<size_t>(chunk.size()));
+                                             });
+            return;
+        }
         res.set_content(answer.body.toStdString(), answer.contentType.toStdString());
     }
 };

@@ -37,6 +37,10 @@ public:
         int delayMs = 0; // wait before answering
         // Sends the status line and headers, then closes the connection before any of the body.
         bool dropConnection = false;
+        // When set, the body is sent chunked instead: each call fills the next
+        // chunk and returns true, or returns false at the end. Runs on the
+        // server's thread; ends early when the client goes away.
+        std::function<bool(QByteArray &chunk)> stream;
 
         static Response json(const QByteArray &body, int status = 200) { return Response{status, body}; }
         static Response text(const QByteArray &body, int status = 200) { return Response{status, body, "text/plain"}; }

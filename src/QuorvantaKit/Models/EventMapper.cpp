@@ -1,5 +1,7 @@
 #include "Models/EventMapper.h"
 
+#include "Support/Log.h"
+
 #include "Models/MeetingLinkDetector.h"
 #include "Models/URLText.h"
 #include "Support/TextUtils.h"
@@ -119,6 +121,13 @@ std::optional<QDateTime> parseDay(const QString &text, const QTimeZone &zone)
 
 namespace {
 
+// Instants the record files can write and read back: years 1 to 9999.
+bool isStorable(const QDateTime &time)
+{
+    const int year = time.toUTC().date().year();
+    return time.isValid() && year >= 1 && year <= 9999;
+}
+
 std::optional<QDateTime> readTime(const GCalTime &time, const QTimeZone &zone)
 {
     if (time.dateTime)
@@ -144,6 +153,14 @@ std::optional<Meeting> meeting(const GCalEvent &event, const QString &calendarID
     const auto end = readTime(*event.end, zone);
     if (!end)
         return std::nullopt;
+    // A time outside years 1 to 9999 (an invitation ending 9999-12-31 in a
+    // zone west of UTC) could not be stored with the day: skip the event.
+    if (!isStorable(*start) || !isStorable(*end)) {
+        Log::shared().write(Log::Level::warning, Log::Category::calendar, QStringLiteral("event.skipped"),
+                            QStringLiteral("time outside years 1 to 9999"),
+                            {{QStringLiteral("event"), Log::ref(event.id)}, {QStringLiteral("calendar"), Log::ref(calendarID)}});
+        return std::nullopt;
+    }
 
     Meeting m;
     if (event.attendees) {

@@ -10,6 +10,7 @@
 #include <QTextBoundaryFinder>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -26,12 +27,16 @@ QRegularExpression pattern(const QString &source)
     return QRegularExpression(source, QRegularExpression::UseUnicodePropertiesOption);
 }
 
-QString withoutLastCharacter(const QString &text)
+// Every grapheme boundary after the start, in order (the end included).
+std::vector<qsizetype> characterEnds(const QString &text)
 {
+    std::vector<qsizetype> ends;
+    if (text.isEmpty())
+        return ends;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    const qsizetype previous = finder.toPreviousBoundary();
-    return previous <= 0 ? QString() : text.left(previous);
+    for (qsizetype at = finder.toNextBoundary(); at != -1; at = finder.toNextBoundary())
+        ends.push_back(at);
+    return ends;
 }
 
 } // namespace
@@ -128,12 +133,23 @@ QString MenuBarTitle::shorten(const QString &title, const WidthMeasure &measure)
         if (measure(head.trimmed() + ellipsis) > maxTitleWidth)
             text = head;
     }
-    while (!text.isEmpty()) {
-        if (measure(text.trimmed() + ellipsis) <= maxTitleWidth)
-            break;
-        text = withoutLastCharacter(text);
+    // The longest prefix, whole characters only, that fits with the ellipsis.
+    // Width grows with the prefix, so the prefixes that fit come first and a
+    // binary search finds the last of them in a few measures, however many
+    // characters (invisible ones included) the title holds.
+    const std::vector<qsizetype> ends = characterEnds(text);
+    const auto fits = [&](size_t count) { return measure(text.left(ends[count - 1]).trimmed() + ellipsis) <= maxTitleWidth; };
+    size_t fitting = 0; // prefixes of up to this many characters are known to fit
+    size_t tooWide = ends.size() + 1; // and of this many or more known not to
+    while (tooWide - fitting > 1) {
+        const size_t middle = fitting + (tooWide - fitting) / 2;
+        if (fits(middle))
+            fitting = middle;
+        else
+            tooWide = middle;
     }
-    return text.trimmed() + ellipsis;
+    const QString kept = fitting == 0 ? QString() : text.left(ends[fitting - 1]);
+    return kept.trimmed() + ellipsis;
 }
 
 MenuBarTitle::WidthMeasure MenuBarTitle::systemFontMeasure()

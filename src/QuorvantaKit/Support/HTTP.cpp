@@ -16,6 +16,7 @@
 #include <cmath>
 #include <mutex>
 #include <time.h>
+#include <zlib.h>
 
 namespace {
 
@@ -73,6 +74,142 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
 
 const char *const kTimedOutProperty = "quorvantaTimedOut";
 
+// Qt reports a connect() that fails with ENETUNREACH or EHOSTUNREACH as an
+// unknown network error; only its text tells that the machine has no route.
+bool saysUnreachable(const QString &text)
+{
+    static const char *const sources[] = {"Network unreachable", "Host unreachable"};
+    for (const char *source : sources) {
+        if (text.contains(QLatin1String(source), Qt::CaseInsensitive) ||
+            text.contains(QCoreApplication::translate("QNativeSocketEngine", source), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// Errors Qt gives together with an HTTP status that the server sent: the
+// status is then the answer. Failures of the connection, of the protocol and
+// of a redirect are not answers whatever status came before them.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return true;
+    default: break;
+    }
+    const int value = static_cast<int>(error);
+    return (value >= 201 && value <= 299) || (value >= 401 && value <= 499);
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto defaultPort = [](const QUrl &url) { return url.scheme() == QLatin1String("https") ? 443 : 80; };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// Bodies are decompressed here rather than by Qt: Qt hands on whatever a
+// damaged stream inflated to as a good answer. A stream that does not end
+// properly, or that inflates past the limit, is no answer.
+enum class Inflated { ok, damaged, tooLong };
+
+Inflated inflateBody(QByteArray &body, const QByteArray &encoding, qint64 limit)
+{
+    z_stream stream {};
+    // 16 + MAX_WBITS: gzip wrapper; 32 + MAX_WBITS: zlib or gzip, detected.
+    const int windowBits = encoding == "deflate" ? (32 + MAX_WBITS) : (16 + MAX_WBITS);
+    if (inflateInit2(&stream, windowBits) != Z_OK)
+        return Inflated::damaged;
+    QByteArray out;
+    char chunk[16384];
+    stream.next_in = reinterpret_cast<Bytef *>(body.data());
+    stream.avail_in = static_cast<uInt>(body.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef *>(chunk);
+        stream.avail_out = sizeof chunk;
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END)
+            break;
+        out.append(chunk, static_cast<qsizetype>(sizeof chunk - stream.avail_out));
+        if (out.size() > limit) {
+            inflateEnd(&stream);
+            return Inflated::tooLong;
+        }
+        if (result == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
+            break; // input ended before the stream did
+    }
+    const bool complete = result == Z_STREAM_END && stream.avail_in == 0;
+    inflateEnd(&stream);
+    if (!complete)
+        return Inflated::damaged;
+    body = std::move(out);
+    return Inflated::ok;
+}
+
+// What one transfer learned while it ran.
+struct Transfer {
+    QUrl current;
+    QByteArray body;
+    qint64 limit = 0;
+    // Set when the layer itself stopped the transfer.
+    std::optional<int> refusal;
+    QString refusalDetail;
+};
+
+// Reads the body as it arrives and stops the transfer as soon as it is
+// announced or found longer than the limit: nothing past it is kept.
+void guardSize(QNetworkReply *reply, const std::shared_ptr<Transfer> &transfer)
+{
+    const auto stop = [reply, transfer] {
+        transfer->refusal = URLError::dataLengthExceedsMaximum;
+        transfer->refusalDetail = QStringLiteral("answer longer than %1 bytes").arg(transfer->limit);
+        transfer->body.clear();
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, transfer, stop] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > transfer->limit && !transfer->refusal)
+            stop();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, stop] {
+        if (transfer->refusal)
+            return;
+        transfer->body += reply->read(transfer->limit + 1 - transfer->body.size());
+        if (transfer->body.size() > transfer->limit)
+            stop();
+    });
+}
+
+// Follows a redirect only where the session's policy allows it.
+void guardRedirects(QNetworkReply *reply, const std::shared_ptr<Transfer> &transfer, bool carriesCredentials)
+{
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, transfer, carriesCredentials](const QUrl &target) {
+        const QUrl from = transfer->current;
+        const QString scheme = target.scheme().toLower();
+        const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+        const bool downgrade = from.scheme() == QLatin1String("https") && scheme == QLatin1String("http");
+        if (!web || downgrade) {
+            transfer->refusal = URLError::unsupportedURL;
+            transfer->refusalDetail = QStringLiteral("redirect refused");
+            reply->abort();
+            return;
+        }
+        if (carriesCredentials && !sameOrigin(from, target)) {
+            transfer->refusal = URLError::unsupportedURL;
+            transfer->refusalDetail = QStringLiteral("redirect to another origin refused");
+            Log::shared().write(Log::Level::warning, Log::Category::http, QStringLiteral("redirect.refused"),
+                                std::nullopt,
+                                {{QStringLiteral("from"), from.host()}, {QStringLiteral("to"), target.host()}});
+            reply->abort();
+            return;
+        }
+        transfer->current = target;
+        emit reply->redirectAllowed();
+    });
+}
+
 qint64 readClock(clockid_t id)
 {
     timespec ts {};
@@ -80,11 +217,9 @@ qint64 readClock(clockid_t id)
     return static_cast<qint64>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-std::mutex clockOverrideLock;
-std::function<HTTP::ClockReading()> clockOverride;
-
 std::mutex networkLock;
 std::optional<qint64> lastChange;
+std::optional<bool> lastPath;
 
 bool isURLErrorWithCode(const Error *error, std::initializer_list<int> codes)
 {
@@ -251,7 +386,7 @@ QString requestLabel(const Request &request)
 
 // --- Session ---
 
-Session::Session(QNetworkAccessManager *manager) : m_manager(manager)
+Session::Session(QNetworkAccessManager *manager, Clocks clocks) : m_manager(manager), m_clocks(std::move(clocks))
 {
     if (!m_manager) {
         m_owned = std::make_unique<QNetworkAccessManager>();
@@ -260,13 +395,15 @@ Session::Session(QNetworkAccessManager *manager) : m_manager(manager)
     // Nothing is kept on disk: no cache is installed, cookies stay in memory.
     m_manager->setCache(nullptr);
     m_manager->setAutoDeleteReplies(false);
-    // Redirects only to http or https, never from https down to http.
-    m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Every redirect is checked by the session before it is followed.
+    m_manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
     if (auto *app = QCoreApplication::instance(); app && m_manager->thread() != app->thread() && !m_manager->parent())
         m_manager->moveToThread(app->thread());
 }
 
 Session::~Session() = default;
+
+ClockReading Session::clocks() const { return m_clocks ? m_clocks() : readClocks(); }
 
 QString Session::userAgent() { return QStringLiteral("Quorvanta/") + AppInfo::version() + QStringLiteral(" (Linux)"); }
 
@@ -285,30 +422,71 @@ QCoro::Task<Data> Session::send(Request request, Async::CancelToken token)
         outgoing.setRawHeader(name, value);
     if (!request.header("User-Agent"))
         outgoing.setRawHeader("User-Agent", userAgent().toUtf8());
+    // Naming the encodings ourselves keeps Qt from decompressing (see inflateBody).
+    if (!request.header("Accept-Encoding"))
+        outgoing.setRawHeader("Accept-Encoding", "gzip, deflate");
     outgoing.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     outgoing.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+
+    auto transfer = std::make_shared<Transfer>();
+    transfer->current = request.url;
+    transfer->limit = std::max<qint64>(0, request.maxBytes.value_or(defaultMaxBytes));
+    const bool carriesCredentials = request.header("Authorization").has_value() || !request.body.isEmpty();
 
     const QByteArray method = request.method.isEmpty() ? QByteArrayLiteral("GET") : request.method.toUtf8();
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager->sendCustomRequest(outgoing, method, request.body));
     armTimeouts(reply.get(), request.timeoutSeconds.value_or(idleTimeoutSeconds), resourceTimeoutSeconds);
+    guardSize(reply.get(), transfer);
+    guardRedirects(reply.get(), transfer, carriesCredentials);
 
     co_await Async::finished(reply.get(), token);
 
+    if (transfer->refusal)
+        throw URLError(*transfer->refusal, transfer->refusalDetail);
     if (reply->property(kTimedOutProperty).toBool())
         throw URLError(URLError::timedOut);
+    transfer->body += reply->read(transfer->limit + 1 - transfer->body.size());
+    if (transfer->body.size() > transfer->limit)
+        throw URLError(URLError::dataLengthExceedsMaximum);
+
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Qt reports a 400 answer as ProtocolInvalidOperationError: with a status it is an answer, not a failure.
-    const bool answered400 = error == QNetworkReply::ProtocolInvalidOperationError && status.isValid();
-    if (error != QNetworkReply::NoError && ((isTransportFailure(error) && !answered400) || !status.isValid()))
-        throw URLError(urlCodeFor(error), reply->errorString());
-    if (!status.isValid())
-        throw URLError(URLError::badServerResponse);
+    if (!status.isValid()) {
+        if (error == QNetworkReply::NoError)
+            throw URLError(URLError::badServerResponse);
+        throw URLError(urlCode(error, reply->errorString(), lastNetworkPath()), reply->errorString());
+    }
+    const int code = status.toInt();
+    if (error != QNetworkReply::NoError) {
+        // A success whose body could not be had whole (a stream that does not
+        // decompress, a connection cut short) is no answer at all.
+        if (code >= 200 && code <= 299)
+            throw URLError(isTransportFailure(error) ? urlCode(error, reply->errorString(), lastNetworkPath())
+                                                     : static_cast<int>(URLError::badServerResponse),
+                           reply->errorString());
+        // A redirect status without a place to go is an answer like any other.
+        const bool redirectWithoutTarget = error == QNetworkReply::ProtocolUnknownError && code >= 300 && code <= 399 &&
+                                           reply->rawHeader("Location").isEmpty();
+        // Every status the server sent is an answer; failures of the transfer itself are not.
+        if (!isStatusError(error) && !redirectWithoutTarget && isTransportFailure(error))
+            throw URLError(urlCode(error, reply->errorString(), lastNetworkPath()), reply->errorString());
+    }
+
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity" && !transfer->body.isEmpty() && !request.header("Accept-Encoding")) {
+        if (encoding != "gzip" && encoding != "x-gzip" && encoding != "deflate")
+            throw URLError(URLError::badServerResponse, QStringLiteral("unknown content encoding"));
+        switch (inflateBody(transfer->body, encoding, transfer->limit)) {
+        case Inflated::ok: break;
+        case Inflated::damaged: throw URLError(URLError::badServerResponse, QStringLiteral("body does not decompress"));
+        case Inflated::tooLong: throw URLError(URLError::dataLengthExceedsMaximum);
+        }
+    }
 
     Data answer;
-    answer.body = reply->readAll();
-    answer.response.status = status.toInt();
+    answer.body = std::move(transfer->body);
+    answer.response.status = code;
     answer.response.url = reply->url();
     for (const auto &pair : reply->rawHeaderPairs())
         answer.response.headers.append({pair.first, pair.second});
@@ -323,17 +501,22 @@ Session &session()
 
 QCoro::Task<Data> data(Request request, bool bestEffort, Async::Context context)
 {
-    const ClockReading start = readClocks();
+    return session().data(std::move(request), bestEffort, std::move(context));
+}
+
+QCoro::Task<Data> Session::data(Request request, bool bestEffort, Async::Context context)
+{
+    const ClockReading start = clocks();
     const QString label = requestLabel(request);
 
     std::optional<Data> answer;
     std::exception_ptr failure;
     try {
-        answer.emplace(co_await session().send(request, context.token));
+        answer.emplace(co_await send(request, context.token));
     } catch (...) {
         failure = std::current_exception();
     }
-    const ClockReading end = readClocks();
+    const ClockReading end = clocks();
     const qint64 continuousMs = (end.continuousNs - start.continuousNs) / 1000000;
 
     if (answer) {
@@ -438,22 +621,31 @@ std::exception_ptr justAfterNetworkChange(const std::exception_ptr &error, std::
 
 // --- Clocks and network changes ---
 
-ClockReading readClocks()
+ClockReading readClocks() { return ClockReading{readClock(CLOCK_BOOTTIME), readClock(CLOCK_MONOTONIC)}; }
+
+qint64 continuousNow() { return readClock(CLOCK_BOOTTIME); }
+
+int urlCode(int qtNetworkError, const QString &errorText, std::optional<bool> pathOnline)
 {
-    {
-        std::lock_guard guard(clockOverrideLock);
-        if (clockOverride)
-            return clockOverride();
-    }
-    return ClockReading{readClock(CLOCK_BOOTTIME), readClock(CLOCK_MONOTONIC)};
+    const auto error = static_cast<QNetworkReply::NetworkError>(qtNetworkError);
+    if (error == QNetworkReply::UnknownNetworkError && saysUnreachable(errorText))
+        return URLError::notConnectedToInternet;
+    const int code = urlCodeFor(error);
+    if (code == URLError::cannotFindHost && error == QNetworkReply::HostNotFoundError && pathOnline == false)
+        return URLError::notConnectedToInternet;
+    return code;
 }
 
-qint64 continuousNow() { return readClocks().continuousNs; }
-
-void overrideClocksForTesting(std::function<ClockReading()> clocks)
+void networkPathReported(bool online)
 {
-    std::lock_guard guard(clockOverrideLock);
-    clockOverride = std::move(clocks);
+    std::lock_guard guard(networkLock);
+    lastPath = online;
+}
+
+std::optional<bool> lastNetworkPath()
+{
+    std::lock_guard guard(networkLock);
+    return lastPath;
 }
 
 void networkChanged(qint64 continuousNs)
@@ -475,6 +667,7 @@ void resetNetworkChangeForTesting()
 {
     std::lock_guard guard(networkLock);
     lastChange.reset();
+    lastPath.reset();
 }
 
 } // namespace HTTP

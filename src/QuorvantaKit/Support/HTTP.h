@@ -41,6 +41,9 @@ struct Request {
     QByteArray body;
     // How long the request may wait for further data; the session's 30 seconds when absent.
     std::optional<int> timeoutSeconds;
+    // The largest body accepted, in bytes; the session's default when absent. A
+    // longer answer fails with dataLengthExceedsMaximum and is not read on.
+    std::optional<qint64> maxBytes;
 
     // The value of a header, names compared without regard to case.
     std::optional<QByteArray> header(const QByteArray &name) const;
@@ -82,24 +85,52 @@ QString logPath(const std::optional<QUrl> &url);
 // "METHOD host/path", never the query.
 QString requestLabel(const Request &request);
 
+// --- Clocks ---
+
+// Nanoseconds on the continuous clock (CLOCK_BOOTTIME, counts while asleep)
+// and on the suspending clock (CLOCK_MONOTONIC, stands still while asleep).
+struct ClockReading {
+    qint64 continuousNs = 0;
+    qint64 suspendingNs = 0;
+};
+using Clocks = std::function<ClockReading()>;
+// The machine's two clocks.
+ClockReading readClocks();
+qint64 continuousNow();
+
 // --- Sending ---
 
 // The one shared session. It owns a network access manager that lives on the
 // main thread; requests are sent from the main thread.
+//
+// Redirects are followed only to http and https, never from https down to
+// http, and never to another origin (scheme, host or port) for a request that
+// carries an Authorization header or a body: its credentials stay with the
+// server they were meant for.
 class Session {
 public:
-    // Takes the given manager (not owned) or makes its own.
-    explicit Session(QNetworkAccessManager *manager = nullptr);
+    // Takes the given manager (not owned) or makes its own; reads the given
+    // clocks (the machine's when empty) to time requests.
+    explicit Session(QNetworkAccessManager *manager = nullptr, Clocks clocks = {});
     ~Session();
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
     static constexpr int idleTimeoutSeconds = 30;
     static constexpr int resourceTimeoutSeconds = 120;
+    // The body limit of a request that sets none.
+    static constexpr qint64 defaultMaxBytes = 8LL * 1024 * 1024;
 
     // Sends the request and gives the answer for any status; throws URLError
-    // when no HTTP answer arrives, CancellationError when cancelled.
+    // when no whole HTTP answer arrives, CancellationError when cancelled.
     QCoro::Task<Data> send(Request request, Async::CancelToken token = {});
+
+    // send(), timed on this session's clocks, with the failure rewrites and the
+    // log entries of the layer (see the source). The best-effort flag lowers
+    // every entry of the request to debug.
+    QCoro::Task<Data> data(Request request, bool bestEffort = false, Async::Context context = {});
+
+    ClockReading clocks() const;
 
     QNetworkAccessManager *manager() const { return m_manager; }
 
@@ -108,13 +139,13 @@ public:
 private:
     QNetworkAccessManager *m_manager;
     std::unique_ptr<QNetworkAccessManager> m_owned;
+    Clocks m_clocks;
 };
 
 // The shared session, made on first use.
 Session &session();
 
-// Sends through the shared session and logs the outcome (see the source). The
-// best-effort flag lowers every entry of the request to debug.
+// session().data(...): sends through the shared session and logs the outcome.
 QCoro::Task<Data> data(Request request, bool bestEffort = false, Async::Context context = {});
 
 // data(), then: outside 200-299 throws HTTPError; otherwise the body read by `read`.
@@ -146,23 +177,21 @@ std::exception_ptr sleptThrough(const std::exception_ptr &error, double elapsedS
 // A connect failure within 60 seconds of a network change becomes networkConnectionLost.
 std::exception_ptr justAfterNetworkChange(const std::exception_ptr &error, std::optional<double> secondsSinceChange);
 
-// --- Clocks and network changes ---
+// --- Network changes ---
 
-// Nanoseconds on the continuous clock (CLOCK_BOOTTIME, counts while asleep)
-// and on the suspending clock (CLOCK_MONOTONIC, stands still while asleep).
-struct ClockReading {
-    qint64 continuousNs = 0;
-    qint64 suspendingNs = 0;
-};
-ClockReading readClocks();
-qint64 continuousNow();
-// Tests replace the clocks; an empty function restores the real ones.
-void overrideClocksForTesting(std::function<ClockReading()> clocks);
 
 // Records a network change at an instant of the continuous clock.
 void networkChanged(qint64 continuousNs);
 std::optional<qint64> lastNetworkChange();
-// Forgets the recorded change (tests).
+// The network watcher's last report: false while the machine has no network
+// path. A host that cannot be found while there is no path is a machine offline.
+void networkPathReported(bool online);
+std::optional<bool> lastNetworkPath();
+// Forgets the recorded change and path report (tests).
 void resetNetworkChangeForTesting();
+
+// The URL loading code for a transport failure of Qt's network layer, with
+// the error text Qt gave and the network watcher's last report.
+int urlCode(int qtNetworkError, const QString &errorText, std::optional<bool> pathOnline);
 
 } // namespace HTTP

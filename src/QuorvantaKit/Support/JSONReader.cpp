@@ -97,11 +97,15 @@ std::vector<JSONReader> JSONReader::toArray() const
 
 QDateTime JSONReader::toDate() const
 {
+    // Exactly the stored form, "yyyy-MM-ddTHH:mm:ssZ": a date without a zone
+    // would silently be read in local time, and anything that does not write
+    // back to the same text is not what was stored.
     const QString text = toString();
-    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!date.isValid())
+    QDateTime date;
+    if (text.size() == 20 && text.at(4) == u'-' && text.at(7) == u'-' && text.at(10) == u'T' && text.at(13) == u':' &&
+        text.at(16) == u':' && text.at(19) == u'Z')
         date = QDateTime::fromString(text, Qt::ISODate);
-    if (!date.isValid())
+    if (!date.isValid() || iso8601(date) != text)
         fail(DecodingError::Kind::dataCorrupted, QStringLiteral("Expected date string to be ISO8601-formatted."));
     return date.toUTC();
 }
@@ -180,5 +184,7 @@ std::optional<std::vector<JSONReader>> JSONReader::optionalArray(const QString &
 
 QString iso8601(const QDateTime &date)
 {
-    return date.toUTC().toString(Qt::ISODate);
+    // Whole seconds; outside years 1 to 9999 Qt writes no text, which no reader accepts.
+    const QDateTime utc = date.toUTC();
+    return utc.addMSecs(-utc.time().msec()).toString(Qt::ISODate);
 }

@@ -39,7 +39,7 @@ public:
     double toDouble() const;
     QJsonObject toObject() const;
     std::vector<JSONReader> toArray() const;
-    // An ISO 8601 instant ("2026-03-02T08:15:30Z", fractional seconds allowed).
+    // An instant in the stored form, UTC to the second: "2026-03-02T08:15:30Z"; any other text fails.
     QDateTime toDate() const;
 
     // Members of this object.

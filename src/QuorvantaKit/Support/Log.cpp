@@ -26,6 +26,10 @@
 namespace {
 
 constexpr int kMessageLimit = 500;
+// Field values are outside text as often as messages are, and are cut too;
+// the bound leaves room for the longest field written on purpose (a crash's
+// backtrace of up to 4,000 characters).
+constexpr int kFieldLimit = 4000;
 
 const std::array<const char *, 6> kLevelNames = {"debug", "info", "notice", "warning", "error", "fault"};
 const std::array<const char *, 15> kCategoryNames = {"app",   "auth",   "calendar", "prep",  "brief",
@@ -100,10 +104,9 @@ const std::vector<Scrubber> &scrubbers()
         // "\s" takes every Unicode space (a no-break space included) where a
         // wider match hides more: between "Bearer" and its token, around a JSON colon.
         const auto ciSpaces = ci | QRegularExpression::UseUnicodePropertiesOption;
+        // JSON Web Tokens are found by hidingJWTs(), before these.
         std::vector<Scrubber> s = {
             {QRegularExpression(QStringLiteral("bearer\\s+[A-Za-z0-9._~+/=-]+"), ciSpaces), QStringLiteral("Bearer <redacted>"), always},
-            {QRegularExpression(QStringLiteral("eyJ[A-Za-z0-9_-]{8,}\\.[A-Za-z0-9_-]{8,}\\.[A-Za-z0-9_-]*"), opts),
-             QStringLiteral("<jwt>"), hasDot},
             {QRegularExpression(
                  QStringLiteral("\"(access_token|refresh_token|id_token|client_secret|api_key|token)\"\\s*:\\s*\"[^\"]*\""), ciSpaces),
              QStringLiteral("\"\\1\":\"<redacted>\""), hasQuote},
@@ -117,6 +120,18 @@ const std::vector<Scrubber> &scrubbers()
              QStringLiteral("\\1=<redacted>"), hasEquals},
             {QRegularExpression(QStringLiteral("[A-Za-z0-9._%+-]+@([A-Za-z0-9.-]+\\.[A-Za-z]{2,})"), opts),
              QStringLiteral("\u2026@\\1"), hasAt},
+            // What the sign-in and the outside services also carry: the PKCE
+            // verifier and the authorisation code as form fields and JSON
+            // members, Basic credentials, API-key headers and key= parameters.
+            {QRegularExpression(QStringLiteral("\\b(code_verifier|key)=[^&\\s\"]+"), ci), QStringLiteral("\\1=<redacted>"), hasEquals},
+            {QRegularExpression(QStringLiteral("\"(code_verifier|code)\"\\s*:\\s*\"[^\"]*\""), ciSpaces),
+             QStringLiteral("\"\\1\":\"<redacted>\""), hasQuote},
+            {QRegularExpression(QStringLiteral("\\b((?:proxy-)?authorization\\s*[:=]\\s*)basic\\s+[^\\s\",;&]+"), ciSpaces),
+             QStringLiteral("\\1Basic <redacted>"), always},
+            {QRegularExpression(QStringLiteral("\\bbasic\\s+(?=[A-Za-z0-9+/]*[0-9+/=])[A-Za-z0-9+/]{8,}={0,2}"), ciSpaces),
+             QStringLiteral("Basic <redacted>"), always},
+            {QRegularExpression(QStringLiteral("\\b(x-goog-api-key|x-api-key|api-key|apikey)(\\s*:\\s*)[^\\s\",;&]+"), ciSpaces),
+             QStringLiteral("\\1\\2<redacted>"), always},
         };
         for (auto &scrubber : s)
             scrubber.pattern.optimize();
@@ -136,6 +151,68 @@ QString fieldText(const QVariant &value)
 }
 
 thread_local std::optional<QString> currentOp;
+
+bool isTokenCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
+}
+
+// Replaces every JSON Web Token, "eyJ" and at least 8 more token characters,
+// a dot, at least 8, a dot, and any number, with "<jwt>", leftmost first. One
+// pass over the runs of token characters: the text is never rescanned, so
+// long runs of "eyJ" cost what any text of their length does.
+QString hidingJWTs(const QString &text)
+{
+    struct Run {
+        qsizetype start;
+        qsizetype end;
+    };
+    std::vector<Run> runs;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isTokenCharacter(text.at(i))) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < text.size() && isTokenCharacter(text.at(i)))
+            ++i;
+        runs.push_back({start, i});
+    }
+    // Whether run k ends right before a dot that the next run (possibly empty) follows.
+    const auto dotAfter = [&](size_t k) { return runs[k].end < text.size() && text.at(runs[k].end) == u'.'; };
+    const auto runAfterDot = [&](size_t k) { return k + 1 < runs.size() && runs[k + 1].start == runs[k].end + 1; };
+
+    QString out;
+    qsizetype copied = 0;
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const Run &first = runs[k];
+        if (!dotAfter(k) || !runAfterDot(k))
+            continue;
+        const Run &second = runs[k + 1];
+        if (second.end - second.start < 8 || !dotAfter(k + 1))
+            continue;
+        // The leftmost "eyJ" of the run leaves the longest rest after it.
+        const qsizetype within = QStringView(text).mid(first.start, first.end - first.start).indexOf(QLatin1String("eyJ"));
+        const qsizetype at = first.start + within;
+        if (within < 0 || first.end - (at + 3) < 8)
+            continue;
+        qsizetype end = second.end + 1; // past the second dot
+        size_t last = k + 1;
+        if (runAfterDot(k + 1)) {
+            end = runs[k + 2].end;
+            last = k + 2;
+        }
+        out += QStringView(text).mid(copied, at - copied);
+        out += QLatin1String("<jwt>");
+        copied = end;
+        k = last;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
 
 
 
@@ -235,6 +312,9 @@ Log::Log(QString directory, qint64 maxBytes, int keepFiles, std::shared_ptr<Syst
     : m_directory(std::move(directory)), m_maxBytes(maxBytes), m_keepFiles(keepFiles), m_systemSink(std::move(systemSink))
 {
     OwnerOnlyFolder::make(m_directory);
+    // A folder that is not ours alone (another user's, a link, open to others)
+    // takes no log files: only the system log gets the entries.
+    m_fileLogging = OwnerOnlyFolder::isOwnerOnly(m_directory);
     m_worker = std::thread([this] { workerLoop(); });
 }
 
@@ -258,8 +338,8 @@ Log &Log::shared()
 
 QString Log::defaultDirectory()
 {
-    if (isRunningTests())
-        return QDir(QDir::tempPath()).filePath(QStringLiteral("QuorvantaTestLogs"));
+    if (isRunningTests()) // one folder per user: the temporary folder is shared
+        return QDir(QDir::tempPath()).filePath(QStringLiteral("QuorvantaTestLogs-") + QString::number(::getuid()));
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (state.isEmpty() || !QDir::isAbsolutePath(state))
         state = QDir(QDir::homePath()).filePath(QStringLiteral(".local/state"));
@@ -275,7 +355,7 @@ QString Log::rotatedFilePath(int number) const
 
 QString Log::scrub(const QString &text)
 {
-    QString out = text;
+    QString out = text.contains(QLatin1String("eyJ")) ? hidingJWTs(text) : text;
     for (const auto &scrubber : scrubbers()) {
         if (scrubber.mayMatch(out))
             out.replace(scrubber.pattern, scrubber.replacement);
@@ -303,7 +383,7 @@ void Log::write(Level level, Category category, const QString &event, const std:
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
         if (!it.value().isValid() || it.value().isNull())
             continue;
-        converted.insert(it.key(), scrub(fieldText(it.value())));
+        converted.insert(it.key(), scrub(TextCut::prefix(fieldText(it.value()), kFieldLimit)));
     }
     if (currentOp && !converted.contains(QStringLiteral("op")))
         converted.insert(QStringLiteral("op"), *currentOp);
@@ -414,6 +494,8 @@ void Log::workerLoop()
 
 void Log::append(const Entry &entry)
 {
+    if (!m_fileLogging)
+        return;
     QByteArray line = entry.toJSON();
     if (line.isEmpty())
         return;
@@ -421,7 +503,7 @@ void Log::append(const Entry &entry)
     rotateIfNeeded(line.size());
 
     const QByteArray path = QFile::encodeName(currentFilePath());
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
     const char *data = line.constData();

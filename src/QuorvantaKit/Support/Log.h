@@ -88,7 +88,8 @@ public:
     QString currentFilePath() const;
     QString rotatedFilePath(int number) const;
 
-    // The log folder: $XDG_STATE_HOME/Quorvanta; in test runs "QuorvantaTestLogs" in the temporary folder.
+    // The log folder: $XDG_STATE_HOME/Quorvanta; in test runs "QuorvantaTestLogs-<uid>" in the
+    // temporary folder. Files are written only into a folder owned by the user with mode 0700.
     static QString defaultDirectory();
 
     // Every scrubber applied in order.
@@ -148,6 +149,7 @@ private:
     void workerLoop();
 
     QString m_directory;
+    bool m_fileLogging = false;
     qint64 m_maxBytes;
     int m_keepFiles;
     std::shared_ptr<SystemLogSink> m_systemSink;

@@ -47,6 +47,8 @@ void NetworkWatcher::report(const std::weak_ptr<State> &weak, bool online)
 
     const std::optional<bool> previous = state->transitions.online;
     state->transitions.online = online;
+    // The HTTP layer reads the last report to tell a machine offline from a host that does not exist.
+    HTTP::networkPathReported(online);
     if (previous == false && online && state->onRestore) {
         auto *app = QCoreApplication::instance();
         if (app)

@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace OwnerOnlyFolder {
 
@@ -25,6 +27,21 @@ void make(const QString &path)
         if (::mkdir(name.constData(), 0700) == 0)
             ::chmod(name.constData(), 0700); // past the umask
     }
+}
+
+bool isOwnerOnly(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Opened without following a link, so the checks and the narrowing apply to one and the same folder.
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+    if (ok && (info.st_mode & 077) != 0)
+        ok = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace OwnerOnlyFolder

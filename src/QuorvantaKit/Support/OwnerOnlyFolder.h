@@ -9,4 +9,9 @@ namespace OwnerOnlyFolder {
 // already exist keep their mode. Failures are left to the caller to notice.
 void make(const QString &path);
 
+// Whether the folder is the user's alone: a real folder (not a link) owned by
+// the user. One of the user's own that others may enter is narrowed to 0700
+// first; one owned by anybody else is refused.
+bool isOwnerOnly(const QString &path);
+
 } // namespace OwnerOnlyFolder

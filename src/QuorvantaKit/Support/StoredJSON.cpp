@@ -78,9 +78,12 @@ StoredJSON::ReadOutcome readFile(const QString &path)
     return outcome;
 }
 
-// One entry in the caller's category, with the error's fields under the step's own.
-void logFailure(Log::Category category, const QString &event, const Error &error, Log::Fields fields)
+// One entry in the caller's category, with the error's fields under the step's own,
+// under the id of the operation that asked (or the one bound on this thread).
+void logFailure(const Async::Context &context, Log::Category category, const QString &event, const Error &error,
+                Log::Fields fields)
 {
+    const Log::OpBinding binding(context.op ? context.op : Log::op());
     const QVariantMap described = Log::describe(error);
     for (auto it = described.cbegin(); it != described.cend(); ++it)
         if (!fields.contains(it.key()))
@@ -138,6 +141,19 @@ int replaceAtomically(const QString &path, const QByteArray &bytes)
     return 0;
 }
 
+// Removes what interrupted saves of the file left beside it. Nothing else
+// writes these names, and each owner serialises its own saves.
+void removeStaleTemporaries(const QString &path)
+{
+    const QFileInfo target(path);
+    const QDir folder(target.absolutePath());
+    const QString prefix = QStringLiteral(".") + target.fileName() + QStringLiteral(".tmp-");
+    const QStringList names = folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        if (StoredJSON::isTemporaryOf(target.fileName(), name))
+            ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+}
+
 // Moves a file to a name that must not exist yet. Returns 0, or -1 with errno set.
 int moveWithoutReplacing(const QByteArray &from, const QByteArray &to)
 {
@@ -163,9 +179,24 @@ QString corruptName(const QString &fileName, qint64 epochSeconds)
     return stem + QStringLiteral(".corrupt-") + QString::number(epochSeconds) + QStringLiteral(".json");
 }
 
-void saveDocument(const QJsonDocument &document, const QString &path, Log::Category category)
+bool isTemporaryOf(const QString &fileName, const QString &candidate)
+{
+    const QString prefix = QStringLiteral(".") + fileName + QStringLiteral(".tmp-");
+    if (candidate.size() != prefix.size() + 6 || !candidate.startsWith(prefix))
+        return false;
+    for (qsizetype i = prefix.size(); i < candidate.size(); ++i) {
+        const char16_t c = candidate.at(i).unicode();
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+void saveDocument(const QJsonDocument &document, const QString &path, Log::Category category,
+                  const Async::Context &context, const std::function<void(const JSONReader &)> &check)
 {
     const QString file = QFileInfo(path).fileName();
+    removeStaleTemporaries(path);
     if (const auto code = heldCode(path)) {
         // The hold protects the file that is there. Once that file is gone
         // (an owner clearing its data removes it), nothing can be lost.
@@ -173,21 +204,37 @@ void saveDocument(const QJsonDocument &document, const QString &path, Log::Categ
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT) {
             release(path);
         } else {
-            logFailure(category, QStringLiteral("file.save_failed"), FileError(*code, FileError::Kind::keptUnreadable),
-                       {{QStringLiteral("file"), file}});
+            logFailure(context, category, QStringLiteral("file.save_failed"),
+                       FileError(*code, FileError::Kind::keptUnreadable), {{QStringLiteral("file"), file}});
             return;
         }
     }
-    const int code = replaceAtomically(path, document.toJson(QJsonDocument::Compact));
+    const QByteArray bytes = document.toJson(QJsonDocument::Compact);
+    if (check) {
+        // What the reader would refuse is never written over a good file.
+        try {
+            check(JSONReader::parse(bytes));
+        } catch (const Error &error) {
+            logFailure(context, category, QStringLiteral("file.save_failed"), error, {{QStringLiteral("file"), file}});
+            return;
+        }
+    }
+    const int code = replaceAtomically(path, bytes);
     if (code != 0)
-        logFailure(category, QStringLiteral("file.save_failed"), FileError(code), {{QStringLiteral("file"), file}});
+        logFailure(context, category, QStringLiteral("file.save_failed"), FileError(code), {{QStringLiteral("file"), file}});
 }
 
-bool saveBytes(const QByteArray &bytes, const QString &path) { return replaceAtomically(path, bytes) == 0; }
+bool saveBytes(const QByteArray &bytes, const QString &path)
+{
+    removeStaleTemporaries(path);
+    return replaceAtomically(path, bytes) == 0;
+}
 
-bool loadWith(const QString &path, Log::Category category, const std::function<void(const JSONReader &)> &decode)
+bool loadWith(const QString &path, Log::Category category, const std::function<void(const JSONReader &)> &decode,
+              const Async::Context &context)
 {
     const QString file = QFileInfo(path).fileName();
+    removeStaleTemporaries(path);
     FileReader reader;
     {
         std::lock_guard guard(stateLock);
@@ -200,7 +247,7 @@ bool loadWith(const QString &path, Log::Category category, const std::function<v
         return false;
     case ReadOutcome::Status::failed:
         hold(path, outcome.posixCode);
-        logFailure(category, QStringLiteral("file.read_failed"), FileError(outcome.posixCode), {{QStringLiteral("file"), file}});
+        logFailure(context, category, QStringLiteral("file.read_failed"), FileError(outcome.posixCode), {{QStringLiteral("file"), file}});
         return false;
     case ReadOutcome::Status::ok:
         break;
@@ -220,7 +267,7 @@ bool loadWith(const QString &path, Log::Category category, const std::function<v
             release(path);
         else
             hold(path, errno);
-        logFailure(category, QStringLiteral("file.decode_failed"), error,
+        logFailure(context, category, QStringLiteral("file.decode_failed"), error,
                    {{QStringLiteral("file"), file},
                     {QStringLiteral("bytes"), outcome.bytes.size()},
                     {QStringLiteral("backup"), backup}});

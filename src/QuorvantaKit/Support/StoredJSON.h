@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/Async.h"
 #include "Support/JSONReader.h"
 #include "Support/Log.h"
 
@@ -21,9 +22,19 @@
 // and every save to it is refused (and logged) until a later load reads it or
 // finds it gone, or a save finds it gone (its owner removed it). The same holds for an undecodable file that could not be
 // moved aside. The records in memory go on; the user's earlier file stays.
+//
+// A save never writes what its record's own reader would refuse (a date that
+// has no text, say): the old file stays and the failure is logged. Temporary
+// files that an interrupted save left beside a record are removed by the next
+// load or save of that record.
+//
+// Saves and loads often run on a worker thread: the context names the
+// operation that asked for them, and their log entries carry its id.
 namespace StoredJSON {
 
-void saveDocument(const QJsonDocument &document, const QString &path, Log::Category category);
+// Writes the document; when `check` is given it must accept the written bytes first.
+void saveDocument(const QJsonDocument &document, const QString &path, Log::Category category,
+                  const Async::Context &context = {}, const std::function<void(const JSONReader &)> &check = {});
 
 // Replaces a file with raw bytes the same way (atomic, 0600 before the first
 // byte), for the few files that are not JSON. Logs nothing: the caller decides
@@ -32,29 +43,39 @@ bool saveBytes(const QByteArray &bytes, const QString &path);
 
 // Calls decode with the file's JSON; a DecodingError it throws marks the file as undecodable.
 // True when the file was read and decoded.
-bool loadWith(const QString &path, Log::Category category, const std::function<void(const JSONReader &)> &decode);
+bool loadWith(const QString &path, Log::Category category, const std::function<void(const JSONReader &)> &decode,
+              const Async::Context &context = {});
 
-// A record with toJSON() giving a QJsonObject or QJsonArray.
+// A record with toJSON() giving a QJsonObject or QJsonArray; one with a static
+// fromJSON(const JSONReader &) is read back before it is written.
 template <typename T>
-void save(const T &record, const QString &path, Log::Category category)
+void save(const T &record, const QString &path, Log::Category category, const Async::Context &context = {})
 {
-    saveDocument(QJsonDocument(record.toJSON()), path, category);
+    if constexpr (requires(const JSONReader &reader) { T::fromJSON(reader); })
+        saveDocument(QJsonDocument(record.toJSON()), path, category, context,
+                     [](const JSONReader &reader) { (void)T::fromJSON(reader); });
+    else
+        saveDocument(QJsonDocument(record.toJSON()), path, category, context);
 }
 
 template <typename T>
-std::optional<T> load(const QString &path, Log::Category category, const std::function<T(const JSONReader &)> &read)
+std::optional<T> load(const QString &path, Log::Category category, const std::function<T(const JSONReader &)> &read,
+                      const Async::Context &context = {})
 {
     std::optional<T> record;
-    loadWith(path, category, [&](const JSONReader &reader) { record.emplace(read(reader)); });
+    loadWith(path, category, [&](const JSONReader &reader) { record.emplace(read(reader)); }, context);
     return record;
 }
 
 // A record with a static fromJSON(const JSONReader &).
 template <typename T>
-std::optional<T> load(const QString &path, Log::Category category)
+std::optional<T> load(const QString &path, Log::Category category, const Async::Context &context = {})
 {
-    return load<T>(path, category, std::function<T(const JSONReader &)>(&T::fromJSON));
+    return load<T>(path, category, std::function<T(const JSONReader &)>(&T::fromJSON), context);
 }
+
+// The temporary files a save of the file makes beside it: ".<name>.tmp-XXXXXX".
+bool isTemporaryOf(const QString &fileName, const QString &candidate);
 
 // The name an undecodable file is moved to: "prepnotes.json" -> "prepnotes.corrupt-<seconds>.json".
 QString corruptName(const QString &fileName, qint64 epochSeconds);

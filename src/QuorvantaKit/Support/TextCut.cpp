@@ -30,4 +30,16 @@ QString prefix(const QString &text, qsizetype limit)
     return text;
 }
 
+QString leadingUnits(const QString &text, qsizetype units)
+{
+    if (units <= 0)
+        return {};
+    if (text.size() <= units)
+        return text;
+    qsizetype cut = units;
+    if (text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
+        --cut;
+    return text.left(cut);
+}
+
 } // namespace TextCut

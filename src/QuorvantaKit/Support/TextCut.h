@@ -10,5 +10,8 @@ namespace TextCut {
 qsizetype characterCount(const QString &text);
 // The first `limit` grapheme clusters of the text (all of it when shorter).
 QString prefix(const QString &text, qsizetype limit);
+// At most `units` UTF-16 units from the start, never half of a surrogate
+// pair: a cheap bound on outside text before heavier work reads it.
+QString leadingUnits(const QString &text, qsizetype units);
 
 } // namespace TextCut

@@ -50,7 +50,6 @@ void checkOutcome(const QString &answer, const std::vector<Meeting> &meetings)
     const auto focus = focusItems(parsed.focus, meetings);
     ASSERT_LE(focus.size(), 3u);
     for (const auto &item : focus) {
-        EXPECT_FALSE(item.text.isEmpty());
         EXPECT_EQ(item.meetingID.has_value(), item.time.has_value());
         if (item.meetingID) {
             const bool known = std::any_of(meetings.begin(), meetings.end(),

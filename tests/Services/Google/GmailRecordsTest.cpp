@@ -98,6 +98,21 @@ TEST(GmailBodyExtractor, CharsetParameterRulesAndFallback)
         EXPECT_EQ(GmailBodyExtractor::decode(c.bytes, c.headers), c.expected) << c.name;
 }
 
+// A name from the mail reaches ICU's lookup only when it is a plain name:
+// with a path in it, the lookup would open files outside ICU's data folder.
+TEST(GmailBodyExtractor, OnlyPlainCharsetNamesAreLookedUp)
+{
+    for (const char *name : {"ISO-8859-1", "euc-kr", "Shift_JIS", "ibm-943_P15A-2003", "x+y:z.1"})
+        EXPECT_TRUE(GmailBodyExtractor::isCharsetName(QString::fromLatin1(name))) << name;
+    const QString tooLong(65, QLatin1Char('a'));
+    for (const QString &name : {QStringLiteral("../../../tmp/evil"), QStringLiteral("/tmp/evil.cnv"), QStringLiteral("a\\b"),
+                                QStringLiteral("latin\u00e91"), QStringLiteral("utf 8"), QString(), tooLong})
+        EXPECT_FALSE(GmailBodyExtractor::isCharsetName(name)) << name.toStdString();
+    const QByteArray eAcute("\xE9", 1);
+    for (const char *header : {"text/plain; charset=../../../../../../tmp/latin1", "text/plain; charset=/usr/share/x/latin1"})
+        EXPECT_EQ(GmailBodyExtractor::decode(eAcute, contentType(header)), QString(QChar(0xFFFD))) << header;
+}
+
 TEST(GmailBodyExtractor, FindWalksDepthFirstAndSkipsAttachmentsAndBadData)
 {
     // multipart/mixed: an HTML part, then an alternative holding the plain part, then a text attachment.
@@ -138,6 +153,15 @@ TEST(GmailRecords, DecodeStrictly)
 
     EXPECT_FALSE(GmailMessage::fromJSON(JSONReader::parse(R"({"id":"x"})")).payload);
     EXPECT_EQ(GmailMessage::fromJSON(JSONReader::parse(R"({"id":"x","internalDate":"soon"})")).date(), std::nullopt);
+    // Only dates of years 1 to 9999, the ones a record can store.
+    const auto dated = [](const char *ms) {
+        return GmailMessage::fromJSON(JSONReader::parse(QByteArray(R"({"id":"x","internalDate":")") + ms + "\"}")).date();
+    };
+    EXPECT_EQ(dated("253402300799999"), QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC));
+    EXPECT_EQ(dated("253402300800000"), std::nullopt);
+    EXPECT_EQ(dated("-62135596800000"), QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(dated("-62135596800001"), std::nullopt);
+    EXPECT_EQ(dated("1e300"), std::nullopt);
 
     // A header without a value, at any depth, fails the whole message.
     const auto deep = decodingErrorOf(

@@ -11,6 +11,8 @@
 
 #include <QJsonDocument>
 
+#include "Support/TextCut.h"
+
 #include <gtest/gtest.h>
 
 using QuorvantaTest::await;
@@ -84,6 +86,31 @@ TEST(GmailService, ExcerptsOfFixtureMails)
 
     for (const auto &request : g.google.requests("/gmail/v1/users/me/messages/"))
         EXPECT_EQ(request.query, "format=full");
+}
+
+// Only the start of a huge mail is cleaned: the excerpt is the one a short
+// mail with the same start gives, and what lies past the bound never shows.
+TEST(GmailService, HugeBodiesAreCutBeforeCleaning)
+{
+    const QString start = QStringLiteral("Hello team,\r\n\r\nThe plan for Tuesday.\r\n");
+    const QString line = QStringLiteral("word ").repeated(15) + QStringLiteral("\r\n");
+    const QString huge = start + line.repeated(200000) + QStringLiteral("> quoted tail\r\n");
+    const QString modest = start + line.repeated(100);
+    EXPECT_EQ(GmailService::snippet(messageWithPlainBody(huge)).body, GmailService::snippet(messageWithPlainBody(modest)).body);
+
+    GmailPart html;
+    html.mimeType = "text/html";
+    const QString page = QStringLiteral("<p>Hello <b>team</b></p>") + QStringLiteral("<div>more text</div>").repeated(200000);
+    html.body = GmailPart::Body{QString::fromLatin1(page.toUtf8().toBase64(QByteArray::Base64UrlEncoding))};
+    GmailMessage htmlMail = messageWithPlainBody("x");
+    htmlMail.payload = html;
+    const QString excerpt = GmailService::snippet(htmlMail).body;
+    EXPECT_TRUE(excerpt.startsWith(QStringLiteral("Hello team"))) << excerpt.left(40).toStdString();
+    EXPECT_TRUE(excerpt.endsWith(QChar(0x2026)));
+
+    // A surrogate pair at the bound is never split.
+    EXPECT_EQ(TextCut::leadingUnits(QStringLiteral("ab\U0001F600"), 3), QStringLiteral("ab"));
+    EXPECT_EQ(TextCut::leadingUnits(QStringLiteral("ab\U0001F600"), 4), QStringLiteral("ab\U0001F600"));
 }
 
 TEST(GmailService, BodyCleaningAndCut)

@@ -1,4 +1,5 @@
 #include "Services/Search/SearchIndex.h"
+#include "Services/Search/SearchQuery.h"
 
 #include "testkit/AwaitTask.h"
 #include "testkit/CapturingReporter.h"
@@ -194,6 +195,81 @@ TEST_F(SearchIndexTest, oldFilesGainTheNormColumnAndStaySearchable)
               1);
     EXPECT_EQ(raw.value("SELECT norm FROM docs WHERE id = 'm:old'"), QStringLiteral("legacy roadmap  body"));
     EXPECT_EQ(raw.value("SELECT count(*) FROM docs_fts WHERE docs_fts MATCH '\"legacy\"'"), QStringLiteral("1"));
+}
+
+// The candidates as the plain statement finds them (every matching row and the
+// rest of its meeting, newest first, then by id), ranked over their full text.
+QList<SearchIndex::Hit> rankedByPlainStatement(const QString &path, const QString &query)
+{
+    const QStringList terms = SearchQuery::terms(query);
+    QStringList conditions;
+    for (qsizetype i = 0; i < terms.size(); ++i)
+        conditions << QStringLiteral("instr(coalesce(norm, lower(title || ' ' || people || ' ' || body)), ?) > 0");
+    const QByteArray sql = (QStringLiteral("WITH matched AS (SELECT id, meeting_id FROM docs WHERE ") + conditions.join(" OR ")
+                            + QStringLiteral(") SELECT id, kind, meeting_id, title, body, people, at FROM docs "
+                                             "WHERE id IN (SELECT id FROM matched) OR meeting_id IN "
+                                             "(SELECT meeting_id FROM matched WHERE meeting_id IS NOT NULL) ORDER BY at DESC, id"))
+                               .toUtf8();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+    std::vector<QByteArray> values;
+    for (const QString &term : terms)
+        values.push_back(term.toUtf8());
+    for (size_t i = 0; i < values.size(); ++i)
+        sqlite3_bind_text(statement, static_cast<int>(i + 1), values[i].constData(), -1, SQLITE_STATIC);
+    const auto text = [&](int column) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)));
+    };
+    QList<Doc> docs;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        Doc row{text(0), SearchIndex::kindFromRaw(text(1)), std::nullopt, text(3), text(4), text(5),
+                QDateTime::fromMSecsSinceEpoch(qRound64(sqlite3_column_double(statement, 6) * 1000), Qt::UTC)};
+        if (sqlite3_column_type(statement, 2) != SQLITE_NULL)
+            row.meetingID = text(2);
+        docs << row;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return SearchQuery::rank(docs, terms, 20, now);
+}
+
+TEST_F(SearchIndexTest, rankingFromTheIndexEqualsRankingTheFullRows)
+{
+    // Text whose lower-casing SQLite does not do (it lowers ASCII only), matches
+    // in titles, attendees, bodies and only in another document of the meeting,
+    // equal times, a row written before norm existed, and a briefing.
+    QDir().mkpath(QFileInfo(path).path());
+    {
+        RawDatabase raw(path);
+        raw.exec("CREATE TABLE docs(id TEXT PRIMARY KEY, kind TEXT NOT NULL, meeting_id TEXT, title TEXT NOT NULL, "
+                 "body TEXT NOT NULL, people TEXT NOT NULL, at REAL NOT NULL, updated REAL NOT NULL);"
+                 "INSERT INTO docs VALUES('n:1', 'note', '1', 'Acme sync', 'ÜBER Roadmap notes', '', 1772442000, 0);"
+                 "INSERT INTO docs VALUES('m:9', 'meeting', '9', 'Legacy budget', 'ÜBERALL', '', 1772000000, 0);");
+    }
+    auto index = make();
+    await(index->upsert({doc("m:1", Kind::meeting, "1", "Acme sync", "Mon 9:00", now, "Dana dana@acme.io"),
+                         doc("p:1", Kind::prep, "1", "Acme sync", "Going in: the ROADMAP and über-pricing"),
+                         doc("m:2", Kind::meeting, "2", "Roadmap review", "Quarterly ÜBER planning", now.addDays(-3),
+                             "Min-jun minjun@globex.kr"),
+                         doc("p:2", Kind::prep, "2", "Roadmap review", "예산은 그대로", now.addDays(-3)),
+                         doc("m:3", Kind::meeting, "3", "İstanbul office", "budget and dana", now.addDays(-3)),
+                         doc("p:3", Kind::prep, "3", "İstanbul office", "nothing to see", now.addDays(-3)),
+                         doc("m:4", Kind::meeting, "4", "예산 검토", "분기 예산 roadmap", now.addDays(-40)),
+                         doc("b:1", Kind::brief, std::nullopt, "Daily briefing · Mar 1", "Budget first, then 예산",
+                             now.addDays(-1)),
+                         doc("m:9", Kind::meeting, "9", "Legacy budget", "ÜBERALL", now.addDays(-5))}));
+    const QStringList queries{QStringLiteral("roadmap"),       QStringLiteral("über"),
+                              QStringLiteral("dana budget"),   QStringLiteral("예산"),
+                              QStringLiteral("İstanbul"),      QStringLiteral("roadmap 예산 über"),
+                              QStringLiteral("minjun@globex"), QStringLiteral("acme pricing roadmap")};
+    for (const QString &query : queries) {
+        SCOPED_TRACE(query.toStdString());
+        const auto hits = await(index->search(query, 20, now));
+        EXPECT_FALSE(hits.isEmpty());
+        EXPECT_EQ(hits, rankedByPlainStatement(path, query));
+    }
 }
 
 TEST_F(SearchIndexTest, removeFamily)

@@ -1,7 +1,11 @@
 #include "Services/AI/AttendeeBrief.h"
 
 #include "Models/RecordJSON.h"
+#include "Services/AI/DateStyle.h"
 #include "Support/JSONReader.h"
+#include "Support/TextCut.h"
+
+#include <QCoreApplication>
 
 #include <QHashFunctions>
 
@@ -22,6 +26,57 @@ void combineOptional(QtPrivate::QHashCombine &combine, size_t &seed, const std::
 }
 
 } // namespace
+
+std::optional<QString> AttendeeBrief::historyLine(const QTimeZone &zone, const QLocale &locale) const
+{
+    if (summary || !meetingsCount || *meetingsCount <= 0 || !lastMeeting)
+        return std::nullopt;
+    const QString date = DateStyle::abbreviatedMonthDay(*lastMeeting, zone, locale);
+    QString titlePart;
+    if (lastMeetingTitle) {
+        QString title = *lastMeetingTitle;
+        if (TextCut::characterCount(title) > maxHistoryTitleCharacters)
+            title = TextCut::prefix(title, maxHistoryTitleCharacters).trimmed() + QStringLiteral("…");
+        titlePart = QStringLiteral(" · ") + title;
+    }
+    if (*meetingsCount == 1)
+        return QCoreApplication::translate("AttendeeBrief", "1 meeting this year · last %1%2").arg(date, titlePart);
+    return QCoreApplication::translate("AttendeeBrief", "%1 meetings this year · last %2%3")
+        .arg(QString::number(*meetingsCount), date, titlePart);
+}
+
+std::optional<QString> AttendeeBrief::meetingBadge() const
+{
+    if (!meetingsCount)
+        return std::nullopt;
+    if (*meetingsCount == 0)
+        return QCoreApplication::translate("AttendeeBrief", "First meeting");
+    if (*meetingsCount > 0 && isExternal)
+        return QCoreApplication::translate("AttendeeBrief", "%1 meeting").arg(ordinal(*meetingsCount + 1));
+    return std::nullopt;
+}
+
+QString AttendeeBrief::ordinal(qint64 n)
+{
+    const qint64 hundreds = n % 100;
+    const char *key = "%1th";
+    if (hundreds != 11 && hundreds != 12 && hundreds != 13) {
+        switch (n % 10) {
+        case 1:
+            key = "%1st";
+            break;
+        case 2:
+            key = "%1nd";
+            break;
+        case 3:
+            key = "%1rd";
+            break;
+        default:
+            break;
+        }
+    }
+    return QCoreApplication::translate("AttendeeBrief", key).arg(n);
+}
 
 QJsonObject AttendeeBrief::toJSON() const
 {

@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QLocale>
 #include <QString>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <optional>
@@ -34,6 +36,18 @@ struct AttendeeBrief {
     const QString &id() const { return email; }
 
     bool operator==(const AttendeeBrief &) const = default;
+
+    // The line under the name when the model wrote nothing: how many meetings
+    // this year, the day of the last one (in `zone`, with `locale`) and its
+    // title. None with a summary or without a past meeting.
+    std::optional<QString> historyLine(const QTimeZone &zone = QTimeZone::systemTimeZone(),
+                                       const QLocale &locale = QLocale()) const;
+    // "First meeting" for anybody never met; this meeting's ordinal for
+    // people of other companies; none otherwise or when the count is unknown.
+    std::optional<QString> meetingBadge() const;
+    // "1st", "2nd", "3rd", "4th", "11th", "21st", "111th", localised.
+    static QString ordinal(qint64 n);
+    static constexpr qsizetype maxHistoryTitleCharacters = 40;
 
     // Keys are the field names; absent optional fields are left out; dates as
     // ISO 8601 UTC, the form of the prep-note file that holds the record.

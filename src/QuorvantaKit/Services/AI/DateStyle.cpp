@@ -1,5 +1,7 @@
 #include "Services/AI/DateStyle.h"
 
+#include <QRegularExpression>
+
 namespace DateStyle {
 
 QString abbreviatedDateFormat(const QLocale &locale)
@@ -26,6 +28,20 @@ QString abbreviatedDateFormat(const QLocale &locale)
 QString abbreviatedDate(const QDateTime &instant, const QTimeZone &zone, const QLocale &locale)
 {
     return locale.toString(instant.toTimeZone(zone).date(), abbreviatedDateFormat(locale));
+}
+
+QString abbreviatedMonthDayFormat(const QLocale &locale)
+{
+    // The year with its own marker (年, 년) and the separators around it.
+    static const QRegularExpression year(QStringLiteral("[\\s,./-]*y+[年년]?[\\s,./-]*"));
+    QString format = abbreviatedDateFormat(locale);
+    format.replace(year, QStringLiteral(" "));
+    return format.trimmed();
+}
+
+QString abbreviatedMonthDay(const QDateTime &instant, const QTimeZone &zone, const QLocale &locale)
+{
+    return locale.toString(instant.toTimeZone(zone).date(), abbreviatedMonthDayFormat(locale));
 }
 
 QString shortTime(const QDateTime &instant, const QTimeZone &zone, const QLocale &locale)

@@ -14,6 +14,9 @@ namespace DateStyle {
 QString abbreviatedDateFormat(const QLocale &locale);
 QString abbreviatedDate(const QDateTime &instant, const QTimeZone &zone, const QLocale &locale);
 QString shortTime(const QDateTime &instant, const QTimeZone &zone, const QLocale &locale);
+// The abbreviated date without its year ("Jan 5", "1월 5일").
+QString abbreviatedMonthDayFormat(const QLocale &locale);
+QString abbreviatedMonthDay(const QDateTime &instant, const QTimeZone &zone, const QLocale &locale);
 // The abbreviated date, a space and the short time.
 QString abbreviatedDateTime(const QDateTime &instant, const QTimeZone &zone, const QLocale &locale);
 

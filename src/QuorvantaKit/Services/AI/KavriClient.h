@@ -73,6 +73,8 @@ public:
     const QString &model() const { return m_model; }
     const QUrl &baseURL() const { return m_baseURL; }
     bool hasTokenProvider() const { return static_cast<bool>(m_tokenProvider); }
+    // Where the bearer tokens come from (empty with a fixed key).
+    const TokenProvider &tokenProvider() const { return m_tokenProvider; }
 
 private:
     static QCoro::Task<QString> completeIn(KavriClient self, QString system, QString user, int maxTokens,

@@ -2,8 +2,9 @@
 
 #include "Models/AttendeeNames.h"
 #include "Models/ContextQuery.h"
+#include "Services/AI/AttendeeBriefService.h"
+#include "Services/AI/CompanySites.h"
 #include "Services/AI/DateStyle.h"
-#include "Services/AI/MorningBriefStandIns.h"
 #include "Services/AI/PrepPrompt.h"
 #include "Support/AppInfo.h"
 #include "Support/DayKey.h"
@@ -382,7 +383,7 @@ std::optional<QString> materialQuery(const Meeting &meeting, const QSet<QString>
         }
         return u"{"_s + terms.join(u' ') + u"} newer_than:7d -filename:ics"_s;
     }
-    const std::optional<QString> topic = MorningBriefStandIns::topicFilter(meeting, exclusions);
+    const std::optional<QString> topic = AttendeeBriefService::topicFilter(meeting, exclusions);
     if (!topic)
         return std::nullopt;
     return *topic + u" newer_than:14d -filename:ics"_s;
@@ -458,7 +459,7 @@ QString userMessage(const std::vector<Meeting> &meetings, const QDateTime &day, 
             text += u" | with "_s + AttendeeNames::summary(others, 3).value_or(QString());
             std::set<QString> domains;
             for (const Attendee &attendee : others)
-                if (auto domain = MorningBriefStandIns::companyDomain(attendee.email, selfEmail))
+                if (auto domain = CompanySites::companyDomain(attendee.email, selfEmail))
                     domains.insert(*domain);
             if (!domains.empty()) {
                 QStringList list(domains.begin(), domains.end());

@@ -19,7 +19,13 @@ EmailSnippet EmailSnippet::fromJSON(const JSONReader &json)
     snippet.threadID = json.string(QStringLiteral("threadID"));
     snippet.from = json.string(QStringLiteral("from"));
     snippet.subject = json.string(QStringLiteral("subject"));
-    snippet.date = json.optionalDate(QStringLiteral("date"));
+    // The excerpt keeps the mail's milliseconds, so it reads its own wider form.
+    if (const auto date = json.optional(QStringLiteral("date"))) {
+        const QDateTime read = QDateTime::fromString(date->toString(), Qt::ISODateWithMs);
+        if (!read.isValid() || read.timeSpec() != Qt::UTC)
+            date->fail(DecodingError::Kind::dataCorrupted, QStringLiteral("Expected date string to be ISO8601-formatted."));
+        snippet.date = read;
+    }
     snippet.body = json.string(QStringLiteral("body"));
     return snippet;
 }

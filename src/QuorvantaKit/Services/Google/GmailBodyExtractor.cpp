@@ -32,9 +32,31 @@ struct ConverterCloser {
     void operator()(UConverter *converter) const { ucnv_close(converter); }
 };
 
+} // namespace
+
+bool isCharsetName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool allowed = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' ||
+                             u == '_' || u == ':' || u == '+' || u == '-';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
 // Strict decoding: any byte sequence that is not valid in the character set fails the whole body.
 std::optional<QString> decodeStrict(const QByteArray &bytes, const QString &charset)
 {
+    // The name comes from the mail: only a plain name reaches ICU's lookup,
+    // which would otherwise read a path in it as a data file to open.
+    if (!isCharsetName(charset))
+        return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(charset.toLatin1().constData(), &status));
     if (U_FAILURE(status) || !converter)

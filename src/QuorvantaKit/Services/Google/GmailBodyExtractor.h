@@ -15,6 +15,10 @@ namespace GmailBodyExtractor {
 // No transfer decoding is done. Never fails.
 QString decode(const QByteArray &bytes, const std::optional<std::vector<GmailHeader>> &headers);
 
+// Whether a character-set name from a mail may be looked up: 1 to 64 of
+// [A-Za-z0-9._:+-]. Any other name counts as an unknown set.
+bool isCharsetName(const QString &name);
+
 // Depth first, parent before children: the decoded text of the first part of
 // the wanted type (lower case) that is no attachment and whose base64url data
 // decodes; nothing when no part qualifies.

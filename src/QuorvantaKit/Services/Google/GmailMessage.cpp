@@ -20,7 +20,11 @@ std::optional<QDateTime> GmailMessage::date() const
         return std::nullopt;
     bool ok = false;
     const double ms = internalDate->toDouble(&ok);
-    if (!ok || !std::isfinite(ms))
+    // Only instants of years 1 to 9999: others have no stored form and would
+    // spoil whatever record keeps the date.
+    constexpr double firstMs = -62135596800000.0; // 0001-01-01T00:00:00Z
+    constexpr double endMs = 253402300800000.0; // 10000-01-01T00:00:00Z
+    if (!ok || !std::isfinite(ms) || ms < firstMs || ms >= endMs)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(ms)), Qt::UTC);
 }

@@ -39,14 +39,20 @@ QString subjectOf(const GmailMessage &message)
 
 // The plain-text body of a message: its first text/plain part, else its
 // first text/html part as plain text; nothing without a payload or either part.
-std::optional<QString> chosenBody(const GmailMessage &message)
+// How much of a body the excerpt cleans: far more than the excerpt keeps, so
+// a normal mail is cleaned whole, while a huge one costs no more than this.
+constexpr qsizetype excerptPlainUnits = 64 * 1024;
+constexpr qsizetype excerptHTMLUnits = 256 * 1024; // markup and styles take room before the text
+
+// The body to show; with `bounded`, only its start (before any cleaning).
+std::optional<QString> chosenBody(const GmailMessage &message, bool bounded = false)
 {
     if (!message.payload)
         return std::nullopt;
     if (auto plain = GmailBodyExtractor::find(*message.payload, QStringLiteral("text/plain")))
-        return plain;
+        return bounded ? TextCut::leadingUnits(*plain, excerptPlainUnits) : *plain;
     if (auto html = GmailBodyExtractor::find(*message.payload, QStringLiteral("text/html")))
-        return TextUtils::plainText(*html);
+        return TextUtils::plainText(bounded ? TextCut::leadingUnits(*html, excerptHTMLUnits) : *html);
     return std::nullopt;
 }
 
@@ -94,7 +100,7 @@ QString GmailService::normalise(const QString &text)
 
 EmailSnippet GmailService::snippet(const GmailMessage &message)
 {
-    QString text = chosenBody(message).value_or(QString());
+    QString text = chosenBody(message, true).value_or(QString());
     // A blank body falls back to Gmail's own excerpt.
     if (text.trimmed().isEmpty())
         text = TextUtils::decodeEntities(message.snippet.value_or(QString()));

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +149,38 @@ QString backupPath(const QString &path)
     return candidate;
 }
 
+// Where norm's lower-cased copy of `text` ends when norm holds it at `at`, for
+// text whose lower-casing is known byte by byte: ASCII (A-Z lowered) and
+// Hangul syllables (no case). -1 when norm holds something else there, -2 for
+// text with any other character.
+qsizetype matchLowered(const char *norm, qsizetype normSize, qsizetype at, const char *text, qsizetype size)
+{
+    for (qsizetype i = 0; i < size;) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            const char lowered = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : static_cast<char>(byte);
+            if (at >= normSize || norm[at] != lowered)
+                return -1;
+            ++at;
+            ++i;
+            continue;
+        }
+        if (byte < 0xE0 || byte > 0xEF || i + 3 > size || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80
+            || (static_cast<unsigned char>(text[i + 2]) & 0xC0) != 0x80)
+            return -2;
+        const char32_t scalar = (static_cast<char32_t>(byte & 0x0F) << 12)
+            | (static_cast<char32_t>(static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6)
+            | static_cast<char32_t>(static_cast<unsigned char>(text[i + 2]) & 0x3F);
+        if (scalar < 0xAC00 || scalar > 0xD7A3)
+            return -2;
+        if (at + 3 > normSize || std::memcmp(norm + at, text + i, 3) != 0)
+            return -1;
+        at += 3;
+        i += 3;
+    }
+    return at;
+}
+
 } // namespace
 
 SearchDatabase::SearchDatabase(QString path, std::function<QDateTime()> now, QString tokenizer)
@@ -184,13 +218,19 @@ QByteArray SearchDatabase::candidateSQL(int termCount, bool useIndex)
     const QByteArray prefix = useIndex ? QByteArrayLiteral("rowid IN (SELECT rowid FROM docs_fts WHERE docs_fts MATCH ?\n"
                                                            "          UNION ALL SELECT rowid FROM docs WHERE norm IS NULL) AND")
                                        : QByteArray();
-    return QByteArrayLiteral("WITH matched AS (\n    SELECT id, meeting_id FROM docs WHERE ") + prefix
+    // The rows that match a term, and every other document of their meetings.
+    // Matching rows are found once (materialised) and named by rowid: the id is
+    // the primary key, so "the row's id is a matched id" is "the row is matched"
+    // for every row with an id. The bodies stay in the table: ranking reads which
+    // terms a body holds from its lower-cased copy in norm, and only the hits'
+    // bodies are loaded afterwards. The order (newest first, then id) is made by
+    // the caller, so that no sort has to carry whole rows.
+    return QByteArrayLiteral("WITH matched AS MATERIALIZED (\n    SELECT rowid AS r, meeting_id FROM docs WHERE ") + prefix
         + QByteArrayLiteral(" (") + conditions.join(" OR ")
         + QByteArrayLiteral(")\n)\n"
-                            "SELECT id, kind, meeting_id, title, body, people, at FROM docs\n"
-                            "WHERE id IN (SELECT id FROM matched)\n"
-                            "   OR meeting_id IN (SELECT meeting_id FROM matched WHERE meeting_id IS NOT NULL)\n"
-                            "ORDER BY at DESC, id");
+                            "SELECT rowid, id, kind, meeting_id, title, people, at, norm FROM docs\n"
+                            "WHERE (id IS NOT NULL AND rowid IN (SELECT r FROM matched))\n"
+                            "   OR meeting_id IN (SELECT meeting_id FROM matched WHERE meeting_id IS NOT NULL)");
 }
 
 QString SearchDatabase::matchExpression(const QStringList &terms)
@@ -535,22 +575,138 @@ QList<SearchIndex::Hit> SearchDatabase::search(const QString &query, int limit, 
         for (const QString &term : terms)
             statement.bind(parameter++, term);
 
-        QList<SearchIndex::Doc> docs;
+        // The terms as UTF-8, to look for them in norm's bytes. A term that is not
+        // valid UTF-16 (a lone surrogate) can never occur in text read back from
+        // the database, so it is left out.
+        std::vector<std::optional<QByteArray>> needles;
+        for (const QString &term : terms) {
+            const QByteArray utf8 = term.toUtf8();
+            needles.push_back(QString::fromUtf8(utf8) == term ? std::optional(utf8) : std::nullopt);
+        }
+
+        struct Row {
+            sqlite3_int64 rowid = 0;
+            QByteArray id; // for the order: SQLite compares text as bytes
+            bool idIsNull = false;
+            double at = 0;
+            bool needsBody = false;
+        };
+        std::vector<Row> rows;
+        std::vector<SearchQuery::Candidate> read;
+        rows.reserve(1024);
+        read.reserve(1024);
         int rc;
         while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-            SearchIndex::Doc doc;
-            doc.id = statement.text(0);
-            doc.kind = statement.isNull(1) ? SearchIndex::Kind::meeting : SearchIndex::kindFromRaw(statement.text(1));
-            if (!statement.isNull(2))
-                doc.meetingID = statement.text(2);
-            doc.title = statement.text(3);
-            doc.body = statement.text(4);
+            sqlite3_stmt *row = statement.get();
+            Row key;
+            key.rowid = sqlite3_column_int64(row, 0);
+            key.idIsNull = statement.isNull(1);
+            if (!key.idIsNull)
+                key.id = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(row, 1)), sqlite3_column_bytes(row, 1));
+            key.at = statement.real(6);
+
+            SearchQuery::Candidate candidate;
+            SearchIndex::Doc &doc = candidate.doc;
+            doc.id = QString::fromUtf8(key.id);
+            doc.kind = statement.isNull(2) ? SearchIndex::Kind::meeting : SearchIndex::kindFromRaw(statement.text(2));
+            if (!statement.isNull(3))
+                doc.meetingID = statement.text(3);
+            doc.title = statement.text(4);
             doc.people = statement.text(5);
-            doc.at = dateFromSeconds(statement.real(6));
-            docs << doc;
+            doc.at = dateFromSeconds(key.at);
+
+            // norm is the lower-cased title, people and body, each followed by a
+            // space but the last: what follows the first two is the lower-cased body.
+            const auto *norm = reinterpret_cast<const char *>(sqlite3_column_text(row, 7));
+            const qsizetype normSize = norm ? sqlite3_column_bytes(row, 7) : 0;
+            qsizetype bodyStart = -1;
+            if (norm) {
+                // Most titles and attendees are ASCII or Hangul: compare without making the lower-cased text.
+                const auto space = [&](qsizetype at) { return at >= 0 && at < normSize && norm[at] == ' ' ? at + 1 : at < 0 ? at : -1; };
+                qsizetype at = space(matchLowered(norm, normSize, 0, reinterpret_cast<const char *>(sqlite3_column_text(row, 4)),
+                                                  sqlite3_column_bytes(row, 4)));
+                if (at >= 0)
+                    at = space(matchLowered(norm, normSize, at, reinterpret_cast<const char *>(sqlite3_column_text(row, 5)),
+                                            sqlite3_column_bytes(row, 5)));
+                if (at >= 0) {
+                    bodyStart = at;
+                } else if (at == -2) {
+                    const QByteArray head = (doc.title + QLatin1Char(' ') + doc.people + QLatin1Char(' ')).toLower().toUtf8();
+                    if (normSize >= head.size() && std::memcmp(norm, head.constData(), head.size()) == 0)
+                        bodyStart = head.size();
+                }
+            }
+            if (bodyStart >= 0) {
+                const char *body = norm + bodyStart;
+                const size_t bodySize = static_cast<size_t>(normSize - bodyStart);
+                for (size_t t = 0; t < needles.size() && t < 32; ++t)
+                    if (needles[t] && ::memmem(body, bodySize, needles[t]->constData(), needles[t]->size()))
+                        candidate.bodyTerms |= 1u << t;
+            } else {
+                // Written before norm existed, or by something else: look at the body itself.
+                key.needsBody = true;
+            }
+            rows.push_back(std::move(key));
+            read.push_back(std::move(candidate));
         }
         note(rc);
-        return SearchQuery::rank(docs, terms, limit, now);
+
+        // Newest first, then by id (no id first), as ORDER BY at DESC, id would give.
+        std::vector<size_t> order(rows.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            if (rows[a].at != rows[b].at)
+                return rows[a].at > rows[b].at;
+            if (rows[a].idIsNull != rows[b].idIsNull)
+                return rows[a].idIsNull;
+            const int byID = std::memcmp(rows[a].id.constData(), rows[b].id.constData(),
+                                         static_cast<size_t>(std::min(rows[a].id.size(), rows[b].id.size())));
+            if (byID != 0)
+                return byID < 0;
+            if (rows[a].id.size() != rows[b].id.size())
+                return rows[a].id.size() < rows[b].id.size();
+            return rows[a].rowid < rows[b].rowid;
+        });
+        std::vector<SearchQuery::Candidate> candidates;
+        std::vector<sqlite3_int64> rowids;
+        std::vector<bool> loaded;
+        candidates.reserve(order.size());
+        rowids.reserve(order.size());
+        for (const size_t i : order) {
+            candidates.push_back(std::move(read[i]));
+            rowids.push_back(rows[i].rowid);
+            loaded.push_back(false);
+        }
+
+        Statement bodyOf(db, "SELECT body FROM docs WHERE rowid = ?");
+        const auto loadBody = [&](qsizetype index) {
+            if (loaded[index])
+                return;
+            loaded[index] = true;
+            if (!bodyOf.ok())
+                return;
+            sqlite3_reset(bodyOf.get());
+            sqlite3_bind_int64(bodyOf.get(), 1, rowids[index]);
+            const int step = sqlite3_step(bodyOf.get());
+            note(step);
+            if (step == SQLITE_ROW)
+                candidates[index].doc.body = bodyOf.text(0);
+        };
+        for (qsizetype i = 0; i < static_cast<qsizetype>(candidates.size()); ++i) {
+            if (rows[order[i]].needsBody) {
+                loadBody(i);
+                candidates[i].bodyTerms = SearchQuery::termsIn(candidates[i].doc.body.toLower(), terms);
+            }
+        }
+
+        QList<SearchIndex::Hit> hits;
+        for (const SearchQuery::RankedGroup &group : SearchQuery::rankGroups(candidates, terms, limit, now)) {
+            for (const qsizetype member : group.members)
+                loadBody(member);
+            hits << SearchQuery::hit(group, candidates, terms);
+        }
+        return hits;
     });
 }
 

@@ -181,12 +181,6 @@ int kindOrder(SearchIndex::Kind kind)
     return 3;
 }
 
-struct Group {
-    QList<SearchIndex::Doc> docs;
-    QString title;
-    double score = 0;
-};
-
 } // namespace
 
 namespace SearchQuery {
@@ -315,46 +309,56 @@ QString label(SearchIndex::Kind kind)
     return {};
 }
 
-QList<SearchIndex::Hit> rank(const QList<SearchIndex::Doc> &docs, const QStringList &terms, int limit,
-                             const QDateTime &now)
+quint32 termsIn(const QString &lowered, const QStringList &terms)
+{
+    quint32 bits = 0;
+    for (qsizetype i = 0; i < terms.size() && i < 32; ++i)
+        if (lowered.contains(terms[i]))
+            bits |= 1u << i;
+    return bits;
+}
+
+std::vector<RankedGroup> rankGroups(const std::vector<Candidate> &candidates, const QStringList &terms, int limit,
+                                    const QDateTime &now)
 {
     // Groups by meeting (or by document without one), in order of first appearance.
-    std::vector<Group> groups;
-    QHash<QString, size_t> groupOf;
-    for (const SearchIndex::Doc &doc : docs) {
-        const QString key = doc.meetingID ? QStringLiteral("m\x1f") + *doc.meetingID : QStringLiteral("d\x1f") + doc.id;
-        const auto found = groupOf.constFind(key);
-        if (found == groupOf.constEnd()) {
-            groupOf.insert(key, groups.size());
-            groups.push_back(Group{{doc}, {}, 0});
+    std::vector<RankedGroup> groups;
+    QHash<QString, size_t> byMeeting;
+    QHash<QString, size_t> byDocument;
+    for (qsizetype i = 0; i < static_cast<qsizetype>(candidates.size()); ++i) {
+        const SearchIndex::Doc &doc = candidates[i].doc;
+        QHash<QString, size_t> &keys = doc.meetingID ? byMeeting : byDocument;
+        const QString &key = doc.meetingID ? *doc.meetingID : doc.id;
+        const auto found = keys.constFind(key);
+        if (found == keys.constEnd()) {
+            keys.insert(key, groups.size());
+            groups.push_back(RankedGroup{{i}, {}, 0});
         } else {
-            groups[*found].docs << doc;
+            groups[*found].members.push_back(i);
         }
     }
 
-    std::vector<Group> scored;
+    std::vector<RankedGroup> scored;
     scored.reserve(groups.size());
-    for (Group &group : groups) {
-        const SearchIndex::Doc *titled = &group.docs.first();
-        for (const SearchIndex::Doc &doc : group.docs) {
-            if (doc.kind == SearchIndex::Kind::meeting) {
-                titled = &doc;
+    for (RankedGroup &group : groups) {
+        const SearchIndex::Doc *titled = &candidates[group.members.front()].doc;
+        for (const qsizetype member : group.members) {
+            if (candidates[member].doc.kind == SearchIndex::Kind::meeting) {
+                titled = &candidates[member].doc;
                 break;
             }
         }
         group.title = titled->title;
         const QString title = group.title.toLower();
         QStringList peopleParts;
-        for (const SearchIndex::Doc &doc : group.docs)
-            peopleParts << doc.people;
+        for (const qsizetype member : group.members)
+            peopleParts << candidates[member].doc.people;
         const QString people = peopleParts.join(QLatin1Char(' ')).toLower();
-        QList<QPair<QString, SearchIndex::Kind>> bodies;
-        for (const SearchIndex::Doc &doc : group.docs)
-            bodies.append({doc.body.toLower(), doc.kind});
 
         double score = 0;
         int matched = 0;
-        for (const QString &term : terms) {
+        for (qsizetype t = 0; t < terms.size(); ++t) {
+            const QString &term = terms[t];
             bool hit = false;
             if (title.contains(term)) {
                 score += 3;
@@ -364,9 +368,10 @@ QList<SearchIndex::Hit> rank(const QList<SearchIndex::Doc> &docs, const QStringL
                 score += 2;
                 hit = true;
             }
-            for (const auto &[body, kind] : bodies) {
-                if (body.contains(term)) {
-                    score += kind == SearchIndex::Kind::note ? 1.5 : 1;
+            for (const qsizetype member : group.members) {
+                const Candidate &candidate = candidates[member];
+                if (t < 32 && (candidate.bodyTerms & (1u << t))) {
+                    score += candidate.doc.kind == SearchIndex::Kind::note ? 1.5 : 1;
                     hit = true;
                 }
             }
@@ -376,63 +381,79 @@ QList<SearchIndex::Hit> rank(const QList<SearchIndex::Doc> &docs, const QStringL
         if (matched == 0)
             continue;
         score += 10.0 * matched;
-        const double days = std::abs(static_cast<double>(group.docs.first().at.msecsTo(now))) / 1000.0 / 86400.0;
+        const QDateTime &at = candidates[group.members.front()].doc.at;
+        const double days = std::abs(static_cast<double>(at.msecsTo(now))) / 1000.0 / 86400.0;
         score += 3.0 * std::exp2(-days / 60.0);
         group.score = score;
         scored.push_back(std::move(group));
     }
 
-    std::stable_sort(scored.begin(), scored.end(), [](const Group &a, const Group &b) {
+    std::stable_sort(scored.begin(), scored.end(), [&](const RankedGroup &a, const RankedGroup &b) {
         if (a.score != b.score)
             return a.score > b.score;
-        return a.docs.first().at > b.docs.first().at;
+        return candidates[a.members.front()].doc.at > candidates[b.members.front()].doc.at;
+    });
+    scored.resize(std::min(scored.size(), static_cast<size_t>(std::max(0, limit))));
+    return scored;
+}
+
+SearchIndex::Hit hit(const RankedGroup &group, const std::vector<Candidate> &candidates, const QStringList &terms)
+{
+    const SearchIndex::Doc &first = candidates[group.members.front()].doc;
+    std::vector<const SearchIndex::Doc *> ordered;
+    ordered.reserve(group.members.size());
+    for (const qsizetype member : group.members)
+        ordered.push_back(&candidates[member].doc);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const SearchIndex::Doc *a, const SearchIndex::Doc *b) {
+        return kindOrder(a->kind) < kindOrder(b->kind);
     });
 
-    QList<SearchIndex::Hit> hits;
-    const size_t keep = std::min(scored.size(), static_cast<size_t>(std::max(0, limit)));
-    for (size_t i = 0; i < keep; ++i) {
-        const Group &group = scored[i];
-        const SearchIndex::Doc &first = group.docs.first();
-        QList<SearchIndex::Doc> ordered = group.docs;
-        std::stable_sort(ordered.begin(), ordered.end(), [](const SearchIndex::Doc &a, const SearchIndex::Doc &b) {
-            return kindOrder(a.kind) < kindOrder(b.kind);
-        });
+    SearchIndex::Hit hit;
+    hit.docID = first.id;
+    hit.meetingID = first.meetingID;
+    hit.title = group.title;
+    hit.at = first.at;
+    hit.score = group.score;
+    for (const SearchIndex::Doc *doc : ordered)
+        if (!hit.kinds.contains(doc->kind))
+            hit.kinds << doc->kind;
 
-        SearchIndex::Hit hit;
-        hit.docID = first.id;
-        hit.meetingID = first.meetingID;
-        hit.title = group.title;
-        hit.at = first.at;
-        hit.score = group.score;
-        for (const SearchIndex::Doc &doc : ordered)
-            if (!hit.kinds.contains(doc.kind))
-                hit.kinds << doc.kind;
-
-        std::optional<QString> snippet;
-        for (const SearchIndex::Doc &doc : ordered) {
-            snippet = snippetText(doc.body, terms);
-            if (snippet)
-                break;
-        }
-        if (!snippet) {
-            snippet = QString();
-            for (const SearchIndex::Doc &doc : ordered) {
-                const QString body = trimAll(doc.body);
-                if (body.isEmpty())
-                    continue;
-                const Characters characters(body);
-                snippet = characters.count() > 120 ? trimAll(characters.slice(0, 120)) + ellipsis : body;
-                break;
-            }
-        }
-        hit.snippet = *snippet;
-
-        QStringList entries;
-        for (const SearchIndex::Doc &doc : ordered)
-            entries << label(doc.kind) + QStringLiteral(": ") + contextText(doc.body, terms, 700);
-        hit.context = entries.join(QLatin1Char('\n'));
-        hits << hit;
+    std::optional<QString> snippet;
+    for (const SearchIndex::Doc *doc : ordered) {
+        snippet = snippetText(doc->body, terms);
+        if (snippet)
+            break;
     }
+    if (!snippet) {
+        snippet = QString();
+        for (const SearchIndex::Doc *doc : ordered) {
+            const QString body = trimAll(doc->body);
+            if (body.isEmpty())
+                continue;
+            const Characters characters(body);
+            snippet = characters.count() > 120 ? trimAll(characters.slice(0, 120)) + ellipsis : body;
+            break;
+        }
+    }
+    hit.snippet = *snippet;
+
+    QStringList entries;
+    for (const SearchIndex::Doc *doc : ordered)
+        entries << label(doc->kind) + QStringLiteral(": ") + contextText(doc->body, terms, 700);
+    hit.context = entries.join(QLatin1Char('\n'));
+    return hit;
+}
+
+QList<SearchIndex::Hit> rank(const QList<SearchIndex::Doc> &docs, const QStringList &terms, int limit,
+                             const QDateTime &now)
+{
+    std::vector<Candidate> candidates;
+    candidates.reserve(docs.size());
+    for (const SearchIndex::Doc &doc : docs)
+        candidates.push_back(Candidate{doc, termsIn(doc.body.toLower(), terms)});
+    QList<SearchIndex::Hit> hits;
+    for (const RankedGroup &group : rankGroups(candidates, terms, limit, now))
+        hits << hit(group, candidates, terms);
     return hits;
 }
 

@@ -1,0 +1,18 @@
+#include "App/AlertCoordinating.h"
+
+AlertCoordinating::~AlertCoordinating() = default;
+
+namespace {
+class InactiveAlerts final : public AlertCoordinating {
+public:
+    void setPrepText(PrepText) override {}
+    void setOpenNote(OpenNote) override {}
+    void setUp() override {}
+    void check(const std::vector<Meeting> &, const QDateTime &) override {}
+};
+} // namespace
+
+std::shared_ptr<AlertCoordinating> AlertCoordinating::inactive()
+{
+    return std::make_shared<InactiveAlerts>();
+}

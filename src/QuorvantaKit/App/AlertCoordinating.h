@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Models/Meeting.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// What the application model needs of the meeting-alert coordinator, which it
+// owns and drives: the two hooks it hands over at start-up, the one-time
+// set-up, and the check of every tick.
+class AlertCoordinating {
+public:
+    using PrepText = std::function<std::optional<QString>(const QString &meetingID)>;
+    using OpenNote = std::function<void(const QString &meetingID)>;
+
+    virtual ~AlertCoordinating();
+
+    // The prep-note text of a meeting, for the alert preview and notification body.
+    virtual void setPrepText(PrepText hook) = 0;
+    // What the alert's "Open note" does.
+    virtual void setOpenNote(OpenNote hook) = 0;
+    // Once at start-up, after the hooks are set.
+    virtual void setUp() = 0;
+    // Every tick: today's meetings followed by those just after midnight.
+    virtual void check(const std::vector<Meeting> &meetings, const QDateTime &now) = 0;
+
+    // A coordinator that raises nothing, until the alerts land.
+    static std::shared_ptr<AlertCoordinating> inactive();
+};

@@ -1,0 +1,6 @@
+#include "App/AppActions.h"
+
+std::function<void()> AppActions::openSettings;
+std::function<void(AppActions::SettingsPane pane)> AppActions::openSettingsPane;
+std::function<void()> AppActions::openPopover;
+std::function<void()> AppActions::closePopover;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+// What the application model needs of the app mover: whether the running
+// copy is the installed application, and where it runs from.
+class AppLocating {
+public:
+    enum class Location { installed, diskImage, translocated, elsewhere };
+
+    virtual ~AppLocating();
+
+    // The running program is an installed application (not a build tree or a test).
+    virtual bool isApplication() const = 0;
+    virtual Location location() const = 0;
+
+    // A disk image or a translocated copy must be moved before it is kept.
+    static bool needsMove(Location location);
+    // "installed", "disk_image", "translocated", "elsewhere".
+    static QString rawValue(Location location);
+
+    // Not an installed application and nothing to move, until the app mover lands.
+    static std::shared_ptr<AppLocating> inactive();
+};

@@ -1,0 +1,524 @@
+#include "App/AppModel.h"
+
+#include "App/AppActions.h"
+#include "Services/Google/CalendarService.h"
+#include "Support/AppInfo.h"
+#include "Support/AppSettings.h"
+#include "Support/DayKey.h"
+#include "Support/KeychainError.h"
+#include "Support/Log.h"
+#include "Support/NetworkWatcher.h"
+#include "Support/UserDefaults.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+void log(Log::Level level, Log::Category category, const QString &event, const Log::Fields &fields = {},
+         const std::optional<QString> &message = std::nullopt)
+{
+    Log::shared().write(level, category, event, message, fields);
+}
+
+// The calendar of the signed-in account at Google's address.
+QCoro::Task<CalendarFetch> googleCalendarFetch(QDateTime from, QDateTime to, bool allCalendars, Async::CancelToken token)
+{
+    return CalendarService::forSignedInUser().fetch(std::move(from), std::move(to), allCalendars,
+                                                    Async::Context(std::move(token)));
+}
+
+} // namespace
+
+// ---- Construction ----
+
+AppModel::Dependencies AppModel::standard()
+{
+    Dependencies deps;
+    deps.clock = Async::Clock::system();
+    deps.timeZone = [] { return QTimeZone::systemTimeZone(); };
+    deps.defaults = &UserDefaults::shared();
+    deps.keychain = Keychain::system();
+    deps.supportDirectory = AppInfo::supportDirectory();
+    deps.google = GoogleAccountSource::system();
+    deps.calendar = &googleCalendarFetch;
+    deps.directory = &PeopleDirectory::shared();
+    deps.alerts = AlertCoordinating::inactive();
+    deps.search = SearchIndexing::inactive();
+    deps.slack = SlackConnecting::inactive();
+    deps.ai = AISessions::inactive();
+    deps.errorReporting = ErrorReportingUser::inactive();
+    deps.updater = UpdateRetrying::inactive();
+    deps.loginItem = LoginItemDefaulting::inactive();
+    deps.appLocation = AppLocating::inactive();
+    deps.timers = RepeatingTimers::system();
+    deps.wake = makeSystemSleepWakeSource();
+    deps.dayChange = makeSystemDayChangeSource();
+    deps.clockChange = makeSystemClockChangeSource();
+    deps.timeZoneChange = makeSystemTimeZoneChangeSource();
+    deps.network = std::make_shared<NetworkWatcher>();
+    return deps;
+}
+
+AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
+{
+    // Only what a caller left empty takes the app's own; nothing is started here.
+    auto &d = m_deps;
+    if (!d.clock)
+        d.clock = Async::Clock::system();
+    if (!d.timeZone)
+        d.timeZone = [] { return QTimeZone::systemTimeZone(); };
+    if (!d.defaults)
+        d.defaults = &UserDefaults::shared();
+    if (!d.keychain)
+        d.keychain = Keychain::system();
+    if (d.supportDirectory.isEmpty())
+        d.supportDirectory = AppInfo::supportDirectory();
+    if (!d.google)
+        d.google = GoogleAccountSource::system();
+    if (!d.calendar)
+        d.calendar = &googleCalendarFetch;
+    if (!d.directory)
+        d.directory = &PeopleDirectory::shared();
+    if (!d.alerts)
+        d.alerts = AlertCoordinating::inactive();
+    if (!d.search)
+        d.search = SearchIndexing::inactive();
+    if (!d.slack)
+        d.slack = SlackConnecting::inactive();
+    if (!d.ai)
+        d.ai = AISessions::inactive();
+    if (!d.errorReporting)
+        d.errorReporting = ErrorReportingUser::inactive();
+    if (!d.updater)
+        d.updater = UpdateRetrying::inactive();
+    if (!d.loginItem)
+        d.loginItem = LoginItemDefaulting::inactive();
+    if (!d.appLocation)
+        d.appLocation = AppLocating::inactive();
+    if (!d.timers)
+        d.timers = RepeatingTimers::system();
+    if (!d.wake)
+        d.wake = makeSystemSleepWakeSource();
+    if (!d.dayChange)
+        d.dayChange = makeSystemDayChangeSource();
+    if (!d.clockChange)
+        d.clockChange = makeSystemClockChangeSource();
+    if (!d.timeZoneChange)
+        d.timeZoneChange = makeSystemTimeZoneChangeSource();
+    if (!d.network)
+        d.network = std::make_shared<NetworkWatcher>();
+    if (!d.dayFetcher) {
+        d.dayFetcher = [this](QDateTime from, QDateTime to, std::optional<QString> account, Async::CancelToken token) {
+            return defaultDayFetch(std::move(from), std::move(to), std::move(account), std::move(token));
+        };
+    }
+
+    m_now = d.clock->now();
+    m_currentDay = startOfDay(m_now);
+}
+
+AppModel::~AppModel()
+{
+    // Running loads end with a cancellation and change nothing.
+    m_lifetime.cancel();
+}
+
+AppModel &AppModel::shared()
+{
+    static AppModel *model = new AppModel(standard());
+    return *model;
+}
+
+// ---- Start-up ----
+
+void AppModel::start()
+{
+    // Every call: the handler of Slack's token-invalid reports (replacing an earlier one).
+    {
+        QPointer<AppModel> self(this);
+        m_deps.slack->setTokenInvalidHandler([self](std::optional<QString> code) {
+            if (self)
+                self->slackTokenInvalid(code);
+        });
+    }
+    if (m_started)
+        return;
+    m_started = true;
+
+    AppSettings::registerDefaults(*m_deps.defaults);
+
+    if (m_deps.appLocation->isApplication() && !Log::isRunningTests())
+        m_deps.loginItem->applyDefaultOnce();
+
+    const auto location = m_deps.appLocation->location();
+    if (AppLocating::needsMove(location))
+        log(Log::Level::notice, Log::Category::app, QStringLiteral("move.offered"),
+            {{QStringLiteral("location"), AppLocating::rawValue(location)}});
+
+    loadNoteEdits();
+
+    // The keyring is read off the main thread (a locked keyring may ask the
+    // user to unlock it); its findings are applied when they arrive.
+    Async::startVoid(keychainStartup(QPointer<AppModel>(this), *m_deps.keychain));
+
+    const QDateTime cutoff = m_deps.clock->now().addSecs(-searchRetentionSeconds);
+    Async::startVoid(indexStartup(QPointer<AppModel>(this), m_deps.search, cutoff));
+
+    refreshAIAvailability();
+    loadStoredBrief();
+
+    {
+        QPointer<AppModel> self(this);
+        m_deps.alerts->setPrepText([self](const QString &meetingID) -> std::optional<QString> {
+            if (!self)
+                return std::nullopt;
+            return self->prepText(meetingID);
+        });
+        m_deps.alerts->setOpenNote([self](const QString &meetingID) {
+            log(Log::Level::info, Log::Category::alerts, QStringLiteral("alarm.open_note"),
+                {{QStringLiteral("meeting"), Log::ref(meetingID)}});
+            if (self)
+                self->openNoteFromAlert(meetingID);
+            AppActions::call(AppActions::openPopover);
+        });
+    }
+    m_deps.alerts->setUp();
+
+    const auto tolerance = [](int seconds) {
+        return std::min(std::chrono::milliseconds(seconds * 100), std::chrono::milliseconds(2000));
+    };
+    // Timers and system events never call the model directly: each queues a
+    // main-thread task, ordered after whatever runs now.
+    const QPointer<AppModel> self(this);
+    const auto refreshAction = [self] {
+        if (self)
+            self->requestRefresh();
+    };
+    m_deps.timers->add(std::chrono::seconds(tickSeconds), tolerance(tickSeconds), [self] {
+        if (self)
+            self->later([](AppModel &model) { model.tick(); });
+    });
+    m_deps.timers->add(std::chrono::seconds(refreshSeconds), tolerance(refreshSeconds), refreshAction);
+
+    m_deps.wake->start(refreshAction);
+    m_deps.dayChange->start(refreshAction);
+    m_deps.clockChange->start(refreshAction);
+    m_deps.timeZoneChange->start(refreshAction);
+
+    m_deps.network->start([self] {
+        if (self)
+            self->networkRestored(self->m_deps.clock->now());
+    });
+
+    Async::startVoid(credentialStartup(QPointer<AppModel>(this)));
+}
+
+void AppModel::later(std::function<void(AppModel &)> action)
+{
+    QPointer<AppModel> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, action = std::move(action)] {
+            if (self)
+                action(*self);
+        },
+        Qt::QueuedConnection);
+}
+
+void AppModel::requestRefresh()
+{
+    later([](AppModel &model) { Async::startVoid(model.refresh()); });
+}
+
+void AppModel::slackTokenInvalid(const std::optional<QString> &code)
+{
+    if (!m_slackAccount || m_slackNeedsReconnect)
+        return;
+    m_slackNeedsReconnect = true;
+    emit slackNeedsReconnectChanged();
+    Log::Fields fields;
+    if (code)
+        fields.insert(QStringLiteral("slack.code"), *code);
+    log(Log::Level::warning, Log::Category::auth, QStringLiteral("slack.token_invalid"), fields);
+}
+
+void AppModel::openNoteFromAlert(const QString &meetingID)
+{
+    showDay(0, false);
+    setRequestedNoteID(meetingID);
+}
+
+QCoro::Task<void> AppModel::keychainStartup(QPointer<AppModel> self, Keychain keychain)
+{
+    struct Found {
+        bool legacyKey = false;
+        bool slackToken = false;
+    };
+    // The legacy own language-model key is removed; the Slack token only tells
+    // whether Slack is connected. Neither value leaves this function. The
+    // keyring is read on its own worker thread (a locked one may prompt).
+    Found found;
+    const QString legacyKey = legacyKavriKey;
+    const std::optional<QByteArray> legacy = co_await keychain.read(legacyKey);
+    found.legacyKey = legacy.has_value();
+    if (found.legacyKey) {
+        const std::optional<QByteArray> none;
+        try {
+            co_await keychain.write(none, legacyKey);
+        } catch (const KeychainError &) {
+            // Logged by the keyring layer; tried again at the next start.
+        }
+    }
+    const QString slackKey = slackTokenKey;
+    const std::optional<QByteArray> slack = co_await keychain.read(slackKey);
+    found.slackToken = slack.has_value();
+    if (!self)
+        co_return;
+    if (found.legacyKey) {
+        self->m_deps.defaults->remove(legacyKavriBaseURL);
+        log(Log::Level::notice, Log::Category::kavri, QStringLiteral("own_key.removed"));
+    }
+    if (found.slackToken) {
+        const auto label = self->m_deps.defaults->string(slackAccountLabelKey);
+        std::optional<SlackConnecting::AccountInfo> info;
+        if (const auto data = self->m_deps.defaults->value(slackAccountInfoKey))
+            info = SlackConnecting::AccountInfo::decode(data->toByteArray());
+        self->setSlackState(label.value_or(tr("Connected")), info);
+    }
+}
+
+QCoro::Task<void> AppModel::indexStartup(QPointer<AppModel> self, std::shared_ptr<SearchIndexing> search, QDateTime cutoff)
+{
+    if (co_await search->open())
+        co_await search->prune(cutoff);
+    if (!self)
+        co_return;
+    self->indexNotes(self->m_noteEdits.keys());
+}
+
+QCoro::Task<void> AppModel::credentialStartup(QPointer<AppModel> self)
+{
+    auto &google = *self->m_deps.google;
+    const bool signedIn = google.isSignedIn();
+    const auto email = signedIn ? google.email() : std::nullopt;
+    self->publishGoogleAccount(signedIn, email, signedIn ? google.scopes() : QSet<QString>());
+    if (email && !self->m_deps.defaults->hasStoredValue(accountLastRefKey))
+        self->m_deps.defaults->set(accountLastRefKey, Log::ref(email->toLower()));
+    co_await self->restoreSchedule(self->m_deps.clock->now());
+    if (!self)
+        co_return;
+    co_await self->refresh();
+}
+
+void AppModel::publishGoogleAccount(bool signedIn, const std::optional<QString> &email, const QSet<QString> &scopes)
+{
+    if (m_isGoogleSignedIn != signedIn) {
+        m_isGoogleSignedIn = signedIn;
+        emit isGoogleSignedInChanged();
+    }
+    if (m_googleEmail != email) {
+        m_googleEmail = email;
+        emit googleEmailChanged();
+        googleAccountChanged();
+    }
+    if (m_googleScopes != scopes) {
+        m_googleScopes = scopes;
+        emit googleScopesChanged();
+    }
+}
+
+// ---- Filters ----
+
+std::vector<Meeting> AppModel::filtered(const std::vector<Meeting> &meetings) const
+{
+    if (!m_deps.defaults->boolean(AppSettings::Key::calendarSkipDeclined))
+        return meetings;
+    std::vector<Meeting> out;
+    out.reserve(meetings.size());
+    for (const auto &meeting : meetings)
+        if (meeting.selfResponse != QStringLiteral("declined"))
+            out.push_back(meeting);
+    return out;
+}
+
+AppModel::Split AppModel::splitLookAhead(const std::vector<Meeting> &meetings, const QDateTime &dayEnd)
+{
+    Split split;
+    for (const auto &meeting : meetings)
+        (meeting.start < dayEnd ? split.today : split.ahead).push_back(meeting);
+    return split;
+}
+
+// ---- Time ----
+
+QTimeZone AppModel::zone() const
+{
+    return m_deps.timeZone();
+}
+
+QDateTime AppModel::startOfDay(const QDateTime &instant) const
+{
+    const QTimeZone tz = zone();
+    return instant.toTimeZone(tz).date().startOfDay(tz).toUTC();
+}
+
+QDateTime AppModel::addDays(const QDateTime &dayStart, int days) const
+{
+    const QTimeZone tz = zone();
+    const QDate date = dayStart.toTimeZone(tz).date().addDays(days);
+    return date.isValid() ? date.startOfDay(tz).toUTC() : dayStart;
+}
+
+QString AppModel::dayKey(const QDateTime &instant) const
+{
+    return DayKey::of(instant, zone());
+}
+
+// ---- Setters ----
+
+void AppModel::setRequestedNoteID(const std::optional<QString> &id)
+{
+    if (m_requestedNoteID == id)
+        return;
+    m_requestedNoteID = id;
+    emit requestedNoteIDChanged();
+}
+
+void AppModel::setMeetings(std::vector<Meeting> meetings)
+{
+    std::vector<Meeting> old = std::move(m_meetings);
+    m_meetings = std::move(meetings);
+    emit meetingsChanged();
+    checkTravel(m_meetings, old);
+}
+
+void AppModel::setDayMeetings(std::vector<Meeting> meetings)
+{
+    std::vector<Meeting> old = std::move(m_dayMeetings);
+    m_dayMeetings = std::move(meetings);
+    emit dayMeetingsChanged();
+    checkTravel(m_dayMeetings, old);
+}
+
+#define QV_SETTER(Name, Type, member, signal)                                                                          \
+    void AppModel::Name(Type value)                                                                                    \
+    {                                                                                                                  \
+        if (member == value)                                                                                           \
+            return;                                                                                                    \
+        member = value;                                                                                                \
+        emit signal();                                                                                                 \
+    }
+
+QV_SETTER(setErrorMessage, const std::optional<QString> &, m_errorMessage, errorMessageChanged)
+QV_SETTER(setIsRefreshing, bool, m_isRefreshing, isRefreshingChanged)
+QV_SETTER(setLastRefresh, const std::optional<QDateTime> &, m_lastRefresh, lastRefreshChanged)
+QV_SETTER(setNow, const QDateTime &, m_now, nowChanged)
+QV_SETTER(setDayOffset, int, m_dayOffset, dayOffsetChanged)
+QV_SETTER(setIsLoadingDay, bool, m_isLoadingDay, isLoadingDayChanged)
+QV_SETTER(setDayLoadFailed, bool, m_dayLoadFailed, dayLoadFailedChanged)
+QV_SETTER(setDayNotice, const std::optional<QString> &, m_dayNotice, dayNoticeChanged)
+QV_SETTER(setGoogleProfile, const std::optional<PeopleDirectory::Person> &, m_googleProfile, googleProfileChanged)
+QV_SETTER(setHasKavriKey, bool, m_hasKavriKey, hasKavriKeyChanged)
+
+#undef QV_SETTER
+
+void AppModel::setSlackState(const std::optional<QString> &account, const std::optional<SlackConnecting::AccountInfo> &info)
+{
+    if (m_slackAccount != account) {
+        m_slackAccount = account;
+        emit slackAccountChanged();
+    }
+    if (m_slackInfo != info) {
+        m_slackInfo = info;
+        emit slackInfoChanged();
+    }
+}
+
+// ---- Hooks filled in by the prep, notes, search, travel, brief and account work ----
+
+void AppModel::loadNoteEdits()
+{
+    // Reads notes.json into noteEdits, dropping edits older than 183 days.
+}
+
+void AppModel::indexNotes(const QStringList &)
+{
+    // Writes the user's notes of these meetings into the search index.
+}
+
+void AppModel::refreshAIAvailability()
+{
+    setHasKavriKey(m_deps.ai->hasClient());
+}
+
+void AppModel::loadStoredBrief()
+{
+    // Restores the stored daily briefs ("brief.today") and the unseen dot.
+}
+
+std::optional<QString> AppModel::prepText(const QString &) const
+{
+    // The text of the meeting's prep note, once prep notes are published.
+    return std::nullopt;
+}
+
+void AppModel::reconcilePrep(const std::vector<Meeting> &)
+{
+    // Drops the prep state of meetings whose prep version changed or that are gone.
+}
+
+QCoro::Task<void> AppModel::loadCachedPrepNotes(std::optional<std::vector<Meeting>>)
+{
+    // Publishes the prep notes the prep-note cache holds for these meetings.
+    co_return;
+}
+
+void AppModel::index(const std::vector<Meeting> &, const std::optional<std::pair<QDateTime, QDateTime>> &)
+{
+    // Writes the meetings' search documents; with a window, removes the
+    // meeting documents in it that the list no longer holds.
+}
+
+void AppModel::checkTravel(const std::vector<Meeting> &, const std::vector<Meeting> &)
+{
+    // Starts the travel check of the day when its in-person meetings changed.
+}
+
+void AppModel::resetPrepRetries(const QDateTime &)
+{
+    // Forgets the automatic prep retries of meetings before this time.
+}
+
+void AppModel::autoPrepIfNeeded(const QDateTime &)
+{
+    // Starts automatic prep notes for meetings within 900 seconds and the due retries.
+}
+
+void AppModel::bringPrepRetriesForward(const QDateTime &)
+{
+    // Makes every pending automatic prep retry due now.
+}
+
+void AppModel::maybeGenerateMorningBrief(const QDateTime &)
+{
+    // Starts today's daily brief once it is due.
+}
+
+void AppModel::updateBriefUnseen(const QDateTime &)
+{
+    // briefUnseen: today's brief has a summary and "brief.seenDay" is not today.
+}
+
+void AppModel::googleAccountChanged()
+{
+    // The new account is told to the AI session holder and error reporting,
+    // and the AI availability recomputed. Clearing the search and cancelling
+    // daily-brief work of the old account join these with the search and
+    // brief work.
+    m_deps.ai->setSignedIn(m_googleEmail ? std::optional<QString>(m_googleEmail->toLower()) : std::nullopt);
+    m_deps.errorReporting->setUser(m_googleEmail);
+    refreshAIAvailability();
+}

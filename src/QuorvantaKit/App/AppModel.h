@@ -1,0 +1,406 @@
+#pragma once
+
+#include "App/AISessions.h"
+#include "App/AlertCoordinating.h"
+#include "App/AppLocating.h"
+#include "App/ErrorReportingUser.h"
+#include "App/GoogleAccountSource.h"
+#include "App/LoginItemDefaulting.h"
+#include "App/RepeatingTimers.h"
+#include "App/SearchIndexing.h"
+#include "App/SlackConnecting.h"
+#include "App/UpdateRetrying.h"
+#include "Models/Meeting.h"
+#include "Models/NoteEdit.h"
+#include "Models/ScheduleSnapshot.h"
+#include "Platform/ClockChangeSource.h"
+#include "Platform/DayChangeSource.h"
+#include "Platform/SleepWakeSource.h"
+#include "Platform/TimeZoneChangeSource.h"
+#include "Services/Google/CalendarFetch.h"
+#include "Services/Google/PeopleDirectory.h"
+#include "Support/Async.h"
+#include "Support/Keychain.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimeZone>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class NetworkWatcher;
+class UserDefaults;
+
+// The one model of everything the user sees. It lives on the main thread:
+// it starts the services in order, runs the 5-second tick and the 300-second
+// refresh, keeps today's meetings, the day snapshot and the other day shown
+// in the popover, and publishes each field with a change signal. Services
+// never write to it; it calls them and publishes their results.
+//
+// Every reading of the time comes from the injected clock, and every day
+// boundary from the injected time zone, so the model runs the same under a
+// fake clock in tests.
+class AppModel final : public QObject {
+    Q_OBJECT
+
+    Q_PROPERTY(std::optional<QString> requestedNoteID READ requestedNoteID WRITE setRequestedNoteID NOTIFY requestedNoteIDChanged)
+    Q_PROPERTY(std::vector<Meeting> meetings READ meetings NOTIFY meetingsChanged)
+    Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
+    Q_PROPERTY(std::optional<QDateTime> lastRefresh READ lastRefresh NOTIFY lastRefreshChanged)
+    Q_PROPERTY(std::optional<QString> errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(std::optional<QString> googleSignInError READ googleSignInError NOTIFY googleSignInErrorChanged)
+    Q_PROPERTY(std::optional<QString> slackError READ slackError NOTIFY slackErrorChanged)
+    Q_PROPERTY(bool dayLoadFailed READ dayLoadFailed NOTIFY dayLoadFailedChanged)
+    Q_PROPERTY(QMap<QString, QString> regenerateFailures READ regenerateFailures NOTIFY regenerateFailuresChanged)
+    Q_PROPERTY(bool isGoogleSignedIn READ isGoogleSignedIn NOTIFY isGoogleSignedInChanged)
+    Q_PROPERTY(std::optional<QString> googleEmail READ googleEmail NOTIFY googleEmailChanged)
+    Q_PROPERTY(QSet<QString> googleScopes READ googleScopes NOTIFY googleScopesChanged)
+    Q_PROPERTY(bool isGoogleSigningIn READ isGoogleSigningIn NOTIFY isGoogleSigningInChanged)
+    Q_PROPERTY(std::optional<QString> slackAccount READ slackAccount NOTIFY slackAccountChanged)
+    Q_PROPERTY(std::optional<SlackConnecting::AccountInfo> slackInfo READ slackInfo NOTIFY slackInfoChanged)
+    Q_PROPERTY(std::optional<PeopleDirectory::Person> googleProfile READ googleProfile NOTIFY googleProfileChanged)
+    Q_PROPERTY(bool isSlackSigningIn READ isSlackSigningIn NOTIFY isSlackSigningInChanged)
+    Q_PROPERTY(bool slackNeedsReconnect READ slackNeedsReconnect NOTIFY slackNeedsReconnectChanged)
+    Q_PROPERTY(bool hasKavriKey READ hasKavriKey NOTIFY hasKavriKeyChanged)
+    Q_PROPERTY(QDateTime now READ now NOTIFY nowChanged)
+    Q_PROPERTY(int dayOffset READ dayOffset NOTIFY dayOffsetChanged)
+    Q_PROPERTY(std::vector<Meeting> dayMeetings READ dayMeetings NOTIFY dayMeetingsChanged)
+    Q_PROPERTY(QMap<QString, NoteEdit> noteEdits READ noteEdits NOTIFY noteEditsChanged)
+    Q_PROPERTY(bool isLoadingDay READ isLoadingDay NOTIFY isLoadingDayChanged)
+    Q_PROPERTY(std::optional<QString> dayNotice READ dayNotice NOTIFY dayNoticeChanged)
+    Q_PROPERTY(QSet<QString> briefGeneratingDays READ briefGeneratingDays NOTIFY briefGeneratingDaysChanged)
+    Q_PROPERTY(QSet<QString> briefExpandedDays READ briefExpandedDays NOTIFY briefExpandedDaysChanged)
+    Q_PROPERTY(bool briefUnseen READ briefUnseen NOTIFY briefUnseenChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
+    Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
+
+public:
+    // Loads the meetings between two instants for an account address (as
+    // published, not lower-cased); throws only when nothing could be read.
+    using DayFetcher = std::function<QCoro::Task<CalendarFetch>(QDateTime from, QDateTime to,
+                                                                std::optional<QString> account, Async::CancelToken token)>;
+    // The calendar fetch of a window from every visible calendar (or the primary one).
+    using CalendarFetcher = std::function<QCoro::Task<CalendarFetch>(QDateTime from, QDateTime to, bool allCalendars,
+                                                                     Async::CancelToken token)>;
+
+    // Everything the model reaches outside itself. standard() gives the app's
+    // own; tests replace what they need. Anything left empty takes the standard one.
+    struct Dependencies {
+        std::shared_ptr<Async::Clock> clock;
+        // The user's time zone, read afresh at every use ("the current calendar").
+        std::function<QTimeZone()> timeZone;
+        UserDefaults *defaults = nullptr;
+        std::optional<Keychain> keychain; // the desktop keyring when empty
+        // The folder of schedule.json and notes.json.
+        QString supportDirectory;
+        std::shared_ptr<GoogleAccountSource> google;
+        CalendarFetcher calendar;
+        PeopleDirectory *directory = nullptr;
+        // Other days; the default reads the calendar, adds the account to
+        // Google links and fills names and photos from the directory.
+        DayFetcher dayFetcher;
+
+        std::shared_ptr<AlertCoordinating> alerts;
+        std::shared_ptr<SearchIndexing> search;
+        std::shared_ptr<SlackConnecting> slack;
+        std::shared_ptr<AISessions> ai;
+        std::shared_ptr<ErrorReportingUser> errorReporting;
+        std::shared_ptr<UpdateRetrying> updater;
+        std::shared_ptr<LoginItemDefaulting> loginItem;
+        std::shared_ptr<AppLocating> appLocation;
+
+        std::shared_ptr<RepeatingTimers> timers;
+        std::shared_ptr<SleepWakeSource> wake;
+        std::shared_ptr<DayChangeSource> dayChange;
+        std::shared_ptr<ClockChangeSource> clockChange;
+        std::shared_ptr<TimeZoneChangeSource> timeZoneChange;
+        std::shared_ptr<NetworkWatcher> network;
+    };
+
+    // One entry of the other-day cache: the unfiltered meetings, when they were
+    // fetched (wall clock) and the fetch's stale-calendar notice.
+    struct DayCacheEntry {
+        QDateTime fetched;
+        std::vector<Meeting> meetings;
+        std::optional<QString> notice;
+    };
+
+    static constexpr int tickSeconds = 5;
+    static constexpr int refreshSeconds = 300;
+    static constexpr qint64 lookAheadSeconds = 5400;
+    static constexpr int maxDayOffset = 366;
+    static constexpr qint64 dayCacheFreshSeconds = 300;
+    static constexpr qint64 searchRetentionSeconds = 31622400;
+    static constexpr qint64 networkRefreshAfterSeconds = 60;
+    static inline const QString slackTokenKey = QStringLiteral("slack.userToken");
+    static inline const QString legacyKavriKey = QStringLiteral("kavri.apiKey");
+    static inline const QString legacyKavriBaseURL = QStringLiteral("kavri.baseURL");
+    static inline const QString slackAccountLabelKey = QStringLiteral("slack.accountLabel");
+    static inline const QString slackAccountInfoKey = QStringLiteral("slack.accountInfo");
+    static inline const QString accountLastRefKey = QStringLiteral("account.lastRef");
+
+    // Sets every field to its initial value and does nothing else: no timers,
+    // no tasks, no reads of settings or files.
+    explicit AppModel(Dependencies dependencies);
+    ~AppModel() override;
+
+    // The app's own model, with the standard dependencies.
+    static AppModel &shared();
+    // The app's own collaborators, and inactive stand-ins for those not built yet.
+    static Dependencies standard();
+
+    // The one-time start-up: settings defaults, login item, legacy credential,
+    // search index, Slack and brief state, alert hooks, timers, system
+    // events, network watcher, then the sign-in state and the first refresh.
+    void start();
+
+    // --- Tick and refresh ---
+    // One step of the 5-second loop.
+    void tick();
+    // One refresh of today's meetings; requests during a refresh coalesce into one re-run.
+    QCoro::Task<void> refresh();
+    // The network came back at `now`.
+    void networkRestored(const QDateTime &now);
+    // The settings window changed a setting: re-applies the declined filter without a fetch.
+    void settingsChanged();
+
+    // --- Days ---
+    // Shows the day `offset` days from today (clamped to a year either way).
+    void showDay(int offset, bool forceReload = false);
+    // Reloads the calendar list, then the shown day (a refresh for today).
+    QCoro::Task<void> refreshDisplayedDay();
+    // The start of the shown day in the user's time zone.
+    QDateTime displayedDay() const;
+    // No meeting of today known, no refresh ever succeeded, none running, and a message shown.
+    bool todayLoadFailed() const;
+    static bool todayLoadFailed(const std::optional<QDateTime> &lastRefresh, bool isRefreshing, bool hasError);
+
+    // Blocks until the snapshot writes started so far are on disk (at quit).
+    static void waitForFileWrites();
+
+    // --- Filters ---
+    // Drops meetings the user declined while "calendar.skipDeclined" is on.
+    std::vector<Meeting> filtered(const std::vector<Meeting> &meetings) const;
+    struct Split {
+        std::vector<Meeting> today;
+        std::vector<Meeting> ahead;
+    };
+    // Meetings starting before dayEnd, and the others, each in input order.
+    static Split splitLookAhead(const std::vector<Meeting> &meetings, const QDateTime &dayEnd);
+
+    // --- Google account ---
+    // Publishes the sign-in state, the address and the granted scopes of the Google account.
+    void publishGoogleAccount(bool signedIn, const std::optional<QString> &email, const QSet<QString> &scopes);
+
+    // --- Published state ---
+    const std::optional<QString> &requestedNoteID() const { return m_requestedNoteID; }
+    void setRequestedNoteID(const std::optional<QString> &id);
+    const std::vector<Meeting> &meetings() const { return m_meetings; }
+    bool isRefreshing() const { return m_isRefreshing; }
+    const std::optional<QDateTime> &lastRefresh() const { return m_lastRefresh; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    const std::optional<QString> &googleSignInError() const { return m_googleSignInError; }
+    const std::optional<QString> &slackError() const { return m_slackError; }
+    bool dayLoadFailed() const { return m_dayLoadFailed; }
+    const QMap<QString, QString> &regenerateFailures() const { return m_regenerateFailures; }
+    bool isGoogleSignedIn() const { return m_isGoogleSignedIn; }
+    const std::optional<QString> &googleEmail() const { return m_googleEmail; }
+    const QSet<QString> &googleScopes() const { return m_googleScopes; }
+    bool isGoogleSigningIn() const { return m_isGoogleSigningIn; }
+    const std::optional<QString> &slackAccount() const { return m_slackAccount; }
+    const std::optional<SlackConnecting::AccountInfo> &slackInfo() const { return m_slackInfo; }
+    const std::optional<PeopleDirectory::Person> &googleProfile() const { return m_googleProfile; }
+    bool isSlackSigningIn() const { return m_isSlackSigningIn; }
+    bool slackNeedsReconnect() const { return m_slackNeedsReconnect; }
+    bool hasKavriKey() const { return m_hasKavriKey; }
+    const QDateTime &now() const { return m_now; }
+    int dayOffset() const { return m_dayOffset; }
+    const std::vector<Meeting> &dayMeetings() const { return m_dayMeetings; }
+    const QMap<QString, NoteEdit> &noteEdits() const { return m_noteEdits; }
+    bool isLoadingDay() const { return m_isLoadingDay; }
+    const std::optional<QString> &dayNotice() const { return m_dayNotice; }
+    const QSet<QString> &briefGeneratingDays() const { return m_briefGeneratingDays; }
+    const QSet<QString> &briefExpandedDays() const { return m_briefExpandedDays; }
+    bool briefUnseen() const { return m_briefUnseen; }
+    const QString &searchQuery() const { return m_searchQuery; }
+    bool isSearching() const { return m_isSearching; }
+
+    // Meetings that start after today's midnight within the refresh's look-ahead (declined ones hidden).
+    const std::vector<Meeting> &soonAfterMidnight() const { return m_soonAfterMidnight; }
+    // Today's fetched meetings before the declined filter.
+    const std::vector<Meeting> &allMeetings() const { return m_allMeetings; }
+    // The start of the day the per-day state belongs to.
+    const QDateTime &currentDay() const { return m_currentDay; }
+    bool isStarted() const { return m_started; }
+
+signals:
+    void requestedNoteIDChanged();
+    void meetingsChanged();
+    void isRefreshingChanged();
+    void lastRefreshChanged();
+    void errorMessageChanged();
+    void googleSignInErrorChanged();
+    void slackErrorChanged();
+    void dayLoadFailedChanged();
+    void regenerateFailuresChanged();
+    void isGoogleSignedInChanged();
+    void googleEmailChanged();
+    void googleScopesChanged();
+    void isGoogleSigningInChanged();
+    void slackAccountChanged();
+    void slackInfoChanged();
+    void googleProfileChanged();
+    void isSlackSigningInChanged();
+    void slackNeedsReconnectChanged();
+    void hasKavriKeyChanged();
+    void nowChanged();
+    void dayOffsetChanged();
+    void dayMeetingsChanged();
+    void noteEditsChanged();
+    void isLoadingDayChanged();
+    void dayNoticeChanged();
+    void briefGeneratingDaysChanged();
+    void briefExpandedDaysChanged();
+    void briefUnseenChanged();
+    void searchQueryChanged();
+    void isSearchingChanged();
+
+private:
+    // --- Start-up ---
+    static QCoro::Task<void> indexStartup(QPointer<AppModel> self, std::shared_ptr<SearchIndexing> search, QDateTime cutoff);
+    static QCoro::Task<void> keychainStartup(QPointer<AppModel> self, Keychain keychain);
+    static QCoro::Task<void> credentialStartup(QPointer<AppModel> self);
+    void slackTokenInvalid(const std::optional<QString> &code);
+    void openNoteFromAlert(const QString &meetingID);
+    // Runs action on this model from a new main-thread task, after whatever runs now.
+    void later(std::function<void(AppModel &)> action);
+    void requestRefresh();
+
+    // --- Refresh ---
+    static QCoro::Task<void> refreshIn(QPointer<AppModel> self);
+    void finishRefresh();
+    void refreshFailed(const std::exception_ptr &error);
+
+    // --- Days ---
+    static QCoro::Task<void> restoreScheduleIn(QPointer<AppModel> self, QDateTime now);
+    QCoro::Task<void> restoreSchedule(QDateTime now);
+    void storeSchedule(const QDateTime &day);
+    void clearDayError();
+    static QCoro::Task<void> loadDayIn(QPointer<AppModel> self, QDateTime day, std::optional<QString> account,
+                                       Async::CancelToken token);
+    // Cancels the running other-day load; the loading flag falls when no load follows.
+    void cancelDayTask();
+    QCoro::Task<CalendarFetch> defaultDayFetch(QDateTime from, QDateTime to, std::optional<QString> account,
+                                               Async::CancelToken token);
+    static QCoro::Task<CalendarFetch> defaultDayFetchIn(CalendarFetcher calendar, PeopleDirectory *directory, bool all,
+                                                        QDateTime from, QDateTime to, std::optional<QString> account,
+                                                        Async::CancelToken token);
+    QString schedulePath() const;
+
+    // --- Time ---
+    QTimeZone zone() const;
+    QDateTime startOfDay(const QDateTime &instant) const;
+    QDateTime addDays(const QDateTime &dayStart, int days) const;
+    QString dayKey(const QDateTime &instant) const;
+
+    // --- Setters that announce a change ---
+    void setMeetings(std::vector<Meeting> meetings);
+    void setDayMeetings(std::vector<Meeting> meetings);
+    void setErrorMessage(const std::optional<QString> &message);
+    void setIsRefreshing(bool value);
+    void setLastRefresh(const std::optional<QDateTime> &value);
+    void setNow(const QDateTime &value);
+    void setDayOffset(int value);
+    void setIsLoadingDay(bool value);
+    void setDayLoadFailed(bool value);
+    void setDayNotice(const std::optional<QString> &value);
+    void setGoogleProfile(const std::optional<PeopleDirectory::Person> &value);
+    void setHasKavriKey(bool value);
+    void setSlackState(const std::optional<QString> &account, const std::optional<SlackConnecting::AccountInfo> &info);
+
+    // --- Hooks of the operations that later work fills in ---
+    // Reads the user's note edits from notes.json, dropping old ones.
+    void loadNoteEdits();
+    // Adds the user's notes of these meetings to the search index.
+    void indexNotes(const QStringList &meetingIDs);
+    // Recomputes whether an AI client can be built.
+    void refreshAIAvailability();
+    // Restores the stored daily briefs.
+    void loadStoredBrief();
+    // The prep-note text of a meeting, for alerts.
+    std::optional<QString> prepText(const QString &meetingID) const;
+    // Drops prep state of meetings that changed or disappeared.
+    void reconcilePrep(const std::vector<Meeting> &meetings);
+    // Publishes the cached prep notes of the meetings (today's when none are given).
+    QCoro::Task<void> loadCachedPrepNotes(std::optional<std::vector<Meeting>> meetings);
+    // Indexes the meetings for search; with a window, removes meeting documents in it that are gone.
+    void index(const std::vector<Meeting> &meetings, const std::optional<std::pair<QDateTime, QDateTime>> &window);
+    // Starts the travel check of a published list.
+    void checkTravel(const std::vector<Meeting> &meetings, const std::vector<Meeting> &old);
+    // Forgets automatic prep retries of a past day.
+    void resetPrepRetries(const QDateTime &keepingAfter);
+    // Starts automatic prep notes for meetings that start soon, and the due retries.
+    void autoPrepIfNeeded(const QDateTime &now);
+    // Makes every pending automatic prep retry due now.
+    void bringPrepRetriesForward(const QDateTime &now);
+    // Starts today's daily brief when it is due.
+    void maybeGenerateMorningBrief(const QDateTime &now);
+    // Whether today's brief has a summary the user has not seen.
+    void updateBriefUnseen(const QDateTime &now);
+    // What a change of the signed-in address brings about.
+    void googleAccountChanged();
+
+    Dependencies m_deps;
+    Async::CancelToken m_lifetime; // cancelled when the model goes
+
+    std::optional<QString> m_requestedNoteID;
+    std::vector<Meeting> m_meetings;
+    bool m_isRefreshing = false;
+    std::optional<QDateTime> m_lastRefresh;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_googleSignInError;
+    std::optional<QString> m_slackError;
+    bool m_dayLoadFailed = false;
+    QMap<QString, QString> m_regenerateFailures;
+    std::optional<QString> m_dayError;
+    bool m_isGoogleSignedIn = false;
+    std::optional<QString> m_googleEmail;
+    QSet<QString> m_googleScopes;
+    bool m_isGoogleSigningIn = false;
+    std::optional<QString> m_slackAccount;
+    std::optional<SlackConnecting::AccountInfo> m_slackInfo;
+    std::optional<PeopleDirectory::Person> m_googleProfile;
+    bool m_isSlackSigningIn = false;
+    bool m_slackNeedsReconnect = false;
+    bool m_hasKavriKey = false;
+    QDateTime m_now;
+    int m_dayOffset = 0;
+    std::vector<Meeting> m_dayMeetings;
+    QMap<QString, NoteEdit> m_noteEdits;
+    bool m_isLoadingDay = false;
+    std::optional<QString> m_dayNotice;
+    QSet<QString> m_briefGeneratingDays;
+    QSet<QString> m_briefExpandedDays;
+    bool m_briefUnseen = false;
+    QString m_searchQuery;
+    bool m_isSearching = false;
+
+    std::vector<Meeting> m_allMeetings;
+    std::vector<Meeting> m_soonAfterMidnight;
+    std::map<QDateTime, DayCacheEntry> m_dayCache;
+    std::optional<Async::CancelToken> m_dayTask;
+    bool m_started = false;
+    bool m_refreshFailedOffline = false;
+    QDateTime m_currentDay;
+    std::optional<ScheduleSnapshot> m_storedSchedule;
+    bool m_needsRefresh = false;
+    std::optional<QDateTime> m_briefRetryAfter;
+    QSet<QString> m_autoPrepAttempted;
+};

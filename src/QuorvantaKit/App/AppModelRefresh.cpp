@@ -1,0 +1,254 @@
+// The two loops of the model: the 5-second tick and the refresh of today's
+// meetings, with the network's return and a settings change.
+
+#include "App/AppModel.h"
+
+#include "Auth/AuthError.h"
+#include "Models/GoogleAccountLinks.h"
+#include "Support/AppSettings.h"
+#include "Support/HTTP.h"
+#include "Support/Log.h"
+#include "Support/UserDefaults.h"
+
+namespace {
+
+void log(Log::Level level, Log::Category category, const QString &event, const Log::Fields &fields = {},
+         const std::optional<QString> &message = std::nullopt)
+{
+    Log::shared().write(level, category, event, message, fields);
+}
+
+bool isReauthRequired(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthError &authError) {
+        return authError.kind() == AuthError::Kind::reauthRequired;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- Tick ----
+
+void AppModel::tick()
+{
+    const QDateTime tickTime = m_deps.clock->now();
+    const QDateTime day = startOfDay(tickTime);
+    if (day != m_currentDay) {
+        m_currentDay = day;
+        m_autoPrepAttempted.clear();
+        resetPrepRetries(tickTime);
+        updateBriefUnseen(tickTime);
+        m_dayCache.clear();
+        showDay(0, false);
+        requestRefresh();
+    }
+
+    if (m_soonAfterMidnight.empty()) {
+        m_deps.alerts->check(m_meetings, tickTime);
+    } else {
+        std::vector<Meeting> due = m_meetings;
+        due.insert(due.end(), m_soonAfterMidnight.begin(), m_soonAfterMidnight.end());
+        m_deps.alerts->check(due, tickTime);
+    }
+
+    maybeGenerateMorningBrief(tickTime);
+
+    // The views' clock moves once per minute boundary, not on every tick.
+    if (tickTime.toSecsSinceEpoch() / 60 != m_now.toSecsSinceEpoch() / 60)
+        setNow(tickTime);
+
+    autoPrepIfNeeded(tickTime);
+}
+
+// ---- Refresh ----
+
+QCoro::Task<void> AppModel::refresh()
+{
+    return refreshIn(QPointer<AppModel>(this));
+}
+
+QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
+{
+    if (!self || !self->m_isGoogleSignedIn)
+        co_return;
+    if (self->m_isRefreshing) {
+        self->m_needsRefresh = true;
+        co_return;
+    }
+    self->setIsRefreshing(true);
+
+    const QDateTime started = self->m_deps.clock->now();
+    const QDateTime dayStart = self->startOfDay(started);
+    const QDateTime dayEnd = self->addDays(dayStart, 1);
+    const QDateTime fetchEnd = dayEnd.addSecs(lookAheadSeconds);
+    const std::optional<QString> account = self->m_googleEmail;
+    const bool allCalendars = self->m_deps.defaults->boolean(AppSettings::Key::calendarAllCalendars);
+    const CalendarFetcher calendar = self->m_deps.calendar;
+    PeopleDirectory *directory = self->m_deps.directory;
+    const Async::CancelToken token = self->m_lifetime.child();
+    // The account as it was when the refresh started; the result is dropped
+    // when it differs at the end of the fetch.
+    const auto accountChanged = [&self, &account] {
+        return !self->m_isGoogleSignedIn || self->m_googleEmail != account;
+    };
+    const auto discard = [&self] {
+        log(Log::Level::info, Log::Category::calendar, QStringLiteral("refresh.discarded"),
+            {{QStringLiteral("reason"), QStringLiteral("account_changed")}});
+        self->finishRefresh();
+    };
+
+    CalendarFetch fetch;
+    std::exception_ptr error;
+    try {
+        auto fetching = calendar(dayStart, fetchEnd, allCalendars, token);
+        fetch = co_await std::move(fetching);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (error) {
+        // A failure that arrives for an account that is no longer signed in
+        // says nothing about the current one.
+        if (accountChanged())
+            co_return discard();
+        self->refreshFailed(error);
+        self->finishRefresh();
+        co_return;
+    }
+
+    for (auto &meeting : fetch.meetings) {
+        if (meeting.joinURL)
+            meeting.joinURL = GoogleAccountLinks::url(*meeting.joinURL, account);
+        if (meeting.htmlLink)
+            meeting.htmlLink = GoogleAccountLinks::url(*meeting.htmlLink, account);
+    }
+    auto enriching = directory->enrich(std::move(fetch.meetings));
+    fetch.meetings = co_await std::move(enriching);
+    if (!self)
+        co_return;
+
+    // The user's own directory entry, looked up while absent. Looked up before
+    // the account check, so that everything after it is published together.
+    std::optional<PeopleDirectory::Person> profile = self->m_googleProfile;
+    const bool lookUpProfile = !profile.has_value();
+    if (lookUpProfile) {
+        auto lookingUp = directory->person(account);
+        profile = co_await std::move(lookingUp);
+        if (!self)
+            co_return;
+    }
+
+    const bool partial = !fetch.failedCalendars.isEmpty() || fetch.listFailed;
+    std::vector<Meeting> combined;
+    if (partial) {
+        std::vector<Meeting> known = self->m_allMeetings;
+        known.insert(known.end(), self->m_soonAfterMidnight.begin(), self->m_soonAfterMidnight.end());
+        combined = fetch.merged(known, dayStart, fetchEnd);
+    } else {
+        combined = std::move(fetch.meetings);
+    }
+    Split split = splitLookAhead(combined, dayEnd);
+    if (partial)
+        log(Log::Level::warning, Log::Category::calendar, QStringLiteral("refresh.partial"),
+            {{QStringLiteral("failed"), qlonglong(fetch.failedCalendars.size())},
+             {QStringLiteral("list_failed"), fetch.listFailed}});
+
+    if (accountChanged())
+        co_return discard();
+
+    self->m_allMeetings = std::move(split.today);
+    self->m_soonAfterMidnight = self->filtered(split.ahead);
+    self->index(self->m_allMeetings, std::make_pair(dayStart, dayEnd));
+    if (lookUpProfile)
+        self->setGoogleProfile(profile);
+    self->reconcilePrep(self->m_allMeetings);
+    auto shown = self->filtered(self->m_allMeetings);
+    if (shown != self->m_meetings)
+        self->setMeetings(std::move(shown));
+    const QDateTime finished = self->m_deps.clock->now();
+    self->setLastRefresh(finished);
+    self->m_refreshFailedOffline = false;
+    self->storeSchedule(dayStart);
+    self->setErrorMessage(fetch.staleNotice());
+    log(Log::Level::info, Log::Category::calendar, QStringLiteral("refresh.ok"),
+        {{QStringLiteral("meetings"), qlonglong(self->m_allMeetings.size())},
+         {QStringLiteral("shown"), qlonglong(self->m_meetings.size())},
+         {QStringLiteral("ms"), started.msecsTo(finished)}});
+    self->setNow(self->m_deps.clock->now());
+
+    auto loading = self->loadCachedPrepNotes(std::nullopt);
+    co_await std::move(loading);
+    if (!self)
+        co_return;
+    self->tick();
+    self->finishRefresh();
+}
+
+void AppModel::refreshFailed(const std::exception_ptr &error)
+{
+    if (isReauthRequired(error)) {
+        log(Log::Level::warning, Log::Category::auth, QStringLiteral("google.reauth_required"));
+        if (m_isGoogleSignedIn) {
+            m_isGoogleSignedIn = false;
+            emit isGoogleSignedInChanged();
+        }
+        m_allMeetings.clear();
+        m_soonAfterMidnight.clear();
+        reconcilePrep({});
+        if (!m_meetings.empty())
+            setMeetings({});
+        setErrorMessage(Log::message(error));
+        return;
+    }
+
+    const bool offline = HTTP::isOffline(error);
+    Log::Fields fields = Log::withError({{QStringLiteral("offline"), offline}}, error);
+    const bool noNetwork = Log::isNoNetwork(error);
+    if (noNetwork)
+        fields.insert(QStringLiteral("offline"), true);
+    log(noNetwork ? Log::Level::warning : Log::Level::error, Log::Category::calendar, QStringLiteral("refresh.failed"),
+        fields, Log::message(error));
+    m_refreshFailedOffline = offline;
+    setErrorMessage(offline ? tr("Offline. Showing the last known schedule.") : Log::message(error));
+}
+
+void AppModel::finishRefresh()
+{
+    setIsRefreshing(false);
+    if (m_needsRefresh) {
+        m_needsRefresh = false;
+        requestRefresh();
+    }
+}
+
+// ---- Network and settings ----
+
+void AppModel::networkRestored(const QDateTime &now)
+{
+    const bool refreshNow =
+        m_refreshFailedOffline || (m_lastRefresh && m_lastRefresh->secsTo(now) >= networkRefreshAfterSeconds);
+    log(Log::Level::info, Log::Category::app, QStringLiteral("network.restored"),
+        {{QStringLiteral("refresh"), refreshNow}, {QStringLiteral("failed_offline"), m_refreshFailedOffline}});
+    bringPrepRetriesForward(now);
+    m_briefRetryAfter.reset();
+    m_deps.updater->retryOffline(QStringLiteral("network"));
+    if (refreshNow)
+        requestRefresh();
+}
+
+void AppModel::settingsChanged()
+{
+    reconcilePrep(m_allMeetings);
+    auto shown = filtered(m_allMeetings);
+    if (shown != m_meetings)
+        setMeetings(std::move(shown));
+    const auto cached = m_dayCache.find(displayedDay());
+    if (cached != m_dayCache.end())
+        setDayMeetings(filtered(cached->second.meetings));
+    setNow(m_deps.clock->now());
+}

@@ -1,0 +1,15 @@
+#include "App/UpdateRetrying.h"
+
+UpdateRetrying::~UpdateRetrying() = default;
+
+namespace {
+class InactiveUpdater final : public UpdateRetrying {
+public:
+    void retryOffline(const QString &) override {}
+};
+} // namespace
+
+std::shared_ptr<UpdateRetrying> UpdateRetrying::inactive()
+{
+    return std::make_shared<InactiveUpdater>();
+}

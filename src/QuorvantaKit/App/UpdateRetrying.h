@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+// What the application model needs of the updater: when the network returns,
+// a check that failed offline is retried now.
+class UpdateRetrying {
+public:
+    virtual ~UpdateRetrying();
+
+    // trigger names the cause, e.g. "network"; nothing when no retry is pending.
+    virtual void retryOffline(const QString &trigger) = 0;
+
+    // No updater, until it lands.
+    static std::shared_ptr<UpdateRetrying> inactive();
+};

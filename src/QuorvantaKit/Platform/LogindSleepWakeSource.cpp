@@ -1,0 +1,36 @@
+#include "Platform/LogindSleepWakeSource.h"
+
+#include "Support/Log.h"
+
+#include <QDBusConnection>
+
+namespace {
+const QString service = QStringLiteral("org.freedesktop.login1");
+const QString path = QStringLiteral("/org/freedesktop/login1");
+const QString interface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString signal = QStringLiteral("PrepareForSleep");
+} // namespace
+
+LogindSleepWakeSource::LogindSleepWakeSource() = default;
+
+LogindSleepWakeSource::~LogindSleepWakeSource()
+{
+    if (m_connected)
+        QDBusConnection::systemBus().disconnect(service, path, interface, signal, this, SLOT(prepareForSleep(bool)));
+}
+
+void LogindSleepWakeSource::start(Handler handler)
+{
+    m_handler = std::move(handler);
+    auto bus = QDBusConnection::systemBus();
+    m_connected = bus.isConnected() && bus.connect(service, path, interface, signal, this, SLOT(prepareForSleep(bool)));
+    if (!m_connected)
+        Log::shared().write(Log::Level::notice, Log::Category::app, QStringLiteral("wake.unavailable"),
+                            QStringLiteral("No system bus or logind: waking from sleep is not reported"));
+}
+
+void LogindSleepWakeSource::prepareForSleep(bool sleeping)
+{
+    if (!sleeping && m_handler)
+        m_handler();
+}
