@@ -224,6 +224,12 @@ void saveDocument(const QJsonDocument &document, const QString &path, Log::Categ
         logFailure(context, category, QStringLiteral("file.save_failed"), FileError(code), {{QStringLiteral("file"), file}});
 }
 
+bool saveBytes(const QByteArray &bytes, const QString &path)
+{
+    removeStaleTemporaries(path);
+    return replaceAtomically(path, bytes) == 0;
+}
+
 bool loadWith(const QString &path, Log::Category category, const std::function<void(const JSONReader &)> &decode,
               const Async::Context &context)
 {

@@ -36,6 +36,11 @@ namespace StoredJSON {
 void saveDocument(const QJsonDocument &document, const QString &path, Log::Category category,
                   const Async::Context &context = {}, const std::function<void(const JSONReader &)> &check = {});
 
+// Replaces a file with raw bytes the same way (atomic, 0600 before the first
+// byte), for the few files that are not JSON. Logs nothing: the caller decides
+// what a failure means. True when the file was replaced.
+bool saveBytes(const QByteArray &bytes, const QString &path);
+
 // Calls decode with the file's JSON; a DecodingError it throws marks the file as undecodable.
 // True when the file was read and decoded.
 bool loadWith(const QString &path, Log::Category category, const std::function<void(const JSONReader &)> &decode,
