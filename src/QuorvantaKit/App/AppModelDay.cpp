@@ -288,12 +288,7 @@ QCoro::Task<CalendarFetch> AppModel::defaultDayFetchIn(CalendarFetcher calendar,
 {
     auto fetching = calendar(from, to, all, token);
     CalendarFetch fetch = co_await std::move(fetching);
-    for (auto &meeting : fetch.meetings) {
-        if (meeting.joinURL)
-            meeting.joinURL = GoogleAccountLinks::url(*meeting.joinURL, account);
-        if (meeting.htmlLink)
-            meeting.htmlLink = GoogleAccountLinks::url(*meeting.htmlLink, account);
-    }
+    GoogleAccountLinks::applyTo(fetch.meetings, account);
     auto enriching = directory->enrich(std::move(fetch.meetings));
     fetch.meetings = co_await std::move(enriching);
     co_return fetch;

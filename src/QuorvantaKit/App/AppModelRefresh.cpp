@@ -121,12 +121,7 @@ QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
         co_return;
     }
 
-    for (auto &meeting : fetch.meetings) {
-        if (meeting.joinURL)
-            meeting.joinURL = GoogleAccountLinks::url(*meeting.joinURL, account);
-        if (meeting.htmlLink)
-            meeting.htmlLink = GoogleAccountLinks::url(*meeting.htmlLink, account);
-    }
+    GoogleAccountLinks::applyTo(fetch.meetings, account);
     auto enriching = directory->enrich(std::move(fetch.meetings));
     fetch.meetings = co_await std::move(enriching);
     if (!self)

@@ -1,5 +1,7 @@
 #include "Models/GoogleAccountLinks.h"
 
+#include "Models/Meeting.h"
+
 #include <QUrlQuery>
 
 namespace {
@@ -61,6 +63,16 @@ std::optional<QUrl> gmailThread(const QString &threadID, const std::optional<QSt
     if (!link.isValid())
         return std::nullopt;
     return link;
+}
+
+void applyTo(std::vector<Meeting> &meetings, const std::optional<QString> &account)
+{
+    for (auto &meeting : meetings) {
+        if (meeting.joinURL)
+            meeting.joinURL = url(*meeting.joinURL, account);
+        if (meeting.htmlLink)
+            meeting.htmlLink = url(*meeting.htmlLink, account);
+    }
 }
 
 } // namespace GoogleAccountLinks
