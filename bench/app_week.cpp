@@ -12,7 +12,9 @@
 // growth under 2 MB over the week.
 
 #include "App/AppModel.h"
+#include "Services/AI/PrepNoteService.h"
 #include "Services/Google/CalendarService.h"
+#include "Services/Search/SearchIndex.h"
 #include "Support/AppSettings.h"
 #include "Support/Log.h"
 #include "Support/NetworkWatcher.h"
@@ -137,7 +139,10 @@ void BM_AppWeek(benchmark::State &state)
         };
         d.directory = &directory;
         d.alerts = std::make_shared<FakeAlertCoordinator>();
-        d.search = std::make_shared<FakeSearchIndex>();
+        auto searchIndex = std::make_shared<SearchIndex>(dir.filePath("search.sqlite"), clock);
+        d.searchIndex = searchIndex;
+        PrepNoteService prepNotes(dir.filePath("prepnotes.json"), {}, [] { return std::optional<QString>(me); }, clock, zone);
+        d.prepNotes = &prepNotes;
         d.slack = std::make_shared<FakeSlack>();
         d.ai = std::make_shared<FakeAISessions>();
         d.errorReporting = std::make_shared<FakeErrorReporting>();

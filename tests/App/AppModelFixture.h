@@ -6,7 +6,10 @@
 
 #include "App/AppModel.h"
 
+#include "Services/AI/PrepError.h"
+#include "Services/AI/PrepNoteService.h"
 #include "Services/Google/CalendarService.h"
+#include "Services/Search/SearchIndex.h"
 #include "Support/AppSettings.h"
 #include "Support/NetworkWatcher.h"
 #include "Support/UserDefaults.h"
@@ -86,6 +89,26 @@ protected:
             dir.filePath("people.json"), []() -> QCoro::Task<bool> { co_return false; },
             [](Async::CancelToken) -> QCoro::Task<PeopleDirectory::Snapshot> { co_return PeopleDirectory::Snapshot{}; },
             [] { return std::optional<QString>(me); }, clock);
+        searchIndex = std::make_shared<SearchIndex>(dir.filePath("search.sqlite"), clock);
+        prepNotes = std::make_unique<PrepNoteService>(dir.filePath("prepnotes.json"), generator(),
+                                                      [this] { return model ? model->googleEmail() : std::nullopt; },
+                                                      clock, zone);
+    }
+
+    // The prep-note generator of the model's service: runs `makeNote` when set,
+    // else fails as when no AI server is configured.
+    PrepNoteService::Generator generator()
+    {
+        return [this](Meeting meeting, std::optional<QString> readerNotes, Async::Context context) {
+            return generate(this, std::move(meeting), std::move(readerNotes), std::move(context));
+        };
+    }
+    static QCoro::Task<PrepNote> generate(AppModelTest *test, Meeting meeting, std::optional<QString> readerNotes,
+                                          Async::Context context)
+    {
+        if (!test->makeNote)
+            throw PrepError::missingAPIKey();
+        co_return co_await test->makeNote(std::move(meeting), std::move(readerNotes), std::move(context));
     }
 
     void TearDown() override
@@ -96,6 +119,7 @@ protected:
         drainEvents();
         model.reset();
         AppModel::waitForFileWrites();
+        searchIndex->close();
     }
 
     AppModel::Dependencies deps()
@@ -114,7 +138,8 @@ protected:
         };
         d.directory = directory.get();
         d.alerts = alerts;
-        d.search = search;
+        d.searchIndex = searchIndex;
+        d.prepNotes = prepNotes.get();
         d.slack = slack;
         d.ai = ai;
         d.errorReporting = reporting;
@@ -165,7 +190,9 @@ protected:
     std::unique_ptr<PeopleDirectory> directory;
     std::shared_ptr<FakeGoogleAccount> account = std::make_shared<FakeGoogleAccount>();
     std::shared_ptr<FakeAlertCoordinator> alerts = std::make_shared<FakeAlertCoordinator>();
-    std::shared_ptr<FakeSearchIndex> search = std::make_shared<FakeSearchIndex>();
+    std::shared_ptr<SearchIndex> searchIndex;
+    PrepNoteService::Generator makeNote;
+    std::unique_ptr<PrepNoteService> prepNotes;
     std::shared_ptr<FakeSlack> slack = std::make_shared<FakeSlack>();
     std::shared_ptr<FakeAISessions> ai = std::make_shared<FakeAISessions>();
     std::shared_ptr<FakeErrorReporting> reporting = std::make_shared<FakeErrorReporting>();

@@ -26,6 +26,12 @@ TEST_F(Start, WiresTimersSystemEventsAndAlertHooks)
 {
     google.setEvents("primary", QJsonArray{event("a", kst(3, 2, 11))});
     ai->client = true;
+    // Search documents older than 366 days go at start; one exactly that old stays.
+    const QDateTime cutoff = kst(3, 2, 10).addSecs(-31622400);
+    const auto doc = [](const QString &id, const QDateTime &at) {
+        return SearchIndex::Doc{"m:" + id, SearchIndex::Kind::meeting, id, id, {}, {}, at};
+    };
+    ASSERT_EQ(await(searchIndex->upsert({doc("edge", cutoff), doc("old", cutoff.addSecs(-1))})), 2);
     startSignedIn();
     auto &model = *this->model;
 
@@ -36,7 +42,8 @@ TEST_F(Start, WiresTimersSystemEventsAndAlertHooks)
     EXPECT_EQ(timers->timers[1].tolerance, std::chrono::milliseconds(2000));
     EXPECT_EQ(alerts->setUpCalls, 1);
     EXPECT_TRUE(alerts->hooksSetAtSetUp);
-    EXPECT_EQ(search->pruned, (std::vector<QDateTime>{kst(3, 2, 10).addSecs(-31622400)}));
+    const auto kept = await(searchIndex->noteDates({"edge", "old"}));
+    EXPECT_EQ(kept.keys(), QStringList{"edge"});
     EXPECT_EQ(loginItem->applied, 0); // never in a test run
     EXPECT_TRUE(model.hasKavriKey());
     EXPECT_EQ(model.googleEmail(), me);
@@ -80,7 +87,7 @@ struct SlackCase {
     std::optional<QString> label;
     std::optional<QByteArray> info;
     std::optional<QString> account;
-    std::optional<SlackConnecting::AccountInfo> expectedInfo;
+    std::optional<SlackAccountInfo> expectedInfo;
 };
 
 class StartSlack : public AppModelTest, public ::testing::WithParamInterface<SlackCase> {};
@@ -109,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         SlackCase{"TokenWithoutLabel", true, std::nullopt, std::nullopt, QStringLiteral("Connected"), std::nullopt},
         SlackCase{"StaleLabelWithoutToken", false, QStringLiteral("Acme"), std::nullopt, std::nullopt, std::nullopt},
         SlackCase{"LabelAndInfo", true, QStringLiteral("Acme"), QByteArray(R"({"name":"Min","team":"Acme"})"),
-                  QStringLiteral("Acme"), SlackConnecting::AccountInfo{"Min", "Acme", std::nullopt}},
+                  QStringLiteral("Acme"), SlackAccountInfo{"Min", "Acme", std::nullopt}},
         SlackCase{"UndecodableInfo", true, QStringLiteral("Acme"), QByteArray("{\"name\":1}"), QStringLiteral("Acme"),
                   std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -9,7 +9,6 @@
 #include "App/ErrorReportingUser.h"
 #include "App/GoogleAccountSource.h"
 #include "App/LoginItemDefaulting.h"
-#include "App/SearchIndexing.h"
 #include "App/SlackConnecting.h"
 #include "App/UpdateRetrying.h"
 
@@ -34,6 +33,8 @@ public:
         lastChecked = meetings;
         lastCheckedAt = now;
     }
+    void reset() override { ++resets; }
+    void postBriefNotification(const DailyBrief &brief) override { briefNotifications.push_back(brief); }
 
     PrepText prepText;
     OpenNote openNote;
@@ -42,24 +43,8 @@ public:
     int checks = 0;
     std::vector<Meeting> lastChecked;
     QDateTime lastCheckedAt;
-};
-
-class FakeSearchIndex final : public SearchIndexing {
-public:
-    QCoro::Task<bool> open() override
-    {
-        ++opens;
-        co_return opensOK;
-    }
-    QCoro::Task<void> prune(QDateTime before) override
-    {
-        pruned.push_back(before);
-        co_return;
-    }
-
-    bool opensOK = true;
-    int opens = 0;
-    std::vector<QDateTime> pruned;
+    int resets = 0;
+    std::vector<DailyBrief> briefNotifications;
 };
 
 class FakeSlack final : public SlackConnecting {
@@ -69,10 +54,10 @@ public:
         ++handlersSet;
         this->handler = std::move(handler);
     }
-    void reportTokenInvalid(std::optional<QString> code)
+    void reportTokenInvalid(std::optional<QString> code, QString tokenRef = {})
     {
         if (handler)
-            handler(std::move(code));
+            handler(std::move(code), std::move(tokenRef));
     }
 
     TokenInvalid handler;

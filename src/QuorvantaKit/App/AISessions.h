@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class UserDefaults;
+
 #include <memory>
 #include <optional>
 
@@ -16,6 +18,7 @@ public:
     // The signed-in address, or none on sign-out.
     virtual void setSignedIn(const std::optional<QString> &email) = 0;
 
-    // No AI server, until the AI services land.
-    static std::shared_ptr<AISessions> inactive();
+    // The app's own: a client from the settings' AI server address, and the
+    // process-wide AI session holder (ManagedAI).
+    static std::shared_ptr<AISessions> system(const UserDefaults &defaults);
 };

@@ -9,6 +9,8 @@ public:
     void setOpenNote(OpenNote) override {}
     void setUp() override {}
     void check(const std::vector<Meeting> &, const QDateTime &) override {}
+    void reset() override {}
+    void postBriefNotification(const DailyBrief &) override {}
 };
 } // namespace
 

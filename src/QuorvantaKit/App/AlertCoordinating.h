@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/Meeting.h"
+#include "Services/AI/DailyBrief.h"
 
 #include <QDateTime>
 #include <QString>
@@ -12,7 +13,8 @@
 
 // What the application model needs of the meeting-alert coordinator, which it
 // owns and drives: the two hooks it hands over at start-up, the one-time
-// set-up, and the check of every tick.
+// set-up, the check of every tick, the reset of an account change and the
+// notification of a daily brief.
 class AlertCoordinating {
 public:
     using PrepText = std::function<std::optional<QString>(const QString &meetingID)>;
@@ -28,6 +30,11 @@ public:
     virtual void setUp() = 0;
     // Every tick: today's meetings followed by those just after midnight.
     virtual void check(const std::vector<Meeting> &meetings, const QDateTime &now) = 0;
+    // Forgets fired, nudged, quietly notified and snoozed alerts, stops the
+    // alarm sound and closes every open alert panel.
+    virtual void reset() = 0;
+    // Posts one notification for a day's brief; fire and forget.
+    virtual void postBriefNotification(const DailyBrief &brief) = 0;
 
     // A coordinator that raises nothing, until the alerts land.
     static std::shared_ptr<AlertCoordinating> inactive();

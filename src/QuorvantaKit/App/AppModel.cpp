@@ -1,6 +1,7 @@
 #include "App/AppModel.h"
 
 #include "App/AppActions.h"
+#include "Services/AI/PrepNoteService.h"
 #include "Services/Google/CalendarService.h"
 #include "Support/AppInfo.h"
 #include "Support/AppSettings.h"
@@ -46,10 +47,11 @@ AppModel::Dependencies AppModel::standard()
     deps.calendar = &googleCalendarFetch;
     deps.directory = &PeopleDirectory::shared();
     deps.alerts = AlertCoordinating::inactive();
-    deps.search = SearchIndexing::inactive();
-    deps.slack = SlackConnecting::inactive();
-    deps.ai = AISessions::inactive();
-    deps.errorReporting = ErrorReportingUser::inactive();
+    deps.searchIndex = SearchIndex::shared();
+    deps.prepNotes = &PrepNoteService::shared();
+    deps.slack = SlackConnecting::system();
+    deps.ai = AISessions::system(*deps.defaults);
+    deps.errorReporting = ErrorReportingUser::system();
     deps.updater = UpdateRetrying::inactive();
     deps.loginItem = LoginItemDefaulting::inactive();
     deps.appLocation = AppLocating::inactive();
@@ -84,14 +86,16 @@ AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
         d.directory = &PeopleDirectory::shared();
     if (!d.alerts)
         d.alerts = AlertCoordinating::inactive();
-    if (!d.search)
-        d.search = SearchIndexing::inactive();
+    if (!d.searchIndex)
+        d.searchIndex = SearchIndex::shared();
+    if (!d.prepNotes)
+        d.prepNotes = &PrepNoteService::shared();
     if (!d.slack)
-        d.slack = SlackConnecting::inactive();
+        d.slack = SlackConnecting::system();
     if (!d.ai)
-        d.ai = AISessions::inactive();
+        d.ai = AISessions::system(*d.defaults);
     if (!d.errorReporting)
-        d.errorReporting = ErrorReportingUser::inactive();
+        d.errorReporting = ErrorReportingUser::system();
     if (!d.updater)
         d.updater = UpdateRetrying::inactive();
     if (!d.loginItem)
@@ -139,9 +143,9 @@ void AppModel::start()
     // Every call: the handler of Slack's token-invalid reports (replacing an earlier one).
     {
         QPointer<AppModel> self(this);
-        m_deps.slack->setTokenInvalidHandler([self](std::optional<QString> code) {
+        m_deps.slack->setTokenInvalidHandler([self](std::optional<QString> code, QString tokenRef) {
             if (self)
-                self->slackTokenInvalid(code);
+                self->slackTokenInvalid(code, tokenRef);
         });
     }
     if (m_started)
@@ -165,7 +169,7 @@ void AppModel::start()
     Async::startVoid(keychainStartup(QPointer<AppModel>(this), *m_deps.keychain));
 
     const QDateTime cutoff = m_deps.clock->now().addSecs(-searchRetentionSeconds);
-    Async::startVoid(indexStartup(QPointer<AppModel>(this), m_deps.search, cutoff));
+    Async::startVoid(indexStartup(QPointer<AppModel>(this), m_deps.searchIndex, cutoff));
 
     refreshAIAvailability();
     loadStoredBrief();
@@ -233,18 +237,6 @@ void AppModel::requestRefresh()
     later([](AppModel &model) { Async::startVoid(model.refresh()); });
 }
 
-void AppModel::slackTokenInvalid(const std::optional<QString> &code)
-{
-    if (!m_slackAccount || m_slackNeedsReconnect)
-        return;
-    m_slackNeedsReconnect = true;
-    emit slackNeedsReconnectChanged();
-    Log::Fields fields;
-    if (code)
-        fields.insert(QStringLiteral("slack.code"), *code);
-    log(Log::Level::warning, Log::Category::auth, QStringLiteral("slack.token_invalid"), fields);
-}
-
 void AppModel::openNoteFromAlert(const QString &meetingID)
 {
     showDay(0, false);
@@ -283,17 +275,17 @@ QCoro::Task<void> AppModel::keychainStartup(QPointer<AppModel> self, Keychain ke
     }
     if (found.slackToken) {
         const auto label = self->m_deps.defaults->string(slackAccountLabelKey);
-        std::optional<SlackConnecting::AccountInfo> info;
+        std::optional<SlackAccountInfo> info;
         if (const auto data = self->m_deps.defaults->value(slackAccountInfoKey))
-            info = SlackConnecting::AccountInfo::decode(data->toByteArray());
+            info = SlackConnecting::decodeInfo(data->toByteArray());
         self->setSlackState(label.value_or(tr("Connected")), info);
     }
 }
 
-QCoro::Task<void> AppModel::indexStartup(QPointer<AppModel> self, std::shared_ptr<SearchIndexing> search, QDateTime cutoff)
+QCoro::Task<void> AppModel::indexStartup(QPointer<AppModel> self, std::shared_ptr<SearchIndex> index, QDateTime cutoff)
 {
-    if (co_await search->open())
-        co_await search->prune(cutoff);
+    // An index that cannot be opened prunes nothing (and logs why).
+    co_await index->prune(std::move(cutoff));
     if (!self)
         co_return;
     self->indexNotes(self->m_noteEdits.keys());
@@ -425,7 +417,7 @@ QV_SETTER(setHasKavriKey, bool, m_hasKavriKey, hasKavriKeyChanged)
 
 #undef QV_SETTER
 
-void AppModel::setSlackState(const std::optional<QString> &account, const std::optional<SlackConnecting::AccountInfo> &info)
+void AppModel::setSlackState(const std::optional<QString> &account, const std::optional<SlackAccountInfo> &info)
 {
     if (m_slackAccount != account) {
         m_slackAccount = account;
@@ -435,90 +427,4 @@ void AppModel::setSlackState(const std::optional<QString> &account, const std::o
         m_slackInfo = info;
         emit slackInfoChanged();
     }
-}
-
-// ---- Hooks filled in by the prep, notes, search, travel, brief and account work ----
-
-void AppModel::loadNoteEdits()
-{
-    // Reads notes.json into noteEdits, dropping edits older than 183 days.
-}
-
-void AppModel::indexNotes(const QStringList &)
-{
-    // Writes the user's notes of these meetings into the search index.
-}
-
-void AppModel::refreshAIAvailability()
-{
-    setHasKavriKey(m_deps.ai->hasClient());
-}
-
-void AppModel::loadStoredBrief()
-{
-    // Restores the stored daily briefs ("brief.today") and the unseen dot.
-}
-
-std::optional<QString> AppModel::prepText(const QString &) const
-{
-    // The text of the meeting's prep note, once prep notes are published.
-    return std::nullopt;
-}
-
-void AppModel::reconcilePrep(const std::vector<Meeting> &)
-{
-    // Drops the prep state of meetings whose prep version changed or that are gone.
-}
-
-QCoro::Task<void> AppModel::loadCachedPrepNotes(std::optional<std::vector<Meeting>>)
-{
-    // Publishes the prep notes the prep-note cache holds for these meetings.
-    co_return;
-}
-
-void AppModel::index(const std::vector<Meeting> &, const std::optional<std::pair<QDateTime, QDateTime>> &)
-{
-    // Writes the meetings' search documents; with a window, removes the
-    // meeting documents in it that the list no longer holds.
-}
-
-void AppModel::checkTravel(const std::vector<Meeting> &, const std::vector<Meeting> &)
-{
-    // Starts the travel check of the day when its in-person meetings changed.
-}
-
-void AppModel::resetPrepRetries(const QDateTime &)
-{
-    // Forgets the automatic prep retries of meetings before this time.
-}
-
-void AppModel::autoPrepIfNeeded(const QDateTime &)
-{
-    // Starts automatic prep notes for meetings within 900 seconds and the due retries.
-}
-
-void AppModel::bringPrepRetriesForward(const QDateTime &)
-{
-    // Makes every pending automatic prep retry due now.
-}
-
-void AppModel::maybeGenerateMorningBrief(const QDateTime &)
-{
-    // Starts today's daily brief once it is due.
-}
-
-void AppModel::updateBriefUnseen(const QDateTime &)
-{
-    // briefUnseen: today's brief has a summary and "brief.seenDay" is not today.
-}
-
-void AppModel::googleAccountChanged()
-{
-    // The new account is told to the AI session holder and error reporting,
-    // and the AI availability recomputed. Clearing the search and cancelling
-    // daily-brief work of the old account join these with the search and
-    // brief work.
-    m_deps.ai->setSignedIn(m_googleEmail ? std::optional<QString>(m_googleEmail->toLower()) : std::nullopt);
-    m_deps.errorReporting->setUser(m_googleEmail);
-    refreshAIAvailability();
 }

@@ -7,7 +7,6 @@
 #include "App/GoogleAccountSource.h"
 #include "App/LoginItemDefaulting.h"
 #include "App/RepeatingTimers.h"
-#include "App/SearchIndexing.h"
 #include "App/SlackConnecting.h"
 #include "App/UpdateRetrying.h"
 #include "Models/Meeting.h"
@@ -19,6 +18,7 @@
 #include "Platform/TimeZoneChangeSource.h"
 #include "Services/Google/CalendarFetch.h"
 #include "Services/Google/PeopleDirectory.h"
+#include "Services/Search/SearchIndex.h"
 #include "Support/Async.h"
 #include "Support/Keychain.h"
 
@@ -36,6 +36,7 @@
 #include <vector>
 
 class NetworkWatcher;
+class PrepNoteService;
 class UserDefaults;
 
 // The one model of everything the user sees. It lives on the main thread:
@@ -64,7 +65,7 @@ class AppModel final : public QObject {
     Q_PROPERTY(QSet<QString> googleScopes READ googleScopes NOTIFY googleScopesChanged)
     Q_PROPERTY(bool isGoogleSigningIn READ isGoogleSigningIn NOTIFY isGoogleSigningInChanged)
     Q_PROPERTY(std::optional<QString> slackAccount READ slackAccount NOTIFY slackAccountChanged)
-    Q_PROPERTY(std::optional<SlackConnecting::AccountInfo> slackInfo READ slackInfo NOTIFY slackInfoChanged)
+    Q_PROPERTY(std::optional<SlackAccountInfo> slackInfo READ slackInfo NOTIFY slackInfoChanged)
     Q_PROPERTY(std::optional<PeopleDirectory::Person> googleProfile READ googleProfile NOTIFY googleProfileChanged)
     Q_PROPERTY(bool isSlackSigningIn READ isSlackSigningIn NOTIFY isSlackSigningInChanged)
     Q_PROPERTY(bool slackNeedsReconnect READ slackNeedsReconnect NOTIFY slackNeedsReconnectChanged)
@@ -80,6 +81,12 @@ class AppModel final : public QObject {
     Q_PROPERTY(bool briefUnseen READ briefUnseen NOTIFY briefUnseenChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
+    // --- Properties: prep notes, note edits, people briefs ---
+    // --- end: prep notes ---
+    // --- Properties: search, travel, daily briefs ---
+    // --- end: search, travel, daily briefs ---
+    // --- Properties: Google and Slack accounts ---
+    // --- end: accounts ---
 
 public:
     // Loads the meetings between two instants for an account address (as
@@ -108,7 +115,10 @@ public:
         DayFetcher dayFetcher;
 
         std::shared_ptr<AlertCoordinating> alerts;
-        std::shared_ptr<SearchIndexing> search;
+        // The search index (the app's own over "search.sqlite").
+        std::shared_ptr<SearchIndex> searchIndex;
+        // The prep-note service (the app's own over "prepnotes.json").
+        PrepNoteService *prepNotes = nullptr;
         std::shared_ptr<SlackConnecting> slack;
         std::shared_ptr<AISessions> ai;
         std::shared_ptr<ErrorReportingUser> errorReporting;
@@ -122,6 +132,13 @@ public:
         std::shared_ptr<ClockChangeSource> clockChange;
         std::shared_ptr<TimeZoneChangeSource> timeZoneChange;
         std::shared_ptr<NetworkWatcher> network;
+
+        // --- Collaborators: prep notes, note edits, people briefs ---
+        // --- end: prep notes ---
+        // --- Collaborators: search, travel, daily briefs ---
+        // --- end: search, travel, daily briefs ---
+        // --- Collaborators: Google and Slack accounts ---
+        // --- end: accounts ---
     };
 
     // One entry of the other-day cache: the unfiltered meetings, when they were
@@ -199,6 +216,15 @@ public:
     // Publishes the sign-in state, the address and the granted scopes of the Google account.
     void publishGoogleAccount(bool signedIn, const std::optional<QString> &email, const QSet<QString> &scopes);
 
+    // --- Operations: prep notes, note edits, people briefs ---
+    // --- end: prep notes ---
+
+    // --- Operations: search, travel, daily briefs ---
+    // --- end: search, travel, daily briefs ---
+
+    // --- Operations: Google and Slack accounts ---
+    // --- end: accounts ---
+
     // --- Published state ---
     const std::optional<QString> &requestedNoteID() const { return m_requestedNoteID; }
     void setRequestedNoteID(const std::optional<QString> &id);
@@ -215,7 +241,7 @@ public:
     const QSet<QString> &googleScopes() const { return m_googleScopes; }
     bool isGoogleSigningIn() const { return m_isGoogleSigningIn; }
     const std::optional<QString> &slackAccount() const { return m_slackAccount; }
-    const std::optional<SlackConnecting::AccountInfo> &slackInfo() const { return m_slackInfo; }
+    const std::optional<SlackAccountInfo> &slackInfo() const { return m_slackInfo; }
     const std::optional<PeopleDirectory::Person> &googleProfile() const { return m_googleProfile; }
     bool isSlackSigningIn() const { return m_isSlackSigningIn; }
     bool slackNeedsReconnect() const { return m_slackNeedsReconnect; }
@@ -271,13 +297,19 @@ signals:
     void briefUnseenChanged();
     void searchQueryChanged();
     void isSearchingChanged();
+    // --- Signals: prep notes, note edits, people briefs ---
+    // --- end: prep notes ---
+    // --- Signals: search, travel, daily briefs ---
+    // --- end: search, travel, daily briefs ---
+    // --- Signals: Google and Slack accounts ---
+    // --- end: accounts ---
 
 private:
     // --- Start-up ---
-    static QCoro::Task<void> indexStartup(QPointer<AppModel> self, std::shared_ptr<SearchIndexing> search, QDateTime cutoff);
+    static QCoro::Task<void> indexStartup(QPointer<AppModel> self, std::shared_ptr<SearchIndex> index, QDateTime cutoff);
     static QCoro::Task<void> keychainStartup(QPointer<AppModel> self, Keychain keychain);
     static QCoro::Task<void> credentialStartup(QPointer<AppModel> self);
-    void slackTokenInvalid(const std::optional<QString> &code);
+    void slackTokenInvalid(const std::optional<QString> &code, const QString &tokenRef);
     void openNoteFromAlert(const QString &meetingID);
     // Runs action on this model from a new main-thread task, after whatever runs now.
     void later(std::function<void(AppModel &)> action);
@@ -323,39 +355,66 @@ private:
     void setDayNotice(const std::optional<QString> &value);
     void setGoogleProfile(const std::optional<PeopleDirectory::Person> &value);
     void setHasKavriKey(bool value);
-    void setSlackState(const std::optional<QString> &account, const std::optional<SlackConnecting::AccountInfo> &info);
+    void setSlackState(const std::optional<QString> &account, const std::optional<SlackAccountInfo> &info);
 
-    // --- Hooks of the operations that later work fills in ---
+    // --- Prep notes, note edits, automatic prep, people briefs (AppModelPrep*.cpp, AppModelNotes.cpp) ---
     // Reads the user's note edits from notes.json, dropping old ones.
     void loadNoteEdits();
-    // Adds the user's notes of these meetings to the search index.
-    void indexNotes(const QStringList &meetingIDs);
-    // Recomputes whether an AI client can be built.
-    void refreshAIAvailability();
-    // Restores the stored daily briefs.
-    void loadStoredBrief();
     // The prep-note text of a meeting, for alerts.
     std::optional<QString> prepText(const QString &meetingID) const;
     // Drops prep state of meetings that changed or disappeared.
     void reconcilePrep(const std::vector<Meeting> &meetings);
     // Publishes the cached prep notes of the meetings (today's when none are given).
     QCoro::Task<void> loadCachedPrepNotes(std::optional<std::vector<Meeting>> meetings);
-    // Indexes the meetings for search; with a window, removes meeting documents in it that are gone.
-    void index(const std::vector<Meeting> &meetings, const std::optional<std::pair<QDateTime, QDateTime>> &window);
-    // Starts the travel check of a published list.
-    void checkTravel(const std::vector<Meeting> &meetings, const std::vector<Meeting> &old);
-    // Forgets automatic prep retries of a past day.
-    void resetPrepRetries(const QDateTime &keepingAfter);
+    // Forgets automatic prep retries of meetings before this time; every retry without one.
+    void resetPrepRetries(const std::optional<QDateTime> &keepingAfter);
     // Starts automatic prep notes for meetings that start soon, and the due retries.
     void autoPrepIfNeeded(const QDateTime &now);
     // Makes every pending automatic prep retry due now.
     void bringPrepRetriesForward(const QDateTime &now);
+    // Removes every prep entry in the failed state (an AI server became available).
+    void dropFailedPrep();
+    // Account reset: cancels every prep-note and people-brief task and forgets the prep versions.
+    void cancelPrepWork();
+    // Account reset: forgets people briefs, automatic prep attempts and retries,
+    // prep states and regeneration failures.
+    void forgetPrepState();
+    // Account reset: forgets the note edits and deletes notes.json.
+    void forgetNoteEdits();
+    // --- end: prep notes ---
+
+    // --- Search, travel, daily briefs (AppModelSearch.cpp, AppModelTravel.cpp, AppModelBrief.cpp) ---
+    // Adds the user's notes of these meetings to the search index.
+    void indexNotes(const QStringList &meetingIDs);
+    // Indexes the meetings for search; with a window, removes meeting documents in it that are gone.
+    void index(const std::vector<Meeting> &meetings, const std::optional<std::pair<QDateTime, QDateTime>> &window);
+    // Starts the travel check of a published list.
+    void checkTravel(const std::vector<Meeting> &meetings, const std::vector<Meeting> &old);
+    // Restores the stored daily briefs.
+    void loadStoredBrief();
     // Starts today's daily brief when it is due.
     void maybeGenerateMorningBrief(const QDateTime &now);
     // Whether today's brief has a summary the user has not seen.
     void updateBriefUnseen(const QDateTime &now);
+    // Empties the search field, its results and answer, cancelling their tasks.
+    void clearSearch();
+    // Cancels every daily-brief task; their results are dropped.
+    void cancelDailyBriefs();
+    // Account reset: cancels every travel check.
+    void cancelTravelChecks();
+    // Account reset: forgets the daily briefs, their expansion, the checked day,
+    // the unseen dot and the stored "brief.today" and "brief.seenDay".
+    void forgetBriefs();
+    // Account reset: forgets the travel warnings.
+    void forgetTravelWarnings();
+    // --- end: search, travel, daily briefs ---
+
+    // --- Google and Slack accounts (AppModelGoogle.cpp, AppModelSlack.cpp) ---
+    // Recomputes whether an AI client can be built.
+    void refreshAIAvailability();
     // What a change of the signed-in address brings about.
     void googleAccountChanged();
+    // --- end: accounts ---
 
     Dependencies m_deps;
     Async::CancelToken m_lifetime; // cancelled when the model goes
@@ -375,7 +434,7 @@ private:
     QSet<QString> m_googleScopes;
     bool m_isGoogleSigningIn = false;
     std::optional<QString> m_slackAccount;
-    std::optional<SlackConnecting::AccountInfo> m_slackInfo;
+    std::optional<SlackAccountInfo> m_slackInfo;
     std::optional<PeopleDirectory::Person> m_googleProfile;
     bool m_isSlackSigningIn = false;
     bool m_slackNeedsReconnect = false;
@@ -403,4 +462,11 @@ private:
     bool m_needsRefresh = false;
     std::optional<QDateTime> m_briefRetryAfter;
     QSet<QString> m_autoPrepAttempted;
+
+    // --- State: prep notes, note edits, people briefs ---
+    // --- end: prep notes ---
+    // --- State: search, travel, daily briefs ---
+    // --- end: search, travel, daily briefs ---
+    // --- State: Google and Slack accounts ---
+    // --- end: accounts ---
 };

@@ -1,15 +1,17 @@
 #include "App/ErrorReportingUser.h"
 
+#include "Diagnostics/ErrorReporting.h"
+
 ErrorReportingUser::~ErrorReportingUser() = default;
 
 namespace {
-class InactiveReporting final : public ErrorReportingUser {
+class SystemReporting final : public ErrorReportingUser {
 public:
-    void setUser(const std::optional<QString> &) override {}
+    void setUser(const std::optional<QString> &email) override { ErrorReporting::setUser(email); }
 };
 } // namespace
 
-std::shared_ptr<ErrorReportingUser> ErrorReportingUser::inactive()
+std::shared_ptr<ErrorReportingUser> ErrorReportingUser::system()
 {
-    return std::make_shared<InactiveReporting>();
+    return std::make_shared<SystemReporting>();
 }

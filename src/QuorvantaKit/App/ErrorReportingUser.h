@@ -14,6 +14,6 @@ public:
     // The address, or none to clear the user; nothing while reporting is off.
     virtual void setUser(const std::optional<QString> &email) = 0;
 
-    // Reporting off, until error reporting lands.
-    static std::shared_ptr<ErrorReportingUser> inactive();
+    // The app's own error reporting.
+    static std::shared_ptr<ErrorReportingUser> system();
 };

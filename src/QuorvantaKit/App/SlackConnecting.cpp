@@ -1,40 +1,46 @@
 #include "App/SlackConnecting.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "Services/Slack/SlackTokenNotifier.h"
+#include "Support/DecodingError.h"
+#include "Support/JSONReader.h"
+
+#include <QMetaObject>
 
 SlackConnecting::~SlackConnecting() = default;
 
-std::optional<SlackConnecting::AccountInfo> SlackConnecting::AccountInfo::decode(const QByteArray &json)
+std::optional<SlackAccountInfo> SlackConnecting::decodeInfo(const QByteArray &json)
 {
-    QJsonParseError error;
-    const auto document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    try {
+        return SlackAccountInfo::fromJSON(JSONReader::parse(json));
+    } catch (const DecodingError &) {
         return std::nullopt;
-    const QJsonObject object = document.object();
-    const QJsonValue name = object.value(QStringLiteral("name"));
-    const QJsonValue team = object.value(QStringLiteral("team"));
-    const QJsonValue photo = object.value(QStringLiteral("photoURL"));
-    if (!name.isString() || !team.isString() || !(photo.isUndefined() || photo.isNull() || photo.isString()))
-        return std::nullopt;
-    AccountInfo info{name.toString(), team.toString(), std::nullopt};
-    if (photo.isString()) {
-        const QUrl url(photo.toString(), QUrl::StrictMode);
-        if (!url.isValid())
-            return std::nullopt;
-        info.photoURL = url;
     }
-    return info;
 }
 
 namespace {
-class InactiveSlack final : public SlackConnecting {
+class NotifierSlack final : public SlackConnecting {
 public:
-    void setTokenInvalidHandler(TokenInvalid) override {}
+    ~NotifierSlack() override { QObject::disconnect(m_connection); }
+
+    void setTokenInvalidHandler(TokenInvalid handler) override
+    {
+        QObject::disconnect(m_connection);
+        auto &notifier = SlackTokenNotifier::shared();
+        // Queued to the notifier's (the application's) thread whatever thread posts.
+        m_connection = QObject::connect(
+            &notifier, &SlackTokenNotifier::slackTokenInvalid, &notifier,
+            [handler = std::move(handler)](const QString &code, const QString &tokenRef) {
+                handler(code.isEmpty() ? std::nullopt : std::optional<QString>(code), tokenRef);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    QMetaObject::Connection m_connection;
 };
 } // namespace
 
-std::shared_ptr<SlackConnecting> SlackConnecting::inactive()
+std::shared_ptr<SlackConnecting> SlackConnecting::system()
 {
-    return std::make_shared<InactiveSlack>();
+    return std::make_shared<NotifierSlack>();
 }
