@@ -5,57 +5,13 @@
 
 #include "GoogleAuthTestSupport.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "testkit/HeadlessChromium.h"
 
 using namespace QuorvantaTest;
 
-namespace {
-
-const QString chromiumPath = QStringLiteral("/usr/bin/chromium");
-
-class ChromiumBrowser final : public BrowserOpener {
-public:
-    ~ChromiumBrowser() override
-    {
-        for (auto *process : m_processes) {
-            process->kill();
-            process->waitForFinished(5000);
-            delete process;
-        }
-    }
-
-    bool open(const QUrl &url) override
-    {
-        auto *process = new QProcess();
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(chromiumPath, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                                      QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                                      QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                                      QStringLiteral("--user-data-dir=") + m_profile.path(), url.toString(QUrl::FullyEncoded)});
-        m_processes.append(process);
-        return process->waitForStarted(10000);
-    }
-
-    QString output() const
-    {
-        QString out;
-        for (auto *process : m_processes)
-            out += QString::fromLocal8Bit(process->readAll());
-        return out;
-    }
-
-private:
-    QTemporaryDir m_profile;
-    QList<QProcess *> m_processes;
-};
-
-} // namespace
-
 TEST_F(GoogleAuthFixture, SignInInARealBrowser)
 {
-    if (!QFile::exists(chromiumPath))
+    if (!HeadlessChromium::isInstalled())
         GTEST_SKIP() << "Chromium is not installed at /usr/bin/chromium (scripts/install-deps installs it); "
                         "the end-to-end browser sign-in was not run.";
 
@@ -63,7 +19,7 @@ TEST_F(GoogleAuthFixture, SignInInARealBrowser)
     oauth.http.on("POST", "/token",
                   FakeHttpServer::Response::json(FakeOAuthServer::tokenAnswer("browser-access", QStringLiteral("browser-refresh"), 3599,
                                                                              GoogleAuth::scopes().join(' '), id)));
-    auto chromium = std::make_shared<ChromiumBrowser>();
+    auto chromium = std::make_shared<HeadlessChromium>();
     GoogleAuth::Options options;
     options.secrets = keychain;
     options.defaults = defaults;

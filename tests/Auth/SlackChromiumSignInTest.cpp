@@ -6,60 +6,13 @@
 
 #include "SlackAuthTestSupport.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "testkit/HeadlessChromium.h"
 
 using namespace QuorvantaTest;
 
-namespace {
-
-const QString chromiumPath = QStringLiteral("/usr/bin/chromium");
-
-class HeadlessChromium final : public BrowserOpener {
-public:
-    ~HeadlessChromium() override
-    {
-        for (auto *process : m_processes) {
-            process->kill();
-            process->waitForFinished(5000);
-            delete process;
-        }
-    }
-
-    bool open(const QUrl &url) override
-    {
-        opened.append(url);
-        auto *process = new QProcess();
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(chromiumPath, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                                      QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                                      QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                                      QStringLiteral("--user-data-dir=") + m_profile.path(), url.toString(QUrl::FullyEncoded)});
-        m_processes.append(process);
-        return process->waitForStarted(10000);
-    }
-
-    QString output() const
-    {
-        QString out;
-        for (auto *process : m_processes)
-            out += QString::fromLocal8Bit(process->readAll());
-        return out;
-    }
-
-    QList<QUrl> opened;
-
-private:
-    QTemporaryDir m_profile;
-    QList<QProcess *> m_processes;
-};
-
-} // namespace
-
 TEST_F(SlackAuthFixture, SignInInARealBrowser)
 {
-    if (!QFile::exists(chromiumPath))
+    if (!HeadlessChromium::isInstalled())
         GTEST_SKIP() << "Chromium is not installed at /usr/bin/chromium (scripts/install-deps installs it); "
                         "the end-to-end browser sign-in was not run.";
 

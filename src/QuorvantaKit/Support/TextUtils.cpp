@@ -1,5 +1,6 @@
 #include "Support/TextUtils.h"
 
+#include <QChar>
 #include <QStringList>
 
 #include <array>
@@ -214,6 +215,47 @@ QString stripQuotedReply(const QString &body)
         kept << line.toString();
     }
     return kept.join(u'\n');
+}
+
+bool isLetterOrMark(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isWordCharacter(char32_t c)
+{
+    if (isLetterOrMark(c))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
 }
 
 } // namespace TextUtils

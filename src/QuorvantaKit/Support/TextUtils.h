@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <optional>
+
 // Pure text functions that turn mail bodies, event descriptions and other
 // HTML-ish outside text into the plain text shown to the user and written
 // into prompts. Outside text is only ever read here, never interpreted.
@@ -27,5 +29,13 @@ QString plainText(const QString &html);
 // and from the fourth line on a reply header ends the body, unless a forward
 // banner came first, in which case the forwarded message stays whole.
 QString stripQuotedReply(const QString &body);
+
+// A letter of any script, or a combining mark.
+bool isLetterOrMark(char32_t c);
+// A letter, mark or number: what words are made of.
+bool isWordCharacter(char32_t c);
+
+// The text without surrounding white space; none when that leaves nothing.
+std::optional<QString> trimmedOrNone(const std::optional<QString> &text);
 
 } // namespace TextUtils

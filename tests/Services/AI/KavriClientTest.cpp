@@ -9,6 +9,7 @@
 #include "testkit/AITestRig.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/CapturingReporter.h"
+#include "testkit/Thrown.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -22,23 +23,9 @@ using QuorvantaTest::await;
 using QuorvantaTest::CapturedLog;
 using QuorvantaTest::FakeAIServer;
 using QuorvantaTest::FakeHttpServer;
+using QuorvantaTest::thrown;
 
 namespace {
-
-template <typename E>
-E thrown(const std::function<void()> &run)
-{
-    try {
-        run();
-    } catch (const E &error) {
-        return error;
-    } catch (const std::exception &other) {
-        ADD_FAILURE() << "other error: " << other.what();
-        throw;
-    }
-    ADD_FAILURE() << "nothing thrown";
-    throw std::runtime_error("nothing thrown");
-}
 
 QCoro::Task<QString> ask(const KavriClient &client, bool raw = false, Async::Context context = {})
 {

@@ -9,6 +9,7 @@
 #include "testkit/AITestRig.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/CapturingReporter.h"
+#include "testkit/Thrown.h"
 
 #include <QTimer>
 
@@ -20,24 +21,10 @@ using QuorvantaTest::CapturedLog;
 using QuorvantaTest::drainEvents;
 using QuorvantaTest::FakeAIServer;
 using QuorvantaTest::FakeHttpServer;
+using QuorvantaTest::thrown;
 using QuorvantaTest::spinUntil;
 
 namespace {
-
-template <typename E>
-E thrown(const std::function<void()> &run)
-{
-    try {
-        run();
-    } catch (const E &error) {
-        return error;
-    } catch (const std::exception &other) {
-        ADD_FAILURE() << "other error: " << other.what();
-        throw;
-    }
-    ADD_FAILURE() << "nothing thrown";
-    throw std::runtime_error("nothing thrown");
-}
 
 bool isCancellation(const std::function<void()> &run)
 {

@@ -8,6 +8,7 @@
 #include "Support/Error.h"
 #include "Support/JSONReader.h"
 #include "Support/Log.h"
+#include "Support/TextUtils.h"
 #include "Support/TextCut.h"
 
 #include <QRegularExpression>
@@ -20,16 +21,6 @@ namespace {
 
 using Person = PeopleDirectory::Person;
 
-std::optional<QString> nonEmpty(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
-
 // The first `limit` characters, trimmed, and "…", for a text longer than that.
 QString cut(const QString &text, qsizetype limit)
 {
@@ -41,7 +32,7 @@ QString cut(const QString &text, qsizetype limit)
 QString displayName(const Context &context)
 {
     if (context.person)
-        if (const auto name = nonEmpty(context.person->name))
+        if (const auto name = TextUtils::trimmedOrNone(context.person->name))
             return *name;
     return AttendeeNames::fullName(context.attendee);
 }
@@ -193,9 +184,9 @@ AttendeeBrief baseBrief(const Context &context)
     if (context.person) {
         QStringList parts;
         for (const auto &part : {context.person->title, context.person->department})
-            if (const auto text = nonEmpty(part))
+            if (const auto text = TextUtils::trimmedOrNone(part))
                 parts.append(*text);
-        brief.headline = nonEmpty(parts.join(QStringLiteral(" · ")));
+        brief.headline = TextUtils::trimmedOrNone(parts.join(QStringLiteral(" · ")));
     }
     if (context.attendee.photoURL)
         brief.photoURL = context.attendee.photoURL;
@@ -285,7 +276,7 @@ bool shouldAsk(const Context &context)
 {
     if (!context.isExternal)
         return !context.recentEmails.empty();
-    const bool hasTitle = context.person && nonEmpty(context.person->title).has_value();
+    const bool hasTitle = context.person && TextUtils::trimmedOrNone(context.person->title).has_value();
     return context.meetingsCount.value_or(0) > 0 || !context.recentEmails.empty() || context.latestBody.has_value() ||
            context.companyInfo.has_value() || hasTitle;
 }
@@ -421,12 +412,12 @@ QString koreanReader(QString text)
 
 AttendeeBrief merge(AttendeeBrief base, const Answer &answer)
 {
-    if (const auto headline = nonEmpty(answer.headline))
+    if (const auto headline = TextUtils::trimmedOrNone(answer.headline))
         base.headline = headline;
-    if (const auto summary = nonEmpty(answer.summary))
+    if (const auto summary = TextUtils::trimmedOrNone(answer.summary))
         base.summary = koreanReader(PrepPrompt::stripSourceTalk(*summary));
     if (base.isExternal)
-        base.companyAbout = nonEmpty(answer.companyAbout);
+        base.companyAbout = TextUtils::trimmedOrNone(answer.companyAbout);
     return base;
 }
 

@@ -3,37 +3,18 @@
 #include "Auth/GoogleAuth.h"
 #include "Services/Slack/SlackAccountInfo.h"
 #include "Support/JSONReader.h"
+#include "Support/TextUtils.h"
 #include "Support/UserDefaults.h"
 
 
 namespace {
-
-bool isWordCharacter(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The words of a text: the runs of letters and numbers between everything else.
 void insertWords(QSet<QString> &into, const QString &text)
 {
     QString word;
     for (const char32_t c : text.toUcs4()) {
-        if (isWordCharacter(c)) {
+        if (TextUtils::isWordCharacter(c)) {
             word += QString::fromUcs4(&c, 1);
         } else if (!word.isEmpty()) {
             into.insert(word);

@@ -5,6 +5,7 @@
 
 #include "Services/AI/DateStyle.h"
 #include "Support/TextCut.h"
+#include "Support/TextUtils.h"
 
 #include <QHash>
 #include <QSet>
@@ -25,23 +26,6 @@ bool isHangul(char32_t c)
 }
 bool isKana(char32_t c) { return c >= 0x3040 && c <= 0x30FF; }
 bool isIdeograph(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
-
-bool isLetterOrMark(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return true;
-    default:
-        return false;
-    }
-}
 
 const QRegularExpression::PatternOptions unicode = QRegularExpression::UseUnicodePropertiesOption;
 
@@ -234,7 +218,7 @@ bool isWritten(const QString &language, const QString &text)
     qsizetype kana = 0;
     qsizetype ideographs = 0;
     for (const char32_t c : text.toUcs4()) {
-        if (!isLetterOrMark(c))
+        if (!TextUtils::isLetterOrMark(c))
             continue;
         ++letters;
         hangul += isHangul(c);

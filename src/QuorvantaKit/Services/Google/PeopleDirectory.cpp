@@ -4,6 +4,7 @@
 #include "Support/AppInfo.h"
 #include "Support/HTTP.h"
 #include "Support/Log.h"
+#include "Support/TextUtils.h"
 #include "Support/StoredJSON.h"
 
 #include <QDir>
@@ -255,16 +256,6 @@ QUrl PeopleDirectory::pageURL(const QString &base, const std::optional<QString> 
 
 namespace {
 
-std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
-
 bool isPrimary(const std::optional<PeopleDirectory::DirectoryPage::Metadata> &metadata)
 {
     return metadata && metadata->primary.value_or(false);
@@ -294,8 +285,8 @@ PeopleDirectory::Person personOf(const PeopleDirectory::DirectoryPage::Entry &en
         const auto &orgs = *entry.organizations;
         const auto primary = std::find_if(orgs.begin(), orgs.end(), [](const auto &o) { return isPrimary(o.metadata); });
         const auto &org = primary != orgs.end() ? *primary : orgs.front();
-        person.title = trimmedOrNone(org.title);
-        person.department = trimmedOrNone(org.department);
+        person.title = TextUtils::trimmedOrNone(org.title);
+        person.department = TextUtils::trimmedOrNone(org.department);
     }
     return person;
 }
