@@ -104,7 +104,11 @@ TEST_P(StartSlack, RestoresTheConnectionFromTheKeyring)
     auto &model = make();
     model.start();
     drainEvents();
+    // Both keyring reads ran on the worker; their answers reach the model by a
+    // queued call that may still be on its way.
     ASSERT_TRUE(spinUntil([&] { return keychain->reads >= 2; }));
+    spinUntil([&] { return model.slackAccount() == c.account && model.slackInfo() == c.expectedInfo; },
+              std::chrono::seconds(2));
     drainEvents();
     EXPECT_EQ(model.slackAccount(), c.account);
     EXPECT_EQ(model.slackInfo(), c.expectedInfo);

@@ -25,16 +25,6 @@ void insertWords(QSet<QString> &into, const QString &text)
         into.insert(word);
 }
 
-std::optional<QString> trimmedNonEmpty(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
-
 } // namespace
 
 QSet<QString> PrepNoteReader::searchExclusions() const
@@ -107,9 +97,9 @@ PrepNoteReader PrepNoteReader::assemble(const std::optional<QString> &email,
     if (person && person->name)
         reader.name = person->name;
     else
-        reader.name = trimmedNonEmpty(selfName);
+        reader.name = TextUtils::trimmedOrNone(selfName);
     for (const auto &candidate : {slackName(slackAccountInfo), selfName}) {
-        if (auto kept = trimmedNonEmpty(candidate))
+        if (auto kept = TextUtils::trimmedOrNone(candidate))
             reader.otherNames << *kept;
     }
     return reader;

@@ -34,17 +34,6 @@ QString trimmedBlanks(const QString &text)
     return text.mid(start, end - start);
 }
 
-// Trimmed of white space and line breaks; none when nothing is left.
-std::optional<QString> nonBlank(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    QString t = text->trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    return t;
-}
-
 std::optional<QUrl> validURL(const std::optional<QString> &text)
 {
     if (!text)
@@ -207,9 +196,9 @@ QCoro::Task<SlackService::Profile> SlackService::profileIn(SlackService self, As
         co_return Profile{};
     const auto &p = *answer->profile;
     Profile out;
-    out.name = nonBlank(p.realName);
+    out.name = TextUtils::trimmedOrNone(p.realName);
     if (!out.name)
-        out.name = nonBlank(p.displayName);
+        out.name = TextUtils::trimmedOrNone(p.displayName);
     if (p.image192)
         out.photoURL = validURL(p.image192);
     else
@@ -297,11 +286,11 @@ QCoro::Task<std::optional<SlackShare::Destination>> SlackService::personIn(Slack
         co_return std::nullopt;
     std::optional<QString> name;
     if (user.profile)
-        name = nonBlank(user.profile->realName);
+        name = TextUtils::trimmedOrNone(user.profile->realName);
     if (!name && user.profile)
-        name = nonBlank(user.profile->displayName);
+        name = TextUtils::trimmedOrNone(user.profile->displayName);
     if (!name)
-        name = nonBlank(user.name);
+        name = TextUtils::trimmedOrNone(user.name);
     std::optional<QUrl> avatar;
     if (user.profile)
         avatar = validURL(user.profile->image48);
@@ -523,9 +512,9 @@ QCoro::Task<SlackService::NameLookup> SlackService::lookupName(SlackService self
     }
     if (!answer->profile)
         co_return NameLookup::failed();
-    if (const auto name = nonBlank(answer->profile->displayName))
+    if (const auto name = TextUtils::trimmedOrNone(answer->profile->displayName))
         co_return NameLookup::found(*name);
-    if (const auto name = nonBlank(answer->profile->realName))
+    if (const auto name = TextUtils::trimmedOrNone(answer->profile->realName))
         co_return NameLookup::found(*name);
     co_return NameLookup::failed();
 }
