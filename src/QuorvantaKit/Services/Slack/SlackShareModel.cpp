@@ -58,8 +58,7 @@ SlackShareModel::SlackShareModel(Passkey, QString text, QString meetingRef, QStr
     : m_text(std::move(text)),
       m_meetingRef(std::move(meetingRef)),
       m_attendeeEmails(std::move(attendeeEmails)),
-      m_loader(loader ? std::move(loader)
-                      : Loader([keychain, slackBaseURL] { return storedTokenLoader(keychain, slackBaseURL); })),
+      m_loader(std::move(loader)),
       m_slackBaseURL(std::move(slackBaseURL)),
       m_clock(clock ? std::move(clock) : Async::Clock::system()),
       m_keychain(std::move(keychain))
@@ -68,12 +67,13 @@ SlackShareModel::SlackShareModel(Passkey, QString text, QString meetingRef, QStr
 
 SlackShareModel::~SlackShareModel() = default;
 
-std::shared_ptr<SlackShareLoading> SlackShareModel::storedTokenLoader(const Keychain &keychain, const QString &slackBaseURL)
+QCoro::Task<std::shared_ptr<SlackShareLoading>> SlackShareModel::storedTokenLoader(Keychain keychain, QString slackBaseURL)
 {
-    const auto token = trimmedToken(keychain.string(SlackShareModel::tokenKey));
+    const QString key = SlackShareModel::tokenKey;
+    const auto token = trimmedToken(co_await keychain.readString(key));
     if (!token)
-        return nullptr;
-    return SlackShareLoading::service(SlackService(*token, slackBaseURL));
+        co_return std::shared_ptr<SlackShareLoading>();
+    co_return SlackShareLoading::service(SlackService(*token, std::move(slackBaseURL)));
 }
 
 // --- Published fields ---
@@ -141,7 +141,14 @@ QCoro::Task<std::vector<Destination>> SlackShareModel::noChannels()
 QCoro::Task<void> SlackShareModel::loadIn(std::shared_ptr<SlackShareModel> self)
 {
     const quint64 revision = ++self->m_loadRevision;
-    const std::shared_ptr<SlackShareLoading> loader = self->m_loader();
+    std::shared_ptr<SlackShareLoading> loader;
+    if (self->m_loader) {
+        loader = self->m_loader();
+    } else {
+        loader = co_await storedTokenLoader(self->m_keychain, self->m_slackBaseURL);
+        if (self->m_loadRevision != revision)
+            co_return;
+    }
     if (!loader) {
         self->setState(State::notConnected());
         co_return;

@@ -96,8 +96,9 @@ public:
     // The text shown when posting failed.
     static QString message(const std::exception_ptr &error);
 
-    // The loader used when none is given: the Slack client for the stored token, or none.
-    static std::shared_ptr<SlackShareLoading> storedTokenLoader(const Keychain &keychain, const QString &slackBaseURL);
+    // The loader used when none is given: the Slack client for the stored
+    // token, or none. The keyring is read on its worker thread.
+    static QCoro::Task<std::shared_ptr<SlackShareLoading>> storedTokenLoader(Keychain keychain, QString slackBaseURL);
 
 signals:
     void stateChanged();
