@@ -79,6 +79,7 @@ protected:
         options.endpoints = oauth.endpoints();
         options.clientID = [this] { return clientID; };
         auth = std::make_unique<GoogleAuth>(options);
+        await(auth->load());
         return *auth;
     }
 

@@ -466,3 +466,45 @@ TEST_F(GoogleTokenTest, DestroyedWhileAnIDTokenWaitsForItsRefresh)
     ASSERT_TRUE(spinUntil([&] { return done; }));
     EXPECT_TRUE(error);
 }
+
+TEST_F(GoogleTokenTest, TheStoredCredentialIsReadOffTheMainThreadOnce)
+{
+    auto c = credential(QStringLiteral("stored-access"), QStringLiteral("refresh-1"), clock->now().addSecs(3000));
+    keychain->put(GoogleAuth::credentialKey, c.toJSONBytes());
+    GoogleAuth::Options options;
+    options.secrets = keychain;
+    options.defaults = defaults;
+    options.browser = browser;
+    options.clock = clock;
+    options.endpoints = oauth.endpoints();
+    auth = std::make_unique<GoogleAuth>(options);
+
+    // Constructing reads nothing; the account shows once the read has ended.
+    EXPECT_EQ(keychain->reads, 0);
+    EXPECT_FALSE(auth->isSignedIn());
+    // A token request waits for the read itself, and later loads join it.
+    EXPECT_EQ(await(auth->accessToken()), "stored-access");
+    await(auth->load());
+    EXPECT_TRUE(auth->isLoaded());
+    EXPECT_EQ(auth->currentEmail(), QStringLiteral("kim@example.com"));
+    EXPECT_EQ(keychain->reads, 1);
+}
+
+TEST_F(GoogleTokenTest, ASignOutBeforeTheStoredReadEndsWins)
+{
+    auto c = credential(QStringLiteral("stored-access"), QStringLiteral("refresh-1"), clock->now().addSecs(3000));
+    keychain->put(GoogleAuth::credentialKey, c.toJSONBytes());
+    GoogleAuth::Options options;
+    options.secrets = keychain;
+    options.defaults = defaults;
+    options.browser = browser;
+    options.clock = clock;
+    options.endpoints = oauth.endpoints();
+    auth = std::make_unique<GoogleAuth>(options);
+
+    auto loading = auth->load();
+    await(auth->signOut());
+    await(std::move(loading));
+    EXPECT_FALSE(auth->isSignedIn());
+    EXPECT_FALSE(stored().has_value());
+}

@@ -102,11 +102,17 @@ public:
 
 class FakeGoogleAccount final : public GoogleAccountSource {
 public:
+    QCoro::Task<void> load() override
+    {
+        ++loads;
+        co_return;
+    }
     bool isSignedIn() const override { return signedIn; }
     std::optional<QString> email() const override { return signedIn ? address : std::nullopt; }
     QSet<QString> scopes() const override { return signedIn ? granted : QSet<QString>(); }
 
     bool signedIn = false;
+    int loads = 0;
     std::optional<QString> address;
     QSet<QString> granted;
 };

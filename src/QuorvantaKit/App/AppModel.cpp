@@ -293,7 +293,11 @@ QCoro::Task<void> AppModel::indexStartup(QPointer<AppModel> self, std::shared_pt
 
 QCoro::Task<void> AppModel::credentialStartup(QPointer<AppModel> self)
 {
-    auto &google = *self->m_deps.google;
+    const auto source = self->m_deps.google;
+    co_await source->load();
+    if (!self)
+        co_return;
+    auto &google = *source;
     const bool signedIn = google.isSignedIn();
     const auto email = signedIn ? google.email() : std::nullopt;
     self->publishGoogleAccount(signedIn, email, signedIn ? google.scopes() : QSet<QString>());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
 #include <QSet>
 #include <QString>
 
@@ -11,6 +13,9 @@ class GoogleAccountSource {
 public:
     virtual ~GoogleAccountSource();
 
+    // Reads the stored credential (off the main thread); the queries below
+    // answer "signed out" until it has ended.
+    virtual QCoro::Task<void> load() = 0;
     virtual bool isSignedIn() const = 0;
     virtual std::optional<QString> email() const = 0;
     virtual QSet<QString> scopes() const = 0;

@@ -83,27 +83,6 @@ GoogleAuth::GoogleAuth(Options options)
         m_options.clock = Async::Clock::system();
     if (!m_options.clientID)
         m_options.clientID = [] { return OAuthConfig::googleClientID(); };
-
-    // A sign-out whose delete the keyring refused is finished first: until the
-    // delete succeeds the stored credential is not used.
-    if (m_options.defaults->boolean(pendingDeleteKey)) {
-        try {
-            m_keychain.set(std::nullopt, credentialKey);
-            m_options.defaults->remove(pendingDeleteKey);
-        } catch (...) {
-            logFailure(QStringLiteral("google.sign_out_persist_failed"), std::current_exception());
-            return;
-        }
-    }
-
-    // A missing, unreadable or damaged item means signed out; the next sign-in overwrites it.
-    if (const auto bytes = m_keychain.data(credentialKey)) {
-        try {
-            m_credential = GoogleCredential::fromJSONBytes(*bytes);
-        } catch (const std::exception &) {
-            m_credential.reset();
-        }
-    }
 }
 
 GoogleAuth::~GoogleAuth()
@@ -111,6 +90,60 @@ GoogleAuth::~GoogleAuth()
     if (m_activeServer)
         m_activeServer->cancel();
     // m_refresh cancels the running refresh as it goes.
+}
+
+QCoro::Task<void> GoogleAuth::load(Async::CancelToken waiter)
+{
+    if (!m_load.isValid()) {
+        const QPointer<GoogleAuth> self(this);
+        const Keychain keychain = m_keychain;
+        const auto defaults = m_options.defaults;
+        m_load = Async::Shared<bool>::start(
+            [self, keychain, defaults](Async::CancelToken) { return loadIn(self, keychain, defaults); });
+    }
+    // Nothing of the object is touched after the wait: it may go meanwhile.
+    const Async::Shared<bool> load = m_load;
+    co_await load.wait(std::move(waiter));
+}
+
+QCoro::Task<bool> GoogleAuth::loadIn(QPointer<GoogleAuth> self, Keychain keychain, std::shared_ptr<UserDefaults> defaults)
+{
+    if (!self)
+        co_return false;
+    const quint64 revision = self->m_credentialRevision;
+    // A sign-out whose delete the keyring refused is finished first: until the
+    // delete succeeds the stored credential is not used.
+    if (defaults->boolean(pendingDeleteKey)) {
+        try {
+            auto removal = keychain.write(std::nullopt, credentialKey);
+            co_await std::move(removal);
+            defaults->remove(pendingDeleteKey);
+        } catch (...) {
+            logFailure(QStringLiteral("google.sign_out_persist_failed"), std::current_exception());
+            co_return false;
+        }
+    }
+    auto read = keychain.read(credentialKey);
+    const std::optional<QByteArray> bytes = co_await std::move(read);
+    if (!self || self->m_credentialRevision != revision)
+        co_return false;
+    // A missing, unreadable or damaged item means signed out; the next sign-in overwrites it.
+    std::optional<GoogleCredential> stored;
+    if (bytes) {
+        try {
+            stored = GoogleCredential::fromJSONBytes(*bytes);
+        } catch (const std::exception &) {
+            stored.reset();
+        }
+    }
+    self->setCredential(std::move(stored));
+    co_return true;
+}
+
+void GoogleAuth::setCredential(std::optional<GoogleCredential> credential)
+{
+    m_credential = std::move(credential);
+    ++m_credentialRevision;
 }
 
 GoogleAuth &GoogleAuth::shared()
@@ -294,7 +327,7 @@ QCoro::Task<GoogleCredential> GoogleAuth::runSignIn(QPointer<GoogleAuth> self, s
             throw AuthError::cancelled();
     }
 
-    self->m_credential = credential;
+    self->setCredential(credential);
     // A failure is thrown; the credential stays in use for this run.
     auto save = keychain.write(credential.toJSONBytes(), credentialKey);
     co_await std::move(save);
@@ -366,9 +399,21 @@ GoogleAuth::RefreshConfig GoogleAuth::refreshConfig() const
 
 QCoro::Task<QString> GoogleAuth::accessToken(bool forceRefresh, Async::CancelToken waiter)
 {
-    if (!m_credential)
+    return accessTokenIn(QPointer<GoogleAuth>(this), forceRefresh, std::move(waiter));
+}
+
+QCoro::Task<QString> GoogleAuth::accessTokenIn(QPointer<GoogleAuth> self, bool forceRefresh, Async::CancelToken waiter)
+{
+    if (self && !self->m_load.isFinished()) {
+        auto loading = self->load(waiter);
+        co_await std::move(loading);
+    }
+    if (!self)
+        throw AuthError::cancelled();
+    if (!self->m_credential)
         throw AuthError::notSignedIn();
-    co_return co_await tokenTask(forceRefresh, std::move(waiter));
+    auto token = self->tokenTask(forceRefresh, std::move(waiter));
+    co_return co_await std::move(token);
 }
 
 QCoro::Task<QString> GoogleAuth::tokenTask(bool forceRefresh, Async::CancelToken waiter)
@@ -428,7 +473,7 @@ QCoro::Task<GoogleAuth::RefreshOutcome> GoogleAuth::runRefresh(QPointer<GoogleAu
         } catch (...) {
         }
         if (refused && unchanged) {
-            self->m_credential.reset();
+            self->setCredential(std::nullopt);
             try {
                 auto removal = config.keychain.write(std::nullopt, credentialKey);
                 co_await std::move(removal);
@@ -439,7 +484,7 @@ QCoro::Task<GoogleAuth::RefreshOutcome> GoogleAuth::runRefresh(QPointer<GoogleAu
     }
     if (!unchanged)
         co_return RefreshOutcome{*renewed, false};
-    self->m_credential = *renewed;
+    self->setCredential(*renewed);
     try {
         auto save = config.keychain.write(renewed->toJSONBytes(), credentialKey);
         co_await std::move(save);
@@ -508,6 +553,10 @@ QCoro::Task<QString> GoogleAuth::idToken(Async::CancelToken waiter)
 
 QCoro::Task<QString> GoogleAuth::idTokenIn(QPointer<GoogleAuth> self, Async::CancelToken waiter)
 {
+    if (self && !self->m_load.isFinished()) {
+        auto loading = self->load(waiter);
+        co_await std::move(loading);
+    }
     if (!self || !self->m_credential)
         throw AuthError::notSignedIn();
     if (self->m_credential->idToken) {
@@ -542,7 +591,7 @@ QCoro::Task<bool> GoogleAuth::signOut()
     std::optional<QString> refreshToken;
     if (m_credential)
         refreshToken = m_credential->refreshToken;
-    m_credential.reset();
+    setCredential(std::nullopt);
     // Nothing of the object is touched after this point: it may go meanwhile.
     const QUrl revocation = m_options.endpoints.revocation;
     auto removal = deleteStored(m_keychain, m_options.defaults);

@@ -83,14 +83,22 @@ public:
     // The lifetime of a token whose answer gave none.
     static constexpr qint64 defaultLifetimeSeconds = 3600;
 
-    // Reads the stored credential once; an item that cannot be read or decoded means signed out.
+    // Reads nothing: the stored credential is read by load(), on the keyring's
+    // worker thread (a locked keyring may ask the user to unlock it).
     GoogleAuth();
     explicit GoogleAuth(Options options);
     ~GoogleAuth() override;
 
     static GoogleAuth &shared();
 
-    // --- Account queries ---
+    // Reads the stored credential once; later calls join that read or return
+    // at once. An item that cannot be read or decoded means signed out. A
+    // sign-in or sign-out that ends first decides, and the read is dropped.
+    // Token requests wait for it themselves.
+    QCoro::Task<void> load(Async::CancelToken waiter = {});
+    bool isLoaded() const { return m_load.isFinished(); }
+
+    // --- Account queries --- (signed out until load() has ended)
     bool isSignedIn() const { return m_credential.has_value(); }
     std::optional<QString> currentEmail() const;
     // Exact, case-sensitive comparison; false when signed out.
@@ -154,6 +162,9 @@ private:
                                                   Async::CancelToken token);
     static QCoro::Task<GoogleCredential> refresh(GoogleCredential credential, RefreshConfig config, Async::CancelToken token);
     static QCoro::Task<QString> idTokenIn(QPointer<GoogleAuth> self, Async::CancelToken waiter);
+    static QCoro::Task<QString> accessTokenIn(QPointer<GoogleAuth> self, bool forceRefresh, Async::CancelToken waiter);
+    static QCoro::Task<bool> loadIn(QPointer<GoogleAuth> self, Keychain keychain, std::shared_ptr<UserDefaults> defaults);
+    void setCredential(std::optional<GoogleCredential> credential);
     static QCoro::Task<bool> deleteStored(Keychain keychain, std::shared_ptr<UserDefaults> defaults);
     static QCoro::Task<void> revokeToken(QUrl revocation, QString token);
     RefreshConfig refreshConfig() const;
@@ -161,6 +172,10 @@ private:
     Options m_options;
     Keychain m_keychain;
     std::optional<GoogleCredential> m_credential;
+    // Raised at every change of m_credential: a stored read that finds it
+    // changed is dropped.
+    quint64 m_credentialRevision = 0;
+    Async::Shared<bool> m_load;
     // Keyed by the account's refresh token: a caller joins only a refresh of its own account.
     Async::SharedLoad<RefreshOutcome> m_refresh;
     std::shared_ptr<LoopbackServer> m_activeServer;
