@@ -2,6 +2,7 @@
 
 #include "App/AppActions.h"
 #include "Auth/AuthError.h"
+#include "Auth/GoogleAuthTestSupport.h"
 #include "Models/ScheduleStore.h"
 #include "Support/Log.h"
 #include "Support/URLError.h"
@@ -107,6 +108,49 @@ TEST_F(GoogleAccount, SignInLogsTheDomainAndScopeCountThenRefreshes)
     EXPECT_FALSE(entries[0].fields->contains("email"));
     EXPECT_EQ(ai->signedIn.back(), me);
     EXPECT_EQ(reporting->users.back(), me);
+}
+
+TEST_F(GoogleAccount, SignsInAndOutThroughTheRealGoogleSignIn)
+{
+    AppInfo::overrideInfoForTesting(QVariantMap{{"CFBundleIdentifier", "com.tarvel.quorvanta"}, {"QVGoogleClientSecret", ""}});
+    FakeOAuthServer oauth;
+    const QString id = FakeOAuthServer::jwt({{"email", "Lee@Elsewhere.TEST"}, {"exp", 1900000000}});
+    oauth.http.on("POST", "/token",
+                  FakeHttpServer::Response::json(FakeOAuthServer::tokenAnswer(
+                      "access-1", QStringLiteral("refresh-1"), 3599, QStringLiteral("openid email ") + GoogleAuth::calendarScope, id)));
+    GoogleAuth::Options options;
+    options.secrets = keychain;
+    options.defaults = std::make_shared<UserDefaults>(dir.filePath("auth.conf"));
+    options.browser = std::make_shared<ScriptedBrowser>();
+    options.clock = clock;
+    options.endpoints = oauth.endpoints();
+    options.clientID = [] { return std::optional<QString>("client-1.apps"); };
+    auto auth = std::make_unique<GoogleAuth>(options);
+    defaults->set(AppModel::accountLastRefKey, Log::ref(me));
+    touch(briefInput());
+    auto d = deps();
+    d.google = GoogleAccountSource::over(*auth);
+    model = std::make_unique<AppModel>(d);
+
+    model->signInWithGoogle();
+    ASSERT_TRUE(spinUntil([this] { return !model->isGoogleSigningIn(); }));
+    settle();
+    EXPECT_EQ(model->googleSignInError(), std::nullopt);
+    EXPECT_EQ(model->googleEmail(), other);
+    EXPECT_TRUE(model->googleScopes().contains(GoogleAuth::calendarScope));
+    EXPECT_FALSE(QFile::exists(briefInput()));
+    EXPECT_EQ(defaults->string(AppModel::accountLastRefKey), Log::ref(other));
+
+    model->signOutGoogle();
+    ASSERT_TRUE(spinUntil([&] { return !auth->isSignedIn() && oauth.http.requests("/revoke").size() == 1; }));
+    EXPECT_FALSE(keychain->contains(GoogleAuth::credentialKey));
+    EXPECT_FALSE(defaults->hasStoredValue(AppModel::accountLastRefKey));
+
+    drainEvents();
+    model.reset();
+    auth.reset();
+    HTTP::session().manager()->clearConnectionCache();
+    AppInfo::overrideInfoForTesting(std::nullopt);
 }
 
 TEST_F(GoogleAccount, OneSignInAtATimeAndCancellingShowsNoText)
