@@ -277,3 +277,21 @@ TEST_F(SlackConnection, DisconnectWithoutAStoredTokenRevokesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SlackConnection, ConnectingAndDisconnectingForgetTheNamesFoundInTheOldWorkspace)
+{
+    const auto &names = Slack::NameCache::shared();
+    const auto known = [&] { return names->get({"U1"}).names.contains("U1"); };
+    makeConnected();
+    names->put({{"U1", "Park"}}, {});
+    connect();
+    EXPECT_FALSE(known());
+
+    names->put({{"U1", "Park"}}, {});
+    model->disconnectSlack();
+    EXPECT_FALSE(known());
+}
+
+} // namespace
