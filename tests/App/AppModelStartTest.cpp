@@ -148,8 +148,8 @@ TEST_F(Start, SlackTokenRejectionAsksForReconnectOnce)
     auto &model = make();
     model.start();
     ASSERT_TRUE(spinUntil([&] { return model.slackAccount().has_value(); }));
-    slack->reportTokenInvalid(QStringLiteral("token_revoked"));
-    slack->reportTokenInvalid(QStringLiteral("invalid_auth"));
+    slack->reportTokenInvalid(QStringLiteral("token_revoked"), Log::ref(QStringLiteral("xoxp-secret")));
+    slack->reportTokenInvalid(QStringLiteral("invalid_auth"), Log::ref(QStringLiteral("xoxp-secret")));
     EXPECT_TRUE(model.slackNeedsReconnect());
     const auto entries = (log.flushed(), log.withEvent("slack.token_invalid"));
     ASSERT_EQ(entries.size(), 1u);

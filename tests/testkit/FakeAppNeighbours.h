@@ -11,8 +11,12 @@
 #include "App/LoginItemDefaulting.h"
 #include "App/SlackConnecting.h"
 #include "App/UpdateRetrying.h"
+#include "Auth/AuthError.h"
+#include "Support/Async.h"
 
 #include <QStringList>
+
+#include <exception>
 
 #include <vector>
 
@@ -60,8 +64,25 @@ public:
             handler(std::move(code), std::move(tokenRef));
     }
 
+    // Answers every sign-in with `signInToken`, else fails as unconfigured.
+    QCoro::Task<QString> signIn() override
+    {
+        ++signIns;
+        const std::optional<QString> token = signInToken;
+        if (!token)
+            throw AuthError::notConfigured(QStringLiteral("Slack sign-in is not configured."));
+        co_return *token;
+    }
+    void cancelSignIn() override { ++cancels; }
+    SlackService service(const QString &token) const override { return SlackService(token, baseURL); }
+
     TokenInvalid handler;
     int handlersSet = 0;
+    std::optional<QString> signInToken;
+    int signIns = 0;
+    int cancels = 0;
+    // Where the Web API clients it makes send their calls (nothing listens by default).
+    QString baseURL = QStringLiteral("http://127.0.0.1:9");
 };
 
 class FakeAISessions final : public AISessions {
@@ -100,6 +121,9 @@ public:
     Location where = Location::elsewhere;
 };
 
+// The stored credential, and a browser sign-in that answers at once with the
+// next scripted outcome, or, while `hold` is set, waits for release() or
+// cancelSignIn().
 class FakeGoogleAccount final : public GoogleAccountSource {
 public:
     QCoro::Task<void> load() override
@@ -107,14 +131,103 @@ public:
         ++loads;
         co_return;
     }
+    ~FakeGoogleAccount() override
+    {
+        // A sign-in still waiting ends as cancelled.
+        m_pending->cancelled = true;
+        m_pending->gate.cancel();
+    }
+
     bool isSignedIn() const override { return signedIn; }
     std::optional<QString> email() const override { return signedIn ? address : std::nullopt; }
     QSet<QString> scopes() const override { return signedIn ? granted : QSet<QString>(); }
+
+    QCoro::Task<GoogleCredential> signIn() override
+    {
+        ++signIns;
+        m_pending = std::make_shared<Pending>();
+        if (!hold) {
+            m_pending->credential = nextCredential;
+            m_pending->error = nextError;
+            m_pending->gate.cancel();
+        }
+        return run(m_pending, this);
+    }
+    void cancelSignIn() override
+    {
+        ++cancels;
+        m_pending->cancelled = true;
+        m_pending->gate.cancel();
+    }
+    QCoro::Task<void> signOut() override
+    {
+        ++signOuts;
+        signedIn = false;
+        address.reset();
+        granted.clear();
+        co_return;
+    }
+
+    // Ends a held sign-in with the scripted outcome.
+    void release()
+    {
+        m_pending->credential = nextCredential;
+        m_pending->error = nextError;
+        m_pending->gate.cancel();
+    }
+
+    // A credential of the address with the scopes.
+    static GoogleCredential credential(std::optional<QString> email, QStringList scopes = {})
+    {
+        GoogleCredential c;
+        c.accessToken = QStringLiteral("access");
+        c.refreshToken = QStringLiteral("refresh");
+        c.expiresAt = QDateTime::currentDateTimeUtc().addSecs(3600);
+        c.email = std::move(email);
+        c.scopes = std::move(scopes);
+        return c;
+    }
 
     bool signedIn = false;
     int loads = 0;
     std::optional<QString> address;
     QSet<QString> granted;
+
+    bool hold = false;
+    GoogleCredential nextCredential = credential(QStringLiteral("me@quorvanta.test"));
+    std::exception_ptr nextError;
+    int signIns = 0;
+    int cancels = 0;
+    int signOuts = 0;
+
+private:
+    struct Pending {
+        Async::CancelToken gate;
+        bool cancelled = false;
+        std::optional<GoogleCredential> credential;
+        std::exception_ptr error;
+    };
+
+    static QCoro::Task<GoogleCredential> run(std::shared_ptr<Pending> pending, FakeGoogleAccount *account)
+    {
+        if (!pending->gate.isCancelled()) {
+            try {
+                co_await Async::sleep(std::chrono::hours(1), pending->gate);
+            } catch (const CancellationError &) {
+            }
+        }
+        if (pending->cancelled)
+            throw AuthError::cancelled();
+        if (pending->error)
+            std::rethrow_exception(pending->error);
+        // Signed in as the credential says, as the real account keeps it.
+        account->signedIn = true;
+        account->address = pending->credential->email;
+        account->granted = QSet<QString>(pending->credential->scopes.begin(), pending->credential->scopes.end());
+        co_return *pending->credential;
+    }
+
+    std::shared_ptr<Pending> m_pending = std::make_shared<Pending>();
 };
 
 } // namespace QuorvantaTest

@@ -248,11 +248,14 @@ QCoro::Task<void> AppModel::keychainStartup(QPointer<AppModel> self, Keychain ke
     struct Found {
         bool legacyKey = false;
         bool slackToken = false;
+        QString slackTokenRef;
     };
     // The legacy own language-model key is removed; the Slack token only tells
-    // whether Slack is connected. Neither value leaves this function. The
-    // keyring is read on its own worker thread (a locked one may prompt).
+    // whether Slack is connected, and which token a report of a dead one must
+    // name to count. Neither value leaves this function, only the token's log
+    // reference. The keyring is read on its own worker thread (a locked one may prompt).
     Found found;
+    const quint64 slackGeneration = self->m_slackTokenGeneration;
     const QString legacyKey = legacyKavriKey;
     const std::optional<QByteArray> legacy = co_await keychain.read(legacyKey);
     found.legacyKey = legacy.has_value();
@@ -267,6 +270,8 @@ QCoro::Task<void> AppModel::keychainStartup(QPointer<AppModel> self, Keychain ke
     const QString slackKey = slackTokenKey;
     const std::optional<QByteArray> slack = co_await keychain.read(slackKey);
     found.slackToken = slack.has_value();
+    if (slack)
+        found.slackTokenRef = Log::ref(QString::fromUtf8(*slack));
     if (!self)
         co_return;
     if (found.legacyKey) {
@@ -278,7 +283,11 @@ QCoro::Task<void> AppModel::keychainStartup(QPointer<AppModel> self, Keychain ke
         std::optional<SlackAccountInfo> info;
         if (const auto data = self->m_deps.defaults->value(slackAccountInfoKey))
             info = SlackConnecting::decodeInfo(data->toByteArray());
-        self->setSlackState(label.value_or(tr("Connected")), info);
+        // A connection made or removed while the keyring was read knows better.
+        if (self->m_slackTokenGeneration == slackGeneration) {
+            self->m_slackTokenRef = found.slackTokenRef;
+            self->setSlackState(label.value_or(tr("Connected")), info);
+        }
     }
 }
 

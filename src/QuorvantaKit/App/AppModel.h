@@ -223,6 +223,21 @@ public:
     // --- end: search, travel, daily briefs ---
 
     // --- Operations: Google and Slack accounts ---
+    // Starts the browser sign-in of a Google account; nothing while one runs.
+    // A different account than the one whose data the app holds wipes that
+    // data before the new address is published.
+    void signInWithGoogle();
+    // Gives up the running Google sign-in (it ends without an error text).
+    void cancelGoogleSignIn();
+    // Publishes the signed-out state at once, then wipes the account's data
+    // and forgets the credential.
+    void signOutGoogle();
+    // Starts a Slack sign-in through the relay; nothing while one runs.
+    void signInWithSlack();
+    // Gives up the running Slack sign-in (it ends without an error text).
+    void cancelSlackSignIn();
+    // Forgets the Slack connection now; the token is revoked at Slack in the background.
+    void disconnectSlack();
     // --- end: accounts ---
 
     // --- Published state ---
@@ -414,6 +429,29 @@ private:
     void refreshAIAvailability();
     // What a change of the signed-in address brings about.
     void googleAccountChanged();
+    static QCoro::Task<void> signInWithGoogleIn(QPointer<AppModel> self, bool wasSignedIn);
+    static QCoro::Task<void> googleSignedIn(QPointer<AppModel> self, GoogleCredential credential);
+    void googleSignInFailed(const std::exception_ptr &error, bool wasSignedIn);
+    static QCoro::Task<void> signOutGoogleIn(QPointer<AppModel> self, std::shared_ptr<GoogleAccountSource> google);
+    // Wipes every piece of per-account data the model and the services hold.
+    QCoro::Task<void> resetAccountData();
+    static QCoro::Task<void> resetAccountDataIn(QPointer<AppModel> self);
+    // Removes a file of the support folder; a failure is logged and the wipe goes on.
+    static void removeAccountFile(const QString &path);
+    void setIsGoogleSigningIn(bool value);
+    void setGoogleSignInError(const std::optional<QString> &value);
+
+    static QCoro::Task<void> signInWithSlackIn(QPointer<AppModel> self, std::shared_ptr<SlackConnecting> slack);
+    // Checks a fresh token's identity, stores it and its label and account
+    // record; none on success, else the failure's text.
+    QCoro::Task<std::optional<QString>> storeSlackToken(QString token);
+    static QCoro::Task<std::optional<QString>> storeSlackTokenIn(QPointer<AppModel> self, QString token);
+    static QCoro::Task<void> forgetSlackToken(QPointer<AppModel> self, Keychain keychain,
+                                              std::shared_ptr<SlackConnecting> slack, quint64 generation);
+    static QCoro::Task<void> revokeQuietly(SlackService service);
+    void setSlackError(const std::optional<QString> &value);
+    void setIsSlackSigningIn(bool value);
+    void setSlackNeedsReconnect(bool value);
     // --- end: accounts ---
 
     Dependencies m_deps;
@@ -468,5 +506,11 @@ private:
     // --- State: search, travel, daily briefs ---
     // --- end: search, travel, daily briefs ---
     // --- State: Google and Slack accounts ---
+    // Log::ref of the stored Slack token (never the token): a report of a dead
+    // token counts only for this one.
+    std::optional<QString> m_slackTokenRef;
+    // Raised by every write and removal of the stored Slack token, so that a
+    // removal whose read was overtaken by a new connection leaves it alone.
+    quint64 m_slackTokenGeneration = 0;
     // --- end: accounts ---
 };

@@ -1,13 +1,72 @@
 #include "App/AppModel.h"
 
+#include "App/AppActions.h"
+#include "Auth/AuthError.h"
+#include "Models/ScheduleStore.h"
+#include "Services/AI/MorningBriefService.h"
+#include "Services/AI/PrepNoteService.h"
+#include "Services/Google/CalendarService.h"
+#include "Services/Google/GmailService.h"
 #include "Support/Log.h"
+#include "Support/UserDefaults.h"
 
-// The Google account: availability of the AI features and the reactions to a
-// change of the signed-in address.
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+// The Google account: sign-in, cancellation and sign-out, the reactions to a
+// change of the signed-in address, the availability of the AI features and
+// the wipe of everything the app holds for one account.
+
+namespace {
+
+void log(Log::Level level, Log::Category category, const QString &event, const Log::Fields &fields = {},
+         const std::optional<QString> &message = std::nullopt)
+{
+    Log::shared().write(level, category, event, message, fields);
+}
+
+bool isCancelledSignIn(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthError &authError) {
+        return authError.kind() == AuthError::Kind::cancelled;
+    } catch (...) {
+    }
+    return false;
+}
+
+// The reference under which the account's data is kept: the lower-cased
+// address's, so that the same account in other letters is the same account.
+std::optional<QString> accountRef(const std::optional<QString> &email)
+{
+    if (!email)
+        return std::nullopt;
+    return Log::ref(email->toLower());
+}
+
+// Waits for the day-snapshot writes queued so far, then removes the file, so
+// that a write queued before the wipe never lands after it.
+void removeSchedule(QString path)
+{
+    AppModel::waitForFileWrites();
+    ScheduleStore::remove(path);
+}
+
+} // namespace
+
+// ---- AI availability and the address observer ----
 
 void AppModel::refreshAIAvailability()
 {
-    setHasKavriKey(m_deps.ai->hasClient());
+    // Announced on every call, changed or not.
+    m_hasKavriKey = m_deps.ai->hasClient();
+    emit hasKavriKeyChanged();
+    if (m_hasKavriKey)
+        dropFailedPrep();
 }
 
 void AppModel::googleAccountChanged()
@@ -17,4 +76,216 @@ void AppModel::googleAccountChanged()
     m_deps.ai->setSignedIn(m_googleEmail ? std::optional<QString>(m_googleEmail->toLower()) : std::nullopt);
     m_deps.errorReporting->setUser(m_googleEmail);
     refreshAIAvailability();
+}
+
+// ---- Sign-in ----
+
+void AppModel::signInWithGoogle()
+{
+    if (m_isGoogleSigningIn)
+        return;
+    setIsGoogleSigningIn(true);
+    setErrorMessage(std::nullopt);
+    setGoogleSignInError(std::nullopt);
+    Async::startVoid(signInWithGoogleIn(QPointer<AppModel>(this), m_isGoogleSignedIn));
+}
+
+QCoro::Task<void> AppModel::signInWithGoogleIn(QPointer<AppModel> self, bool wasSignedIn)
+{
+    const std::shared_ptr<GoogleAccountSource> google = self->m_deps.google;
+    GoogleCredential credential;
+    std::exception_ptr error;
+    try {
+        auto signingIn = google->signIn();
+        credential = co_await std::move(signingIn);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    if (error) {
+        if (isCancelledSignIn(error))
+            log(Log::Level::info, Log::Category::auth, QStringLiteral("google.sign_in_cancelled"));
+        else
+            self->googleSignInFailed(error, wasSignedIn);
+        self->setIsGoogleSigningIn(false);
+        co_return;
+    }
+
+    auto publishing = googleSignedIn(self, std::move(credential));
+    co_await std::move(publishing);
+    if (!self)
+        co_return;
+    self->setIsGoogleSigningIn(false);
+}
+
+QCoro::Task<void> AppModel::googleSignedIn(QPointer<AppModel> self, GoogleCredential credential)
+{
+    Log::Fields fields{{QStringLiteral("scopes"), qlonglong(credential.scopes.size())}};
+    if (credential.email)
+        fields.insert(QStringLiteral("domain"), credential.email->section(QLatin1Char('@'), -1));
+    log(Log::Level::notice, Log::Category::auth, QStringLiteral("google.signed_in"), fields);
+
+    const std::optional<QString> ref = accountRef(credential.email);
+    UserDefaults *defaults = self->m_deps.defaults;
+    // No reference yet counts as the same account: nothing is known to belong to another.
+    const std::optional<QString> last =
+        defaults->hasStoredValue(accountLastRefKey) ? defaults->string(accountLastRefKey) : std::nullopt;
+    if (last && last != ref) {
+        log(Log::Level::notice, Log::Category::auth, QStringLiteral("google.account_changed"));
+        auto resetting = self->resetAccountData();
+        co_await std::move(resetting);
+        if (!self)
+            co_return;
+    }
+
+    if (ref)
+        defaults->set(accountLastRefKey, *ref);
+    else
+        defaults->remove(accountLastRefKey);
+    self->publishGoogleAccount(true, credential.email,
+                               QSet<QString>(credential.scopes.begin(), credential.scopes.end()));
+
+    auto refreshing = self->refresh();
+    co_await std::move(refreshing);
+}
+
+void AppModel::googleSignInFailed(const std::exception_ptr &error, bool wasSignedIn)
+{
+    const bool noNetwork = Log::isNoNetwork(error);
+    Log::Fields fields = Log::withError({}, error);
+    if (noNetwork)
+        fields.insert(QStringLiteral("offline"), true);
+    const QString text = Log::message(error);
+    log(noNetwork ? Log::Level::warning : Log::Level::error, Log::Category::auth, QStringLiteral("google.sign_in_failed"),
+        fields, text);
+    setErrorMessage(text);
+    setGoogleSignInError(text);
+    // The connect screen shows the failure; a signed-in user reconnecting from
+    // the settings sees it there.
+    if (!wasSignedIn)
+        AppActions::call(AppActions::openPopover);
+}
+
+void AppModel::cancelGoogleSignIn()
+{
+    m_deps.google->cancelSignIn();
+}
+
+// ---- Sign-out ----
+
+void AppModel::signOutGoogle()
+{
+    log(Log::Level::notice, Log::Category::auth, QStringLiteral("google.signed_out"));
+    publishGoogleAccount(false, std::nullopt, {});
+    Async::startVoid(signOutGoogleIn(QPointer<AppModel>(this), m_deps.google));
+}
+
+QCoro::Task<void> AppModel::signOutGoogleIn(QPointer<AppModel> self, std::shared_ptr<GoogleAccountSource> google)
+{
+    auto resetting = self->resetAccountData();
+    co_await std::move(resetting);
+    if (self)
+        self->m_deps.defaults->remove(accountLastRefKey);
+    // The credential goes last, whatever became of the model.
+    auto signingOut = google->signOut();
+    co_await std::move(signingOut);
+}
+
+// ---- Account reset ----
+
+QCoro::Task<void> AppModel::resetAccountData()
+{
+    return resetAccountDataIn(QPointer<AppModel>(this));
+}
+
+QCoro::Task<void> AppModel::resetAccountDataIn(QPointer<AppModel> self)
+{
+    // Running work of the old account first, so that none of it lands afterwards.
+    self->clearSearch();
+    self->cancelDailyBriefs();
+    self->cancelPrepWork();
+    self->cancelTravelChecks();
+    self->cancelDayTask();
+
+    const QString support = self->m_deps.supportDirectory;
+    self->m_deps.prepNotes->clear();
+    self->m_deps.directory->clear();
+    // The services remove their files without a word; one that is still there
+    // is tried once more here, and a failure is logged.
+    removeAccountFile(QDir(support).filePath(PrepNoteService::fileName));
+    removeAccountFile(QDir(support).filePath(QStringLiteral("people.json")));
+    const std::shared_ptr<SearchIndex> index = self->m_deps.searchIndex;
+    const QString schedule = self->schedulePath();
+
+    // A refresh of the old account that ends while the index and the snapshot
+    // are being emptied may still index its meetings or queue its snapshot:
+    // emptied again until no refresh ended in between.
+    for (int round = 0; round < 3; ++round) {
+        const std::optional<QDateTime> refreshedBefore = self->m_lastRefresh;
+        auto removingDocuments = index->removeAll();
+        co_await std::move(removingDocuments);
+        if (!self)
+            co_return;
+        QFuture<void> removingSchedule = QtConcurrent::run(&removeSchedule, schedule);
+        co_await removingSchedule;
+        if (!self)
+            co_return;
+        if (self->m_lastRefresh == refreshedBefore)
+            break;
+    }
+
+    CalendarService::clearCaches();
+    GmailService::clearCaches();
+    self->m_deps.alerts->reset();
+    self->m_storedSchedule.reset();
+    self->forgetNoteEdits();
+    removeAccountFile(QDir(support).filePath(MorningBriefService::debugInputFileName));
+    self->forgetBriefs();
+
+    self->forgetPrepState();
+    self->forgetTravelWarnings();
+    self->setGoogleProfile(std::nullopt);
+
+    self->m_dayCache.clear();
+    self->showDay(0, false);
+
+    self->m_allMeetings.clear();
+    self->m_soonAfterMidnight.clear();
+    self->reconcilePrep(self->m_allMeetings);
+    auto shown = self->filtered(self->m_allMeetings);
+    if (shown != self->m_meetings)
+        self->setMeetings(std::move(shown));
+    self->setErrorMessage(std::nullopt);
+    log(Log::Level::notice, Log::Category::auth, QStringLiteral("account.data_cleared"));
+}
+
+void AppModel::removeAccountFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() && !QFileInfo(path).isSymLink())
+        return;
+    if (file.remove())
+        return;
+    log(Log::Level::error, Log::Category::auth, QStringLiteral("account.file_remove_failed"),
+        {{QStringLiteral("file"), QFileInfo(path).fileName()}, {QStringLiteral("error"), file.errorString()}});
+}
+
+// ---- Setters ----
+
+void AppModel::setIsGoogleSigningIn(bool value)
+{
+    if (m_isGoogleSigningIn == value)
+        return;
+    m_isGoogleSigningIn = value;
+    emit isGoogleSigningInChanged();
+}
+
+void AppModel::setGoogleSignInError(const std::optional<QString> &value)
+{
+    if (m_googleSignInError == value)
+        return;
+    m_googleSignInError = value;
+    emit googleSignInErrorChanged();
 }

@@ -1,0 +1,146 @@
+#include "AppModelFixture.h"
+
+#include "Models/ScheduleStore.h"
+#include "Support/Log.h"
+
+#include <QFile>
+
+using namespace AppTest;
+
+namespace {
+
+const QString second = QStringLiteral("lee@elsewhere.test");
+
+class AccountSwitch : public AppModelTest {
+protected:
+    void SetUp() override
+    {
+        AppModelTest::SetUp();
+        makeNote = [](Meeting meeting, std::optional<QString>, Async::Context) -> QCoro::Task<PrepNote> {
+            return note(std::move(meeting));
+        };
+        // A directory the refresh reads (and writes to people.json) for the signed-in account.
+        directory = std::make_unique<PeopleDirectory>(
+            dir.filePath("people.json"), []() -> QCoro::Task<bool> { co_return true; },
+            [this](Async::CancelToken) { return directorySnapshot(clock->now()); },
+            [this] { return model ? model->googleEmail() : std::nullopt; }, clock);
+    }
+
+    static QCoro::Task<PeopleDirectory::Snapshot> directorySnapshot(QDateTime now)
+    {
+        PeopleDirectory::Snapshot snapshot;
+        snapshot.loadedAt = now;
+        PeopleDirectory::Person kim;
+        kim.name = QStringLiteral("Kim Board");
+        snapshot.people.emplace(QStringLiteral("kim@partner.test"), kim);
+        co_return snapshot;
+    }
+
+    static QCoro::Task<PrepNote> note(Meeting meeting)
+    {
+        PrepNote out;
+        out.meetingID = meeting.id;
+        out.version = PrepNoteService::noteVersion(meeting);
+        out.text = QStringLiteral("Board numbers for ") + meeting.title;
+        out.generatedAt = QDateTime::currentDateTimeUtc();
+        co_return out;
+    }
+
+    void signIn(const QString &email)
+    {
+        account->nextCredential = FakeGoogleAccount::credential(email);
+        model->signInWithGoogle();
+        ASSERT_TRUE(spinUntil([this] { return !model->isGoogleSigningIn(); }));
+        settle();
+        AppModel::waitForFileWrites();
+    }
+
+    // What the first account leaves behind: a prep note, the directory file,
+    // the daily brief's request text and a search document of its own.
+    void createFirstAccountData()
+    {
+        ASSERT_EQ(model->meetings().size(), 1u);
+        const Meeting board = model->meetings()[0];
+        const PrepNote made = await(prepNotes->note(board, false, std::nullopt));
+        EXPECT_EQ(made.meetingID, board.id);
+        ASSERT_TRUE(spinUntil([this] { return QFile::exists(file("prepnotes.json")); }));
+        ASSERT_TRUE(spinUntil([this] { return QFile::exists(file("people.json")); }));
+        QFile out(file("last-brief-input.txt"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("{}");
+        await(searchIndex->upsert({SearchIndex::Doc{"note:board", SearchIndex::Kind::note, board.id, "Board review",
+                                                    "numbers", "", kst(3, 2, 11)}}));
+        boardID = board.id;
+    }
+
+    QString file(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    bool indexed() { return !await(searchIndex->search("numbers", 10, clock->now())).isEmpty(); }
+    std::optional<QString> scheduleAccount() const
+    {
+        const auto stored = ScheduleStore::load(schedulePath());
+        return stored ? std::optional<QString>(stored->account) : std::nullopt;
+    }
+
+    // The account stamp of people.json, when there is one.
+    std::optional<QString> directoryAccount() const
+    {
+        QFile in(file("people.json"));
+        if (!in.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return PeopleDirectory::Snapshot::fromJSON(JSONReader::parse(in.readAll())).account;
+    }
+
+    QString boardID;
+};
+
+TEST_F(AccountSwitch, AnotherAccountFindsNothingOfTheFirstAndTheSameOneInOtherLettersKeepsAll)
+{
+    google.setEvents("primary", QJsonArray{event("board", kst(3, 2, 11))});
+    make();
+    signIn(me);
+    createFirstAccountData();
+    ASSERT_EQ(scheduleAccount(), ScheduleSnapshot::accountReference(me));
+    ASSERT_EQ(directoryAccount(), Log::ref(me));
+
+    signIn(me.toUpper());
+    EXPECT_EQ(model->googleEmail(), me.toUpper());
+    EXPECT_EQ(alerts->resets, 0);
+    for (const char *name : {"prepnotes.json", "people.json", "last-brief-input.txt", "schedule.json"})
+        EXPECT_TRUE(QFile::exists(file(name))) << name;
+    EXPECT_TRUE(prepNotes->anyCached(boardID).has_value());
+    EXPECT_TRUE(indexed());
+    EXPECT_EQ(defaults->string(AppModel::accountLastRefKey), Log::ref(me));
+
+    google.setEvents("primary", QJsonArray{event("sync", kst(3, 2, 15))});
+    signIn(second);
+    EXPECT_EQ(alerts->resets, 1);
+    for (const char *name : {"prepnotes.json", "last-brief-input.txt"})
+        EXPECT_FALSE(QFile::exists(file(name))) << name;
+    EXPECT_NE(scheduleAccount(), ScheduleSnapshot::accountReference(me));
+    EXPECT_NE(directoryAccount(), Log::ref(me));
+    EXPECT_FALSE(prepNotes->anyCached(boardID).has_value());
+    EXPECT_FALSE(indexed());
+    EXPECT_EQ(defaults->string(AppModel::accountLastRefKey), Log::ref(second));
+    EXPECT_EQ(model->googleEmail(), second);
+    EXPECT_EQ(ids(model->meetings()), (std::vector<QString>{"sync"}));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    log.flushed();
+    EXPECT_EQ(log.withEvent("google.account_changed").size(), 1u);
+    EXPECT_EQ(log.withEvent("account.data_cleared").size(), 1u);
+}
+
+TEST_F(AccountSwitch, AnotherAccountStartsWithoutNoteEditsOrDailyBriefs)
+{
+    google.setEvents("primary", QJsonArray{event("board", kst(3, 2, 11))});
+    make();
+    signIn(me);
+    signIn(second);
+    EXPECT_TRUE(model->noteEdits().isEmpty());
+    EXPECT_TRUE(model->briefExpandedDays().isEmpty());
+    EXPECT_TRUE(model->briefGeneratingDays().isEmpty());
+    EXPECT_FALSE(model->briefUnseen());
+    EXPECT_TRUE(model->regenerateFailures().isEmpty());
+    EXPECT_EQ(model->dayOffset(), 0);
+}
+
+} // namespace
