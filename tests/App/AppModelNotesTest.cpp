@@ -212,6 +212,24 @@ TEST_F(Notes, AnUnreadableFileIsNeverWrittenOver)
     EXPECT_EQ(model.errorMessage(), std::nullopt);
 }
 
+TEST_F(Notes, TheUnreadableNoticeOutlastsRefreshesUntilTheFileReadsAgain)
+{
+    writeEdits(QJsonObject{{"primary|a", editJSON("primary|a", "Base. Mine.", clock->now())}});
+    makeNotesUnreadable();
+    google.setEvents("primary", QJsonArray{});
+    account->signedIn = true;
+    account->address = me;
+    auto &model = launch();
+    settle();
+    ASSERT_TRUE(model.lastRefresh().has_value());
+    EXPECT_EQ(model.errorMessage(), "Your saved note edits can't be read. New edits are kept until you quit but aren't saved.");
+
+    StoredJSON::setFileReaderForTesting({});
+    await(model.refresh());
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    EXPECT_EQ(model.noteEdits().keys(), QStringList{"primary|a"});
+}
+
 TEST_F(Notes, AMissingOrUndecodableFileIsAnEmptyStart)
 {
     {

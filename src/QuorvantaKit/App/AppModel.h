@@ -453,6 +453,9 @@ private:
     void writeNoteEdits();
     QString noteEditsPath() const;
     static QString noteEditsUnreadableText();
+    // Reads an unreadable notes.json again and takes its edits back in;
+    // true while it still cannot be read.
+    bool recoverNoteEdits();
 
     // People briefs (AppModelPeople.cpp).
     void startBriefs(const Meeting &meeting, bool force);

@@ -108,37 +108,43 @@ void AppModel::rebaseEdit(const QString &meetingID, const QString &newText)
     writeNoteEdits();
 }
 
+bool AppModel::recoverNoteEdits()
+{
+    const QString path = noteEditsPath();
+    std::map<QString, NoteEdit> stored;
+    const bool read = StoredJSON::loadWith(path, Log::Category::notes,
+                                           [&stored](const JSONReader &reader) { stored = decodeEdits(reader); });
+    if (!read && StoredJSON::isHeld(path))
+        return true;
+
+    // Readable again (or gone): the file's edits that were not changed here since come back.
+    const QDateTime cutoff = m_deps.clock->now().addSecs(-noteEditKeepSeconds);
+    bool merged = false;
+    for (const auto &[id, edit] : stored) {
+        if (m_noteEdits.contains(id) || m_noteEditsChangedWhileUnreadable.contains(id) || edit.editedAt <= cutoff)
+            continue;
+        m_noteEdits.insert(id, edit);
+        merged = true;
+    }
+    m_noteEditsUnreadable = false;
+    m_noteEditsChangedWhileUnreadable.clear();
+    if (m_errorMessage == noteEditsUnreadableText())
+        setErrorMessage(std::nullopt);
+    if (merged) {
+        emit noteEditsChanged();
+        indexNotes(m_noteEdits.keys());
+    }
+    return false;
+}
+
 void AppModel::writeNoteEdits()
 {
     const QString path = noteEditsPath();
-    if (m_noteEditsUnreadable) {
-        // Try the file again: it may have become readable, or been removed.
-        std::map<QString, NoteEdit> stored;
-        const bool read = StoredJSON::loadWith(path, Log::Category::notes,
-                                               [&stored](const JSONReader &reader) { stored = decodeEdits(reader); });
-        if (!read && StoredJSON::isHeld(path)) {
-            Log::shared().write(Log::Level::warning, Log::Category::notes, QStringLiteral("edit.save_refused"),
-                                std::nullopt, {{QStringLiteral("file"), noteEditsFileName}});
-            setErrorMessage(noteEditsUnreadableText());
-            return;
-        }
-        // Edits of the file that were not changed here since come back.
-        const QDateTime cutoff = m_deps.clock->now().addSecs(-noteEditKeepSeconds);
-        bool merged = false;
-        for (const auto &[id, edit] : stored) {
-            if (m_noteEdits.contains(id) || m_noteEditsChangedWhileUnreadable.contains(id) || edit.editedAt <= cutoff)
-                continue;
-            m_noteEdits.insert(id, edit);
-            merged = true;
-        }
-        m_noteEditsUnreadable = false;
-        m_noteEditsChangedWhileUnreadable.clear();
-        if (m_errorMessage == noteEditsUnreadableText())
-            setErrorMessage(std::nullopt);
-        if (merged) {
-            emit noteEditsChanged();
-            indexNotes(m_noteEdits.keys());
-        }
+    if (m_noteEditsUnreadable && recoverNoteEdits()) {
+        Log::shared().write(Log::Level::warning, Log::Category::notes, QStringLiteral("edit.save_refused"),
+                            std::nullopt, {{QStringLiteral("file"), noteEditsFileName}});
+        setErrorMessage(noteEditsUnreadableText());
+        return;
     }
 
     QJsonObject object;

@@ -6,6 +6,7 @@
 #include "Support/TextCut.h"
 
 #include <algorithm>
+#include <utility>
 
 // Prep-note orchestration: per-meeting state, generation, reconcile, cached notes.
 //
@@ -280,6 +281,9 @@ QCoro::Task<void> AppModel::loadCachedPrepNotes(std::optional<std::vector<Meetin
     // The service answers from memory: nothing here suspends, so the whole
     // pass runs before anything else on the main thread.
     const std::vector<Meeting> list = meetings ? std::move(*meetings) : m_meetings;
+    // An unreadable notes.json is tried again with every pass.
+    if (m_noteEditsUnreadable && recoverNoteEdits() && !m_errorMessage)
+        setErrorMessage(noteEditsUnreadableText());
     reconcilePrep(list);
     dropStalePrep(list, m_deps.clock->now());
     for (const auto &meeting : list) {
@@ -405,28 +409,30 @@ void AppModel::forgetPrepState()
 
 void AppModel::stopPrepTasks()
 {
+    // Taken out first: the change signals below may start new work.
+    const auto prepTasks = std::exchange(m_prepTasks, {});
+    auto before = std::exchange(m_prepBefore, {});
+    const auto briefTasks = std::exchange(m_briefTasks, {});
+
     // Each meeting a cancelled run left loading gets back what it showed before.
-    for (auto &[id, token] : m_prepTasks) {
+    for (const auto &[id, token] : prepTasks) {
         token.cancel();
         const auto state = m_prep.constFind(id);
         if (state == m_prep.cend() || !state->isLoading())
             continue;
-        const auto before = m_prepBefore.find(id);
-        setPrep(id, before != m_prepBefore.end() ? before->second : std::nullopt);
+        const auto previous = before.find(id);
+        setPrep(id, previous != before.end() ? previous->second : std::nullopt);
     }
-    m_prepTasks.clear();
-    m_prepBefore.clear();
 
     // People lists a cancelled run left half done are dropped, so that
     // showing the card starts them again.
-    for (auto &[id, token] : m_briefTasks) {
+    for (const auto &[id, token] : briefTasks) {
         token.cancel();
         const auto rows = m_briefs.constFind(id);
         if (rows != m_briefs.cend() &&
             std::any_of(rows->begin(), rows->end(), [](const BriefItem &row) { return row.isLoading; }))
             setBriefs(id, std::nullopt);
     }
-    m_briefTasks.clear();
 }
 
 // ---- Setters ----
