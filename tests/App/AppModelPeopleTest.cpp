@@ -1,5 +1,7 @@
 #include "AppModelPrepFixture.h"
 
+#include "Auth/AuthError.h"
+
 using namespace AppTest;
 
 namespace {
@@ -194,6 +196,34 @@ TEST_F(People, AChangedMeetingCancelsItsBriefs)
     EXPECT_EQ(events("brief.done")[0].fields->value("cancelled"), "true");
     EXPECT_FALSE(model.briefs().contains(m.id));
     settlePrep(m.id);
+}
+
+TEST_F(People, TheReauthenticationPathDropsHalfDoneRows)
+{
+    google.setEvents("primary", QJsonArray{});
+    auto &model = makePrep();
+    const Meeting m = meeting("sync", kst(3, 2, 15), {kim});
+    hold(kim);
+    model.generatePrep(m, false, true, false);
+    settlePrep(m.id);
+    ASSERT_TRUE(spinUntil([&] { return briefCalls.size() == 1; }));
+    ASSERT_TRUE(rowsOf(m.id)[0].isLoading);
+
+    tokens.failWith = std::make_exception_ptr(AuthError::reauthRequired());
+    await(model.refresh());
+    EXPECT_FALSE(model.briefs().contains(m.id));
+    // The ready note stays.
+    EXPECT_TRUE(stateOf(m.id)->isReady());
+    gates[kim].release();
+    drainEvents();
+    EXPECT_FALSE(model.briefs().contains(m.id));
+
+    // Back with the same account, showing the card makes the briefs again.
+    tokens.failWith = nullptr;
+    model.publishGoogleAccount(true, me, {});
+    model.ensureBriefs(m);
+    ASSERT_TRUE(spinUntil([&] { return model.briefs().contains(m.id) && !rowsOf(m.id)[0].isLoading; }));
+    EXPECT_EQ(rowsOf(m.id)[0].brief.headline, "Partner");
 }
 
 // The real attendee-brief service against the fake AI server.
