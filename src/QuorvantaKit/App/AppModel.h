@@ -235,6 +235,9 @@ public:
     // The version tag a prep note of the meeting must carry to be current.
     static QString prepVersionTag(const Meeting &meeting);
     static inline const QString noteEditsFileName = QStringLiteral("notes.json");
+    // The content of notes.json: meeting id to edit. Strict: one edit that
+    // does not decode fails the whole file (DecodingError).
+    static std::map<QString, NoteEdit> decodeNoteEdits(const JSONReader &reader);
     static constexpr qint64 noteEditKeepSeconds = 183 * 86400;
     static constexpr qint64 autoPrepWindowSeconds = 900;
 

@@ -23,7 +23,9 @@ void log(const QString &event, const Log::Fields &fields)
     Log::shared().write(Log::Level::info, Log::Category::notes, event, std::nullopt, fields);
 }
 
-std::map<QString, NoteEdit> decodeEdits(const JSONReader &reader)
+} // namespace
+
+std::map<QString, NoteEdit> AppModel::decodeNoteEdits(const JSONReader &reader)
 {
     std::map<QString, NoteEdit> edits;
     const QJsonObject object = reader.toObject();
@@ -31,8 +33,6 @@ std::map<QString, NoteEdit> decodeEdits(const JSONReader &reader)
         edits.emplace(it.key(), NoteEdit::fromJSON(JSONReader(it.value(), QStringList(reader.path()) << it.key())));
     return edits;
 }
-
-} // namespace
 
 QString AppModel::noteEditsPath() const
 {
@@ -45,7 +45,7 @@ void AppModel::loadNoteEdits()
     const QString path = noteEditsPath();
     std::map<QString, NoteEdit> stored;
     const bool read = StoredJSON::loadWith(path, Log::Category::notes,
-                                           [&stored](const JSONReader &reader) { stored = decodeEdits(reader); });
+                                           [&stored](const JSONReader &reader) { stored = decodeNoteEdits(reader); });
 
     QMap<QString, NoteEdit> edits;
     for (const auto &[id, edit] : stored)
@@ -113,7 +113,7 @@ bool AppModel::recoverNoteEdits()
     const QString path = noteEditsPath();
     std::map<QString, NoteEdit> stored;
     const bool read = StoredJSON::loadWith(path, Log::Category::notes,
-                                           [&stored](const JSONReader &reader) { stored = decodeEdits(reader); });
+                                           [&stored](const JSONReader &reader) { stored = decodeNoteEdits(reader); });
     if (!read && StoredJSON::isHeld(path))
         return true;
 
@@ -151,7 +151,7 @@ void AppModel::writeNoteEdits()
     for (auto it = m_noteEdits.cbegin(); it != m_noteEdits.cend(); ++it)
         object.insert(it.key(), it->toJSON());
     StoredJSON::saveDocument(QJsonDocument(object), path, Log::Category::notes, {},
-                             [](const JSONReader &reader) { (void)decodeEdits(reader); });
+                             [](const JSONReader &reader) { (void)decodeNoteEdits(reader); });
 }
 
 void AppModel::forgetNoteEdits()
