@@ -486,4 +486,15 @@
             <translation>이미지를 보낼 수 있도록 준비하지 못했습니다.</translation>
         </message>
     </context>
+    <context>
+        <name>AppModel</name>
+        <message>
+            <source>Offline. The note will be made when you're back online.</source>
+            <translation>오프라인 상태입니다. 다시 연결되면 노트를 만듭니다.</translation>
+        </message>
+        <message>
+            <source>Your saved note edits can't be read. New edits are kept until you quit but aren't saved.</source>
+            <translation>저장된 노트 편집 내용을 읽을 수 없습니다. 새 편집 내용은 앱을 종료할 때까지 유지되지만 저장되지 않습니다.</translation>
+        </message>
+    </context>
 </TS>

@@ -9,13 +9,18 @@
 #include "App/RepeatingTimers.h"
 #include "App/SlackConnecting.h"
 #include "App/UpdateRetrying.h"
+#include "Models/AutoPrepRetries.h"
+#include "Models/BriefItem.h"
 #include "Models/Meeting.h"
 #include "Models/NoteEdit.h"
+#include "Models/PrepState.h"
 #include "Models/ScheduleSnapshot.h"
 #include "Platform/ClockChangeSource.h"
 #include "Platform/DayChangeSource.h"
 #include "Platform/SleepWakeSource.h"
 #include "Platform/TimeZoneChangeSource.h"
+#include "Services/AI/KavriClient.h"
+#include "Services/AI/PrepNoteReader.h"
 #include "Services/Google/CalendarFetch.h"
 #include "Services/Google/PeopleDirectory.h"
 #include "Services/Search/SearchIndex.h"
@@ -82,6 +87,8 @@ class AppModel final : public QObject {
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
     // --- Properties: prep notes, note edits, people briefs ---
+    Q_PROPERTY(QMap<QString, PrepState> prep READ prep NOTIFY prepChanged)
+    Q_PROPERTY(QMap<QString, std::vector<BriefItem>> briefs READ briefs NOTIFY briefsChanged)
     // --- end: prep notes ---
     // --- Properties: search, travel, daily briefs ---
     // --- end: search, travel, daily briefs ---
@@ -134,6 +141,14 @@ public:
         std::shared_ptr<NetworkWatcher> network;
 
         // --- Collaborators: prep notes, note edits, people briefs ---
+        // The reader of a meeting for the people briefs; PrepNoteService::reader when empty.
+        std::function<QCoro::Task<PrepNoteReader>(Meeting)> prepReader;
+        // The language-model client of the people briefs; the configured AI server's when empty.
+        std::function<std::optional<KavriClient>()> kavriClient;
+        // One attendee's brief; AttendeeBriefService::brief with the signed-in account's lookups when empty.
+        std::function<QCoro::Task<AttendeeBrief>(Attendee, Meeting, PrepNoteReader, QString language,
+                                                 bool gmailAllowed, KavriClient, Async::Context)>
+            attendeeBrief;
         // --- end: prep notes ---
         // --- Collaborators: search, travel, daily briefs ---
         // --- end: search, travel, daily briefs ---
@@ -217,6 +232,38 @@ public:
     void publishGoogleAccount(bool signedIn, const std::optional<QString> &email, const QSet<QString> &scopes);
 
     // --- Operations: prep notes, note edits, people briefs ---
+    // The version tag a prep note of the meeting must carry to be current.
+    static QString prepVersionTag(const Meeting &meeting);
+    static inline const QString noteEditsFileName = QStringLiteral("notes.json");
+    // The content of notes.json: meeting id to edit. Strict: one edit that
+    // does not decode fails the whole file (DecodingError).
+    static std::map<QString, NoteEdit> decodeNoteEdits(const JSONReader &reader);
+    static constexpr qint64 noteEditKeepSeconds = 183 * 86400;
+    static constexpr qint64 autoPrepWindowSeconds = 900;
+
+    // Prep-note state by meeting id, and the people rows by meeting id.
+    const QMap<QString, PrepState> &prep() const { return m_prep; }
+    const QMap<QString, std::vector<BriefItem>> &briefs() const { return m_briefs; }
+
+    // Starts a prep note of the meeting (at most one generation per meeting
+    // runs); includePeople also starts its people briefs.
+    void generatePrep(const Meeting &meeting, bool force, bool includePeople, bool automatic);
+    // Seconds from now to the meeting's booked automatic retry (negative when
+    // overdue); none without one.
+    std::optional<qint64> prepRetryWait(const Meeting &meeting, const QDateTime &now) const;
+    // Forgets every prep note, people brief, failure and retry; the user's note edits stay.
+    void clearPrepNotes();
+    // Stores the user's edit of a meeting's note (or forgets it when the text
+    // is back to the generated one) and writes notes.json.
+    void saveNote(const Meeting &meeting, const QString &base, const QString &text);
+    // Prepares the note of the meeting the popover shows as next up.
+    void prepareNextUp(const Meeting &meeting);
+    // The meetings whose automatic retry is due and still wanted, in alert-key order.
+    std::vector<Meeting> takePrepRetries(const QDateTime &now);
+    // Starts the people briefs of a meeting whose card is shown, when it has none yet.
+    void ensureBriefs(const Meeting &meeting);
+    // The retry book, for the views and tests.
+    const AutoPrepRetries &autoPrepRetries() const { return m_autoPrepRetries; }
     // --- end: prep notes ---
 
     // --- Operations: search, travel, daily briefs ---
@@ -313,6 +360,8 @@ signals:
     void searchQueryChanged();
     void isSearchingChanged();
     // --- Signals: prep notes, note edits, people briefs ---
+    void prepChanged();
+    void briefsChanged();
     // --- end: prep notes ---
     // --- Signals: search, travel, daily briefs ---
     // --- end: search, travel, daily briefs ---
@@ -396,6 +445,40 @@ private:
     void forgetPrepState();
     // Account reset: forgets the note edits and deletes notes.json.
     void forgetNoteEdits();
+    // Re-authentication: cancels every prep-note and people-brief task; a
+    // meeting left loading gets back the state it had before.
+    void stopPrepTasks();
+
+    // Generation (AppModelPrep.cpp).
+    static QCoro::Task<void> generatePrepIn(QPointer<AppModel> self, Meeting meeting, bool force, bool automatic,
+                                            QString tag, QDateTime started, Async::CancelToken token);
+    static QCoro::Task<void> clearPrepNotesIn(QPointer<AppModel> self);
+    void prepSucceeded(const Meeting &meeting, const PrepNote &note, qint64 ms);
+    void prepFailed(const Meeting &meeting, bool force, bool automatic, const std::exception_ptr &error, qint64 ms);
+    // A run that ends without publishing: when it is still the meeting's
+    // current run, the meeting gets back its state from before the run.
+    void settleDiscardedPrep(const QString &meetingID, const Async::CancelToken &token);
+    void dropStalePrep(const std::vector<Meeting> &meetings, const QDateTime &now);
+    // The prep document of a note for search.
+    void indexPrepNote(const PrepNote &note, const Meeting &meeting);
+    void setPrep(const QString &meetingID, std::optional<PrepState> state);
+    void setBriefs(const QString &meetingID, std::optional<std::vector<BriefItem>> rows);
+    void setRegenerateFailure(const QString &meetingID, std::optional<QString> text);
+    void forgetRetriesOf(const QString &alertKey);
+
+    // Note edits (AppModelNotes.cpp).
+    void rebaseEdit(const QString &meetingID, const QString &newText);
+    void writeNoteEdits();
+    QString noteEditsPath() const;
+    static QString noteEditsUnreadableText();
+    // Reads an unreadable notes.json again and takes its edits back in;
+    // true while it still cannot be read.
+    bool recoverNoteEdits();
+
+    // People briefs (AppModelPeople.cpp).
+    void startBriefs(const Meeting &meeting, bool force);
+    std::optional<std::vector<AttendeeBrief>> finishedBriefs(const QString &meetingID) const;
+    static QCoro::Task<void> briefsIn(QPointer<AppModel> self, Meeting meeting, bool force, Async::CancelToken token);
     // --- end: prep notes ---
 
     // --- Search, travel, daily briefs (AppModelSearch.cpp, AppModelTravel.cpp, AppModelBrief.cpp) ---
@@ -502,6 +585,21 @@ private:
     QSet<QString> m_autoPrepAttempted;
 
     // --- State: prep notes, note edits, people briefs ---
+    QMap<QString, PrepState> m_prep;
+    QMap<QString, std::vector<BriefItem>> m_briefs;
+    QMap<QString, QString> m_prepVersions;
+    // The running (or last) generation of each meeting, and the state the
+    // meeting had before it started.
+    std::map<QString, Async::CancelToken> m_prepTasks;
+    std::map<QString, std::optional<PrepState>> m_prepBefore;
+    std::map<QString, Async::CancelToken> m_briefTasks;
+    AutoPrepRetries m_autoPrepRetries;
+    std::map<QString, Meeting> m_prepRetryMeetings;
+    // notes.json exists but could not be read: it is never written over.
+    bool m_noteEditsUnreadable = false;
+    // Meetings whose edit changed here while notes.json was unreadable: their
+    // edits in the file are older than the ones in memory.
+    QSet<QString> m_noteEditsChangedWhileUnreadable;
     // --- end: prep notes ---
     // --- State: search, travel, daily briefs ---
     // --- end: search, travel, daily briefs ---

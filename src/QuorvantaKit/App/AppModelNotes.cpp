@@ -1,9 +1,169 @@
 #include "App/AppModel.h"
 
+#include "Models/NoteDiff.h"
 #include "Support/Log.h"
+#include "Support/StoredJSON.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 // The user's edits of prep notes, kept in notes.json.
+//
+// The file follows noteEdits after every effective change. A notes.json that
+// exists but cannot be read is never written over: the edits in it are the
+// user's own words. While it stays unreadable new edits live in memory only
+// and the user is told; once it reads again its edits are taken back in.
 
-void AppModel::loadNoteEdits() {}
+namespace {
 
-void AppModel::forgetNoteEdits() {}
+void log(const QString &event, const Log::Fields &fields)
+{
+    Log::shared().write(Log::Level::info, Log::Category::notes, event, std::nullopt, fields);
+}
+
+} // namespace
+
+std::map<QString, NoteEdit> AppModel::decodeNoteEdits(const JSONReader &reader)
+{
+    std::map<QString, NoteEdit> edits;
+    const QJsonObject object = reader.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        edits.emplace(it.key(), NoteEdit::fromJSON(JSONReader(it.value(), QStringList(reader.path()) << it.key())));
+    return edits;
+}
+
+QString AppModel::noteEditsPath() const
+{
+    return QDir(m_deps.supportDirectory).filePath(noteEditsFileName);
+}
+
+void AppModel::loadNoteEdits()
+{
+    const QDateTime cutoff = m_deps.clock->now().addSecs(-noteEditKeepSeconds);
+    const QString path = noteEditsPath();
+    std::map<QString, NoteEdit> stored;
+    const bool read = StoredJSON::loadWith(path, Log::Category::notes,
+                                           [&stored](const JSONReader &reader) { stored = decodeNoteEdits(reader); });
+
+    QMap<QString, NoteEdit> edits;
+    for (const auto &[id, edit] : stored)
+        if (edit.editedAt > cutoff)
+            edits.insert(id, edit);
+    // Missing or moved aside as undecodable: an empty start. Present but
+    // unreadable: held, and the user hears of it.
+    m_noteEditsUnreadable = !read && StoredJSON::isHeld(path);
+    m_noteEditsChangedWhileUnreadable.clear();
+    if (m_noteEdits != edits) {
+        m_noteEdits = std::move(edits);
+        emit noteEditsChanged();
+    }
+    if (m_noteEditsUnreadable)
+        setErrorMessage(noteEditsUnreadableText());
+}
+
+QString AppModel::noteEditsUnreadableText()
+{
+    return tr("Your saved note edits can't be read. New edits are kept until you quit but aren't saved.");
+}
+
+void AppModel::saveNote(const Meeting &meeting, const QString &base, const QString &text)
+{
+    const QString trimmedText = text.trimmed();
+    if (base.trimmed() == trimmedText) {
+        if (!m_noteEdits.contains(meeting.id))
+            return;
+        m_noteEdits.remove(meeting.id);
+    } else {
+        if (!m_noteEdits.contains(meeting.id))
+            log(QStringLiteral("edit.created"),
+                {{QStringLiteral("meeting"), Log::ref(meeting.id)}, {QStringLiteral("fromScratch"), base.isEmpty()}});
+        m_noteEdits.insert(meeting.id,
+                           NoteEdit{meeting.id, meeting.title, base, trimmedText, m_deps.clock->now()});
+    }
+    emit noteEditsChanged();
+    if (m_noteEditsUnreadable)
+        m_noteEditsChangedWhileUnreadable.insert(meeting.id);
+    writeNoteEdits();
+    indexNotes({meeting.id});
+}
+
+void AppModel::rebaseEdit(const QString &meetingID, const QString &newText)
+{
+    const auto edit = m_noteEdits.constFind(meetingID);
+    if (edit == m_noteEdits.cend() || edit->base == newText)
+        return;
+    const std::optional<NoteEdit> rebased = NoteDiff::rebase(*edit, newText);
+    if (rebased)
+        m_noteEdits.insert(meetingID, *rebased);
+    else
+        m_noteEdits.remove(meetingID);
+    emit noteEditsChanged();
+    if (m_noteEditsUnreadable)
+        m_noteEditsChangedWhileUnreadable.insert(meetingID);
+    log(QStringLiteral("edit.rebased"),
+        {{QStringLiteral("meeting"), Log::ref(meetingID)}, {QStringLiteral("kept"), rebased.has_value()}});
+    indexNotes({meetingID});
+    writeNoteEdits();
+}
+
+bool AppModel::recoverNoteEdits()
+{
+    const QString path = noteEditsPath();
+    std::map<QString, NoteEdit> stored;
+    const bool read = StoredJSON::loadWith(path, Log::Category::notes,
+                                           [&stored](const JSONReader &reader) { stored = decodeNoteEdits(reader); });
+    if (!read && StoredJSON::isHeld(path))
+        return true;
+
+    // Readable again (or gone): the file's edits that were not changed here since come back.
+    const QDateTime cutoff = m_deps.clock->now().addSecs(-noteEditKeepSeconds);
+    bool merged = false;
+    for (const auto &[id, edit] : stored) {
+        if (m_noteEdits.contains(id) || m_noteEditsChangedWhileUnreadable.contains(id) || edit.editedAt <= cutoff)
+            continue;
+        m_noteEdits.insert(id, edit);
+        merged = true;
+    }
+    m_noteEditsUnreadable = false;
+    m_noteEditsChangedWhileUnreadable.clear();
+    if (m_errorMessage == noteEditsUnreadableText())
+        setErrorMessage(std::nullopt);
+    if (merged) {
+        emit noteEditsChanged();
+        indexNotes(m_noteEdits.keys());
+    }
+    return false;
+}
+
+void AppModel::writeNoteEdits()
+{
+    const QString path = noteEditsPath();
+    if (m_noteEditsUnreadable && recoverNoteEdits()) {
+        Log::shared().write(Log::Level::warning, Log::Category::notes, QStringLiteral("edit.save_refused"),
+                            std::nullopt, {{QStringLiteral("file"), noteEditsFileName}});
+        setErrorMessage(noteEditsUnreadableText());
+        return;
+    }
+
+    QJsonObject object;
+    for (auto it = m_noteEdits.cbegin(); it != m_noteEdits.cend(); ++it)
+        object.insert(it.key(), it->toJSON());
+    StoredJSON::saveDocument(QJsonDocument(object), path, Log::Category::notes, {},
+                             [](const JSONReader &reader) { (void)decodeNoteEdits(reader); });
+}
+
+void AppModel::forgetNoteEdits()
+{
+    if (!m_noteEdits.isEmpty()) {
+        m_noteEdits.clear();
+        emit noteEditsChanged();
+    }
+    // A failed deletion is ignored: the account's edits are gone from memory.
+    QFile::remove(noteEditsPath());
+    m_noteEditsUnreadable = false;
+    m_noteEditsChangedWhileUnreadable.clear();
+    if (m_errorMessage == noteEditsUnreadableText())
+        setErrorMessage(std::nullopt);
+}

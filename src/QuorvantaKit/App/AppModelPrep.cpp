@@ -1,23 +1,489 @@
 #include "App/AppModel.h"
 
+#include "Models/NoteDiff.h"
+#include "Services/AI/PrepNoteService.h"
 #include "Support/Log.h"
+#include "Support/TextCut.h"
+
+#include <algorithm>
+#include <utility>
 
 // Prep-note orchestration: per-meeting state, generation, reconcile, cached notes.
+//
+// A generation runs in a task of its own under a token kept in m_prepTasks;
+// its result is published only while the meeting's version tag and the
+// signed-in account are still those it started with. A run that ends without
+// publishing (a discarded note, a cancellation) never leaves its meeting
+// loading: while it is still the meeting's current run, the meeting gets back
+// the state it had before the run.
 
-std::optional<QString> AppModel::prepText(const QString &) const
+namespace {
+
+void log(Log::Level level, const QString &event, const Log::Fields &fields = {},
+         const std::optional<QString> &message = std::nullopt)
 {
-    return std::nullopt;
+    Log::shared().write(level, Log::Category::prep, event, message, fields);
 }
 
-void AppModel::reconcilePrep(const std::vector<Meeting> &) {}
-
-QCoro::Task<void> AppModel::loadCachedPrepNotes(std::optional<std::vector<Meeting>>)
+QString meetingRef(const QString &id)
 {
+    return Log::ref(id);
+}
+
+} // namespace
+
+QString AppModel::prepVersionTag(const Meeting &meeting)
+{
+    return meeting.prepVersion() + PrepNote::versionSuffix;
+}
+
+// ---- Generation ----
+
+void AppModel::generatePrep(const Meeting &meeting, bool force, bool includePeople, bool automatic)
+{
+    // A changed meeting has its running task cancelled and its state cleared here.
+    reconcilePrep({meeting});
+    const auto current = m_prep.constFind(meeting.id);
+    if (current != m_prep.cend() && current->isLoading())
+        return;
+    if (!automatic)
+        forgetRetriesOf(meeting.alertKey());
+
+    const QString tag = prepVersionTag(meeting);
+    std::optional<PrepState> before;
+    if (current != m_prep.cend())
+        before = *current;
+    m_prepBefore[meeting.id] = before;
+
+    setRegenerateFailure(meeting.id, std::nullopt);
+    setPrep(meeting.id, PrepState::loading());
+    if (includePeople)
+        startBriefs(meeting, force);
+
+    log(Log::Level::info, QStringLiteral("generate.start"),
+        {{QStringLiteral("meeting"), meetingRef(meeting.id)},
+         {QStringLiteral("force"), force},
+         {QStringLiteral("edited"), m_noteEdits.contains(meeting.id)}});
+
+    const QDateTime started = m_deps.clock->now();
+    const Async::CancelToken token = m_lifetime.child();
+    m_prepTasks[meeting.id] = token;
+    Async::startVoid(generatePrepIn(QPointer<AppModel>(this), meeting, force, automatic, tag, started, token));
+}
+
+QCoro::Task<void> AppModel::generatePrepIn(QPointer<AppModel> self, Meeting meeting, bool force, bool automatic,
+                                           QString tag, QDateTime started, Async::CancelToken token)
+{
+    const QString op = QStringLiteral("prep-") + meetingRef(meeting.id);
+
+    std::optional<QString> readerNotes;
+    if (const auto edit = self->m_noteEdits.constFind(meeting.id); edit != self->m_noteEdits.cend())
+        readerNotes = NoteDiff::userSentences(edit->base, edit->text).join(QLatin1Char('\n'));
+    const std::optional<QString> account = self->m_googleEmail;
+    PrepNoteService *service = self->m_deps.prepNotes;
+
+    std::optional<PrepNote> note;
+    std::exception_ptr error;
+    try {
+        const Async::Context context(token, op);
+        auto asking = service->note(meeting, force, readerNotes, context);
+        note.emplace(co_await std::move(asking));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    const Log::OpBinding binding(op);
+    const qint64 ms = started.msecsTo(self->m_deps.clock->now());
+    const auto versionHolds = [&] {
+        const auto seen = self->m_prepVersions.constFind(meeting.id);
+        return seen != self->m_prepVersions.cend() && *seen == tag;
+    };
+
+    if (note) {
+        const bool holds = !token.isCancelled() && versionHolds() && self->m_isGoogleSignedIn &&
+                           self->m_googleEmail == account;
+        if (!holds) {
+            log(Log::Level::info, QStringLiteral("generate.discarded"),
+                {{QStringLiteral("reason"), QStringLiteral("account_changed")}});
+            self->settleDiscardedPrep(meeting.id, token);
+            co_return;
+        }
+        self->prepSucceeded(meeting, *note, ms);
+        co_return;
+    }
+
+    if (token.isCancelled() || !versionHolds()) {
+        self->settleDiscardedPrep(meeting.id, token);
+        co_return;
+    }
+    self->prepFailed(meeting, force, automatic, error, ms);
+}
+
+void AppModel::prepSucceeded(const Meeting &meeting, const PrepNote &note, qint64 ms)
+{
+    m_prepBefore.erase(meeting.id);
+    forgetRetriesOf(meeting.alertKey());
+    setPrep(meeting.id, PrepState::ready(note));
+    indexPrepNote(note, meeting);
+
+    Log::Fields fields{{QStringLiteral("meeting"), meetingRef(meeting.id)},
+                       {QStringLiteral("ms"), ms},
+                       {QStringLiteral("emails"), note.emailCount},
+                       {QStringLiteral("slack"), note.slackCount},
+                       {QStringLiteral("chars"), qlonglong(TextCut::characterCount(note.text))}};
+    if (!note.warnings.isEmpty())
+        fields.insert(QStringLiteral("warnings"), qlonglong(note.warnings.size()));
+    log(Log::Level::info, QStringLiteral("generate.ok"), fields);
+
+    rebaseEdit(meeting.id, note.text);
+    if (auto people = finishedBriefs(meeting.id))
+        m_deps.prepNotes->storePeople(std::move(*people), meeting);
+}
+
+void AppModel::prepFailed(const Meeting &meeting, bool force, bool automatic, const std::exception_ptr &error,
+                          qint64 ms)
+{
+    std::optional<PrepState> before;
+    if (const auto it = m_prepBefore.find(meeting.id); it != m_prepBefore.end()) {
+        before = it->second;
+        m_prepBefore.erase(it);
+    }
+
+    const bool offline = Log::isNoNetwork(error);
+    const QString description = Log::message(error);
+    Log::Fields fields{{QStringLiteral("meeting"), meetingRef(meeting.id)}, {QStringLiteral("ms"), ms}};
+    if (offline)
+        fields.insert(QStringLiteral("offline"), true);
+    log(offline ? Log::Level::warning : Log::Level::error, QStringLiteral("generate.failed"),
+        Log::withError(fields, error), description);
+
+    // A failed regeneration keeps the note on screen and says why beside it.
+    if (force && before && before->isReady()) {
+        setPrep(meeting.id, *before);
+        setRegenerateFailure(meeting.id, description);
+        log(Log::Level::notice, QStringLiteral("regenerate.kept_previous"),
+            {{QStringLiteral("meeting"), meetingRef(meeting.id)}, {QStringLiteral("offline"), offline}});
+        return;
+    }
+
+    const QDateTime now = m_deps.clock->now();
+    bool scheduled = false;
+    if ((automatic || offline) && meeting.start > now) {
+        if (m_autoPrepRetries.failed(meeting.alertKey(), error, now)) {
+            m_prepRetryMeetings[meeting.alertKey()] = meeting;
+            scheduled = true;
+        }
+    }
+    const QString text =
+        scheduled && offline ? tr("Offline. The note will be made when you're back online.") : description;
+    setPrep(meeting.id, PrepState::failed(text));
+
+    if (scheduled) {
+        Log::Fields retry{{QStringLiteral("meeting"), meetingRef(meeting.id)},
+                          {QStringLiteral("offline"), offline},
+                          {QStringLiteral("automatic"), automatic}};
+        if (const auto wait = prepRetryWait(meeting, now))
+            retry.insert(QStringLiteral("in_s"), *wait);
+        log(Log::Level::notice, QStringLiteral("auto.retry_scheduled"), retry);
+    }
+}
+
+void AppModel::settleDiscardedPrep(const QString &meetingID, const Async::CancelToken &token)
+{
+    const auto task = m_prepTasks.find(meetingID);
+    if (task == m_prepTasks.end() || !(task->second == token))
+        return;
+    std::optional<PrepState> before;
+    if (const auto it = m_prepBefore.find(meetingID); it != m_prepBefore.end()) {
+        before = it->second;
+        m_prepBefore.erase(it);
+    }
+    const auto state = m_prep.constFind(meetingID);
+    if (state != m_prep.cend() && state->isLoading())
+        setPrep(meetingID, before);
+}
+
+std::optional<qint64> AppModel::prepRetryWait(const Meeting &meeting, const QDateTime &now) const
+{
+    const auto due = m_autoPrepRetries.due.find(meeting.alertKey());
+    if (due == m_autoPrepRetries.due.end())
+        return std::nullopt;
+    // Whole seconds, truncated toward zero.
+    return now.msecsTo(due->second) / 1000;
+}
+
+// ---- Reconcile, stale notes, cache ----
+
+void AppModel::reconcilePrep(const std::vector<Meeting> &meetings)
+{
+    for (const auto &meeting : meetings) {
+        const QString tag = prepVersionTag(meeting);
+        std::optional<QString> previous;
+        if (const auto seen = m_prepVersions.constFind(meeting.id); seen != m_prepVersions.cend())
+            previous = *seen;
+        else if (const auto state = m_prep.constFind(meeting.id); state != m_prep.cend() && state->isReady())
+            previous = state->note()->version;
+        m_prepVersions.insert(meeting.id, tag);
+        if (!previous || *previous == tag)
+            continue;
+
+        if (const auto task = m_prepTasks.find(meeting.id); task != m_prepTasks.end()) {
+            task->second.cancel();
+            m_prepTasks.erase(task);
+        }
+        m_prepBefore.erase(meeting.id);
+        if (const auto task = m_briefTasks.find(meeting.id); task != m_briefTasks.end()) {
+            task->second.cancel();
+            m_briefTasks.erase(task);
+        }
+        setPrep(meeting.id, std::nullopt);
+        setBriefs(meeting.id, std::nullopt);
+        setRegenerateFailure(meeting.id, std::nullopt);
+        m_autoPrepAttempted.remove(meeting.alertKey());
+
+        // Retries booked under an earlier start of the same meeting go too.
+        QStringList keys;
+        for (const auto &[key, booked] : m_prepRetryMeetings)
+            if (booked.id == meeting.id)
+                keys.append(key);
+        for (const auto &key : keys)
+            forgetRetriesOf(key);
+        m_autoPrepRetries.forget(meeting.alertKey());
+
+        log(Log::Level::info, QStringLiteral("cache.invalidated"),
+            {{QStringLiteral("meeting"), meetingRef(meeting.id)}, {QStringLiteral("reason"), QStringLiteral("event_changed")}});
+    }
+}
+
+void AppModel::dropStalePrep(const std::vector<Meeting> &meetings, const QDateTime &now)
+{
+    for (const auto &meeting : meetings) {
+        const auto state = m_prep.constFind(meeting.id);
+        if (state == m_prep.cend() || !state->isReady())
+            continue;
+        const QDateTime dayStart = startOfDay(meeting.start);
+        if (!(state->note()->generatedAt < dayStart && now >= dayStart && now < meeting.end))
+            continue;
+        setPrep(meeting.id, std::nullopt);
+        setBriefs(meeting.id, std::nullopt);
+        setRegenerateFailure(meeting.id, std::nullopt);
+        m_autoPrepAttempted.remove(meeting.alertKey());
+        log(Log::Level::info, QStringLiteral("cache.invalidated"),
+            {{QStringLiteral("meeting"), meetingRef(meeting.id)},
+             {QStringLiteral("reason"), QStringLiteral("made_before_meeting_day")}});
+    }
+}
+
+QCoro::Task<void> AppModel::loadCachedPrepNotes(std::optional<std::vector<Meeting>> meetings)
+{
+    // The service answers from memory: nothing here suspends, so the whole
+    // pass runs before anything else on the main thread.
+    const std::vector<Meeting> list = meetings ? std::move(*meetings) : m_meetings;
+    // An unreadable notes.json is tried again with every pass.
+    if (m_noteEditsUnreadable && recoverNoteEdits() && !m_errorMessage)
+        setErrorMessage(noteEditsUnreadableText());
+    reconcilePrep(list);
+    dropStalePrep(list, m_deps.clock->now());
+    for (const auto &meeting : list) {
+        if (m_prep.contains(meeting.id))
+            continue;
+        const auto note = m_deps.prepNotes->cached(meeting, m_deps.clock->now());
+        if (!note)
+            continue;
+        const auto seen = m_prepVersions.constFind(meeting.id);
+        if (seen == m_prepVersions.cend() || *seen != note->version)
+            continue;
+        setPrep(meeting.id, PrepState::ready(*note));
+        indexPrepNote(*note, meeting);
+        rebaseEdit(meeting.id, note->text);
+        if (!m_briefs.contains(meeting.id) && note->people) {
+            std::vector<BriefItem> rows;
+            for (const auto &brief : *note->people)
+                rows.push_back(BriefItem{brief, false});
+            setBriefs(meeting.id, std::move(rows));
+        }
+    }
     co_return;
 }
 
-void AppModel::dropFailedPrep() {}
+std::optional<QString> AppModel::prepText(const QString &meetingID) const
+{
+    if (const auto edit = m_noteEdits.constFind(meetingID); edit != m_noteEdits.cend())
+        return edit->text;
+    if (const auto state = m_prep.constFind(meetingID); state != m_prep.cend() && state->isReady())
+        return state->note()->text;
+    return std::nullopt;
+}
 
-void AppModel::cancelPrepWork() {}
+void AppModel::indexPrepNote(const PrepNote &, const Meeting &)
+{
+    // The prep document of a note is written by the search orchestration
+    // (index(note:meeting:)); this is the one place a published note reaches it.
+}
 
-void AppModel::forgetPrepState() {}
+// ---- Clearing ----
+
+void AppModel::clearPrepNotes()
+{
+    for (auto &[id, token] : m_prepTasks)
+        token.cancel();
+    m_prepTasks.clear();
+    m_prepBefore.clear();
+    for (auto &[id, token] : m_briefTasks)
+        token.cancel();
+    m_briefTasks.clear();
+    Async::startVoid(clearPrepNotesIn(QPointer<AppModel>(this)));
+}
+
+QCoro::Task<void> AppModel::clearPrepNotesIn(QPointer<AppModel> self)
+{
+    self->m_deps.prepNotes->clear();
+    const std::shared_ptr<SearchIndex> index = self->m_deps.searchIndex;
+    co_await index->removeGenerated();
+    if (!self)
+        co_return;
+    if (!self->m_prep.isEmpty()) {
+        self->m_prep.clear();
+        emit self->prepChanged();
+    }
+    if (!self->m_briefs.isEmpty()) {
+        self->m_briefs.clear();
+        emit self->briefsChanged();
+    }
+    if (!self->m_regenerateFailures.isEmpty()) {
+        self->m_regenerateFailures.clear();
+        emit self->regenerateFailuresChanged();
+    }
+    self->m_autoPrepAttempted.clear();
+    self->resetPrepRetries(std::nullopt);
+}
+
+void AppModel::dropFailedPrep()
+{
+    if (!m_hasKavriKey)
+        return;
+    bool changed = false;
+    for (auto it = m_prep.begin(); it != m_prep.end();) {
+        if (it->isFailed()) {
+            it = m_prep.erase(it);
+            changed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (changed)
+        emit prepChanged();
+}
+
+void AppModel::cancelPrepWork()
+{
+    for (auto &[id, token] : m_prepTasks)
+        token.cancel();
+    m_prepTasks.clear();
+    m_prepBefore.clear();
+    for (auto &[id, token] : m_briefTasks)
+        token.cancel();
+    m_briefTasks.clear();
+    m_prepVersions.clear();
+}
+
+void AppModel::forgetPrepState()
+{
+    if (!m_briefs.isEmpty()) {
+        m_briefs.clear();
+        emit briefsChanged();
+    }
+    m_autoPrepAttempted.clear();
+    resetPrepRetries(std::nullopt);
+    if (!m_prep.isEmpty()) {
+        m_prep.clear();
+        emit prepChanged();
+    }
+    if (!m_regenerateFailures.isEmpty()) {
+        m_regenerateFailures.clear();
+        emit regenerateFailuresChanged();
+    }
+}
+
+void AppModel::stopPrepTasks()
+{
+    // Taken out first: the change signals below may start new work.
+    const auto prepTasks = std::exchange(m_prepTasks, {});
+    auto before = std::exchange(m_prepBefore, {});
+    const auto briefTasks = std::exchange(m_briefTasks, {});
+
+    // Each meeting a cancelled run left loading gets back what it showed before.
+    for (const auto &[id, token] : prepTasks) {
+        token.cancel();
+        const auto state = m_prep.constFind(id);
+        if (state == m_prep.cend() || !state->isLoading())
+            continue;
+        const auto previous = before.find(id);
+        setPrep(id, previous != before.end() ? previous->second : std::nullopt);
+    }
+
+    // People lists a cancelled run left half done are dropped, so that
+    // showing the card starts them again.
+    for (const auto &[id, token] : briefTasks) {
+        token.cancel();
+        const auto rows = m_briefs.constFind(id);
+        if (rows != m_briefs.cend() &&
+            std::any_of(rows->begin(), rows->end(), [](const BriefItem &row) { return row.isLoading; }))
+            setBriefs(id, std::nullopt);
+    }
+}
+
+// ---- Setters ----
+
+void AppModel::setPrep(const QString &meetingID, std::optional<PrepState> state)
+{
+    const auto it = m_prep.find(meetingID);
+    if (!state) {
+        if (it == m_prep.end())
+            return;
+        m_prep.erase(it);
+    } else {
+        if (it != m_prep.end() && *it == *state)
+            return;
+        m_prep.insert(meetingID, std::move(*state));
+    }
+    emit prepChanged();
+}
+
+void AppModel::setBriefs(const QString &meetingID, std::optional<std::vector<BriefItem>> rows)
+{
+    const auto it = m_briefs.find(meetingID);
+    if (!rows) {
+        if (it == m_briefs.end())
+            return;
+        m_briefs.erase(it);
+    } else {
+        if (it != m_briefs.end() && *it == *rows)
+            return;
+        m_briefs.insert(meetingID, std::move(*rows));
+    }
+    emit briefsChanged();
+}
+
+void AppModel::setRegenerateFailure(const QString &meetingID, std::optional<QString> text)
+{
+    const auto it = m_regenerateFailures.find(meetingID);
+    if (!text) {
+        if (it == m_regenerateFailures.end())
+            return;
+        m_regenerateFailures.erase(it);
+    } else {
+        if (it != m_regenerateFailures.end() && *it == *text)
+            return;
+        m_regenerateFailures.insert(meetingID, *text);
+    }
+    emit regenerateFailuresChanged();
+}
+
+void AppModel::forgetRetriesOf(const QString &alertKey)
+{
+    m_autoPrepRetries.forget(alertKey);
+    m_prepRetryMeetings.erase(alertKey);
+}

@@ -188,6 +188,7 @@ void AppModel::refreshFailed(const std::exception_ptr &error)
 {
     if (isReauthRequired(error)) {
         log(Log::Level::warning, Log::Category::auth, QStringLiteral("google.reauth_required"));
+        stopPrepTasks();
         if (m_isGoogleSignedIn) {
             m_isGoogleSignedIn = false;
             emit isGoogleSignedInChanged();

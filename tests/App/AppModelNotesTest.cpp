@@ -1,0 +1,294 @@
+#include "AppModelPrepFixture.h"
+
+#include "Support/StoredJSON.h"
+
+#include <QJsonDocument>
+
+using namespace AppTest;
+
+namespace {
+
+class Notes : public PrepModelTest {
+protected:
+    void TearDown() override
+    {
+        StoredJSON::setFileReaderForTesting({});
+        PrepModelTest::TearDown();
+    }
+
+    QString notesPath() const { return dir.filePath("notes.json"); }
+
+    QJsonObject storedEdits() const
+    {
+        QFile file(notesPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    void writeEdits(const QJsonObject &object) const
+    {
+        QFile file(notesPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(object).toJson());
+    }
+
+    static QJsonObject editJSON(const QString &id, const QString &text, const QDateTime &at)
+    {
+        return NoteEdit{id, id, QStringLiteral("Base."), text, at}.toJSON();
+    }
+
+    // A model started as at launch (signed out, so no refresh runs).
+    AppModel &launch()
+    {
+        model = std::make_unique<AppModel>(prepDeps());
+        model->start();
+        drainEvents();
+        return *model;
+    }
+
+    // Reads notes.json as failing with EACCES; every other file as it is.
+    void makeNotesUnreadable()
+    {
+        const QString path = notesPath();
+        StoredJSON::setFileReaderForTesting([path](const QString &file) {
+            StoredJSON::ReadOutcome out;
+            if (file == path) {
+                out.status = StoredJSON::ReadOutcome::Status::failed;
+                out.posixCode = EACCES;
+                return out;
+            }
+            QFile f(file);
+            if (!f.exists()) {
+                out.status = StoredJSON::ReadOutcome::Status::missing;
+            } else if (!f.open(QIODevice::ReadOnly)) {
+                out.status = StoredJSON::ReadOutcome::Status::failed;
+                out.posixCode = EIO;
+            } else {
+                out.bytes = f.readAll();
+            }
+            return out;
+        });
+    }
+};
+
+TEST_F(Notes, SavingStoresTrimmedTextAndForgetsEditsBackAtTheBase)
+{
+    auto &model = makePrep();
+    const Meeting m = meeting("sync", kst(3, 2, 15));
+
+    // Nothing changed and no edit: nothing is written or logged.
+    model.saveNote(m, QStringLiteral("Base."), QStringLiteral("  Base.\n"));
+    EXPECT_FALSE(QFile::exists(notesPath()));
+    EXPECT_TRUE(events("edit.created").empty());
+
+    model.saveNote(m, QStringLiteral("Base. "), QStringLiteral("\nBase. Bring the slides.\n"));
+    ASSERT_TRUE(model.noteEdits().contains(m.id));
+    const NoteEdit first = model.noteEdits().value(m.id);
+    EXPECT_EQ(first.base, "Base. ");
+    EXPECT_EQ(first.text, "Base. Bring the slides.");
+    EXPECT_EQ(first.meetingTitle, "sync");
+    EXPECT_EQ(first.editedAt, clock->now());
+    EXPECT_EQ(storedEdits().value(m.id).toObject().value("text").toString(), "Base. Bring the slides.");
+
+    clock->advance(std::chrono::minutes(5));
+    model.saveNote(m, QStringLiteral("Base. "), QStringLiteral("Base. Bring the new slides."));
+    EXPECT_EQ(model.noteEdits().value(m.id).editedAt, clock->now());
+    const auto created = events("edit.created");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].fields->value("fromScratch"), "false");
+
+    // Back to the generated text (surrounding blanks aside): the edit goes, the file follows.
+    model.saveNote(m, QStringLiteral("Base. "), QStringLiteral(" Base.\n"));
+    EXPECT_FALSE(model.noteEdits().contains(m.id));
+    EXPECT_TRUE(QFile::exists(notesPath()));
+    EXPECT_TRUE(storedEdits().isEmpty());
+}
+
+TEST_F(Notes, FromScratchOnlyForAnEmptyBase)
+{
+    auto &model = makePrep();
+    model.saveNote(meeting("a", kst(3, 2, 15)), QString(), QStringLiteral("Mine."));
+    model.saveNote(meeting("b", kst(3, 2, 16)), QStringLiteral("  "), QStringLiteral("Mine."));
+    const auto created = events("edit.created");
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0].fields->value("fromScratch"), "true");
+    EXPECT_EQ(created[1].fields->value("fromScratch"), "false");
+}
+
+TEST_F(Notes, ARegeneratedNoteCarriesTheUsersSentences)
+{
+    auto &model = makePrep();
+    const Meeting m = meeting("sync", kst(3, 2, 15));
+    model.generatePrep(m, false, false, false);
+    settlePrep(m.id);
+    model.saveNote(m, QStringLiteral("Note for sync."), QStringLiteral("Note for sync. Ask about the budget."));
+
+    outcomes.push_back({QStringLiteral("A fresh note."), nullptr});
+    model.generatePrep(m, true, false, false);
+    settlePrep(m.id);
+    // The user's own sentence went into the prompt, and onto the new note.
+    EXPECT_EQ(readerNotesSeen.back(), "Ask about the budget.");
+    const NoteEdit rebased = model.noteEdits().value(m.id);
+    EXPECT_EQ(rebased.base, "A fresh note.");
+    EXPECT_EQ(rebased.text, "A fresh note.\n\nAsk about the budget.");
+    EXPECT_EQ(storedEdits().value(m.id).toObject().value("text").toString(), rebased.text);
+    const auto logged = events("edit.rebased");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].fields->value("kept"), "true");
+
+    // The same text again changes nothing.
+    outcomes.push_back({QStringLiteral("A fresh note."), nullptr});
+    model.generatePrep(m, true, false, false);
+    settlePrep(m.id);
+    EXPECT_EQ(events("edit.rebased").size(), 1u);
+
+    // Onto an empty note only the user's sentences are left.
+    outcomes.push_back({QString(), nullptr});
+    model.generatePrep(m, true, false, false);
+    settlePrep(m.id);
+    EXPECT_EQ(model.noteEdits().value(m.id).text, "Ask about the budget.");
+}
+
+TEST_F(Notes, AnEditWithoutOwnSentencesGoesWithTheRebase)
+{
+    auto &model = makePrep();
+    const Meeting m = meeting("sync", kst(3, 2, 15));
+    outcomes.push_back({QStringLiteral("One. Two."), nullptr});
+    model.generatePrep(m, false, false, false);
+    settlePrep(m.id);
+    // The user only deleted a sentence.
+    model.saveNote(m, QStringLiteral("One. Two."), QStringLiteral("One."));
+    ASSERT_TRUE(model.noteEdits().contains(m.id));
+
+    outcomes.push_back({QStringLiteral("Three."), nullptr});
+    model.generatePrep(m, true, false, false);
+    settlePrep(m.id);
+    EXPECT_FALSE(model.noteEdits().contains(m.id));
+    EXPECT_TRUE(storedEdits().isEmpty());
+    EXPECT_EQ(events("edit.rebased").back().fields->value("kept"), "false");
+}
+
+TEST_F(Notes, EditsOlderThanHalfAYearAreDroppedAtLaunch)
+{
+    const QDateTime now = clock->now();
+    const qint64 keep = 183 * 86400;
+    writeEdits(QJsonObject{{"primary|old", editJSON("primary|old", "Old.", now.addSecs(-keep))},
+                           {"primary|kept", editJSON("primary|kept", "Kept.", now.addSecs(-keep + 1))}});
+    auto &model = launch();
+    EXPECT_EQ(model.noteEdits().keys(), QStringList{"primary|kept"});
+    // Loading writes nothing.
+    EXPECT_TRUE(storedEdits().contains("primary|old"));
+}
+
+TEST_F(Notes, AnUnreadableFileIsNeverWrittenOver)
+{
+    writeEdits(QJsonObject{{"primary|a", editJSON("primary|a", "Base. Mine.", clock->now())}});
+    QFile file(notesPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    file.close();
+
+    makeNotesUnreadable();
+    auto &model = launch();
+    EXPECT_TRUE(model.noteEdits().isEmpty());
+    ASSERT_TRUE(model.errorMessage().has_value());
+    const QString told = *model.errorMessage();
+
+    // A new edit stays in memory; the file keeps the earlier edits.
+    model.saveNote(meeting("b", kst(3, 2, 15)), QStringLiteral("Base."), QStringLiteral("Base. New."));
+    EXPECT_TRUE(model.noteEdits().contains("primary|b"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), original);
+    file.close();
+    EXPECT_EQ(model.errorMessage(), told);
+
+    // Readable again: the next save takes the file's edits back in and writes both.
+    StoredJSON::setFileReaderForTesting({});
+    model.saveNote(meeting("b", kst(3, 2, 15)), QStringLiteral("Base."), QStringLiteral("Base. Newer."));
+    EXPECT_EQ(model.noteEdits().keys(), (QStringList{"primary|a", "primary|b"}));
+    EXPECT_EQ(storedEdits().keys(), (QStringList{"primary|a", "primary|b"}));
+    EXPECT_EQ(storedEdits().value("primary|b").toObject().value("text").toString(), "Base. Newer.");
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+}
+
+TEST_F(Notes, TheUnreadableNoticeOutlastsRefreshesUntilTheFileReadsAgain)
+{
+    writeEdits(QJsonObject{{"primary|a", editJSON("primary|a", "Base. Mine.", clock->now())}});
+    makeNotesUnreadable();
+    google.setEvents("primary", QJsonArray{});
+    account->signedIn = true;
+    account->address = me;
+    auto &model = launch();
+    settle();
+    ASSERT_TRUE(model.lastRefresh().has_value());
+    EXPECT_EQ(model.errorMessage(), "Your saved note edits can't be read. New edits are kept until you quit but aren't saved.");
+
+    StoredJSON::setFileReaderForTesting({});
+    await(model.refresh());
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    EXPECT_EQ(model.noteEdits().keys(), QStringList{"primary|a"});
+}
+
+TEST_F(Notes, AMissingOrUndecodableFileIsAnEmptyStart)
+{
+    {
+        auto &model = launch();
+        EXPECT_TRUE(model.noteEdits().isEmpty());
+        EXPECT_EQ(model.errorMessage(), std::nullopt);
+    }
+    QFile file(notesPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ not json");
+    file.close();
+    model.reset();
+    auto &model = launch();
+    EXPECT_TRUE(model.noteEdits().isEmpty());
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    model.saveNote(meeting("a", kst(3, 2, 15)), QStringLiteral("Base."), QStringLiteral("Base. Mine."));
+    EXPECT_TRUE(storedEdits().contains("primary|a"));
+}
+
+// The user's own words survive a regeneration, a relaunch, a failed
+// regeneration and signing out and in again with the same account.
+TEST_F(Notes, TheUsersWordsAreNeverLost)
+{
+    const Meeting m = meeting("sync", kst(3, 2, 15));
+    {
+        auto &model = makePrep();
+        model.generatePrep(m, false, false, false);
+        settlePrep(m.id);
+        model.saveNote(m, QStringLiteral("Note for sync."), QStringLiteral("Note for sync.\nCall Jun first."));
+        outcomes.push_back({QStringLiteral("Second note."), nullptr});
+        model.generatePrep(m, true, false, false);
+        settlePrep(m.id);
+        EXPECT_EQ(model.noteEdits().value(m.id).text, "Second note.\n\nCall Jun first.");
+    }
+
+    // Relaunch: the edit comes back from notes.json.
+    model.reset();
+    account->signedIn = true;
+    account->address = me;
+    auto &relaunched = launch();
+    settle();
+    ASSERT_TRUE(relaunched.noteEdits().contains(m.id));
+    EXPECT_EQ(relaunched.noteEdits().value(m.id).text, "Second note.\n\nCall Jun first.");
+
+    // A failed regeneration leaves the edit alone.
+    outcomes.push_back({std::nullopt, serverError(500)});
+    relaunched.generatePrep(m, true, false, false);
+    settlePrep(m.id);
+    EXPECT_EQ(relaunched.noteEdits().value(m.id).text, "Second note.\n\nCall Jun first.");
+    EXPECT_EQ(readerNotesSeen.back(), "Call Jun first.");
+
+    // Signed out by an expired session and back with the same account.
+    relaunched.publishGoogleAccount(false, std::nullopt, {});
+    relaunched.publishGoogleAccount(true, me, {});
+    outcomes.push_back({QStringLiteral("Third note."), nullptr});
+    relaunched.generatePrep(m, true, false, false);
+    settlePrep(m.id);
+    EXPECT_EQ(relaunched.noteEdits().value(m.id).text, "Third note.\n\nCall Jun first.");
+    EXPECT_EQ(storedEdits().value(m.id).toObject().value("text").toString(), "Third note.\n\nCall Jun first.");
+}
+
+} // namespace
