@@ -487,6 +487,9 @@ private:
     // Account reset: forgets the travel warnings.
     void forgetTravelWarnings();
 
+    // Tests reach the private indexing and brief hooks through this.
+    friend struct AppModelSearchPeer;
+
     static QCoro::Task<void> searchIn(QPointer<AppModel> self, Async::CancelToken token, QString query);
     static QCoro::Task<void> answerIn(QPointer<AppModel> self, Async::CancelToken token, QString question,
                                       std::shared_ptr<SearchModel> model);
