@@ -171,6 +171,18 @@ protected:
         d.systemQuiet = [this] { return quiet; };
         return d;
     }
+    void TearDown() override
+    {
+        AppModelTest::TearDown();
+        // Builders still waiting end now; their runs find the model gone.
+        for (auto &call : briefs.calls)
+            if (!call.answer->isDone())
+                call.answer->finish(generated(QStringLiteral("2026-01-01")));
+        for (auto &call : travel.calls)
+            if (!call.answer->isDone())
+                call.answer->finish({});
+        drainEvents();
+    }
     AppModel &make()
     {
         model = std::make_unique<AppModel>(deps());

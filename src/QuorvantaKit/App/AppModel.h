@@ -510,6 +510,8 @@ private:
         qsizetype legs = 0;
         QSet<QString> ids;
         QString dayKey;
+        // The day key of the time the check started.
+        QString startDay;
         std::optional<QString> account;
     };
     static QCoro::Task<void> travelIn(QPointer<AppModel> self, Async::CancelToken token, TravelCheck check);

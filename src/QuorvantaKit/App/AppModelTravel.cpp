@@ -57,7 +57,7 @@ void AppModel::checkTravel(const std::vector<Meeting> &meetings, const std::vect
             const Async::CancelToken token = m_lifetime.child();
             m_travelTasks[key] = token;
             Async::startVoid(travelIn(QPointer<AppModel>(this), token,
-                                      TravelCheck{meetings, qsizetype(legs.size()), ids, key, m_googleEmail}));
+                                      TravelCheck{meetings, qsizetype(legs.size()), ids, key, today, m_googleEmail}));
             return;
         }
     }
@@ -74,9 +74,7 @@ QCoro::Task<void> AppModel::travelIn(QPointer<AppModel> self, Async::CancelToken
     // A check that outlived its account or its day says nothing about what is shown now.
     if (self->m_googleEmail != check.account)
         co_return;
-    const QString today = self->dayKey(self->m_deps.clock->now());
-    const QString shown = self->dayKey(self->displayedDay());
-    if (check.dayKey != today && check.dayKey != shown)
+    if (self->dayKey(self->m_deps.clock->now()) != check.startDay)
         co_return;
     Log::shared().write(Log::Level::info, Log::Category::places, QStringLiteral("travel.checked"), std::nullopt,
                         {{QStringLiteral("legs"), qlonglong(check.legs)},
