@@ -486,4 +486,18 @@
             <translation>이미지를 보낼 수 있도록 준비하지 못했습니다.</translation>
         </message>
     </context>
+    <context>
+        <name>SearchDocuments</name>
+        <message>
+            <source>Daily briefing · %1</source>
+            <translation>데일리 브리핑 · %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>AppModelSearch</name>
+        <message>
+            <source>Nothing in your meetings or notes matches that yet.</source>
+            <translation>아직 회의나 메모 중에 맞는 내용이 없습니다.</translation>
+        </message>
+    </context>
 </TS>

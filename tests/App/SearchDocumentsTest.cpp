@@ -1,5 +1,8 @@
 #include "App/SearchDocuments.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,6 +173,13 @@ TEST(SearchDocuments, BriefDocument)
     // The start of the requested day in the user's zone.
     EXPECT_EQ(doc->at, kst(3, 2, 0));
     EXPECT_TRUE(SearchDocuments::briefTitle(kst(3, 2, 10), seoul, korean).contains("(월)"));
+
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/quorvanta_ko.qm")));
+    QCoreApplication::installTranslator(&translator);
+    const QString title = SearchDocuments::briefTitle(kst(3, 2, 10), seoul, korean);
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_TRUE(title.startsWith("데일리 브리핑 · ")) << title.toStdString();
 }
 
 } // namespace
