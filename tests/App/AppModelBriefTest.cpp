@@ -1,5 +1,6 @@
 #include "AppModelSearchPeer.h"
 
+#include "Services/AI/KavriClient.h"
 #include "Services/AI/MorningBriefService.h"
 
 #include <QJsonDocument>
@@ -266,6 +267,30 @@ TEST_F(Brief, SeenAndUnseen)
     EXPECT_FALSE(model.briefUnseen());
     tickAt(kst(3, 3, 0, 0, 5));
     EXPECT_TRUE(model.briefUnseen());
+}
+
+TEST_F(Brief, TheDefaultBuilderGivesTheDaysNumbersWithoutAnAIServer)
+{
+    if (KavriClient::fromSettings(*defaults))
+        GTEST_SKIP() << "this build configures an AI server";
+    clock->set(kst(3, 2, 8));
+    google.setEvents("primary", QJsonArray{event("a", kst(3, 2, 10), 60)});
+    auto d = deps();
+    d.briefBuilder = nullptr;
+    model = std::make_unique<AppModel>(d);
+    model->publishGoogleAccount(true, me, {});
+    await(model->refresh());
+    ASSERT_TRUE(spinUntil([&] { return model->dailyBrief().has_value(); }));
+
+    const DailyBrief brief = *model->dailyBrief();
+    EXPECT_EQ(brief.day, today);
+    EXPECT_FALSE(brief.summary);
+    EXPECT_EQ(brief.stats.count, 1);
+    EXPECT_EQ(brief.stats.totalMinutes, 60);
+    EXPECT_TRUE(model->briefUnseen());
+    const auto empty = logged("generate.empty");
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(field(empty[0], "reason"), "no_kavri");
 }
 
 // ---- Stored briefs ----
