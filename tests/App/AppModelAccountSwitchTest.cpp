@@ -1,6 +1,8 @@
 #include "AppModelFixture.h"
 
+#include "App/StoredBriefs.h"
 #include "Models/ScheduleStore.h"
+#include "Support/DayKey.h"
 #include "Support/Log.h"
 
 #include <QFile>
@@ -129,18 +131,60 @@ TEST_F(AccountSwitch, AnotherAccountFindsNothingOfTheFirstAndTheSameOneInOtherLe
     EXPECT_EQ(log.withEvent("account.data_cleared").size(), 1u);
 }
 
-TEST_F(AccountSwitch, AnotherAccountStartsWithoutNoteEditsOrDailyBriefs)
+// A daily brief whose summary names the account it was made for.
+QCoro::Task<MorningBriefService::Generated> briefFor(QString account, QDateTime day)
+{
+    MorningBriefService::Generated out;
+    out.brief.day = DayKey::of(day, seoul());
+    out.brief.summary = QStringLiteral("Day of ") + account;
+    out.brief.generatedAt = day;
+    co_return out;
+}
+
+TEST_F(AccountSwitch, TheUsersEditsAndBriefsOfOneAccountNeverReachAnother)
 {
     google.setEvents("primary", QJsonArray{event("board", kst(3, 2, 11))});
-    make();
+    auto d = deps();
+    d.briefBuilder = [this](QDateTime day, std::vector<Meeting>, MorningBriefService::PrepTexts, Async::Context) {
+        return briefFor(model->googleEmail().value_or(QString()), day);
+    };
+    model = std::make_unique<AppModel>(std::move(d));
+    const QString today = QStringLiteral("2026-03-02");
+
+    // The first account: an edited note, today's brief (made by the refresh's
+    // closing tick), seen and expanded.
     signIn(me);
+    ASSERT_EQ(model->meetings().size(), 1u);
+    const Meeting board = model->meetings()[0];
+    model->saveNote(board, QStringLiteral("Generated text."), QStringLiteral("Generated text.\n\nAsk about the budget."));
+    AppModel::waitForFileWrites();
+    ASSERT_TRUE(spinUntil([this] { return QFile::exists(file("notes.json")); }));
+    ASSERT_TRUE(spinUntil([this] { return model->briefsByDay().contains(QStringLiteral("2026-03-02")); }));
+    EXPECT_EQ(model->briefsByDay().value(today).summary, "Day of " + me);
+    model->markBriefSeen();
+    ASSERT_TRUE(defaults->hasStoredValue(StoredBriefs::key));
+    ASSERT_TRUE(defaults->hasStoredValue(StoredBriefs::seenDayKey));
+
+    // The same account in other letters keeps them.
+    signIn(me.toUpper());
+    EXPECT_EQ(model->noteEdits().keys(), QStringList{board.id});
+    EXPECT_TRUE(QFile::exists(file("notes.json")));
+    EXPECT_EQ(model->briefsByDay().value(today).summary, "Day of " + me);
+
+    // Another account: the edits and the file are gone, and the brief shown
+    // and stored is its own, made afresh and not yet seen.
     signIn(second);
     EXPECT_TRUE(model->noteEdits().isEmpty());
-    EXPECT_TRUE(model->briefExpandedDays().isEmpty());
-    EXPECT_TRUE(model->briefGeneratingDays().isEmpty());
-    EXPECT_FALSE(model->briefUnseen());
+    EXPECT_FALSE(QFile::exists(file("notes.json")));
     EXPECT_TRUE(model->regenerateFailures().isEmpty());
     EXPECT_EQ(model->dayOffset(), 0);
+    ASSERT_TRUE(spinUntil([this] { return model->briefsByDay().contains(QStringLiteral("2026-03-02")); }));
+    EXPECT_EQ(model->briefsByDay().value(today).summary, "Day of " + second);
+    EXPECT_TRUE(model->briefUnseen());
+    EXPECT_FALSE(defaults->hasStoredValue(StoredBriefs::seenDayKey));
+    const auto stored = StoredBriefs::decode(defaults->value(StoredBriefs::key)->toByteArray());
+    for (const auto &brief : stored)
+        EXPECT_FALSE(brief.summary.value_or(QString()).contains(me, Qt::CaseInsensitive));
 }
 
 } // namespace

@@ -21,9 +21,13 @@
 #include "Platform/TimeZoneChangeSource.h"
 #include "Services/AI/KavriClient.h"
 #include "Services/AI/PrepNoteReader.h"
+#include "Services/AI/MorningBriefService.h"
+#include "Services/AI/PrepNote.h"
 #include "Services/Google/CalendarFetch.h"
 #include "Services/Google/PeopleDirectory.h"
+#include "Services/Places/TravelWarning.h"
 #include "Services/Search/SearchIndex.h"
+#include "Services/Search/SearchModel.h"
 #include "Support/Async.h"
 #include "Support/Keychain.h"
 
@@ -91,6 +95,10 @@ class AppModel final : public QObject {
     Q_PROPERTY(QMap<QString, std::vector<BriefItem>> briefs READ briefs NOTIFY briefsChanged)
     // --- end: prep notes ---
     // --- Properties: search, travel, daily briefs ---
+    Q_PROPERTY(QList<SearchIndex::Hit> searchHits READ searchHits NOTIFY searchHitsChanged)
+    Q_PROPERTY(std::optional<AppModel::SearchAnswer> searchAnswer READ searchAnswer NOTIFY searchAnswerChanged)
+    Q_PROPERTY(QMap<QString, TravelWarning> travelWarnings READ travelWarnings NOTIFY travelWarningsChanged)
+    Q_PROPERTY(QMap<QString, DailyBrief> briefsByDay READ briefsByDay NOTIFY briefsByDayChanged)
     // --- end: search, travel, daily briefs ---
     // --- Properties: Google and Slack accounts ---
     // --- end: accounts ---
@@ -151,6 +159,26 @@ public:
             attendeeBrief;
         // --- end: prep notes ---
         // --- Collaborators: search, travel, daily briefs ---
+        // Makes a day's daily brief from the day, its meetings and the prep
+        // texts by meeting id; never throws (a failure comes back as the empty
+        // reason). The default is the daily-brief generator with the settings'
+        // language-model client, the user's directory entry and mail.
+        using BriefBuilder = std::function<QCoro::Task<MorningBriefService::Generated>(
+            QDateTime day, std::vector<Meeting> meetings, MorningBriefService::PrepTexts prepTexts,
+            Async::Context context)>;
+        BriefBuilder briefBuilder;
+        // The travel warnings of a list of meetings, by the later meeting's id;
+        // never throws. The default is the app's travel planner.
+        using TravelBuilder = std::function<QCoro::Task<std::map<QString, TravelWarning>>(std::vector<Meeting> meetings)>;
+        TravelBuilder travelBuilder;
+        // The language model that answers search questions, read at every
+        // question; null when no AI server is configured. The default is the
+        // settings' language-model client.
+        std::function<std::shared_ptr<SearchModel>()> searchModel;
+        // Whether the desktop asks for quiet now (display asleep, screen
+        // locked, do-not-disturb): a daily brief then posts no notification.
+        // The default answers no.
+        std::function<bool()> systemQuiet;
         // --- end: search, travel, daily briefs ---
         // --- Collaborators: Google and Slack accounts ---
         // --- end: accounts ---
@@ -267,6 +295,55 @@ public:
     // --- end: prep notes ---
 
     // --- Operations: search, travel, daily briefs ---
+    // The answer card of a search question.
+    struct SearchAnswer {
+        // The query as typed when the question was asked.
+        QString question;
+        // The answer with citation markers [n]; source n is sources[n - 1].
+        std::optional<QString> text;
+        // A message shown instead of an answer.
+        std::optional<QString> error;
+        bool isLoading = false;
+        QList<SearchIndex::Hit> sources;
+
+        bool operator==(const SearchAnswer &) const = default;
+    };
+    // Results are searched this long after the last keystroke.
+    static constexpr std::chrono::milliseconds searchDebounce{150};
+    static constexpr int searchLimit = 20;
+    // A failed automatic daily brief is tried again no sooner than this.
+    static constexpr qint64 briefRetrySeconds = 600;
+    // Automatic daily briefs started before this hour may notify.
+    static constexpr int briefNotifyBeforeHour = 11;
+
+    // The search field changed: searches the text after a short pause.
+    void updateSearch(const QString &text);
+    // Asks the language model to answer the search field's text from the user's records.
+    void askKavri();
+    // Empties the search field, its results and answer, cancelling their tasks.
+    void clearSearch();
+    // Writes a meeting's prep note to the search index.
+    void indexPrepNote(const PrepNote &note, const Meeting &meeting);
+    // Writes a day's brief to the search index (nothing for a brief without summary).
+    void indexBrief(const DailyBrief &brief, const QDateTime &day);
+
+    // Today's brief, if any.
+    std::optional<DailyBrief> dailyBrief() const;
+    // The brief of the day that holds `date`, if any.
+    std::optional<DailyBrief> brief(const QDateTime &date) const;
+    // Starts making the brief of the day that holds `date` from its meetings;
+    // nothing while signed out or while that day's brief is being made. The
+    // returned task tells whether its brief was stored.
+    std::optional<Async::Shared<bool>> generateBrief(const QDateTime &date, std::vector<Meeting> meetings, bool notify);
+    // The brief button: opens or closes the day's card, making the brief when there is none.
+    void toggleBrief(const QDateTime &date, const std::vector<Meeting> &meetings);
+    // The user has seen today's brief.
+    void markBriefSeen();
+
+    const QList<SearchIndex::Hit> &searchHits() const { return m_searchHits; }
+    const std::optional<SearchAnswer> &searchAnswer() const { return m_searchAnswer; }
+    const QMap<QString, TravelWarning> &travelWarnings() const { return m_travelWarnings; }
+    const QMap<QString, DailyBrief> &briefsByDay() const { return m_briefsByDay; }
     // --- end: search, travel, daily briefs ---
 
     // --- Operations: Google and Slack accounts ---
@@ -364,6 +441,10 @@ signals:
     void briefsChanged();
     // --- end: prep notes ---
     // --- Signals: search, travel, daily briefs ---
+    void searchHitsChanged();
+    void searchAnswerChanged();
+    void travelWarningsChanged();
+    void briefsByDayChanged();
     // --- end: search, travel, daily briefs ---
     // --- Signals: Google and Slack accounts ---
     // --- end: accounts ---
@@ -459,8 +540,6 @@ private:
     // current run, the meeting gets back its state from before the run.
     void settleDiscardedPrep(const QString &meetingID, const Async::CancelToken &token);
     void dropStalePrep(const std::vector<Meeting> &meetings, const QDateTime &now);
-    // The prep document of a note for search.
-    void indexPrepNote(const PrepNote &note, const Meeting &meeting);
     void setPrep(const QString &meetingID, std::optional<PrepState> state);
     void setBriefs(const QString &meetingID, std::optional<std::vector<BriefItem>> rows);
     void setRegenerateFailure(const QString &meetingID, std::optional<QString> text);
@@ -494,8 +573,6 @@ private:
     void maybeGenerateMorningBrief(const QDateTime &now);
     // Whether today's brief has a summary the user has not seen.
     void updateBriefUnseen(const QDateTime &now);
-    // Empties the search field, its results and answer, cancelling their tasks.
-    void clearSearch();
     // Cancels every daily-brief task; their results are dropped.
     void cancelDailyBriefs();
     // Account reset: cancels every travel check.
@@ -505,6 +582,67 @@ private:
     void forgetBriefs();
     // Account reset: forgets the travel warnings.
     void forgetTravelWarnings();
+
+    // Tests reach the private indexing and brief hooks through this.
+    friend struct AppModelSearchPeer;
+
+    static QCoro::Task<void> searchIn(QPointer<AppModel> self, Async::CancelToken token, QString query);
+    static QCoro::Task<void> answerIn(QPointer<AppModel> self, Async::CancelToken token, QString question,
+                                      std::shared_ptr<SearchModel> model);
+    static QCoro::Task<void> indexMeetingsIn(std::shared_ptr<SearchIndex> index, QList<SearchIndex::Doc> docs,
+                                             std::optional<std::pair<QDateTime, QDateTime>> window);
+    static QCoro::Task<void> indexNotesIn(std::shared_ptr<SearchIndex> index,
+                                          std::vector<std::pair<QString, std::optional<NoteEdit>>> notes,
+                                          QHash<QString, QDateTime> loadedStarts);
+    static QCoro::Task<void> upsertIn(std::shared_ptr<SearchIndex> index, QList<SearchIndex::Doc> docs);
+    std::shared_ptr<SearchModel> searchModel() const;
+    void setSearchQuery(const QString &value);
+    void setIsSearching(bool value);
+    void setSearchHits(const QList<SearchIndex::Hit> &value);
+    void setSearchAnswer(const std::optional<SearchAnswer> &value);
+
+    struct TravelCheck {
+        std::vector<Meeting> meetings;
+        qsizetype legs = 0;
+        QSet<QString> ids;
+        QString dayKey;
+        // The day key of the time the check started.
+        QString startDay;
+        std::optional<QString> account;
+    };
+    static QCoro::Task<void> travelIn(QPointer<AppModel> self, Async::CancelToken token, TravelCheck check);
+    Dependencies::TravelBuilder travelBuilder() const;
+    // The warnings without those of these meetings, merged with `found` (which wins).
+    void replaceTravelWarnings(const QSet<QString> &ids, const std::map<QString, TravelWarning> &found);
+    // The travel signature of a list: what decides whether it needs a new check.
+    static QStringList travelSignature(const std::vector<Meeting> &meetings);
+
+    struct BriefRun {
+        QString key;
+        QDateTime date;
+        std::vector<Meeting> meetings;
+        MorningBriefService::PrepTexts prepTexts;
+        bool notify = false;
+        bool isToday = false;
+        // The day key of the time the run started.
+        QString startDay;
+        int generation = 0;
+        std::optional<QString> account;
+    };
+    static QCoro::Task<bool> briefIn(QPointer<AppModel> self, Async::CancelToken token, BriefRun run);
+    static QCoro::Task<MorningBriefService::Generated> defaultBriefIn(
+        QDateTime day, std::vector<Meeting> meetings, MorningBriefService::PrepTexts prepTexts, Async::Context context,
+        PrepNoteReader::Sources sources, bool gmailAllowed, std::optional<KavriClient> client,
+        MorningBriefService::Environment environment);
+    Dependencies::BriefBuilder briefBuilder() const;
+    // Stores a finished brief; marks today's unseen and notifies when `mark`.
+    void storeBrief(const BriefRun &run, const DailyBrief &brief, bool mark);
+    // Writes the briefs of the stored window under "brief.today".
+    void persistBriefs();
+    void setBriefsByDay(QMap<QString, DailyBrief> value);
+    void setBriefUnseen(bool value);
+    void setBriefGeneratingDays(const QSet<QString> &value);
+    void setBriefExpandedDays(const QSet<QString> &value);
     // --- end: search, travel, daily briefs ---
 
     // --- Google and Slack accounts (AppModelGoogle.cpp, AppModelSlack.cpp) ---
@@ -602,6 +740,20 @@ private:
     QSet<QString> m_noteEditsChangedWhileUnreadable;
     // --- end: prep notes ---
     // --- State: search, travel, daily briefs ---
+    QList<SearchIndex::Hit> m_searchHits;
+    std::optional<SearchAnswer> m_searchAnswer;
+    std::optional<Async::CancelToken> m_searchTask;
+    std::optional<Async::CancelToken> m_answerTask;
+    QMap<QString, TravelWarning> m_travelWarnings;
+    std::map<QString, Async::CancelToken> m_travelTasks;
+    QMap<QString, DailyBrief> m_briefsByDay;
+    struct BriefTask {
+        Async::CancelToken token;
+        Async::Shared<bool> task;
+    };
+    std::map<QString, BriefTask> m_dailyBriefTasks;
+    int m_briefGeneration = 0;
+    std::optional<QString> m_briefCheckedDay;
     // --- end: search, travel, daily briefs ---
     // --- State: Google and Slack accounts ---
     // Log::ref of the stored Slack token (never the token): a report of a dead

@@ -317,12 +317,6 @@ std::optional<QString> AppModel::prepText(const QString &meetingID) const
     return std::nullopt;
 }
 
-void AppModel::indexPrepNote(const PrepNote &, const Meeting &)
-{
-    // The prep document of a note is written by the search orchestration
-    // (index(note:meeting:)); this is the one place a published note reaches it.
-}
-
 // ---- Clearing ----
 
 void AppModel::clearPrepNotes()
