@@ -44,6 +44,11 @@ using namespace QuorvantaTest;
 
 namespace {
 
+QCoro::Task<std::map<QString, TravelWarning>> noTravel()
+{
+    co_return std::map<QString, TravelWarning>();
+}
+
 const QTimeZone zone("Asia/Seoul");
 const QString me = QStringLiteral("me@quorvanta.test");
 const QStringList calendars{QStringLiteral("primary"), QStringLiteral("team@group.calendar.google.com"),
@@ -154,6 +159,8 @@ void BM_AppWeek(benchmark::State &state)
         d.dayChange = std::make_shared<FakeDayChangeSource>();
         d.clockChange = std::make_shared<FakeClockChangeSource>();
         d.timeZoneChange = std::make_shared<FakeTimeZoneChangeSource>();
+        // The meetings are in rooms; no geocoding leaves the machine.
+        d.travelBuilder = [](std::vector<Meeting>) { return noTravel(); };
         d.network = std::make_shared<NetworkWatcher>(
             std::make_unique<FakeNetworkPathSource>(std::make_shared<FakeNetworkPathSource::Line>()), [](qint64) {},
             [] { return qint64(0); });

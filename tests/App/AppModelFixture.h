@@ -151,10 +151,14 @@ protected:
         d.dayChange = dayChange;
         d.clockChange = clockChange;
         d.timeZoneChange = zoneChange;
+        // No geocoding leaves the machine: tests of travel warnings bring their own.
+        d.travelBuilder = [](std::vector<Meeting>) -> QCoro::Task<std::map<QString, TravelWarning>> { return noTravel(); };
         d.network = std::make_shared<NetworkWatcher>(std::make_unique<FakeNetworkPathSource>(networkLine),
                                                      [](qint64) {}, [] { return qint64(0); });
         return d;
     }
+
+    static QCoro::Task<std::map<QString, TravelWarning>> noTravel() { co_return std::map<QString, TravelWarning>(); }
 
     AppModel &make()
     {
