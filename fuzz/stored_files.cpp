@@ -6,6 +6,7 @@
 #include "Models/NoteEdit.h"
 #include "Models/ScheduleSnapshot.h"
 #include "Services/Google/PeopleDirectory.h"
+#include "Services/Slack/SlackAccountInfo.h"
 #include "Support/Error.h"
 #include "Support/JSONReader.h"
 
@@ -41,10 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     // The first byte picks the file; the rest is its content.
     const QByteArray content = Fuzz::bytes(data + 1, size - 1);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0: roundTrip<ScheduleSnapshot>(content); break;
     case 1: roundTrip<NoteEdit>(content); break;
-    default: roundTrip<PeopleDirectory::Snapshot>(content); break;
+    case 2: roundTrip<PeopleDirectory::Snapshot>(content); break;
+    // The Slack account record kept in the settings ("slack.accountInfo").
+    default: roundTrip<SlackAccountInfo>(content); break;
     }
     return 0;
 }
