@@ -95,11 +95,17 @@ ChildOutcome runCrashChild(const QString &mode, const QString &directory, const 
     if (::pipe(ready) != 0)
         return {};
     std::vector<std::string> env;
+    // Under AddressSanitizer the child's own fatal-signal handling must run,
+    // not the sanitizer's report-and-exit.
+    std::string sanitizer = "ASAN_OPTIONS=";
     for (char **e = environ; *e; ++e) {
         const std::string entry(*e);
-        if (entry.rfind("QV_CRASH_", 0) != 0)
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0)
+            sanitizer = entry + ":";
+        else if (entry.rfind("QV_CRASH_", 0) != 0)
             env.push_back(entry);
     }
+    env.push_back(sanitizer + "handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigfpe=0:handle_sigill=0");
     env.push_back("QV_CRASH_CHILD=" + mode.toStdString());
     env.push_back("QV_CRASH_DIR=" + QFile::encodeName(directory).toStdString());
     env.push_back("QV_CRASH_READY_FD=" + std::to_string(ready[1]));

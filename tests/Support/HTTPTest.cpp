@@ -603,8 +603,9 @@ TEST_F(HTTPSending, AnswersLongerThanTheLimitFail)
 TEST_F(HTTPSending, ABodyThatDoesNotDecompressIsNoAnswer)
 {
     // (Bodies compressed here are sent as octet streams, which the fake server never compresses again.)
-    FakeHttpServer::Response broken{200, QByteArray("\x1f\x8b\x08\x00not really gzip at all, just bytes", 40),
-                                    "application/octet-stream", {{"Content-Encoding", "gzip"}}};
+    static const char notGzip[] = "\x1f\x8b\x08\x00not really gzip at all, just bytes";
+    FakeHttpServer::Response broken{200, QByteArray(notGzip, sizeof notGzip - 1), "application/octet-stream",
+                                    {{"Content-Encoding", "gzip"}}};
     server.on("GET", "/broken", broken);
     const auto error = caught(HTTP::data(HTTP::Request::get(server.url("/broken"))));
     ASSERT_NE(asURLError(error), nullptr);
