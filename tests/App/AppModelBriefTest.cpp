@@ -380,3 +380,39 @@ TEST_F(Brief, TheAccountResetForgetsEveryBrief)
 }
 
 } // namespace
+
+namespace {
+
+// Santiago's clocks jump from 00:00 to 01:00 on 6 September 2026: that day
+// has no midnight.
+QDateTime santiago(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, 9, day), QTime(hour, minute), QTimeZone("America/Santiago")).toUTC();
+}
+
+TEST_F(Brief, ADayThatStartsInADaylightSavingGapGetsItsBriefOnce)
+{
+    zone = QTimeZone("America/Santiago");
+    clock->set(santiago(5, 23, 30));
+    google.setEvents("primary", QJsonArray{event("a", santiago(6, 10))});
+    auto &model = makeSignedIn();
+    await(model.refresh());
+    briefs.calls.clear();
+
+    // The tick after the jump sees the new day and refreshes it; its brief is
+    // due at 07:00 local.
+    tickAt(santiago(6, 1, 5));
+    settle();
+    ASSERT_GE(model.lastRefresh(), santiago(6, 1, 0));
+    tickAt(santiago(6, 6, 59));
+    EXPECT_TRUE(briefs.calls.empty());
+    tickAt(santiago(6, 7, 0));
+    ASSERT_EQ(briefs.calls.size(), 1u);
+    briefs.finish(generated(QStringLiteral("2026-09-06")));
+    EXPECT_EQ(model.briefsByDay().keys(), QStringList{"2026-09-06"});
+    EXPECT_TRUE(model.briefUnseen());
+    tickAt(santiago(6, 8, 0));
+    EXPECT_EQ(briefs.calls.size(), 1u);
+}
+
+} // namespace
