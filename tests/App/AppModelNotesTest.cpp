@@ -220,8 +220,9 @@ TEST_F(Notes, TheUnreadableNoticeOutlastsRefreshesUntilTheFileReadsAgain)
     account->signedIn = true;
     account->address = me;
     auto &model = launch();
+    // The start-up refresh follows the credential read and the snapshot restore.
+    ASSERT_TRUE(spinUntil([&] { return model.lastRefresh().has_value(); }));
     settle();
-    ASSERT_TRUE(model.lastRefresh().has_value());
     EXPECT_EQ(model.errorMessage(), "Your saved note edits can't be read. New edits are kept until you quit but aren't saved.");
 
     StoredJSON::setFileReaderForTesting({});
