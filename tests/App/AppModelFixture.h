@@ -122,7 +122,7 @@ protected:
         searchIndex->close();
     }
 
-    AppModel::Dependencies deps()
+    virtual AppModel::Dependencies deps()
     {
         AppModel::Dependencies d;
         d.clock = clock;

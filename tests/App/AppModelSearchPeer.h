@@ -158,7 +158,7 @@ inline Meeting meeting(const QString &id, const QDateTime &start, int minutes = 
 
 class OrchestrationTest : public AppModelTest {
 protected:
-    AppModel::Dependencies deps()
+    AppModel::Dependencies deps() override
     {
         AppModel::Dependencies d = AppModelTest::deps();
         d.briefBuilder = briefs.builder();
@@ -182,17 +182,6 @@ protected:
             if (!call.answer->isDone())
                 call.answer->finish({});
         drainEvents();
-    }
-    AppModel &make()
-    {
-        model = std::make_unique<AppModel>(deps());
-        return *model;
-    }
-    AppModel &makeSignedIn(const QString &email = me)
-    {
-        make();
-        model->publishGoogleAccount(true, email, {});
-        return *model;
     }
     std::vector<Log::Entry> logged(const QString &event)
     {

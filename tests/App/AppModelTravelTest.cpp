@@ -28,19 +28,13 @@ TravelWarning warning(const QString &from, int travel = 20, int gap = 10)
 
 class Travel : public OrchestrationTest {
 protected:
-    AppModel::Dependencies deps()
+    AppModel::Dependencies deps() override
     {
         AppModel::Dependencies d = OrchestrationTest::deps();
         d.dayFetcher = [this](QDateTime from, QDateTime, std::optional<QString>, Async::CancelToken) {
             return fetchDay(otherDays.value(DayKey::of(from, zone)));
         };
         return d;
-    }
-    AppModel &makeSignedIn()
-    {
-        model = std::make_unique<AppModel>(deps());
-        model->publishGoogleAccount(true, me, {});
-        return *model;
     }
     static QCoro::Task<CalendarFetch> fetchDay(std::vector<Meeting> meetings)
     {

@@ -69,7 +69,16 @@ protected:
                                                     {QStringLiteral("QVGoogleClientSecret"), secret.value_or(QString())}});
     }
 
+    // The account with its stored credential read.
     GoogleAuth &makeAuth()
+    {
+        makeUnloadedAuth();
+        await(auth->load());
+        return *auth;
+    }
+
+    // The account before anything was read from the keyring.
+    GoogleAuth &makeUnloadedAuth()
     {
         GoogleAuth::Options options;
         options.secrets = keychain;
@@ -79,7 +88,6 @@ protected:
         options.endpoints = oauth.endpoints();
         options.clientID = [this] { return clientID; };
         auth = std::make_unique<GoogleAuth>(options);
-        await(auth->load());
         return *auth;
     }
 

@@ -471,13 +471,7 @@ TEST_F(GoogleTokenTest, TheStoredCredentialIsReadOffTheMainThreadOnce)
 {
     auto c = credential(QStringLiteral("stored-access"), QStringLiteral("refresh-1"), clock->now().addSecs(3000));
     keychain->put(GoogleAuth::credentialKey, c.toJSONBytes());
-    GoogleAuth::Options options;
-    options.secrets = keychain;
-    options.defaults = defaults;
-    options.browser = browser;
-    options.clock = clock;
-    options.endpoints = oauth.endpoints();
-    auth = std::make_unique<GoogleAuth>(options);
+    makeUnloadedAuth();
 
     // Constructing reads nothing; the account shows once the read has ended.
     EXPECT_EQ(keychain->reads, 0);
@@ -494,13 +488,7 @@ TEST_F(GoogleTokenTest, ASignOutBeforeTheStoredReadEndsWins)
 {
     auto c = credential(QStringLiteral("stored-access"), QStringLiteral("refresh-1"), clock->now().addSecs(3000));
     keychain->put(GoogleAuth::credentialKey, c.toJSONBytes());
-    GoogleAuth::Options options;
-    options.secrets = keychain;
-    options.defaults = defaults;
-    options.browser = browser;
-    options.clock = clock;
-    options.endpoints = oauth.endpoints();
-    auth = std::make_unique<GoogleAuth>(options);
+    makeUnloadedAuth();
 
     auto loading = auth->load();
     await(auth->signOut());

@@ -28,17 +28,6 @@ void log(Log::Level level, Log::Category category, const QString &event, const L
     Log::shared().write(level, category, event, message, fields);
 }
 
-bool isCancelledSignIn(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AuthError &authError) {
-        return authError.kind() == AuthError::Kind::cancelled;
-    } catch (...) {
-    }
-    return false;
-}
-
 // The reference under which the account's data is kept: the lower-cased
 // address's, so that the same account in other letters is the same account.
 std::optional<QString> accountRef(const std::optional<QString> &email)
@@ -105,7 +94,7 @@ QCoro::Task<void> AppModel::signInWithGoogleIn(QPointer<AppModel> self, bool was
         co_return;
 
     if (error) {
-        if (isCancelledSignIn(error))
+        if (AuthError::is(error, AuthError::Kind::cancelled))
             log(Log::Level::info, Log::Category::auth, QStringLiteral("google.sign_in_cancelled"));
         else
             self->googleSignInFailed(error, wasSignedIn);

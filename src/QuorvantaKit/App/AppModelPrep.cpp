@@ -431,49 +431,44 @@ void AppModel::stopPrepTasks()
 
 // ---- Setters ----
 
+namespace {
+
+// Sets (or, with none, removes) one entry of a published table; false when
+// that changed nothing.
+template <typename T>
+bool setEntry(QMap<QString, T> &table, const QString &key, std::optional<T> value)
+{
+    const auto it = table.find(key);
+    if (!value) {
+        if (it == table.end())
+            return false;
+        table.erase(it);
+        return true;
+    }
+    if (it != table.end() && *it == *value)
+        return false;
+    table.insert(key, std::move(*value));
+    return true;
+}
+
+} // namespace
+
 void AppModel::setPrep(const QString &meetingID, std::optional<PrepState> state)
 {
-    const auto it = m_prep.find(meetingID);
-    if (!state) {
-        if (it == m_prep.end())
-            return;
-        m_prep.erase(it);
-    } else {
-        if (it != m_prep.end() && *it == *state)
-            return;
-        m_prep.insert(meetingID, std::move(*state));
-    }
-    emit prepChanged();
+    if (setEntry(m_prep, meetingID, std::move(state)))
+        emit prepChanged();
 }
 
 void AppModel::setBriefs(const QString &meetingID, std::optional<std::vector<BriefItem>> rows)
 {
-    const auto it = m_briefs.find(meetingID);
-    if (!rows) {
-        if (it == m_briefs.end())
-            return;
-        m_briefs.erase(it);
-    } else {
-        if (it != m_briefs.end() && *it == *rows)
-            return;
-        m_briefs.insert(meetingID, std::move(*rows));
-    }
-    emit briefsChanged();
+    if (setEntry(m_briefs, meetingID, std::move(rows)))
+        emit briefsChanged();
 }
 
 void AppModel::setRegenerateFailure(const QString &meetingID, std::optional<QString> text)
 {
-    const auto it = m_regenerateFailures.find(meetingID);
-    if (!text) {
-        if (it == m_regenerateFailures.end())
-            return;
-        m_regenerateFailures.erase(it);
-    } else {
-        if (it != m_regenerateFailures.end() && *it == *text)
-            return;
-        m_regenerateFailures.insert(meetingID, *text);
-    }
-    emit regenerateFailuresChanged();
+    if (setEntry(m_regenerateFailures, meetingID, std::move(text)))
+        emit regenerateFailuresChanged();
 }
 
 void AppModel::forgetRetriesOf(const QString &alertKey)

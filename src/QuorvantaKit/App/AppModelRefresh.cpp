@@ -18,17 +18,6 @@ void log(Log::Level level, Log::Category category, const QString &event, const L
     Log::shared().write(level, category, event, message, fields);
 }
 
-bool isReauthRequired(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AuthError &authError) {
-        return authError.kind() == AuthError::Kind::reauthRequired;
-    } catch (...) {
-    }
-    return false;
-}
-
 } // namespace
 
 // ---- Tick ----
@@ -186,7 +175,7 @@ QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
 
 void AppModel::refreshFailed(const std::exception_ptr &error)
 {
-    if (isReauthRequired(error)) {
+    if (AuthError::is(error, AuthError::Kind::reauthRequired)) {
         log(Log::Level::warning, Log::Category::auth, QStringLiteral("google.reauth_required"));
         stopPrepTasks();
         if (m_isGoogleSignedIn) {

@@ -17,17 +17,6 @@ void log(Log::Level level, Log::Category category, const QString &event, const L
     Log::shared().write(level, category, event, message, fields);
 }
 
-bool isCancelledSignIn(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AuthError &authError) {
-        return authError.kind() == AuthError::Kind::cancelled;
-    } catch (...) {
-    }
-    return false;
-}
-
 // The log fields of a failure, with "offline" when the network was down.
 Log::Fields failureFields(const std::exception_ptr &error, bool noNetwork)
 {
@@ -87,7 +76,7 @@ QCoro::Task<void> AppModel::signInWithSlackIn(QPointer<AppModel> self, std::shar
             self->setSlackError(failure);
         else
             log(Log::Level::notice, Log::Category::auth, QStringLiteral("slack.signed_in"));
-    } else if (isCancelledSignIn(error)) {
+    } else if (AuthError::is(error, AuthError::Kind::cancelled)) {
         log(Log::Level::info, Log::Category::auth, QStringLiteral("slack.sign_in_cancelled"));
     } else {
         const bool noNetwork = Log::isNoNetwork(error);

@@ -33,3 +33,14 @@ QString AuthError::description() const
     }
     return {};
 }
+
+bool AuthError::is(const std::exception_ptr &error, Kind kind)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AuthError &authError) {
+        return authError.kind() == kind;
+    } catch (...) {
+    }
+    return false;
+}

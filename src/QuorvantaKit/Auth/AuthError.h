@@ -2,6 +2,8 @@
 
 #include "Support/Error.h"
 
+#include <exception>
+
 // The errors of the sign-ins and of the token routines, with their
 // user-visible texts.
 //
@@ -43,6 +45,8 @@ public:
     QString description() const override;
 
     Kind kind() const { return m_kind; }
+    // Whether the error is an AuthError of that kind.
+    static bool is(const std::exception_ptr &error, Kind kind);
     // The text of notConfigured, or the OAuth error code of denied; empty otherwise.
     const QString &payload() const { return m_payload; }
 
