@@ -1,16 +1,21 @@
-// A simulated week of the application model: a fake clock in Seoul, the fake
+// Simulated weeks of the application model: a fake clock in Seoul, the fake
 // Google server answering a working day of 20 meetings over 4 calendars (a
 // few of them changed before every refresh), an empty directory and fakes for
-// every other neighbour. Seven days of 5-second ticks (120,960) and
-// 300-second refreshes (2,016), plus the refreshes the day changes start.
+// every other neighbour. Each week is seven days of 5-second ticks (120,960)
+// and 300-second refreshes (2,016), plus the refreshes the day changes start.
+// Runs 4 weeks unless given --weeks=N.
 //
 // Reports the main thread's CPU time per tick and per refresh (the refresh's
-// includes the event-loop work of its network replies on the main thread) and
-// the resident memory at the end of day 1 and day 7.
+// includes the event-loop work of its network replies on the main thread),
+// the resident memory and the heap in use (what the allocator has handed out
+// and not got back: free of the allocator's own slack) at the end of day 1 and
+// of every week, and their growth per week after the first; and the part of
+// the heap SQLite holds, since the search index grows with every day.
 //
-// Goals: a tick under 50 µs, a refresh under 20 ms of main-thread CPU, memory
-// growth under 2 MB over the week.
+// Goals: a tick under 50 µs, a refresh under 20 ms of main-thread CPU, no
+// growth after the first day beyond noise (under 256 KB a week).
 
+#include "IsolatedBenchmarks.h"
 #include "App/AppModel.h"
 #include "Services/AI/PrepNoteService.h"
 #include "Services/Google/CalendarService.h"
@@ -22,6 +27,7 @@
 
 #include "testkit/AwaitTask.h"
 #include "testkit/FakeAppNeighbours.h"
+#include "testkit/FakeNeighbourSet.h"
 #include "testkit/FakeClock.h"
 #include "testkit/FakeGoogleServer.h"
 #include "testkit/FakeSystemEvents.h"
@@ -37,17 +43,15 @@
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <ctime>
+#include <cstring>
+#include <malloc.h>
 
 using namespace QuorvantaTest;
 
 namespace {
-
-QCoro::Task<std::map<QString, TravelWarning>> noTravel()
-{
-    co_return std::map<QString, TravelWarning>();
-}
 
 const QTimeZone zone("Asia/Seoul");
 const QString me = QStringLiteral("me@quorvanta.test");
@@ -60,6 +64,13 @@ double threadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+// The heap in use, in KB: the bytes handed out by malloc and not freed.
+double heapKB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1024.0;
 }
 
 double residentKB()
@@ -112,6 +123,7 @@ void serveDay(FakeGoogleServer &google, const QDate &day, int revision)
 
 void BM_AppWeek(benchmark::State &state)
 {
+    const int weeks = static_cast<int>(state.range(0));
     for (auto _ : state) {
         TempDir dir;
         FakeGoogleServer google;
@@ -143,32 +155,26 @@ void BM_AppWeek(benchmark::State &state)
                 .fetch(std::move(from), std::move(to), all, Async::Context(std::move(token)));
         };
         d.directory = &directory;
-        d.alerts = std::make_shared<FakeAlertCoordinator>();
         auto searchIndex = std::make_shared<SearchIndex>(dir.filePath("search.sqlite"), clock);
         d.searchIndex = searchIndex;
         PrepNoteService prepNotes(dir.filePath("prepnotes.json"), {}, [] { return std::optional<QString>(me); }, clock, zone);
         d.prepNotes = &prepNotes;
-        d.slack = std::make_shared<FakeSlack>();
-        d.ai = std::make_shared<FakeAISessions>();
-        d.errorReporting = std::make_shared<FakeErrorReporting>();
-        d.updater = std::make_shared<FakeUpdater>();
-        d.loginItem = std::make_shared<FakeLoginItem>();
-        d.appLocation = std::make_shared<FakeAppLocation>();
+        // The meetings are in rooms; the fakes plan no travel, so no geocoding leaves the machine.
+        useFakeNeighbours(d);
         d.timers = std::make_shared<FakeRepeatingTimers>();
-        d.wake = std::make_shared<FakeSleepWakeSource>();
-        d.dayChange = std::make_shared<FakeDayChangeSource>();
-        d.clockChange = std::make_shared<FakeClockChangeSource>();
-        d.timeZoneChange = std::make_shared<FakeTimeZoneChangeSource>();
-        // The meetings are in rooms; no geocoding leaves the machine.
-        d.travelBuilder = [](std::vector<Meeting>) { return noTravel(); };
-        d.network = std::make_shared<NetworkWatcher>(
-            std::make_unique<FakeNetworkPathSource>(std::make_shared<FakeNetworkPathSource::Line>()), [](qint64) {},
-            [] { return qint64(0); });
 
         AppModel model(std::move(d));
         model.publishGoogleAccount(true, me, {});
 
-        double tickMs = 0, refreshMs = 0, rssDay1 = 0;
+        double tickMs = 0, refreshMs = 0, rssDay1 = 0, heapDay1 = 0, sqliteDay1 = 0;
+        std::vector<double> rssWeek, heapWeek, sqliteWeek;
+        // Freed memory goes back to the system before each reading, so that
+        // the resident figure follows what is in use.
+        const auto settle = [] {
+            AppModel::waitForFileWrites();
+            drainEvents();
+            malloc_trim(0);
+        };
         long ticks = 0, refreshes = 0;
         int revision = 0;
         const auto runRefresh = [&] {
@@ -184,7 +190,7 @@ void BM_AppWeek(benchmark::State &state)
         runRefresh();
         constexpr int ticksPerDay = 86400 / AppModel::tickSeconds;
         constexpr int ticksPerRefresh = AppModel::refreshSeconds / AppModel::tickSeconds;
-        for (int day = 0; day < 7; ++day) {
+        for (int day = 0; day < 7 * weeks; ++day) {
             for (int i = 0; i < ticksPerDay; ++i) {
                 clock->advance(std::chrono::seconds(AppModel::tickSeconds));
                 const QDateTime dayBefore = model.currentDay();
@@ -204,11 +210,19 @@ void BM_AppWeek(benchmark::State &state)
                 if ((i + 1) % ticksPerRefresh == 0)
                     runRefresh();
             }
-            if (day == 0)
+            if (day == 0) {
+                settle();
                 rssDay1 = residentKB();
+                heapDay1 = heapKB();
+                sqliteDay1 = sqlite3_memory_used() / 1024.0;
+            }
+            if (day % 7 == 6) {
+                settle();
+                rssWeek.push_back(residentKB());
+                heapWeek.push_back(heapKB());
+                sqliteWeek.push_back(sqlite3_memory_used() / 1024.0);
+            }
         }
-        AppModel::waitForFileWrites();
-        const double rssDay7 = residentKB();
 
         state.counters["ticks"] = static_cast<double>(ticks);
         state.counters["refreshes"] = static_cast<double>(refreshes);
@@ -216,24 +230,53 @@ void BM_AppWeek(benchmark::State &state)
         state.counters["refresh_ms"] = refreshMs / refreshes;
         state.counters["meetings"] = static_cast<double>(model.meetings().size());
         state.counters["rss_day1_kb"] = rssDay1;
-        state.counters["rss_day7_kb"] = rssDay7;
-        state.counters["rss_growth_kb"] = rssDay7 - rssDay1;
+        state.counters["heap_day1_kb"] = heapDay1;
+        state.counters["sqlite_day1_kb"] = sqliteDay1;
+        for (int week = 0; week < weeks; ++week) {
+            const std::string n = std::to_string(week + 1);
+            state.counters["rss_week" + n + "_kb"] = rssWeek[week];
+            state.counters["heap_week" + n + "_kb"] = heapWeek[week];
+            // The part of the heap that SQLite holds (the search index's page cache).
+            state.counters["sqlite_week" + n + "_kb"] = sqliteWeek[week];
+        }
+        state.counters["rss_growth_week1_kb"] = rssWeek[0] - rssDay1;
+        if (weeks > 1) {
+            // The mean growth per week after the first, and the largest.
+            const double rssPerWeek = (rssWeek[weeks - 1] - rssWeek[0]) / (weeks - 1);
+            const double heapPerWeek = (heapWeek[weeks - 1] - heapWeek[0]) / (weeks - 1);
+            double rssMax = 0, heapMax = 0;
+            for (int week = 1; week < weeks; ++week) {
+                rssMax = std::max(rssMax, rssWeek[week] - rssWeek[week - 1]);
+                heapMax = std::max(heapMax, heapWeek[week] - heapWeek[week - 1]);
+            }
+            state.counters["rss_growth_per_week_kb"] = rssPerWeek;
+            state.counters["rss_growth_max_week_kb"] = rssMax;
+            state.counters["heap_growth_per_week_kb"] = heapPerWeek;
+            state.counters["heap_growth_max_week_kb"] = heapMax;
+        }
     }
 }
 
-} // namespace
+int weeksToRun = 4;
 
-BENCHMARK(BM_AppWeek)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+} // namespace
 
 int main(int argc, char **argv)
 {
-    // Counts as a test run: the log and the folders go to a temporary place.
-    Log::markTestProgram();
-    QTemporaryDir home;
-    useIsolatedFolders(home.path());
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // --weeks=N (one or more) is ours; every other argument is Google Benchmark's.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--weeks=", 8) == 0)
+            weeksToRun = std::max(1, std::atoi(argv[i] + 8));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    benchmark::RegisterBenchmark("BM_AppWeek", BM_AppWeek)
+        ->Arg(weeksToRun)
+        ->ArgName("weeks")
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    return runIsolatedBenchmarks(argc, argv);
 }

@@ -36,10 +36,19 @@ void unclosedTitles(benchmark::State &state) { run(state, capped("<title>")); }
 
 void metaWithoutContent(benchmark::State &state) { run(state, capped("<meta property='og:description' x>")); }
 
+void unclosedQuotes(benchmark::State &state) { run(state, capped("<meta name=\"description\" content=\"")); }
+
+void titleOpenersWithoutCloser(benchmark::State &state) { run(state, capped("<title x>")); }
+
+void attributesWithoutEnd(benchmark::State &state) { run(state, capped("<meta a=b c=d e=f ")); }
+
 } // namespace
 
 BENCHMARK(ordinaryPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(unclosedMetaTags)->Unit(benchmark::kMillisecond);
 BENCHMARK(unclosedTitles)->Unit(benchmark::kMillisecond);
 BENCHMARK(metaWithoutContent)->Unit(benchmark::kMillisecond);
+BENCHMARK(unclosedQuotes)->Unit(benchmark::kMillisecond);
+BENCHMARK(titleOpenersWithoutCloser)->Unit(benchmark::kMillisecond);
+BENCHMARK(attributesWithoutEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -36,6 +36,16 @@ void BM_ShortenInvisibleLead(benchmark::State &state)
 }
 BENCHMARK(BM_ShortenInvisibleLead)->Arg(1000)->Arg(4000)->Arg(8000)->Complexity()->Unit(benchmark::kMillisecond);
 
+// A title of 100,000 zero-width spaces before its words: only the start that
+// could ever show is read.
+void BM_ShortenHugeInvisibleLead(benchmark::State &state)
+{
+    const QString title = QString(100000, QChar(0x200B)) + QStringLiteral("Standup");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MenuBarTitle::shorten(title, averageWidth));
+}
+BENCHMARK(BM_ShortenHugeInvisibleLead)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)

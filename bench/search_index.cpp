@@ -1,15 +1,20 @@
-// The search index over 100,000 documents of realistic size (meetings, prep
-// notes, the user's notes and daily briefings; Korean and English), built once
-// per run. For one-, two- and three-term queries and for two-character terms,
-// reports p50 and p95 of a search through the index (queued to its worker
-// thread and awaited, as the application does) and of the same candidate
-// query run right after it as raw SQL with the sqlite3 C API on the same file,
-// and the ratio of the two p50s. Then the cost of an upsert of 1,000 unchanged
-// and of 1,000 changed documents.
+// The search index over 10,000 and 100,000 documents of realistic size
+// (meetings, prep notes, the user's notes and daily briefings; Korean and
+// English), each built once per run in a temporary folder. For query sets of
+// one, two and three terms of 3 characters or more, of two-character terms and
+// of a two-character term with a longer one, reports p50 and p95 of three
+// figures: the search through the index (queued to its worker thread and
+// awaited, as the application does), the reference search (the plain
+// candidate statement, reading whole rows, and ranking them) and the floor:
+// plain FTS5 reading every matching row with all its columns (for sets with a
+// two-character term, which the trigram table cannot look up, the plain scan
+// reading every row that holds a term), with the CPU time of each on this
+// thread, and how many queries gave other hits than the reference (must be 0).
+// Then the cost of an upsert of 1,000 unchanged and of 1,000 changed documents.
 //
-// QV_SEARCH_BENCH_DOCS=10000 makes a smaller index; QV_SEARCH_BENCH_FILE=path
-// keeps the index there (and reuses it on the next run); QV_SEARCH_BENCH_VERBOSE
-// prints each query's two times.
+// QV_SEARCH_BENCH_DOCS=10000 runs one size only; QV_SEARCH_BENCH_DIR=folder
+// keeps the index files there (and reuses them on the next run);
+// QV_SEARCH_BENCH_VERBOSE prints each query's times.
 #include "Services/Search/SearchDatabase.h"
 #include "Services/Search/SearchIndex.h"
 #include "Services/Search/SearchQuery.h"
@@ -27,6 +32,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -37,11 +43,11 @@
 namespace {
 
 const QDateTime now(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-// QV_SEARCH_BENCH_DOCS makes a smaller index while working on the search itself.
-int documentCount()
+// QV_SEARCH_BENCH_DOCS runs one size only.
+bool sizeWanted(int count)
 {
-    const int count = qEnvironmentVariableIntValue("QV_SEARCH_BENCH_DOCS");
-    return count > 0 ? count : 100000;
+    const int only = qEnvironmentVariableIntValue("QV_SEARCH_BENCH_DOCS");
+    return only <= 0 || only == count;
 }
 
 const QStringList englishWords = {
@@ -156,6 +162,13 @@ struct Fixture {
     std::unique_ptr<SearchIndex> index;
 };
 
+// The indexes by size; emptied before the application object goes, since each
+// index ends its worker thread through the event loop.
+std::map<int, std::unique_ptr<Fixture>> &fixtures()
+{
+    static std::map<int, std::unique_ptr<Fixture>> built;
+    return built;
+}
 template <typename T>
 T awaitTask(QCoro::Task<T> task)
 {
@@ -171,33 +184,51 @@ T awaitTask(QCoro::Task<T> task)
     return std::move(*out);
 }
 
-Fixture &fixture()
+Fixture &fixture(int count)
 {
-    static Fixture *instance = [] {
-        auto *f = new Fixture;
-        // QV_SEARCH_BENCH_FILE keeps the index at that path (reused when it exists) to look at it afterwards.
-        const QString kept = qEnvironmentVariable("QV_SEARCH_BENCH_FILE");
-        f->path = kept.isEmpty() ? QDir(f->dir.path()).filePath(QStringLiteral("search.sqlite")) : kept;
-        const bool reuse = !kept.isEmpty() && QFileInfo::exists(kept);
-        f->index = std::make_unique<SearchIndex>(f->path);
-        f->docs = corpus(documentCount(), 7);
-        QElapsedTimer timer;
-        timer.start();
-        if (!reuse)
-            for (qsizetype from = 0; from < f->docs.size(); from += 5000)
-                awaitTask(f->index->upsert(f->docs.mid(from, 5000)));
-        fprintf(stderr, "built %d documents in %.1f s (%.0f MB)\n", documentCount(), timer.elapsed() / 1000.0,
-                QFileInfo(f->path).size() / 1e6);
-        return f;
-    }();
-    return *instance;
+    std::unique_ptr<Fixture> &slot = fixtures()[count];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<Fixture>();
+    Fixture *f = slot.get();
+    // QV_SEARCH_BENCH_DIR keeps the index there (reused when it exists) to look at it afterwards.
+    const QString kept = qEnvironmentVariable("QV_SEARCH_BENCH_DIR");
+    const QString name = QStringLiteral("search-%1.sqlite").arg(count);
+    f->path = kept.isEmpty() ? QDir(f->dir.path()).filePath(name) : QDir(kept).filePath(name);
+    const bool reuse = !kept.isEmpty() && QFileInfo::exists(f->path);
+    f->index = std::make_unique<SearchIndex>(f->path);
+    f->docs = corpus(count, 7);
+    QElapsedTimer timer;
+    timer.start();
+    if (!reuse)
+        for (qsizetype from = 0; from < f->docs.size(); from += 5000)
+            awaitTask(f->index->upsert(f->docs.mid(from, 5000)));
+    fprintf(stderr, "built %d documents in %.1f s (%.0f MB)\n", count, timer.elapsed() / 1000.0, QFileInfo(f->path).size() / 1e6);
+    return *f;
 }
 
 constexpr int queriesPerSet = 15;
 
-QStringList queries(int terms, bool twoCharacters)
+enum QuerySet { oneTerm, twoTerms, threeTerms, twoCharacters, twoCharactersAndLonger };
+
+// A word of 3 characters or more, as typed: a topic word (Korean with a
+// particle that the terms drop) or a word of the long tail (a name, a project).
+QString longWord(std::mt19937 &random)
 {
-    std::mt19937 random(terms * 31 + (twoCharacters ? 1 : 0));
+    for (;;) {
+        const bool korean = random() % 3 == 0;
+        const QString typed = random() % 2 == 0 ? (korean ? koreanWords[random() % koreanWords.size()] + QStringLiteral("은")
+                                                         : englishWords[random() % englishWords.size()])
+                                                : word(random, korean);
+        const QStringList terms = SearchQuery::terms(typed);
+        if (terms.size() == 1 && terms[0].size() >= 3)
+            return typed;
+    }
+}
+
+QStringList queries(QuerySet set)
+{
+    std::mt19937 random(static_cast<unsigned>(set) * 31 + 3);
     QStringList twoSyllable;
     for (const QString &word : koreanWords)
         if (word.size() == 2)
@@ -205,19 +236,30 @@ QStringList queries(int terms, bool twoCharacters)
     QStringList out;
     for (int q = 0; q < queriesPerSet; ++q) {
         QStringList words;
-        for (int i = 0; i < terms; ++i) {
-            const bool korean = random() % 3 == 0;
-            if (twoCharacters)
-                words << twoSyllable[random() % twoSyllable.size()];
-            else if (random() % 2 == 0) // a topic word, as typed
-                words << (korean ? koreanWords[random() % koreanWords.size()] + QStringLiteral("은")
-                                 : englishWords[random() % englishWords.size()]);
-            else // a word of the long tail (a name, a project)
-                words << word(random, korean);
+        switch (set) {
+        case oneTerm:
+        case twoTerms:
+        case threeTerms:
+            for (int i = 0; i <= static_cast<int>(set); ++i)
+                words << longWord(random);
+            break;
+        case twoCharacters:
+            words << twoSyllable[random() % twoSyllable.size()];
+            break;
+        case twoCharactersAndLonger:
+            words << twoSyllable[random() % twoSyllable.size()] << longWord(random);
+            break;
         }
         out << words.join(QLatin1Char(' '));
     }
     return out;
+}
+
+double threadMillis()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> values, double q)
@@ -226,67 +268,76 @@ double percentile(std::vector<double> values, double q)
     return values[std::min(values.size() - 1, static_cast<size_t>(q * values.size()))];
 }
 
-// The candidate statement the index runs, on its own connection to the same
-// file through the sqlite3 C API: prepare, bind, step every row, read every
-// column. No ranking and no bodies of the hits. Returns the rows read.
-int rawQuery(sqlite3 *db, const QString &query)
+// The floor: plain FTS5 reading every matching row with all its columns, on
+// its own connection (for a term under 3 characters, the plain scan reading
+// every row that holds a term). Returns the rows read.
+int floorQuery(sqlite3 *db, const QString &query)
 {
     const QStringList terms = SearchQuery::terms(query);
     if (terms.isEmpty())
         return 0;
     const bool useIndex = SearchDatabase::usesSubstringIndex(terms);
-    const QByteArray sql = SearchDatabase::candidateSQL(static_cast<int>(terms.size()), useIndex);
+    QByteArray sql = QByteArrayLiteral("SELECT rowid, id, kind, meeting_id, title, body, people, at, updated, norm FROM docs WHERE ");
+    std::vector<QByteArray> values;
+    if (useIndex) {
+        sql += QByteArrayLiteral("rowid IN (SELECT rowid FROM docs_fts WHERE docs_fts MATCH ?)");
+        values.push_back(SearchDatabase::matchExpression(terms).toUtf8());
+    } else {
+        QByteArrayList conditions;
+        for (const QString &term : terms) {
+            conditions << QByteArrayLiteral("instr(norm, ?) > 0");
+            values.push_back(term.toUtf8());
+        }
+        sql += conditions.join(" OR ");
+    }
     sqlite3_stmt *statement = nullptr;
     sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
-    int parameter = 1;
-    std::vector<QByteArray> values;
-    if (useIndex)
-        values.push_back(SearchDatabase::matchExpression(terms).toUtf8());
-    for (const QString &term : terms)
-        values.push_back(term.toUtf8());
-    for (const QByteArray &value : values)
-        sqlite3_bind_text(statement, parameter++, value.constData(), static_cast<int>(value.size()), SQLITE_STATIC);
+    for (size_t i = 0; i < values.size(); ++i)
+        sqlite3_bind_text(statement, static_cast<int>(i + 1), values[i].constData(), static_cast<int>(values[i].size()), SQLITE_STATIC);
     int rows = 0;
     while (sqlite3_step(statement) == SQLITE_ROW) {
         benchmark::DoNotOptimize(sqlite3_column_int64(statement, 0));
-        for (int column = 1; column < 6; ++column)
+        for (int column = 1; column < 10; ++column)
             benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-        benchmark::DoNotOptimize(sqlite3_column_double(statement, 6));
-        benchmark::DoNotOptimize(sqlite3_column_text(statement, 7));
         ++rows;
     }
     sqlite3_finalize(statement);
     return rows;
 }
 
-double threadMillis()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// Each query through the index (the worker hop, the candidate query, ranking,
-// snippets and context of 20 hits) and, right after it, as raw SQL, so that
-// both see the same load on the machine: wall-clock p50 and p95 of both. On a
-// busy machine the wall clock mostly measures waiting for a core, so the same
-// search is also run on this thread through the index's database class on its
-// own connection, and its CPU time compared with the raw query's.
+// Each query of the set three ways, one right after the other so that all
+// three see the same load on the machine: through the index (its worker hop,
+// the search, snippets and context of 20 hits), the reference search on this
+// thread over its own connection, and the floor. Wall-clock p50 and p95. On a
+// busy machine the wall clock mostly measures waiting for a core, so our
+// search also runs on this thread over its own connection, and its CPU time
+// is set against the floor's and the reference's.
 void BM_Search(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    const int count = static_cast<int>(state.range(0));
+    if (!sizeWanted(count)) {
+        state.SkipWithError("size not wanted (QV_SEARCH_BENCH_DOCS)");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    Fixture &f = fixture(count);
     awaitTask(f.index->search(QStringLiteral("warm"), 1, now)); // the index's own connection is open
+    SearchDatabase reference(f.path, [] { return now; });
     SearchDatabase direct(f.path, [] { return now; });
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(f.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QStringList list = queries(static_cast<int>(state.range(0)), state.range(1) != 0);
+    const QStringList list = queries(static_cast<QuerySet>(state.range(1)));
     const bool verbose = qEnvironmentVariableIsSet("QV_SEARCH_BENCH_VERBOSE");
     std::vector<double> ours;
-    std::vector<double> raw;
+    std::vector<double> plain;
+    std::vector<double> floor;
     std::vector<double> oursCPU;
-    std::vector<double> rawCPU;
+    std::vector<double> plainCPU;
+    std::vector<double> floorCPU;
     double rows = 0;
     double hits = 0;
+    int differing = 0;
     for (auto _ : state) {
         for (const QString &query : list) {
             QElapsedTimer timer;
@@ -297,36 +348,47 @@ void BM_Search(benchmark::State &state)
 
             timer.restart();
             double cpu = threadMillis();
-            rows += rawQuery(db, query);
-            raw.push_back(timer.nsecsElapsed() / 1e6);
-            rawCPU.push_back(threadMillis() - cpu);
+            const auto expected = reference.referenceSearch(query, 20, now);
+            plain.push_back(timer.nsecsElapsed() / 1e6);
+            plainCPU.push_back(threadMillis() - cpu);
+            differing += result == expected ? 0 : 1;
+
+            timer.restart();
+            cpu = threadMillis();
+            rows += floorQuery(db, query);
+            floor.push_back(timer.nsecsElapsed() / 1e6);
+            floorCPU.push_back(threadMillis() - cpu);
 
             cpu = threadMillis();
             benchmark::DoNotOptimize(direct.search(query, 20, now));
             oursCPU.push_back(threadMillis() - cpu);
             if (verbose)
-                fprintf(stderr, "%8.1f ms %8.1f ms  cpu %8.1f ms %8.1f ms  %s\n", ours.back(), raw.back(),
-                        oursCPU.back(), rawCPU.back(), qPrintable(SearchQuery::terms(query).join(QLatin1Char('|'))));
+                fprintf(stderr, "%8.1f ms %8.1f ms %8.1f ms  cpu %8.1f ms %8.1f ms %8.1f ms  %s\n", ours.back(), plain.back(),
+                        floor.back(), oursCPU.back(), plainCPU.back(), floorCPU.back(),
+                        qPrintable(SearchQuery::terms(query).join(QLatin1Char('|'))));
         }
     }
     sqlite3_close(db);
     state.counters["p50_ms"] = percentile(ours, 0.50);
     state.counters["p95_ms"] = percentile(ours, 0.95);
-    state.counters["raw_p50_ms"] = percentile(raw, 0.50);
-    state.counters["raw_p95_ms"] = percentile(raw, 0.95);
-    state.counters["p50_ratio"] = percentile(ours, 0.50) / percentile(raw, 0.50);
+    state.counters["ref_p50_ms"] = percentile(plain, 0.50);
+    state.counters["ref_p95_ms"] = percentile(plain, 0.95);
+    state.counters["floor_p50_ms"] = percentile(floor, 0.50);
+    state.counters["floor_p95_ms"] = percentile(floor, 0.95);
+    state.counters["p50_vs_floor"] = percentile(ours, 0.50) / percentile(floor, 0.50);
+    state.counters["p50_vs_ref"] = percentile(ours, 0.50) / percentile(plain, 0.50);
     state.counters["cpu_p50_ms"] = percentile(oursCPU, 0.50);
-    state.counters["raw_cpu_p50_ms"] = percentile(rawCPU, 0.50);
-    state.counters["cpu_p50_ratio"] = percentile(oursCPU, 0.50) / percentile(rawCPU, 0.50);
-    state.counters["candidates"] = rows / static_cast<double>(raw.size());
+    state.counters["ref_cpu_p50_ms"] = percentile(plainCPU, 0.50);
+    state.counters["floor_cpu_p50_ms"] = percentile(floorCPU, 0.50);
+    state.counters["cpu_p50_vs_floor"] = percentile(oursCPU, 0.50) / percentile(floorCPU, 0.50);
+    state.counters["floor_rows"] = rows / static_cast<double>(floor.size());
     state.counters["hits"] = hits / static_cast<double>(ours.size());
+    // Must be 0: the search gives the reference's hits.
+    state.counters["differing"] = differing;
 }
 BENCHMARK(BM_Search)
-    ->ArgNames({"terms", "two_chars"})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({3, 0})
-    ->Args({1, 1})
+    ->ArgNames({"docs", "set"})
+    ->ArgsProduct({{10000, 100000}, {oneTerm, twoTerms, threeTerms, twoCharacters, twoCharactersAndLonger}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -334,7 +396,7 @@ BENCHMARK(BM_Search)
 // 1,000 documents already stored as they are (no row written), or with a changed body.
 void BM_Upsert(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    Fixture &f = fixture(sizeWanted(100000) ? 100000 : 10000);
     const bool changed = state.range(0) != 0;
     QList<SearchIndex::Doc> docs = f.docs.mid(f.docs.size() / 5, 1000);
     int round = 0;
@@ -362,5 +424,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fixtures().clear();
     return 0;
 }

@@ -3,7 +3,7 @@
 // own errors are expected; anything else (a crash, a sanitizer report, a
 // hang) is a fault.
 #include "Auth/AuthError.h"
-#include "Auth/SlackAuth.h"
+#include "Services/Slack/SlackAuth.h"
 #include "Services/Slack/SlackError.h"
 #include "Support/HTTPError.h"
 

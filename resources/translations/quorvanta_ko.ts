@@ -298,13 +298,6 @@
         </message>
     </context>
     <context>
-        <name>PrepError</name>
-        <message>
-            <source>The AI service isn’t configured for this copy of Quorvanta.</source>
-            <translation>이 Quorvanta에는 AI 서비스가 설정되어 있지 않습니다.</translation>
-        </message>
-    </context>
-    <context>
         <name>PrepNote</name>
         <message>
             <source>1 email</source>
@@ -482,6 +475,10 @@
             <translation>빈 이미지입니다.</translation>
         </message>
         <message>
+            <source>SVG images can't be attached. Use a PNG, JPEG, GIF, BMP or WebP image.</source>
+            <translation>SVG 이미지는 첨부할 수 없습니다. PNG, JPEG, GIF, BMP 또는 WebP 이미지를 사용하세요.</translation>
+        </message>
+        <message>
             <source>This image could not be prepared for sending.</source>
             <translation>이미지를 보낼 수 있도록 준비하지 못했습니다.</translation>
         </message>
@@ -521,6 +518,198 @@
         <message>
             <source>Nothing in your meetings or notes matches that yet.</source>
             <translation>아직 회의나 메모 중에 맞는 내용이 없습니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>CopyButton</name>
+        <message>
+            <source>Copy</source>
+            <translation>복사</translation>
+        </message>
+        <message>
+            <source>Copied</source>
+            <translation>복사됨</translation>
+        </message>
+    </context>
+    <context>
+        <name>DayNavigator</name>
+        <message>
+            <source>Previous day (←)</source>
+            <translation>이전 날 (←)</translation>
+        </message>
+        <message>
+            <source>Next day (→)</source>
+            <translation>다음 날 (→)</translation>
+        </message>
+        <message>
+            <source>Today</source>
+            <translation>오늘</translation>
+        </message>
+        <message>
+            <source>Back to today (T)</source>
+            <translation>오늘로 돌아가기 (T)</translation>
+        </message>
+    </context>
+    <context>
+        <name>DayTitle</name>
+        <message>
+            <source>Yesterday</source>
+            <translation>어제</translation>
+        </message>
+        <message>
+            <source>Today</source>
+            <translation>오늘</translation>
+        </message>
+        <message>
+            <source>Tomorrow</source>
+            <translation>내일</translation>
+        </message>
+        <message>
+            <source>No meetings yesterday</source>
+            <translation>어제는 회의가 없었습니다</translation>
+        </message>
+        <message>
+            <source>No meetings today</source>
+            <translation>오늘은 회의가 없습니다</translation>
+        </message>
+        <message>
+            <source>No meetings tomorrow</source>
+            <translation>내일은 회의가 없습니다</translation>
+        </message>
+        <message>
+            <source>No meetings on %1</source>
+            <translation>%1에는 회의가 없습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>DisclosureHeader</name>
+        <message>
+            <source>Collapse</source>
+            <translation>접기</translation>
+        </message>
+        <message>
+            <source>Expand</source>
+            <translation>펼치기</translation>
+        </message>
+    </context>
+    <context>
+        <name>HostBadge</name>
+        <message>
+            <source>You're hosting</source>
+            <translation>내가 주최하는 회의</translation>
+        </message>
+        <message>
+            <source>Hosting</source>
+            <translation>주최</translation>
+        </message>
+    </context>
+    <context>
+        <name>JoinButton</name>
+        <message>
+            <source>Join %1</source>
+            <translation>%1 참여</translation>
+        </message>
+    </context>
+    <context>
+        <name>KavriMark</name>
+        <message>
+            <source>Kavri</source>
+            <translation>Kavri</translation>
+        </message>
+    </context>
+    <context>
+        <name>MeetingCount</name>
+        <message>
+            <source>1 meeting</source>
+            <translation>회의 1개</translation>
+        </message>
+        <message>
+            <source>%1 meetings</source>
+            <translation>회의 %1개</translation>
+        </message>
+    </context>
+    <context>
+        <name>StatusPill</name>
+        <message>
+            <source>Now</source>
+            <translation>진행 중</translation>
+        </message>
+        <message>
+            <source>Starting now</source>
+            <translation>곧 시작</translation>
+        </message>
+        <message>
+            <source>In %1 min</source>
+            <translation>%1분 후</translation>
+        </message>
+        <message>
+            <source>In %1 hr</source>
+            <translation>%1시간 후</translation>
+        </message>
+        <message>
+            <source>In %1 hr %2 min</source>
+            <translation>%1시간 %2분 후</translation>
+        </message>
+    </context>
+    <context>
+        <name>AlertCoordinator</name>
+        <message>
+            <source>Test alert — Weekly product sync</source>
+            <translation>테스트 알림 — 주간 제품 싱크</translation>
+        </message>
+    </context>
+    <context>
+        <name>PrepError</name>
+        <message>
+            <source>The AI service isn’t configured for this copy of Quorvanta.</source>
+            <translation>이 Quorvanta에는 AI 서비스가 설정되어 있지 않습니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>StatusItemController</name>
+        <message>
+            <source>Settings…</source>
+            <translation>설정…</translation>
+        </message>
+        <message>
+            <source>Check for Updates…</source>
+            <translation>업데이트 확인…</translation>
+        </message>
+        <message>
+            <source>Quit Quorvanta</source>
+            <translation>Quorvanta 종료</translation>
+        </message>
+    </context>
+    <context>
+        <name>MenuBarIcons</name>
+        <message>
+            <source>No more meetings today</source>
+            <translation>오늘은 더 이상 회의가 없습니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>NoteTextView</name>
+        <message>
+            <source>Click to edit — your changes are kept when the note is refreshed</source>
+            <translation>클릭하여 편집 — 노트를 새로 고쳐도 변경 내용은 유지됩니다</translation>
+        </message>
+    </context>
+    <context>
+        <name>EditableNote</name>
+        <message>
+            <source>More</source>
+            <translation>더 보기</translation>
+        </message>
+        <message>
+            <source>Less</source>
+            <translation>접기</translation>
+        </message>
+    </context>
+    <context>
+        <name>NoteEditor</name>
+        <message>
+            <source>Note</source>
+            <translation>노트</translation>
         </message>
     </context>
 </TS>

@@ -1,10 +1,13 @@
 #include "AppModelFixture.h"
 
 #include "App/StoredBriefs.h"
+#include "Diagnostics/ErrorReporting.h"
+#include "Diagnostics/ReportSpool.h"
 #include "Models/ScheduleStore.h"
 #include "Support/DayKey.h"
 #include "Support/Log.h"
 
+#include <QDirIterator>
 #include <QFile>
 
 using namespace AppTest;
@@ -141,6 +144,16 @@ QCoro::Task<MorningBriefService::Generated> briefFor(QString account, QDateTime 
     co_return out;
 }
 
+// A daily brief with the given summary.
+QCoro::Task<MorningBriefService::Generated> briefNamed(QString summary, QDateTime day)
+{
+    MorningBriefService::Generated out;
+    out.brief.day = DayKey::of(day, seoul());
+    out.brief.summary = summary;
+    out.brief.generatedAt = day;
+    co_return out;
+}
+
 TEST_F(AccountSwitch, TheUsersEditsAndBriefsOfOneAccountNeverReachAnother)
 {
     google.setEvents("primary", QJsonArray{event("board", kst(3, 2, 11))});
@@ -185,6 +198,94 @@ TEST_F(AccountSwitch, TheUsersEditsAndBriefsOfOneAccountNeverReachAnother)
     const auto stored = StoredBriefs::decode(defaults->value(StoredBriefs::key)->toByteArray());
     for (const auto &brief : stored)
         EXPECT_FALSE(brief.summary.value_or(QString()).contains(me, Qt::CaseInsensitive));
+}
+
+// Every file under the folders with the files that hold any of the texts, with the text found.
+QStringList filesHolding(const QStringList &folders, const QStringList &texts)
+{
+    QStringList found;
+    for (const QString &folder : folders) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFileInfo(path).isSymLink())
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = file.readAll();
+            for (const QString &text : texts)
+                if (bytes.contains(text.toUtf8()))
+                    found.push_back(path + QStringLiteral(": ") + text);
+        }
+    }
+    return found;
+}
+
+TEST_F(AccountSwitch, NoFileKeepsAnyTextOfTheFirstAccountAfterASwitch)
+{
+    // Texts only the first account ever had: its meeting's title and join
+    // password, its prep note, the user's edit, its brief, its search document,
+    // its reports and the damaged files moved aside while it was signed in.
+    const QString title = QStringLiteral("Zanzibar acquisition review");
+    const QString password = QStringLiteral("PIN 7731-4490");
+    const QString edit = QStringLiteral("Ask Quillon about the escrow");
+    const QString briefText = QStringLiteral("Marmalade day summary");
+    const QString report = QStringLiteral("report about Orrery tags");
+    const QString feedback = QStringLiteral("feedback words Vellichor");
+    const QString damaged = QStringLiteral("damaged copy Thimbleweed");
+    const QStringList texts{title, password, edit, briefText, report, feedback, damaged};
+
+    google.setEvents("primary", QJsonArray{event("board", kst(3, 2, 11), 30,
+                                                 {{"summary", title}, {"description", "Join with " + password}})});
+    auto d = deps();
+    d.briefBuilder = [this, briefText](QDateTime day, std::vector<Meeting>, MorningBriefService::PrepTexts, Async::Context) {
+        return model->googleEmail() == me ? briefNamed(briefText, day) : briefNamed(QStringLiteral("Other day"), day);
+    };
+    model = std::make_unique<AppModel>(std::move(d));
+
+    // Sign in, refresh, prep, edit, search, brief.
+    signIn(me);
+    ASSERT_EQ(model->meetings().size(), 1u);
+    const Meeting board = model->meetings()[0];
+    const PrepNote made = await(prepNotes->note(board, false, std::nullopt));
+    model->indexPrepNote(made, board);
+    model->saveNote(board, made.text, made.text + QStringLiteral("\n\n") + edit);
+    AppModel::waitForFileWrites();
+    ASSERT_TRUE(spinUntil([this] { return QFile::exists(file("notes.json")); }));
+    model->updateSearch(QStringLiteral("Zanzibar"));
+    drainEvents();
+    clock->advance(AppModel::searchDebounce);
+    ASSERT_TRUE(spinUntil([this] { return !model->searchHits().isEmpty(); }));
+    ASSERT_TRUE(spinUntil([this] { return model->briefsByDay().contains(QStringLiteral("2026-03-02")); }));
+    AppModel::waitForFileWrites();
+    defaults->sync();
+
+    // Reports, feedback and damaged files of the first account.
+    ReportSpool spool(file("reports"));
+    ASSERT_FALSE(spool.write("{\"message\":\"" + report.toUtf8() + "\"}").isEmpty());
+    ASSERT_FALSE(spool.write("{\"type\":\"feedback\",\"message\":\"" + feedback.toUtf8() + "\"}").isEmpty());
+    dir.write(QStringLiteral("notes.corrupt-1767225600.json"), damaged.toUtf8());
+    dir.write(QStringLiteral("prepnotes.corrupt-1767225600.json"), damaged.toUtf8());
+    dir.write(QStringLiteral("search.corrupt-1767225600.sqlite"), damaged.toUtf8());
+
+    QStringList folders{dir.path()};
+    for (const char *name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        if (const QString folder = qEnvironmentVariable(name); !folder.isEmpty())
+            folders.push_back(folder);
+    // The scan sees what is there.
+    const QStringList before = filesHolding(folders, texts);
+    for (const QString &text : texts)
+        EXPECT_TRUE(before.filter(text).size() > 0) << text.toStdString();
+
+    // Another account, while the index stays open.
+    google.setEvents("primary", QJsonArray{event("sync", kst(3, 2, 15))});
+    signIn(second);
+    ASSERT_EQ(ids(model->meetings()), (std::vector<QString>{"sync"}));
+    AppModel::waitForFileWrites();
+    drainEvents();
+    defaults->sync();
+    EXPECT_EQ(filesHolding(folders, texts), QStringList());
 }
 
 } // namespace

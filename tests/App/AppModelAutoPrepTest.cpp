@@ -1,6 +1,6 @@
 #include "AppModelPrepFixture.h"
 
-#include "Models/AutoPrepRetries.h"
+#include "App/AutoPrepRetries.h"
 #include "Services/AI/ManagedAI.h"
 #include "Support/HTTPError.h"
 

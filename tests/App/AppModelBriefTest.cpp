@@ -224,6 +224,33 @@ TEST_F(Brief, ASignOutAnAccountChangeADayChangeOrAClearStoresNothing)
     }
 }
 
+TEST_F(Brief, MidnightDropsOnlyTodaysBriefAndClosesItsEmptyCard)
+{
+    auto &model = refreshedAt(kst(3, 2, 6)); // before the brief is due
+    const struct {
+        const char *name;
+        QDateTime date;
+        QString key;
+        bool stored;
+    } cases[] = {
+        {"tomorrow", kst(3, 3, 9), QStringLiteral("2026-03-03"), true},
+        {"a regeneration of the day before", kst(3, 1, 9), QStringLiteral("2026-03-01"), true},
+        {"today", kst(3, 2, 23, 59, 50), today, false},
+    };
+    for (const auto &c : cases) {
+        clock->set(kst(3, 2, 23, 59, 50));
+        const auto task = model.generateBrief(c.date, {}, false);
+        ASSERT_TRUE(task) << c.name;
+        clock->set(kst(3, 3, 0, 0, 5));
+        briefs.finish(generated(c.key));
+        EXPECT_EQ(await(task->wait()), c.stored) << c.name;
+        EXPECT_EQ(model.briefsByDay().contains(c.key), c.stored) << c.name;
+        // A card stays open only with a brief in it.
+        EXPECT_EQ(model.briefExpandedDays().contains(c.key), c.stored) << c.name;
+        EXPECT_EQ(stored().contains(c.key), c.stored) << c.name;
+    }
+}
+
 TEST_F(Brief, OneTaskPerDayAndTheCardToggles)
 {
     auto &model = make();

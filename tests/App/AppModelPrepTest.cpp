@@ -6,7 +6,23 @@ using namespace AppTest;
 
 namespace {
 
-class Prep : public PrepModelTest {};
+class Prep : public PrepModelTest {
+protected:
+    // A model whose refresh fetched one meeting, with a generation of that
+    // meeting's note started and held at the gate.
+    Meeting fetchAndHoldARun()
+    {
+        google.setEvents("primary", QJsonArray{event("sync", kst(3, 2, 15))});
+        auto &model = makePrep();
+        await(model.refresh());
+        EXPECT_EQ(model.meetings().size(), 1u);
+        const Meeting m = model.meetings().at(0);
+        gate.open = false;
+        model.generatePrep(m, false, false, false);
+        EXPECT_TRUE(stateOf(m.id)->isLoading());
+        return m;
+    }
+};
 
 TEST_F(Prep, AGenerationGoesFromLoadingToReadyAndIgnoresRepeats)
 {
@@ -167,14 +183,8 @@ TEST_F(Prep, ADiscardedNoteGivesBackThePreviousState)
 
 TEST_F(Prep, TheReauthenticationPathStopsRunningPrepWork)
 {
-    google.setEvents("primary", QJsonArray{event("sync", kst(3, 2, 15))});
-    auto &model = makePrep();
-    await(model.refresh());
-    ASSERT_EQ(model.meetings().size(), 1u);
-    const Meeting m = model.meetings()[0];
-
-    gate.open = false;
-    model.generatePrep(m, false, false, false);
+    const Meeting m = fetchAndHoldARun();
+    auto &model = *this->model;
     ASSERT_TRUE(stateOf(m.id)->isLoading());
 
     tokens.failWith = std::make_exception_ptr(AuthError::reauthRequired());
@@ -214,6 +224,70 @@ TEST_F(Prep, AChangedMeetingCancelsItsRunAndForgetsItsState)
     settlePrep(m.id);
     ASSERT_TRUE(stateOf(m.id)->isReady());
     EXPECT_EQ(stateOf(m.id)->note()->text, "Note for Sync, moved.");
+    EXPECT_TRUE(events("generate.discarded").empty());
+}
+
+// A meeting that changes while its note is being made (seen by a refresh, not
+// asked for again) has its run cancelled; the note the service still makes is
+// not shown, and the run says so.
+TEST_F(Prep, ANoteOfAMeetingChangedDuringItsRunIsDiscardedAndLogged)
+{
+    const Meeting m = fetchAndHoldARun();
+    auto &model = *this->model;
+    ASSERT_TRUE(stateOf(m.id)->isLoading());
+    google.setEvents("primary", QJsonArray{event("sync", kst(3, 2, 16))});
+    await(model.refresh());
+    ASSERT_EQ(events("cache.invalidated").size(), 1u);
+    EXPECT_EQ(stateOf(m.id), std::nullopt);
+
+    gate.release();
+    ASSERT_TRUE(spinUntil([&] { return !events("generate.discarded").empty(); }));
+    drainEvents();
+    const auto discarded = events("generate.discarded");
+    ASSERT_EQ(discarded.size(), 1u);
+    EXPECT_EQ(discarded[0].level, Log::Level::info);
+    EXPECT_EQ(discarded[0].cat, Log::Category::prep);
+    ASSERT_TRUE(discarded[0].fields);
+    EXPECT_EQ(discarded[0].fields->value("reason"), "account_changed");
+    EXPECT_EQ(discarded[0].fields->value("op"), "prep-" + Log::ref(m.id));
+    EXPECT_EQ(stateOf(m.id), std::nullopt);
+    EXPECT_TRUE(events("generate.ok").empty());
+}
+
+// The table of version tags is bounded: once many meetings have come and
+// gone, those nothing refers to any more are forgotten, but a meeting whose
+// note is still being made keeps its tag, so the note is shown when it comes
+// (even though the meeting left the calendar meanwhile).
+TEST_F(Prep, ForgettingOldMeetingsKeepsTheTagOfARunningGeneration)
+{
+    const auto manyEvents = [](const QString &prefix, int count) {
+        QJsonArray list;
+        for (int i = 0; i < count; ++i)
+            list.append(event(prefix + QString::number(i), kst(3, 2, 11).addSecs(60 * i)));
+        return list;
+    };
+    QJsonArray first = manyEvents(QStringLiteral("early"), 199);
+    first.append(event("sync", kst(3, 2, 15)));
+    google.setEvents("primary", first);
+    auto &model = makePrep();
+    await(model.refresh());
+    ASSERT_EQ(model.meetings().size(), 200u);
+    const auto held = std::find_if(model.meetings().begin(), model.meetings().end(),
+                                   [](const Meeting &m) { return m.eventID == "sync"; });
+    ASSERT_NE(held, model.meetings().end());
+    const Meeting m = *held;
+    gate.open = false;
+    model.generatePrep(m, false, false, false);
+
+    // A second list of other meetings takes the table past its limit.
+    google.setEvents("primary", manyEvents(QStringLiteral("late"), 200));
+    await(model.refresh());
+    ASSERT_EQ(model.meetings().size(), 200u);
+
+    gate.release();
+    settlePrep(m.id);
+    ASSERT_TRUE(stateOf(m.id).has_value());
+    EXPECT_TRUE(stateOf(m.id)->isReady());
     EXPECT_TRUE(events("generate.discarded").empty());
 }
 

@@ -1,6 +1,6 @@
 #include "AppModelFixture.h"
 
-#include "Auth/SlackAuthTestSupport.h"
+#include "Services/Slack/SlackAuthTestSupport.h"
 #include "Services/Slack/SlackError.h"
 #include "Services/Slack/SlackTokenNotifier.h"
 #include "Support/Log.h"
@@ -263,6 +263,27 @@ TEST_F(SlackConnection, DisconnectClearsAtOnceThenRevokesAndDeletesTheToken)
     EXPECT_EQ(entries[0].fields->value("needed_reconnect"), "true");
     expectNotLogged(oldToken);
     EXPECT_EQ(keychain->mainThreadCalls, 0);
+}
+
+TEST_F(SlackConnection, ADisconnectWhileTheSignInReadsTheProfileHasTheLastWord)
+{
+    // The profile answer is slow, so the disconnect comes while it is read.
+    auto slow = FakeSlackServer::ok({{"profile", QJsonObject{{"display_name", "Min Kim"}}}});
+    slow.delayMs = 300;
+    api.on("users.profile.get", slow);
+    makeConnected();
+    model->signInWithSlack();
+    ASSERT_TRUE(spinUntil([this] { return api.count("users.profile.get") == 1; }, std::chrono::seconds(20)));
+    model->disconnectSlack();
+    ASSERT_TRUE(spinUntil([this] { return !model->isSlackSigningIn(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(spinUntil([this] { return !storedToken(); }));
+    drainEvents();
+
+    EXPECT_EQ(model->slackAccount(), std::nullopt);
+    EXPECT_EQ(model->slackInfo(), std::nullopt);
+    EXPECT_FALSE(defaults->hasStoredValue(AppModel::slackAccountLabelKey));
+    EXPECT_FALSE(defaults->hasStoredValue(AppModel::slackAccountInfoKey));
+    EXPECT_EQ(api.count("auth.revoke"), 1);
 }
 
 TEST_F(SlackConnection, DisconnectWithoutAStoredTokenRevokesNothing)

@@ -17,6 +17,18 @@ using Response = FakeHttpServer::Response;
 class GoogleSignInTest : public GoogleAuthFixture {
 protected:
     void answerToken(const QByteArray &json, int status = 200) { oauth.http.on("POST", "/token", Response::json(json, status)); }
+
+    // A sign-in whose code exchange is on its way: the token answer (with
+    // this refresh token) comes late, and the exchange has been sent.
+    QCoro::Task<GoogleCredential> signInDuringTheExchange(GoogleAuth &auth, const char *refreshToken)
+    {
+        auto slow = Response::json(FakeOAuthServer::tokenAnswer("a", refreshToken, 3599, GoogleAuth::calendarScope));
+        slow.delayMs = 200;
+        oauth.http.on("POST", "/token", slow);
+        auto task = auth.signIn();
+        EXPECT_TRUE(spinUntil([&] { return oauth.http.count("/token") == 1; }));
+        return task;
+    }
 };
 
 const QString calendarOnly = QStringLiteral("openid https://www.googleapis.com/auth/calendar.readonly");
@@ -318,16 +330,25 @@ TEST_F(GoogleSignInTest, ANewerSignInCancelSignInOrSignOutEndAWaitingSignIn)
 
 TEST_F(GoogleSignInTest, CancelAfterTheRedirectArrivedDoesNotStopTheSignIn)
 {
-    // The token answer is slow, so the cancel comes while the code is exchanged.
-    auto slow = Response::json(FakeOAuthServer::tokenAnswer("a", "r", 3599, GoogleAuth::calendarScope));
-    slow.delayMs = 200;
-    oauth.http.on("POST", "/token", slow);
     auto &auth = makeAuth();
-    auto task = auth.signIn();
-    ASSERT_TRUE(spinUntil([&] { return oauth.http.count("/token") == 1; }));
+    auto task = signInDuringTheExchange(auth, "r");
     auth.cancelSignIn();
     EXPECT_EQ(await(std::move(task)).accessToken, "a");
     EXPECT_TRUE(auth.isSignedIn());
+}
+
+TEST_F(GoogleSignInTest, ASignOutWhileTheCodeIsExchangedSticks)
+{
+    auto &auth = makeAuth();
+    auto task = signInDuringTheExchange(auth, "r-new");
+    await(auth.signOut());
+    EXPECT_EQ(authErrorOf([&] { await(std::move(task)); }), AuthError::Kind::cancelled);
+    EXPECT_FALSE(auth.isSignedIn());
+    EXPECT_FALSE(keychain->contains(GoogleAuth::credentialKey));
+    // The tokens handed out after the sign-out are given back.
+    const auto revokes = oauth.http.requests("/revoke");
+    ASSERT_EQ(revokes.size(), 1);
+    EXPECT_EQ(FakeOAuthServer::form(revokes.first().body), (QMap<QString, QString>{{"token", "r-new"}}));
 }
 
 TEST_F(GoogleSignInTest, NoRedirectWithinFiveMinutesTimesOut)

@@ -2,6 +2,8 @@
 
 #include "Diagnostics/CrashReporter.h"
 #include "Diagnostics/ErrorReporting.h"
+#include "Services/Search/SearchIndex.h"
+#include "testkit/AwaitTask.h"
 #include "testkit/CapturingReporter.h"
 
 #include <QCoreApplication>
@@ -62,6 +64,8 @@ TEST(CrashChild, DISABLED_Run)
         env.appHangThresholdSeconds = 600;
         return ErrorReporting::start(env);
     };
+    if (mode == "term-index")
+        setup.beforeTermination = CrashReporter::Setup::current().beforeTermination;
     CrashReporter::install(setup);
     log->flush();
 
@@ -79,7 +83,23 @@ TEST(CrashChild, DISABLED_Run)
         });
         log->write(Log::Level::error, Log::Category::app, QStringLiteral("explode"));
         log->flush();
-    } else if (mode == "term") {
+    } else if (mode == "term" || mode == "term-index") {
+        if (mode == "term-index") {
+            qputenv("XDG_DATA_HOME", QFile::encodeName(directory));
+            SearchIndex::Doc doc;
+            doc.id = QStringLiteral("m:1");
+            doc.title = QStringLiteral("Quarterly plan with Ann");
+            doc.at = QDateTime::currentDateTimeUtc();
+            await(SearchIndex::shared()->upsert({doc}));
+        }
+        // What listens for the application's end (an open note editor saving
+        // its text) runs before the process goes.
+        const QString quitMark = directory + QStringLiteral("/about-to-quit");
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [quitMark] {
+            QFile file(quitMark);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("saved");
+        });
         const int ready = qEnvironmentVariableIntValue("QV_CRASH_READY_FD");
         [[maybe_unused]] const ssize_t n = ::write(ready, "r", 1);
         QCoreApplication::exec();
@@ -128,7 +148,7 @@ ChildOutcome runCrashChild(const QString &mode, const QString &directory, const 
         ::close(ready[0]);
         return outcome;
     }
-    if (mode == QLatin1String("term")) {
+    if (mode.startsWith(QLatin1String("term"))) {
         pollfd p{ready[0], POLLIN, 0};
         if (::poll(&p, 1, 30000) == 1)
             ::kill(pid, SIGTERM);

@@ -2,8 +2,12 @@
 #include "ReportingTestSupport.h"
 
 #include "Diagnostics/CrashReporter.h"
+#include "Support/AppInfo.h"
 #include "Diagnostics/ReportingClient.h"
 
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <climits>
@@ -92,6 +96,8 @@ TEST(CrashReporterMarker, RoundTripsAndRefusesOtherForms)
              R"({"session":"../../x","pid":1,"startedAt":"2026-05-01T08:30:05Z","version":"v"})",
              R"({"session":"a b","pid":1,"startedAt":"2026-05-01T08:30:05Z","version":"v"})",
              R"({"session":"","pid":1,"startedAt":"2026-05-01T08:30:05Z","version":"v"})",
+             R"({"session":"S\n","pid":1,"startedAt":"2026-05-01T08:30:05Z","version":"v"})",
+             R"({"session":"S","pid":1,"startedAt":"2026-05-01T08:30:05Z\n","version":"v"})",
              R"({"pid":1,"startedAt":"2026-05-01T08:30:05Z","version":"v"})",
              R"({"session":"S","pid":"1","startedAt":"2026-05-01T08:30:05Z","version":"v"})",
              "not json", ""})
@@ -195,6 +201,11 @@ TEST_F(CrashReporterTest, AbortAndUncaughtExceptionsLeaveCompleteNotes)
         const QStringList lines = note.split(QLatin1Char('\n'));
         EXPECT_EQ(lines.first(), QString::fromUtf8(c.firstLine)) << c.mode;
         EXPECT_FALSE(note.contains(QStringLiteral("hunter2"))) << c.mode;
+        // Frames name their modules by base name and offset, never by folder.
+        EXPECT_FALSE(note.contains(QCoreApplication::applicationDirPath())) << c.mode;
+        EXPECT_TRUE(note.contains(QCoreApplication::applicationName() + QStringLiteral("(")) ||
+                    note.contains(QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral("(")))
+            << c.mode << ": " << note.toStdString();
         EXPECT_TRUE(note.contains(QStringLiteral("Fatal signal 6\n"))) << c.mode << ": " << note.toStdString();
         if (QByteArray(c.mode) != "abort") {
             // The exception text, its stack and a blank line come before the signal's part.
@@ -222,12 +233,40 @@ TEST_F(CrashReporterTest, TerminationSignalIsACleanExit)
     EXPECT_EQ(outcome.status, 0);
     EXPECT_FALSE(dir.exists(CrashReporter::markerFileName));
     EXPECT_FALSE(dir.exists(CrashReporter::pendingFileName));
+    EXPECT_TRUE(dir.exists(QStringLiteral("about-to-quit"))) << "the application's end was announced";
     const auto exits = entriesWithEvent(readLogEntries(log->currentFilePath()), "exit");
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].fields->value("reason"), QStringLiteral("SIGTERM"));
     EXPECT_TRUE(exits[0].fields->contains("uptime_s"));
     nextLaunch();
     EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(CrashReporterTest, CrashNotesAreNeverWrittenThroughALink)
+{
+    for (const char *mode : {"abort", "exception"}) {
+        TempDir childDir;
+        childDir.write(QStringLiteral("victim.txt"), "keep me\n");
+        ASSERT_TRUE(QFile::link(childDir.filePath(QStringLiteral("victim.txt")),
+                                childDir.filePath(CrashReporter::pendingFileName)));
+        const auto outcome = runCrashChild(QString::fromLatin1(mode), childDir.path());
+        ASSERT_TRUE(outcome.signalled) << mode;
+        EXPECT_EQ(childDir.read(QStringLiteral("victim.txt")), QByteArray("keep me\n")) << mode;
+    }
+}
+
+TEST_F(CrashReporterTest, TerminationSignalClosesTheSearchIndex)
+{
+    // The child keeps its support folder in the test's folder.
+    const auto outcome = runCrashChild(QStringLiteral("term-index"), dir.path());
+    ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal;
+    EXPECT_EQ(outcome.status, 0);
+    QStringList indexes;
+    QDirIterator it(dir.path(), {QStringLiteral("search.sqlite*")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        indexes.push_back(QFileInfo(it.next()).fileName());
+    // Closed: its write-ahead log was folded into the file and removed.
+    EXPECT_EQ(indexes, QStringList({QStringLiteral("search.sqlite")}));
 }
 
 TEST_F(CrashReporterTest, WithReportingOnTheExceptionBecomesAStoredEventWithoutSecrets)

@@ -1,7 +1,7 @@
 #include "ReportingTestSupport.h"
 
 #include "Diagnostics/Diagnostics.h"
-#include "Diagnostics/DiagnosticPayload.h"
+#include "Platform/DiagnosticPayload.h"
 #include "Diagnostics/MetricsSubscriber.h"
 #include "Support/AppInfo.h"
 #include "Support/AppSettings.h"

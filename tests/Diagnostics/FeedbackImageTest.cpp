@@ -179,11 +179,18 @@ TEST(FeedbackImage, TransparencyBecomesWhite)
 TEST(FeedbackImage, ReadsTheFormatsQtReads)
 {
     const QImage source = filled(300, 200, Qt::blue);
-    for (const char *format : {"png", "jpeg", "bmp", "ppm"}) {
-        const auto made = FeedbackImage::fromData(encode(source, format));
-        ASSERT_TRUE(made) << format;
-        EXPECT_EQ(QSize(made->pixelWidth, made->pixelHeight), QSize(300, 200)) << format;
+    QList<QByteArray> formats{"png", "jpeg", "bmp"};
+    if (QImageWriter::supportedImageFormats().contains("webp"))
+        formats.push_back("webp");
+    for (const QByteArray &format : formats) {
+        const auto made = FeedbackImage::fromData(encode(source, format.constData()));
+        ASSERT_TRUE(made) << format.constData();
+        EXPECT_EQ(QSize(made->pixelWidth, made->pixelHeight), QSize(300, 200)) << format.constData();
     }
+    // Raster formats outside the screenshot ones are not taken.
+    FeedbackImage::Refusal refusal{};
+    EXPECT_FALSE(FeedbackImage::fromData(encode(source, "ppm"), &refusal));
+    EXPECT_EQ(refusal, FeedbackImage::Refusal::unreadable);
     const auto gif = FeedbackImage::fromData(gifClaiming(4, 3, 4, 3, 3));
     ASSERT_TRUE(gif);
     EXPECT_EQ(QSize(gif->pixelWidth, gif->pixelHeight), QSize(4, 3));
@@ -261,6 +268,64 @@ TEST(FeedbackImage, ReadsOnlyRegularFiles)
         EXPECT_FALSE(FeedbackImage::fromFile(dir.filePath(name), &refusal)) << name.toStdString();
         EXPECT_EQ(refusal, expected) << name.toStdString();
     }
+}
+
+TEST(FeedbackImage, VectorDrawingsAreRefusedAndDrawNothingOfOtherFiles)
+{
+    TempDir dir;
+    // A private picture the drawing would pull into the uploaded screenshot.
+    dir.write(QStringLiteral("private.png"), encode(filled(40, 40, Qt::red), "png"));
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                           "width='40' height='40'><image width='40' height='40' xlink:href='file://"
+        + QFile::encodeName(dir.filePath(QStringLiteral("private.png"))) + "'/></svg>";
+    dir.write(QStringLiteral("drawing.svg"), svg);
+    dir.write(QStringLiteral("drawing.png"), svg); // the name does not decide
+    using Refusal = FeedbackImage::Refusal;
+    Refusal refusal{};
+    EXPECT_FALSE(FeedbackImage::fromData(svg, &refusal));
+    EXPECT_EQ(refusal, Refusal::notRaster);
+    for (const char *name : {"drawing.svg", "drawing.png"}) {
+        refusal = {};
+        EXPECT_FALSE(FeedbackImage::fromFile(dir.filePath(QString::fromLatin1(name)), &refusal)) << name;
+        EXPECT_EQ(refusal, Refusal::notRaster) << name;
+    }
+    EXPECT_FALSE(FeedbackImage::describe(Refusal::notRaster).isEmpty());
+
+    // A drop of a drawing says why nothing was attached.
+    Log log(dir.filePath(QStringLiteral("logs")), 2000000, 5, std::make_shared<CapturingSystemSink>());
+    FeedbackAttachments attachments(log);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("drawing.svg")))});
+    attachments.add(&data, QStringLiteral("drop"));
+    EXPECT_TRUE(attachments.images().isEmpty());
+    EXPECT_EQ(attachments.notice(), FeedbackImage::describe(Refusal::notRaster));
+}
+
+TEST(FeedbackImage, ADropOfManyImagesDecodesOnlyWhatFits)
+{
+    TempDir dir;
+    QList<QUrl> urls;
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QStringLiteral("photo-%1.png").arg(i);
+        dir.write(name, encode(filled(30, 20, Qt::red), "png"));
+        urls.push_back(QUrl::fromLocalFile(dir.filePath(name)));
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    Log log(dir.filePath(QStringLiteral("logs")), 2000000, 5, std::make_shared<CapturingSystemSink>());
+    FeedbackAttachments attachments(log);
+    int before = FeedbackImage::decodeCount();
+    attachments.add(&data, QStringLiteral("drop"));
+    EXPECT_EQ(attachments.images().size(), FeedbackAttachments::limit);
+    EXPECT_EQ(FeedbackImage::decodeCount() - before, FeedbackAttachments::limit);
+    EXPECT_EQ(attachments.notice(), QStringLiteral("Up to 5 screenshots."));
+
+    // Full: nothing more is decoded at all.
+    before = FeedbackImage::decodeCount();
+    attachments.add(&data, QStringLiteral("drop"));
+    EXPECT_EQ(FeedbackImage::decodeCount(), before);
+    EXPECT_EQ(attachments.images().size(), FeedbackAttachments::limit);
+    EXPECT_EQ(attachments.notice(), QStringLiteral("Up to 5 screenshots."));
 }
 
 TEST(FeedbackImage, ReadsPastesAndDropsByTheirRules)

@@ -5,6 +5,8 @@
 
 #include <QJsonDocument>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 #include <utime.h>
@@ -228,6 +230,89 @@ TEST_F(PreviousSessionTest, NewestMatchingSystemReportIsCopiedAtLaunch)
     EXPECT_EQ(CrashReporter::lateChecksFinished(), 0); // found at launch: no late checks
 }
 
+TEST_F(PreviousSessionTest, OnlyTheUsersOwnRegularReportsAreReadAndOnlyUpToTheCap)
+{
+    writeMarker(self);
+    // A link to a pipe would block the launch, one to a device would never end,
+    // one to a key would put the key into the log and the reports.
+    const QString fifo = other.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    other.write(QStringLiteral("id_ed25519"), "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n");
+    const QDir folder(reports());
+    ASSERT_TRUE(QFile::link(fifo, folder.filePath(QStringLiteral("Quorvanta-fifo.ips"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder.filePath(QStringLiteral("Quorvanta-zero.ips"))));
+    ASSERT_TRUE(QFile::link(other.filePath(QStringLiteral("id_ed25519")), folder.filePath(QStringLiteral("Quorvanta-key.ips"))));
+    for (const char *name : {"Quorvanta-fifo.ips", "Quorvanta-zero.ips", "Quorvanta-key.ips"}) {
+        const QByteArray path = QFile::encodeName(folder.filePath(QString::fromLatin1(name)));
+        struct timespec times[2] = {{kStarted.toSecsSinceEpoch() + 50, 0}, {kStarted.toSecsSinceEpoch() + 50, 0}};
+        ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW);
+    }
+    const auto found = find([](const CrashReporter::Marker &) { return false; });
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(found->reportPath);
+    EXPECT_FALSE(CrashReporter::summarizeReport(folder.filePath(QStringLiteral("Quorvanta-fifo.ips"))));
+    EXPECT_FALSE(CrashReporter::summarizeReport(folder.filePath(QStringLiteral("Quorvanta-zero.ips"))));
+    EXPECT_FALSE(CrashReporter::summarizeReport(folder.filePath(QStringLiteral("Quorvanta-key.ips"))));
+
+    // A large report is read and copied up to the cap only; the copy is owner-only.
+    QByteArray large = "header line\n";
+    large += QByteArray(CrashReporter::maxReportBytes + 4096, 'x');
+    addReport(QStringLiteral("Quorvanta-large.crash"), kStarted.addSecs(20), large);
+    configure(&PreviousSessionTest::bootBefore);
+    CrashReporter::reportPreviousSession();
+    const auto reported = logged("crash.previous_session");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].fields->value("report"), QStringLiteral("crash-5F2C9A1B.crash"));
+    EXPECT_FALSE(reported[0].fields->value("report.summary").contains(QStringLiteral("PRIVATE KEY")));
+    const QString copy = logs.filePath(QStringLiteral("crash-5F2C9A1B.crash"));
+    EXPECT_EQ(QFileInfo(copy).size(), CrashReporter::maxReportBytes);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    for (const auto &entry : readLogEntries(log->currentFilePath()))
+        EXPECT_FALSE(entry.toJSON().contains("PRIVATE KEY"));
+}
+
+TEST_F(PreviousSessionTest, CrashNotesLoseTheirFolders)
+{
+    writeMarker(self);
+    const QString home = QDir::homePath();
+    logs.write(CrashReporter::pendingFileName,
+               "Fatal signal 11\n" + QFile::encodeName(home) + "/.local/bin/quorvanta(+0x9977b) [0x55d0c0a9977b]\n"
+               "/lib/x86_64-linux-gnu/libc.so.6(abort+0xd3) [0x7f0000000000]\n./quorvanta(main+0x10)\n");
+    configure(&PreviousSessionTest::bootBefore);
+    CrashReporter::reportPreviousSession();
+    const auto reported = logged("crash.previous_session");
+    ASSERT_EQ(reported.size(), 1u);
+    const QString backtrace = reported[0].fields->value("backtrace");
+    EXPECT_EQ(backtrace, QStringLiteral("Fatal signal 11\nquorvanta(+0x9977b) [0x55d0c0a9977b]\n"
+                                        "libc.so.6(abort+0xd3) [0x7f0000000000]\nquorvanta(main+0x10)\n"));
+    const QByteArray kept = logs.read(QStringLiteral("crash-5F2C9A1B-backtrace.txt"));
+    EXPECT_EQ(QString::fromUtf8(kept), backtrace);
+    EXPECT_FALSE(kept.contains(QFile::encodeName(home)));
+    EXPECT_EQ(CrashReporter::withoutPaths(QStringLiteral("see https://example.com/a/b and a/b/c")),
+              QStringLiteral("see https://example.com/a/b and a/b/c"));
+}
+
+TEST(CrashReportsFolder, OnlyAnAbsolutePathIsTaken)
+{
+    struct Case {
+        const char *value;
+        bool taken;
+    };
+    const Case cases[] = {{"/var/crash", true}, {"crash", false}, {"~/crash", false}, {"./crash", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        qputenv("QUORVANTA_CRASH_REPORTS_DIR", c.value);
+        CapturedLog captured;
+        const auto setup = CrashReporter::Setup::current();
+        EXPECT_EQ(setup.reportsDirectory.has_value(), c.taken);
+        captured.flushed();
+        EXPECT_EQ(captured.withEvent(QStringLiteral("crash.reports_dir_refused")).size(), c.taken ? 0u : 1u);
+    }
+    qunsetenv("QUORVANTA_CRASH_REPORTS_DIR");
+}
+
 TEST(CrashReportSummary, ReadsTheJsonFormAndFallsBackToText)
 {
     EXPECT_EQ(CrashReporter::summarizeReport(fixturePath(QStringLiteral("crashreports/full.ips"))),
@@ -238,8 +323,10 @@ TEST(CrashReportSummary, ReadsTheJsonFormAndFallsBackToText)
                              "Quorvanta!0x100a | libsystem_kernel.dylib!0x100b"));
     EXPECT_FALSE(CrashReporter::summarizeReport(fixturePath(QStringLiteral("crashreports/no-items.ips"))));
     const QByteArray plain = readFixture(QStringLiteral("crashreports/plain.crash"));
+    // The text form keeps its first 600 characters, with paths cut to their base names.
     EXPECT_EQ(CrashReporter::summarizeReport(fixturePath(QStringLiteral("crashreports/plain.crash"))),
-              QString::fromUtf8(plain).left(600));
+              QString::fromUtf8(plain).left(600).replace(QStringLiteral("/opt/quorvanta/bin/quorvanta"),
+                                                         QStringLiteral("quorvanta")));
     EXPECT_FALSE(CrashReporter::summarizeReport(QStringLiteral("/nonexistent/report.ips")));
     EXPECT_EQ(CrashReporter::summarizeReportText("header\n[1,2]"), QStringLiteral("header\n[1,2]"));
     EXPECT_EQ(CrashReporter::summarizeReportText("one line only"), QStringLiteral("one line only"));

@@ -158,6 +158,57 @@ TEST_F(ReportingClientTest, NothingIsSentWithoutAnEndpointOrAfterClose)
     EXPECT_EQ(server.count(FakeReportServer::storePath), 0);
 }
 
+TEST_F(ReportingClientTest, OnlyRegularJSONReportsWithinTheCapAreUploaded)
+{
+    auto client = makeClient(server.dsn(), 100, 4096);
+    ASSERT_TRUE(client->capture(event(QStringLiteral("real"))));
+    const QDir spool(client->spool().directory());
+    // What the spool never writes itself, planted beside a real report.
+    dir.write(QStringLiteral("private.key"), "-----BEGIN PRIVATE KEY-----\nMIIEsecret\n");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("private.key")), spool.filePath(QStringLiteral("0-link.json"))));
+    const QByteArray big = "{\"message\":\"" + QByteArray(8192, 'b') + "\"}";
+    dir.write(QStringLiteral("spool/0-big.json"), big);
+    dir.write(QStringLiteral("spool/0-text.json"), "not json at all");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(spool.filePath(QStringLiteral("0-fifo.json"))).constData(), 0600), 0);
+
+    CapturedLog log;
+    EXPECT_TRUE(await(client->upload()));
+    EXPECT_EQ(server.eventMessages(), QStringList({"real"}));
+    for (const auto &request : server.requests(FakeReportServer::storePath)) {
+        EXPECT_FALSE(request.body.contains("PRIVATE KEY"));
+        EXPECT_LE(request.body.size(), 4096);
+    }
+    EXPECT_TRUE(client->spool().pending().isEmpty());
+    // Set aside, not lost; the linked file itself is untouched.
+    for (const char *name : {"0-link.json.set-aside", "0-big.json.set-aside", "0-text.json.set-aside"})
+        EXPECT_TRUE(QFileInfo::exists(spool.filePath(QString::fromLatin1(name))) ||
+                    QFileInfo(spool.filePath(QString::fromLatin1(name))).isSymLink()) << name;
+    EXPECT_EQ(dir.read(QStringLiteral("private.key")), QByteArray("-----BEGIN PRIVATE KEY-----\nMIIEsecret\n"));
+    log.flushed();
+    EXPECT_EQ(log.withEvent(QStringLiteral("reports.set_aside")).size(), 3u);
+    // A wipe of the spool takes what was set aside too.
+    client->spool().clear();
+    for (const QString &name : spool.entryList(QDir::Files | QDir::System | QDir::Hidden))
+        EXPECT_EQ(name, QStringLiteral("0-fifo.json"));
+}
+
+TEST_F(ReportingClientTest, AWideSpoolFolderIsNarrowedAndALinkedOneRefused)
+{
+    const QString wide = dir.filePath(QStringLiteral("wide"));
+    ASSERT_TRUE(QDir().mkpath(wide));
+    ASSERT_EQ(::chmod(QFile::encodeName(wide).constData(), 0755), 0);
+    ReportSpool spool(wide);
+    EXPECT_FALSE(spool.write("{}").isEmpty());
+    EXPECT_EQ(modeOf(wide), 0700u);
+
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, dir.filePath(QStringLiteral("linked"))));
+    ReportSpool linked(dir.filePath(QStringLiteral("linked")));
+    EXPECT_TRUE(linked.write("{}").isEmpty());
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}
+
 TEST_F(ReportingClientTest, StartSendsWhatEarlierRunsLeft)
 {
     {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -195,6 +196,32 @@ TEST(MenuBarTitleShorten, InvisibleLeadIsCutInAFewMeasures)
     }
     // Nothing fits: only the ellipsis is left, as before.
     EXPECT_EQ(MenuBarTitle::shorten(lead + QStringLiteral("abc"), [](const QString &) { return 500.0; }), "…");
+}
+
+// However many invisible characters lead a title, it is cut by characters
+// before anything reads it: no pattern or measure sees more than the cut.
+TEST(MenuBarTitleShorten, HugeInvisibleLeadIsCutByCharactersFirst)
+{
+    qsizetype longest = 0;
+    int measured = 0;
+    const auto counting = [&](const QString &text) {
+        ++measured;
+        longest = std::max(longest, text.size());
+        QString shown = text;
+        shown.remove(QChar(0x200B));
+        return tenPerCharacter(shown);
+    };
+    for (const QString &title : {QString(100000, QChar(0x200B)) + QStringLiteral("Standup"),
+                                 QString(100000, QChar(0x200B)),
+                                 QStringLiteral("e\u0301").repeated(50000)}) {
+        longest = 0;
+        measured = 0;
+        const QString shortened = MenuBarTitle::shorten(title, counting);
+        EXPECT_TRUE(shortened.endsWith(QStringLiteral("…")));
+        EXPECT_TRUE(title.startsWith(shortened.chopped(1)));
+        EXPECT_LE(longest, MenuBarTitle::longestTitle * 4 + 1);
+        EXPECT_LT(measured, 60);
+    }
 }
 
 TEST(MenuBarTitleShorten, SystemFontMeasure)

@@ -276,6 +276,48 @@ TEST_F(HTTPSending, AnyStatusComesBackAsDataAndIsLogged)
         EXPECT_FALSE(e.toJSON().contains("secret123"));
 }
 
+TEST_F(HTTPSending, ErrorBodiesLoseTheRequestsOwnCredentials)
+{
+    // Opaque values of no known token shape, echoed back by the server.
+    const QByteArray bearer = "Zq9.opaque~session";
+    const QByteArray secret = "hunter2-form/value";
+    const QByteArray refresh = "1//0gRefresh+Kept";
+    const QString secretText = QString::fromUtf8(secret);
+    const QString refreshText = QString::fromUtf8(refresh);
+    struct Case {
+        const char *name;
+        HTTP::Request request;
+        QByteArray echoed;
+    };
+    auto bearerRequest = HTTP::Request::get(server.url("/echo"));
+    bearerRequest.setHeader("Authorization", "Bearer " + bearer);
+    auto keyRequest = HTTP::Request::get(server.url("/echo"));
+    keyRequest.setHeader("X-Quorvanta-Key", "k3y-Value-99");
+    const Case cases[] = {
+        {"bearer token", bearerRequest, "session " + bearer + " is not valid"},
+        {"form secrets", HTTP::formRequest(server.url("/echo"), {{"client_secret", secretText}, {"refresh_token", refreshText},
+                                                                   {"grant_type", "refresh_token"}}),
+         "{\"error\":\"invalid_grant\",\"echo\":\"" + secret + " " + refresh + "\"}"},
+        {"percent-encoded form secret", HTTP::formRequest(server.url("/echo"), {{"client_secret", secretText}}),
+         "bad client_secret=" + QUrl::toPercentEncoding(QString::fromUtf8(secret))},
+        {"key header", keyRequest, "unknown key k3y-Value-99"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        log.flushed();
+        log.clear();
+        server.on(c.request.method.isEmpty() ? "GET" : c.request.method, "/echo", FakeHttpServer::Response::text(c.echoed, 500));
+        await(HTTP::data(c.request));
+        const auto entry = only("response.error");
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(entry->msg);
+        EXPECT_TRUE(entry->msg->contains(QStringLiteral("<redacted>"))) << entry->msg->toStdString();
+        for (const QByteArray &value : {bearer, secret, refresh, QByteArray("k3y-Value-99"),
+                                        QUrl::toPercentEncoding(QString::fromUtf8(secret))})
+            EXPECT_FALSE(entry->msg->contains(QString::fromUtf8(value))) << entry->msg->toStdString();
+    }
+}
+
 TEST_F(HTTPSending, BestEffortErrorsAreDebugWithoutMessage)
 {
     server.on("GET", "/page", FakeHttpServer::Response::text("gone", 410));

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
 
 using QuorvantaTest::CapturedLog;
 using QuorvantaTest::TempDir;
@@ -28,7 +32,60 @@ protected:
     std::unique_ptr<UserDefaults> store = freshStore();
 };
 
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 0777;
+}
+
 } // namespace
+
+TEST_F(Settings, TheFileIsTheUsersAloneAndNeverWrittenThroughALink)
+{
+    const mode_t previous = ::umask(022);
+    // A new file in a new folder: both owner-only, before and after saves.
+    const QString path = dir.filePath(QStringLiteral("new/settings.conf"));
+    {
+        UserDefaults fresh(path);
+        fresh.set(QStringLiteral("brief.note"), QStringLiteral("private words"));
+        fresh.sync();
+        EXPECT_EQ(modeOf(path), 0600u);
+        fresh.set(QStringLiteral("brief.note"), QStringLiteral("more private words"));
+    }
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(dir.filePath(QStringLiteral("new"))), 0700u);
+
+    // An existing file others may read is narrowed.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    {
+        UserDefaults reopened(path);
+        EXPECT_EQ(reopened.string(QStringLiteral("brief.note")), QStringLiteral("more private words"));
+        EXPECT_EQ(modeOf(path), 0600u);
+    }
+
+    // A link in the file's place is not written through.
+    dir.write(QStringLiteral("elsewhere.txt"), "someone else's file\n");
+    const QString linked = dir.filePath(QStringLiteral("linked.conf"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere.txt")), linked));
+    {
+        UserDefaults store(linked);
+        store.set(QStringLiteral("brief.note"), QStringLiteral("private words"));
+        store.sync();
+    }
+    ::umask(previous);
+    EXPECT_EQ(dir.read(QStringLiteral("elsewhere.txt")), QByteArray("someone else's file\n"));
+    EXPECT_FALSE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(modeOf(linked), 0600u);
+}
+
+TEST_F(Settings, AnExistingSupportFolderOthersMayEnterIsNarrowed)
+{
+    const QString support = AppInfo::supportDirectory();
+    ASSERT_EQ(::chmod(QFile::encodeName(support).constData(), 0755), 0);
+    EXPECT_EQ(AppInfo::supportDirectory(), support);
+    EXPECT_EQ(modeOf(support), 0700u);
+}
 
 TEST_F(Settings, RegisteredDefaultsAnswerUnsetKeysAndAreNotStored)
 {

@@ -78,6 +78,11 @@ TEST(TextUtils, StripQuotedReply)
                  {"a\u2028b\u000bc\u0085d\fFrom: x", "a\nb\nc\nd"},
                  {"", ""},
                  {"trailing\n", "trailing\n"},
+                 // Headers and banners in any letter case, after blanks.
+                 {"a\nb\nc\non monday kim wrote:\nold", "a\nb\nc"},
+                 {"a\nb\nc\n \tfrom: Kim\nold", "a\nb\nc"},
+                 {"a\nb\nc\nBEGIN FORWARDED MESSAGE:\nFrom: Kim", "a\nb\nc\nBEGIN FORWARDED MESSAGE:\nFrom: Kim"},
+                 {"a\nb\nc\nSaid: On Monday Kim wrote:\nnew", "a\nb\nc\nSaid: On Monday Kim wrote:\nnew"},
              },
              TextUtils::stripQuotedReply);
 }

@@ -1,25 +1,38 @@
-// The main of every test program: a Qt application object (offscreen, so
-// widget tests run without a display), private XDG folders so no test touches
-// the user's own files, and the mark that makes the run count as a test run.
+// The main of every test program (see TestProgram.h).
+#include "testkit/TestProgram.h"
+
 #include "testkit/TestEnvironment.h"
 
 #include "Support/Log.h"
 
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-int main(int argc, char **argv)
+namespace QuorvantaTest {
+
+__attribute__((weak)) std::unique_ptr<QGuiApplication> makeApplication(int &argc, char **argv)
+{
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+int runTestProgram(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     Log::markTestProgram();
 
     QTemporaryDir home;
     home.setAutoRemove(true);
-    QuorvantaTest::useIsolatedFolders(home.path());
+    useIsolatedFolders(home.path());
 
-    QGuiApplication app(argc, argv);
+    const auto app = makeApplication(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+} // namespace QuorvantaTest
+
+int main(int argc, char **argv)
+{
+    return QuorvantaTest::runTestProgram(argc, argv);
 }

@@ -46,7 +46,8 @@ AppModel::Dependencies AppModel::standard()
     deps.google = GoogleAccountSource::system();
     deps.calendar = &googleCalendarFetch;
     deps.directory = &PeopleDirectory::shared();
-    deps.alerts = AlertCoordinating::inactive();
+    deps.alerts = AlertCoordinating::system();
+    deps.systemQuiet = &AlertCoordinating::systemIsQuiet;
     deps.searchIndex = SearchIndex::shared();
     deps.prepNotes = &PrepNoteService::shared();
     deps.slack = SlackConnecting::system();
@@ -122,6 +123,20 @@ AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
 
     m_now = d.clock->now();
     m_currentDay = startOfDay(m_now);
+
+    // The generation goes on from the one the index holds, so that a write of
+    // an earlier model over the same index never passes as this one's.
+    m_accountGeneration = d.searchIndex->generation();
+    m_generationCell->store(m_accountGeneration);
+    // Prep notes are tagged with the model's account and generation, not the
+    // sign-in's: a new credential is not the model's account until the model
+    // has moved to it.
+    const QPointer<AppModel> self(this);
+    d.prepNotes->setAccountSource([self]() -> std::optional<QString> {
+        if (!self)
+            return std::nullopt;
+        return self->accountTag();
+    });
 }
 
 AppModel::~AppModel()

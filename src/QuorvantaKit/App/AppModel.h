@@ -9,11 +9,11 @@
 #include "App/RepeatingTimers.h"
 #include "App/SlackConnecting.h"
 #include "App/UpdateRetrying.h"
-#include "Models/AutoPrepRetries.h"
-#include "Models/BriefItem.h"
+#include "App/AutoPrepRetries.h"
+#include "App/BriefItem.h"
 #include "Models/Meeting.h"
 #include "Models/NoteEdit.h"
-#include "Models/PrepState.h"
+#include "App/PrepState.h"
 #include "Models/ScheduleSnapshot.h"
 #include "Platform/ClockChangeSource.h"
 #include "Platform/DayChangeSource.h"
@@ -38,6 +38,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -259,6 +261,20 @@ public:
     // Publishes the sign-in state, the address and the granted scopes of the Google account.
     void publishGoogleAccount(bool signedIn, const std::optional<QString> &email, const QSet<QString> &scopes);
 
+    // --- Account generation ---
+    // Raised when an account transition (a switch to another account, a
+    // sign-out, a sign-in) begins and again when it ends. Every piece of work
+    // carries the generation it started under, and what it writes or
+    // publishes is refused unless that generation is still the current one
+    // and no transition runs. Nothing new starts during a transition.
+    quint64 accountGeneration() const { return m_accountGeneration; }
+    bool isInAccountTransition() const { return m_accountTransition; }
+    // Whether work started under `generation` may still write and publish.
+    bool generationHolds(quint64 generation) const
+    {
+        return generation == m_accountGeneration && !m_accountTransition;
+    }
+
     // --- Operations: prep notes, note edits, people briefs ---
     // The version tag a prep note of the meeting must carry to be current.
     static QString prepVersionTag(const Meeting &meeting);
@@ -460,6 +476,23 @@ private:
     void later(std::function<void(AppModel &)> action);
     void requestRefresh();
 
+    // --- Account transitions (AppModelGoogle.cpp) ---
+    // One step of the account queue: sign-ins, sign-outs and switches run one
+    // after another, so that none ends inside another's wipe.
+    using AccountStep = std::function<QCoro::Task<void>(QPointer<AppModel>)>;
+    void enqueueAccountStep(AccountStep step);
+    static QCoro::Task<void> runAccountSteps(QPointer<AppModel> self);
+    // Moves to a new generation; work of the old one is refused from here on.
+    void advanceAccountGeneration();
+    // Starts a transition (a new generation, nothing starts until it ends).
+    void beginAccountTransition();
+    // Ends the transition begun under `generation` with a new generation;
+    // false (and nothing changes) when another transition began since.
+    bool endAccountTransition(quint64 generation);
+    // The account as the services tag their work: the address and the
+    // generation, so that work of one generation never passes as another's.
+    QString accountTag() const;
+
     // --- Refresh ---
     static QCoro::Task<void> refreshIn(QPointer<AppModel> self);
     void finishRefresh();
@@ -471,7 +504,7 @@ private:
     void storeSchedule(const QDateTime &day);
     void clearDayError();
     static QCoro::Task<void> loadDayIn(QPointer<AppModel> self, QDateTime day, std::optional<QString> account,
-                                       Async::CancelToken token);
+                                       Async::CancelToken token, quint64 generation);
     // Cancels the running other-day load; the loading flag falls when no load follows.
     void cancelDayTask();
     QCoro::Task<CalendarFetch> defaultDayFetch(QDateTime from, QDateTime to, std::optional<QString> account,
@@ -532,7 +565,8 @@ private:
 
     // Generation (AppModelPrep.cpp).
     static QCoro::Task<void> generatePrepIn(QPointer<AppModel> self, Meeting meeting, bool force, bool automatic,
-                                            QString tag, QDateTime started, Async::CancelToken token);
+                                            QString tag, QDateTime started, Async::CancelToken token,
+                                            quint64 generation);
     static QCoro::Task<void> clearPrepNotesIn(QPointer<AppModel> self);
     void prepSucceeded(const Meeting &meeting, const PrepNote &note, qint64 ms);
     void prepFailed(const Meeting &meeting, bool force, bool automatic, const std::exception_ptr &error, qint64 ms);
@@ -557,7 +591,8 @@ private:
     // People briefs (AppModelPeople.cpp).
     void startBriefs(const Meeting &meeting, bool force);
     std::optional<std::vector<AttendeeBrief>> finishedBriefs(const QString &meetingID) const;
-    static QCoro::Task<void> briefsIn(QPointer<AppModel> self, Meeting meeting, bool force, Async::CancelToken token);
+    static QCoro::Task<void> briefsIn(QPointer<AppModel> self, Meeting meeting, bool force, Async::CancelToken token,
+                                      quint64 generation);
     // --- end: prep notes ---
 
     // --- Search, travel, daily briefs (AppModelSearch.cpp, AppModelTravel.cpp, AppModelBrief.cpp) ---
@@ -589,12 +624,15 @@ private:
     static QCoro::Task<void> searchIn(QPointer<AppModel> self, Async::CancelToken token, QString query);
     static QCoro::Task<void> answerIn(QPointer<AppModel> self, Async::CancelToken token, QString question,
                                       std::shared_ptr<SearchModel> model);
+    // The index writes carry the account generation they were made under; the
+    // index drops them once it holds another.
     static QCoro::Task<void> indexMeetingsIn(std::shared_ptr<SearchIndex> index, QList<SearchIndex::Doc> docs,
-                                             std::optional<std::pair<QDateTime, QDateTime>> window);
+                                             std::optional<std::pair<QDateTime, QDateTime>> window, quint64 generation);
     static QCoro::Task<void> indexNotesIn(std::shared_ptr<SearchIndex> index,
                                           std::vector<std::pair<QString, std::optional<NoteEdit>>> notes,
-                                          QHash<QString, QDateTime> loadedStarts);
-    static QCoro::Task<void> upsertIn(std::shared_ptr<SearchIndex> index, QList<SearchIndex::Doc> docs);
+                                          QHash<QString, QDateTime> loadedStarts, quint64 generation);
+    static QCoro::Task<void> upsertIn(std::shared_ptr<SearchIndex> index, QList<SearchIndex::Doc> docs,
+                                      quint64 generation);
     std::shared_ptr<SearchModel> searchModel() const;
     void setSearchQuery(const QString &value);
     void setIsSearching(bool value);
@@ -609,6 +647,7 @@ private:
         // The day key of the time the check started.
         QString startDay;
         std::optional<QString> account;
+        quint64 generation = 0;
     };
     static QCoro::Task<void> travelIn(QPointer<AppModel> self, Async::CancelToken token, TravelCheck check);
     Dependencies::TravelBuilder travelBuilder() const;
@@ -628,6 +667,7 @@ private:
         QString startDay;
         int generation = 0;
         std::optional<QString> account;
+        quint64 accountGeneration = 0;
     };
     static QCoro::Task<bool> briefIn(QPointer<AppModel> self, Async::CancelToken token, BriefRun run);
     static QCoro::Task<MorningBriefService::Generated> defaultBriefIn(
@@ -651,9 +691,10 @@ private:
     // What a change of the signed-in address brings about.
     void googleAccountChanged();
     static QCoro::Task<void> signInWithGoogleIn(QPointer<AppModel> self, bool wasSignedIn);
-    static QCoro::Task<void> googleSignedIn(QPointer<AppModel> self, GoogleCredential credential);
+    static QCoro::Task<void> googleSignedIn(QPointer<AppModel> self, GoogleCredential credential, quint64 generation);
     void googleSignInFailed(const std::exception_ptr &error, bool wasSignedIn);
-    static QCoro::Task<void> signOutGoogleIn(QPointer<AppModel> self, std::shared_ptr<GoogleAccountSource> google);
+    static QCoro::Task<void> signOutGoogleIn(QPointer<AppModel> self, std::shared_ptr<GoogleAccountSource> google,
+                                             quint64 generation);
     // Wipes every piece of per-account data the model and the services hold.
     QCoro::Task<void> resetAccountData();
     static QCoro::Task<void> resetAccountDataIn(QPointer<AppModel> self);
@@ -762,5 +803,16 @@ private:
     // Raised by every write and removal of the stored Slack token, so that a
     // removal whose read was overtaken by a new connection leaves it alone.
     quint64 m_slackTokenGeneration = 0;
+    // The account generation (see accountGeneration()) and whether a
+    // transition runs; the cell mirrors the generation for the file queue.
+    quint64 m_accountGeneration = 0;
+    bool m_accountTransition = false;
+    mutable quint64 m_transitionTags = 0;
+    // The user cancelled the sign-in that waits in the account queue.
+    bool m_googleSignInCancelled = false;
+    std::shared_ptr<std::atomic<quint64>> m_generationCell = std::make_shared<std::atomic<quint64>>(0);
+    // Sign-ins, sign-outs and switches waiting for the one before them to end.
+    std::deque<AccountStep> m_accountSteps;
+    bool m_accountStepsRunning = false;
     // --- end: accounts ---
 };

@@ -132,7 +132,7 @@ std::optional<Async::Shared<bool>> AppModel::generateBrief(const QDateTime &date
                                                            bool notify)
 {
     const QString key = dayKey(date);
-    if (!m_isGoogleSignedIn || m_briefGeneratingDays.contains(key))
+    if (!m_isGoogleSignedIn || m_accountTransition || m_briefGeneratingDays.contains(key))
         return std::nullopt;
     QSet<QString> generating = m_briefGeneratingDays;
     generating.insert(key);
@@ -149,6 +149,7 @@ std::optional<Async::Shared<bool>> AppModel::generateBrief(const QDateTime &date
     run.notify = notify;
     run.generation = m_briefGeneration;
     run.account = m_googleEmail;
+    run.accountGeneration = m_accountGeneration;
     for (const auto &meeting : meetings)
         if (const auto text = prepText(meeting.id))
             run.prepTexts.insert(meeting.id, *text);
@@ -170,7 +171,7 @@ QCoro::Task<bool> AppModel::briefIn(QPointer<AppModel> self, Async::CancelToken 
 {
     const auto overtaken = [&self, &token, &run] {
         return token.isCancelled() || !self->m_isGoogleSignedIn || self->m_briefGeneration != run.generation ||
-               self->m_googleEmail != run.account;
+               self->m_googleEmail != run.account || !self->generationHolds(run.accountGeneration);
     };
     bool stored = false;
     if (!overtaken()) {
@@ -188,10 +189,18 @@ QCoro::Task<bool> AppModel::briefIn(QPointer<AppModel> self, Async::CancelToken 
         if (overtaken()) {
             log(Log::Level::info, QStringLiteral("generate.discarded"),
                 {{QStringLiteral("reason"), QStringLiteral("account_changed")}});
-        } else if (self->dayKey(clock->now()) != run.startDay) {
-            // Made for a day that has ended; whether it was "today" no longer holds.
+        } else if (run.isToday && self->dayKey(clock->now()) != run.startDay) {
+            // Today's brief of a day that has ended: its meetings and the
+            // marks it would set belong to the day before. A brief asked for
+            // a named day is that day's whenever it arrives, and is stored.
             log(Log::Level::info, QStringLiteral("generate.discarded"),
                 {{QStringLiteral("reason"), QStringLiteral("day_changed")}});
+            // Its card would stay open with nothing in it.
+            if (!self->m_briefsByDay.contains(run.key)) {
+                QSet<QString> expanded = self->m_briefExpandedDays;
+                expanded.remove(run.key);
+                self->setBriefExpandedDays(expanded);
+            }
         } else {
             const DailyBrief &brief = generated.brief;
             log(Log::Level::info, generated.empty ? QStringLiteral("generate.empty") : QStringLiteral("generate.ok"),

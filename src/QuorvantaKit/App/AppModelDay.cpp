@@ -70,6 +70,7 @@ QCoro::Task<void> AppModel::restoreScheduleIn(QPointer<AppModel> self, QDateTime
     if (!self || !self->m_isGoogleSignedIn || !self->m_allMeetings.empty() || self->m_lastRefresh)
         co_return;
     const std::optional<QString> reference = accountReference(self->m_googleEmail);
+    const quint64 generation = self->m_accountGeneration;
     const QString path = self->schedulePath();
     const auto read = [path] { return ScheduleStore::load(path); };
     QFuture<std::optional<ScheduleSnapshot>> reading = QtConcurrent::run(&fileQueue(), read);
@@ -78,7 +79,8 @@ QCoro::Task<void> AppModel::restoreScheduleIn(QPointer<AppModel> self, QDateTime
         co_return;
 
     // A refresh or an account change during the read wins over the snapshot.
-    const bool applies = self->m_isGoogleSignedIn && accountReference(self->m_googleEmail) == reference
+    const bool applies = self->m_isGoogleSignedIn && self->generationHolds(generation)
+                         && accountReference(self->m_googleEmail) == reference
                          && self->m_allMeetings.empty() && !self->m_lastRefresh && snapshot && reference
                          && snapshot->account == *reference && snapshot->day == self->dayKey(now);
     if (!applies) {
@@ -106,7 +108,7 @@ QCoro::Task<void> AppModel::restoreScheduleIn(QPointer<AppModel> self, QDateTime
 
 void AppModel::storeSchedule(const QDateTime &day)
 {
-    if (!m_googleEmail)
+    if (!m_googleEmail || m_accountTransition)
         return;
     ScheduleSnapshot snapshot{ScheduleSnapshot::accountReference(*m_googleEmail), dayKey(day), m_allMeetings};
     if (m_storedSchedule == snapshot)
@@ -115,8 +117,14 @@ void AppModel::storeSchedule(const QDateTime &day)
     m_storedSchedule = std::move(snapshot);
     // Nobody waits for the write; a failure is logged by the record-file layer,
     // and the same content is not written again until it changes.
+    // A write still waiting when the account changes is dropped: the wipe
+    // that follows must not find the old account's snapshot back afterwards.
     QThreadPool &queue = fileQueue();
-    queue.start([onDisk = std::move(onDisk), path = schedulePath()] { ScheduleStore::save(onDisk, path); });
+    queue.start([onDisk = std::move(onDisk), path = schedulePath(), cell = m_generationCell,
+                 generation = m_accountGeneration] {
+        if (cell->load() == generation)
+            ScheduleStore::save(onDisk, path);
+    });
 }
 
 // ---- Days ----
@@ -185,7 +193,7 @@ void AppModel::showDay(int offset, bool forceReload)
         setDayMeetings({});
     }
 
-    if (!m_isGoogleSignedIn) {
+    if (!m_isGoogleSignedIn || m_accountTransition) {
         setIsLoadingDay(false);
         return;
     }
@@ -193,11 +201,11 @@ void AppModel::showDay(int offset, bool forceReload)
     setIsLoadingDay(true);
     const Async::CancelToken token = m_lifetime.child();
     m_dayTask = token;
-    Async::startVoid(loadDayIn(QPointer<AppModel>(this), day, m_googleEmail, token));
+    Async::startVoid(loadDayIn(QPointer<AppModel>(this), day, m_googleEmail, token, m_accountGeneration));
 }
 
 QCoro::Task<void> AppModel::loadDayIn(QPointer<AppModel> self, QDateTime day, std::optional<QString> account,
-                                      Async::CancelToken token)
+                                      Async::CancelToken token, quint64 generation)
 {
     const QDateTime end = self->addDays(day, 1);
     const DayFetcher fetcher = self->m_deps.dayFetcher;
@@ -210,8 +218,8 @@ QCoro::Task<void> AppModel::loadDayIn(QPointer<AppModel> self, QDateTime day, st
         error = std::current_exception();
     }
     // A cancelled load changes nothing, whatever its result: a late answer
-    // never overwrites a newer day.
-    if (!self || token.isCancelled())
+    // never overwrites a newer day, nor reaches another account.
+    if (!self || token.isCancelled() || !self->generationHolds(generation))
         co_return;
     const auto ended = [&self, &token] {
         if (self->m_dayTask == token)

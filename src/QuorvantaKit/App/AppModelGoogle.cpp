@@ -2,6 +2,8 @@
 
 #include "App/AppActions.h"
 #include "Auth/AuthError.h"
+#include "Diagnostics/ErrorReporting.h"
+#include "Diagnostics/ReportSpool.h"
 #include "Models/ScheduleStore.h"
 #include "Services/AI/MorningBriefService.h"
 #include "Services/AI/PrepNoteService.h"
@@ -67,6 +69,63 @@ void AppModel::googleAccountChanged()
     refreshAIAvailability();
 }
 
+// ---- Account generation and the account queue ----
+
+void AppModel::advanceAccountGeneration()
+{
+    ++m_accountGeneration;
+    // Writes queued for the index or the record files under an earlier
+    // generation are dropped where they wait.
+    m_generationCell->store(m_accountGeneration);
+    m_deps.searchIndex->setGeneration(m_accountGeneration);
+}
+
+void AppModel::beginAccountTransition()
+{
+    m_accountTransition = true;
+    advanceAccountGeneration();
+}
+
+bool AppModel::endAccountTransition(quint64 generation)
+{
+    if (m_accountGeneration != generation)
+        return false;
+    m_accountTransition = false;
+    // Work started during the transition (its generation) is refused too.
+    advanceAccountGeneration();
+    return true;
+}
+
+QString AppModel::accountTag() const
+{
+    // During a transition the model has no account: every reading differs
+    // from every other, so a note started then is never stored by anyone.
+    if (m_accountTransition)
+        return QStringLiteral("~") + QString::number(++m_transitionTags);
+    return m_googleEmail.value_or(QString()).toLower() + QLatin1Char('#') + QString::number(m_accountGeneration);
+}
+
+void AppModel::enqueueAccountStep(AccountStep step)
+{
+    m_accountSteps.push_back(std::move(step));
+    if (m_accountStepsRunning)
+        return;
+    m_accountStepsRunning = true;
+    Async::startVoid(runAccountSteps(QPointer<AppModel>(this)));
+}
+
+QCoro::Task<void> AppModel::runAccountSteps(QPointer<AppModel> self)
+{
+    while (self && !self->m_accountSteps.empty()) {
+        AccountStep step = std::move(self->m_accountSteps.front());
+        self->m_accountSteps.pop_front();
+        auto running = step(self);
+        co_await std::move(running);
+    }
+    if (self)
+        self->m_accountStepsRunning = false;
+}
+
 // ---- Sign-in ----
 
 void AppModel::signInWithGoogle()
@@ -74,13 +133,30 @@ void AppModel::signInWithGoogle()
     if (m_isGoogleSigningIn)
         return;
     setIsGoogleSigningIn(true);
+    m_googleSignInCancelled = false;
     setErrorMessage(std::nullopt);
     setGoogleSignInError(std::nullopt);
-    Async::startVoid(signInWithGoogleIn(QPointer<AppModel>(this), m_isGoogleSignedIn));
+    // Runs after any sign-out or switch still in progress, so that it never
+    // ends inside their wipe and their last steps never meet its account.
+    const bool wasSignedIn = m_isGoogleSignedIn;
+    enqueueAccountStep([wasSignedIn](QPointer<AppModel> self) { return signInWithGoogleIn(self, wasSignedIn); });
 }
 
 QCoro::Task<void> AppModel::signInWithGoogleIn(QPointer<AppModel> self, bool wasSignedIn)
 {
+    if (!self)
+        co_return;
+    // Cancelled while it waited for a sign-out or switch to end: the browser never opens.
+    if (self->m_googleSignInCancelled) {
+        log(Log::Level::info, Log::Category::auth, QStringLiteral("google.sign_in_cancelled"));
+        self->setIsGoogleSigningIn(false);
+        co_return;
+    }
+    // Signed out: nothing of an account is shown, and nothing written for the
+    // one that left may land once the new one is in.
+    if (!self->m_isGoogleSignedIn && !self->m_accountTransition)
+        self->advanceAccountGeneration();
+    const quint64 generation = self->m_accountGeneration;
     const std::shared_ptr<GoogleAccountSource> google = self->m_deps.google;
     GoogleCredential credential;
     std::exception_ptr error;
@@ -93,6 +169,13 @@ QCoro::Task<void> AppModel::signInWithGoogleIn(QPointer<AppModel> self, bool was
     if (!self)
         co_return;
 
+    // Signed out while the browser was open: the sign-out, queued after this
+    // step, forgets whatever credential arrived.
+    if (self->m_accountGeneration != generation) {
+        log(Log::Level::info, Log::Category::auth, QStringLiteral("google.sign_in_cancelled"));
+        self->setIsGoogleSigningIn(false);
+        co_return;
+    }
     if (error) {
         if (AuthError::is(error, AuthError::Kind::cancelled))
             log(Log::Level::info, Log::Category::auth, QStringLiteral("google.sign_in_cancelled"));
@@ -102,14 +185,14 @@ QCoro::Task<void> AppModel::signInWithGoogleIn(QPointer<AppModel> self, bool was
         co_return;
     }
 
-    auto publishing = googleSignedIn(self, std::move(credential));
+    auto publishing = googleSignedIn(self, std::move(credential), generation);
     co_await std::move(publishing);
     if (!self)
         co_return;
     self->setIsGoogleSigningIn(false);
 }
 
-QCoro::Task<void> AppModel::googleSignedIn(QPointer<AppModel> self, GoogleCredential credential)
+QCoro::Task<void> AppModel::googleSignedIn(QPointer<AppModel> self, GoogleCredential credential, quint64 generation)
 {
     Log::Fields fields{{QStringLiteral("scopes"), qlonglong(credential.scopes.size())}};
     if (credential.email)
@@ -123,11 +206,21 @@ QCoro::Task<void> AppModel::googleSignedIn(QPointer<AppModel> self, GoogleCreden
         defaults->hasStoredValue(accountLastRefKey) ? defaults->string(accountLastRefKey) : std::nullopt;
     if (last && last != ref) {
         log(Log::Level::notice, Log::Category::auth, QStringLiteral("google.account_changed"));
+        // Before the first suspension: from here on nothing of the old account
+        // is written, and nothing started during the wipe is the new one's.
+        self->beginAccountTransition();
+        generation = self->m_accountGeneration;
         auto resetting = self->resetAccountData();
         co_await std::move(resetting);
         if (!self)
             co_return;
+        // A sign-out came during the wipe: it wipes again and has the last word.
+        if (!self->endAccountTransition(generation))
+            co_return;
+        generation = self->m_accountGeneration;
     }
+    if (!self->generationHolds(generation))
+        co_return;
 
     if (ref)
         defaults->set(accountLastRefKey, *ref);
@@ -159,6 +252,9 @@ void AppModel::googleSignInFailed(const std::exception_ptr &error, bool wasSigne
 
 void AppModel::cancelGoogleSignIn()
 {
+    // A sign-in still waiting in the account queue ends before it starts.
+    if (m_isGoogleSigningIn)
+        m_googleSignInCancelled = true;
     m_deps.google->cancelSignIn();
 }
 
@@ -167,19 +263,36 @@ void AppModel::cancelGoogleSignIn()
 void AppModel::signOutGoogle()
 {
     log(Log::Level::notice, Log::Category::auth, QStringLiteral("google.signed_out"));
+    // Before anything else: work of the account that leaves is refused from here on.
+    beginAccountTransition();
+    const quint64 generation = m_accountGeneration;
+    // A sign-in waiting for the browser ends now rather than after its 300
+    // seconds, and one still waiting in the queue never starts.
+    if (m_isGoogleSigningIn) {
+        m_googleSignInCancelled = true;
+        m_deps.google->cancelSignIn();
+    }
     publishGoogleAccount(false, std::nullopt, {});
-    Async::startVoid(signOutGoogleIn(QPointer<AppModel>(this), m_deps.google));
+    const std::shared_ptr<GoogleAccountSource> google = m_deps.google;
+    enqueueAccountStep([google, generation](QPointer<AppModel> self) { return signOutGoogleIn(self, google, generation); });
 }
 
-QCoro::Task<void> AppModel::signOutGoogleIn(QPointer<AppModel> self, std::shared_ptr<GoogleAccountSource> google)
+QCoro::Task<void> AppModel::signOutGoogleIn(QPointer<AppModel> self, std::shared_ptr<GoogleAccountSource> google,
+                                            quint64 generation)
 {
+    // A later sign-out took over: it wipes and forgets the credential itself.
+    if (!self || self->m_accountGeneration != generation)
+        co_return;
     auto resetting = self->resetAccountData();
     co_await std::move(resetting);
     if (self)
         self->m_deps.defaults->remove(accountLastRefKey);
-    // The credential goes last, whatever became of the model.
+    // The credential goes last, whatever became of the model. No sign-in can
+    // have ended meanwhile: sign-ins wait in the same queue.
     auto signingOut = google->signOut();
     co_await std::move(signingOut);
+    if (self)
+        self->endAccountTransition(generation);
 }
 
 // ---- Account reset ----
@@ -208,22 +321,26 @@ QCoro::Task<void> AppModel::resetAccountDataIn(QPointer<AppModel> self)
     const std::shared_ptr<SearchIndex> index = self->m_deps.searchIndex;
     const QString schedule = self->schedulePath();
 
-    // A refresh of the old account that ends while the index and the snapshot
-    // are being emptied may still index its meetings or queue its snapshot:
-    // emptied again until no refresh ended in between.
-    for (int round = 0; round < 3; ++round) {
-        const std::optional<QDateTime> refreshedBefore = self->m_lastRefresh;
-        auto removingDocuments = index->removeAll();
-        co_await std::move(removingDocuments);
-        if (!self)
-            co_return;
-        QFuture<void> removingSchedule = QtConcurrent::run(&removeSchedule, schedule);
-        co_await removingSchedule;
-        if (!self)
-            co_return;
-        if (self->m_lastRefresh == refreshedBefore)
-            break;
-    }
+    // Writes of the old account still queued for the index or the snapshot
+    // carry its generation and are dropped where they wait; nothing new is
+    // queued until the transition ends.
+    auto removingDocuments = index->removeAll();
+    co_await std::move(removingDocuments);
+    if (!self)
+        co_return;
+    QFuture<void> removingSchedule = QtConcurrent::run(&removeSchedule, schedule);
+    co_await removingSchedule;
+    if (!self)
+        co_return;
+
+    // The damaged files moved aside hold the old account's notes and meetings;
+    // unsent reports and feedback hold its words and tags.
+    const QDir supportDir(support);
+    for (const QString &name :
+         supportDir.entryList({QStringLiteral("*.corrupt-*.json"), QStringLiteral("search.corrupt-*.sqlite*")},
+                              QDir::Files | QDir::System | QDir::Hidden))
+        removeAccountFile(supportDir.filePath(name));
+    ReportSpool(supportDir.filePath(ErrorReporting::spoolFolderName)).clear();
 
     CalendarService::clearCaches();
     GmailService::clearCaches();

@@ -70,6 +70,14 @@ QString AppModel::noteEditsUnreadableText()
 
 void AppModel::saveNote(const Meeting &meeting, const QString &base, const QString &text)
 {
+    // While the account changes, the meeting shown is the leaving account's:
+    // its edit would be wiped with the rest of that account's notes, and must
+    // not reach the file or the index of the next one.
+    if (m_accountTransition) {
+        log(QStringLiteral("edit.discarded"),
+            {{QStringLiteral("meeting"), Log::ref(meeting.id)}, {QStringLiteral("reason"), QStringLiteral("account_changed")}});
+        return;
+    }
     const QString trimmedText = text.trimmed();
     if (base.trimmed() == trimmedText) {
         if (!m_noteEdits.contains(meeting.id))
@@ -91,6 +99,8 @@ void AppModel::saveNote(const Meeting &meeting, const QString &base, const QStri
 
 void AppModel::rebaseEdit(const QString &meetingID, const QString &newText)
 {
+    if (m_accountTransition)
+        return;
     const auto edit = m_noteEdits.constFind(meetingID);
     if (edit == m_noteEdits.cend() || edit->base == newText)
         return;

@@ -39,6 +39,8 @@ void AppModel::ensureBriefs(const Meeting &meeting)
 
 void AppModel::startBriefs(const Meeting &meeting, bool force)
 {
+    if (m_accountTransition)
+        return;
     if (!force) {
         const auto rows = m_briefs.constFind(meeting.id);
         if (rows != m_briefs.cend() && !rows->empty())
@@ -48,7 +50,7 @@ void AppModel::startBriefs(const Meeting &meeting, bool force)
         task->second.cancel();
     const Async::CancelToken token = m_lifetime.child();
     m_briefTasks[meeting.id] = token;
-    Async::startVoid(briefsIn(QPointer<AppModel>(this), meeting, force, token));
+    Async::startVoid(briefsIn(QPointer<AppModel>(this), meeting, force, token, m_accountGeneration));
 }
 
 std::optional<std::vector<AttendeeBrief>> AppModel::finishedBriefs(const QString &meetingID) const
@@ -65,7 +67,8 @@ std::optional<std::vector<AttendeeBrief>> AppModel::finishedBriefs(const QString
     return out;
 }
 
-QCoro::Task<void> AppModel::briefsIn(QPointer<AppModel> self, Meeting meeting, bool force, Async::CancelToken token)
+QCoro::Task<void> AppModel::briefsIn(QPointer<AppModel> self, Meeting meeting, bool force, Async::CancelToken token,
+                                     quint64 generation)
 {
     const QString op = QStringLiteral("people-") + Log::ref(meeting.id);
     const auto write = [&op](const QString &event, const Log::Fields &fields) {
@@ -105,7 +108,7 @@ QCoro::Task<void> AppModel::briefsIn(QPointer<AppModel> self, Meeting meeting, b
         auto reading = PrepNoteService::reader(meeting);
         reader = co_await std::move(reading);
     }
-    if (!self || token.isCancelled())
+    if (!self || token.isCancelled() || !self->generationHolds(generation))
         co_return;
 
     const std::vector<Attendee> people = AttendeeBriefService::candidates(meeting, reader.email);
@@ -129,7 +132,7 @@ QCoro::Task<void> AppModel::briefsIn(QPointer<AppModel> self, Meeting meeting, b
         context.isExternal = CompanySites::isExternal(attendee.email, reader.email);
         rows.push_back(BriefItem{AttendeeBriefService::baseBrief(context), true});
     }
-    if (token.isCancelled())
+    if (token.isCancelled() || !self->generationHolds(generation))
         co_return;
     self->setBriefs(meeting.id, std::move(rows));
 
@@ -145,9 +148,9 @@ QCoro::Task<void> AppModel::briefsIn(QPointer<AppModel> self, Meeting meeting, b
     for (const auto &attendee : people) {
         auto child = make(attendee, meeting, reader, language, gmailAllowed, *client,
                           Async::Context(token.child(), op));
-        Async::start<AttendeeBrief>(std::move(child), [self, token, meetingID,
+        Async::start<AttendeeBrief>(std::move(child), [self, token, meetingID, generation,
                                                        children](Async::Result<AttendeeBrief> result) {
-            if (self && result.ok() && !token.isCancelled()) {
+            if (self && result.ok() && !token.isCancelled() && self->generationHolds(generation)) {
                 const auto found = self->m_briefs.constFind(meetingID);
                 if (found != self->m_briefs.cend()) {
                     std::vector<BriefItem> current = *found;
@@ -183,7 +186,7 @@ QCoro::Task<void> AppModel::briefsIn(QPointer<AppModel> self, Meeting meeting, b
                                          {QStringLiteral("ms"), started.msecsTo(clock->now())},
                                          {QStringLiteral("cancelled"), token.isCancelled()}});
 
-    if (!token.isCancelled())
+    if (!token.isCancelled() && self->generationHolds(generation))
         if (auto list = self->finishedBriefs(meetingID))
             self->m_deps.prepNotes->storePeople(std::move(*list), meeting);
 }

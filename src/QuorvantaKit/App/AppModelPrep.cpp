@@ -15,7 +15,8 @@
 // signed-in account are still those it started with. A run that ends without
 // publishing (a discarded note, a cancellation) never leaves its meeting
 // loading: while it is still the meeting's current run, the meeting gets back
-// the state it had before the run.
+// the state it had before the run. The token marks the run as cancelled; it
+// does not cut the wait for the service's note short.
 
 namespace {
 
@@ -30,6 +31,10 @@ QString meetingRef(const QString &id)
     return Log::ref(id);
 }
 
+// The version tags seen, one per meeting id, would otherwise grow by every
+// meeting of every day the model ever reconciled.
+constexpr qsizetype prepVersionsLimit = 256;
+
 } // namespace
 
 QString AppModel::prepVersionTag(const Meeting &meeting)
@@ -41,6 +46,10 @@ QString AppModel::prepVersionTag(const Meeting &meeting)
 
 void AppModel::generatePrep(const Meeting &meeting, bool force, bool includePeople, bool automatic)
 {
+    // Nothing starts while the account changes: the meeting and its edit
+    // belong to the account that leaves.
+    if (m_accountTransition)
+        return;
     // A changed meeting has its running task cancelled and its state cleared here.
     reconcilePrep({meeting});
     const auto current = m_prep.constFind(meeting.id);
@@ -68,11 +77,13 @@ void AppModel::generatePrep(const Meeting &meeting, bool force, bool includePeop
     const QDateTime started = m_deps.clock->now();
     const Async::CancelToken token = m_lifetime.child();
     m_prepTasks[meeting.id] = token;
-    Async::startVoid(generatePrepIn(QPointer<AppModel>(this), meeting, force, automatic, tag, started, token));
+    Async::startVoid(
+        generatePrepIn(QPointer<AppModel>(this), meeting, force, automatic, tag, started, token, m_accountGeneration));
 }
 
 QCoro::Task<void> AppModel::generatePrepIn(QPointer<AppModel> self, Meeting meeting, bool force, bool automatic,
-                                           QString tag, QDateTime started, Async::CancelToken token)
+                                           QString tag, QDateTime started, Async::CancelToken token,
+                                           quint64 generation)
 {
     const QString op = QStringLiteral("prep-") + meetingRef(meeting.id);
 
@@ -85,7 +96,12 @@ QCoro::Task<void> AppModel::generatePrepIn(QPointer<AppModel> self, Meeting meet
     std::optional<PrepNote> note;
     std::exception_ptr error;
     try {
-        const Async::Context context(token, op);
+        // The wait is bound to the model's life, not to the run: a run
+        // cancelled because its meeting or account changed still receives the
+        // note the service goes on making, and discards it below with its
+        // log entry. The service's own cancellation (a newer version of the
+        // meeting, clearing) still ends the wait with a failure.
+        const Async::Context context(self->m_lifetime, op);
         auto asking = service->note(meeting, force, readerNotes, context);
         note.emplace(co_await std::move(asking));
     } catch (...) {
@@ -103,7 +119,7 @@ QCoro::Task<void> AppModel::generatePrepIn(QPointer<AppModel> self, Meeting meet
 
     if (note) {
         const bool holds = !token.isCancelled() && versionHolds() && self->m_isGoogleSignedIn &&
-                           self->m_googleEmail == account;
+                           self->m_googleEmail == account && self->generationHolds(generation);
         if (!holds) {
             log(Log::Level::info, QStringLiteral("generate.discarded"),
                 {{QStringLiteral("reason"), QStringLiteral("account_changed")}});
@@ -114,7 +130,7 @@ QCoro::Task<void> AppModel::generatePrepIn(QPointer<AppModel> self, Meeting meet
         co_return;
     }
 
-    if (token.isCancelled() || !versionHolds()) {
+    if (token.isCancelled() || !versionHolds() || !self->generationHolds(generation)) {
         self->settleDiscardedPrep(meeting.id, token);
         co_return;
     }
@@ -255,6 +271,32 @@ void AppModel::reconcilePrep(const std::vector<Meeting> &meetings)
         log(Log::Level::info, QStringLiteral("cache.invalidated"),
             {{QStringLiteral("meeting"), meetingRef(meeting.id)}, {QStringLiteral("reason"), QStringLiteral("event_changed")}});
     }
+
+    // Past its limit the table keeps only the meetings something still
+    // refers to: the lists on show, a state, a run, people briefs, a booked
+    // retry. A meeting dropped here holds nothing a change would clear; it
+    // is simply seen for the first time again.
+    if (m_prepVersions.size() <= prepVersionsLimit)
+        return;
+    QSet<QString> live;
+    const std::initializer_list<const std::vector<Meeting> *> lists{&meetings, &m_meetings, &m_allMeetings,
+                                                                     &m_soonAfterMidnight, &m_dayMeetings};
+    for (const auto *list : lists)
+        for (const auto &meeting : *list)
+            live.insert(meeting.id);
+    for (auto id = m_prep.keyBegin(); id != m_prep.keyEnd(); ++id)
+        live.insert(*id);
+    for (auto id = m_briefs.keyBegin(); id != m_briefs.keyEnd(); ++id)
+        live.insert(*id);
+    for (auto id = m_regenerateFailures.keyBegin(); id != m_regenerateFailures.keyEnd(); ++id)
+        live.insert(*id);
+    for (const auto &[id, token] : m_prepTasks)
+        live.insert(id);
+    for (const auto &[id, token] : m_briefTasks)
+        live.insert(id);
+    for (const auto &[key, booked] : m_prepRetryMeetings)
+        live.insert(booked.id);
+    m_prepVersions.removeIf([&live](const auto &entry) { return !live.contains(entry.key()); });
 }
 
 void AppModel::dropStalePrep(const std::vector<Meeting> &meetings, const QDateTime &now)

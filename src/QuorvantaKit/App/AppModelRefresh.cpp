@@ -25,6 +25,10 @@ void log(Log::Level level, Log::Category category, const QString &event, const L
 void AppModel::tick()
 {
     const QDateTime tickTime = m_deps.clock->now();
+    // While the account changes, nothing of either account is checked, made
+    // or started; the first tick after the transition catches up.
+    if (m_accountTransition)
+        return;
     const QDateTime day = startOfDay(tickTime);
     if (day != m_currentDay) {
         m_currentDay = day;
@@ -62,7 +66,7 @@ QCoro::Task<void> AppModel::refresh()
 
 QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
 {
-    if (!self || !self->m_isGoogleSignedIn)
+    if (!self || !self->m_isGoogleSignedIn || self->m_accountTransition)
         co_return;
     if (self->m_isRefreshing) {
         self->m_needsRefresh = true;
@@ -75,18 +79,26 @@ QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
     const QDateTime dayEnd = self->addDays(dayStart, 1);
     const QDateTime fetchEnd = dayEnd.addSecs(lookAheadSeconds);
     const std::optional<QString> account = self->m_googleEmail;
+    const quint64 generation = self->m_accountGeneration;
     const bool allCalendars = self->m_deps.defaults->boolean(AppSettings::Key::calendarAllCalendars);
     const CalendarFetcher calendar = self->m_deps.calendar;
     PeopleDirectory *directory = self->m_deps.directory;
     const Async::CancelToken token = self->m_lifetime.child();
     // The account as it was when the refresh started; the result is dropped
-    // when it differs at the end of the fetch.
-    const auto accountChanged = [&self, &account] {
-        return !self->m_isGoogleSignedIn || self->m_googleEmail != account;
+    // when it differs at the end of the fetch, also when the same address
+    // signed out and in again meanwhile (another generation).
+    const auto accountChanged = [&self, &account, generation] {
+        return !self->m_isGoogleSignedIn || self->m_googleEmail != account || !self->generationHolds(generation);
     };
-    const auto discard = [&self] {
+    // The day as it was when the refresh started: meetings fetched for a day
+    // that has ended are never published as the new day's.
+    const auto dayChanged = [&self, &dayStart] { return self->startOfDay(self->m_deps.clock->now()) != dayStart; };
+    const auto discard = [&self](const QString &reason) {
         log(Log::Level::info, Log::Category::calendar, QStringLiteral("refresh.discarded"),
-            {{QStringLiteral("reason"), QStringLiteral("account_changed")}});
+            {{QStringLiteral("reason"), reason}});
+        // The new day's meetings are fetched by a refresh of its own.
+        if (reason == QLatin1String("day_changed"))
+            self->m_needsRefresh = true;
         self->finishRefresh();
     };
 
@@ -104,7 +116,7 @@ QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
         // A failure that arrives for an account that is no longer signed in
         // says nothing about the current one.
         if (accountChanged())
-            co_return discard();
+            co_return discard(QStringLiteral("account_changed"));
         self->refreshFailed(error);
         self->finishRefresh();
         co_return;
@@ -143,7 +155,9 @@ QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
              {QStringLiteral("list_failed"), fetch.listFailed}});
 
     if (accountChanged())
-        co_return discard();
+        co_return discard(QStringLiteral("account_changed"));
+    if (dayChanged())
+        co_return discard(QStringLiteral("day_changed"));
 
     self->m_allMeetings = std::move(split.today);
     self->m_soonAfterMidnight = self->filtered(split.ahead);
@@ -169,7 +183,8 @@ QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
     co_await std::move(loading);
     if (!self)
         co_return;
-    self->tick();
+    if (self->generationHolds(generation))
+        self->tick();
     self->finishRefresh();
 }
 

@@ -163,17 +163,20 @@ void AppModel::clearSearch()
 
 void AppModel::index(const std::vector<Meeting> &meetings, const std::optional<std::pair<QDateTime, QDateTime>> &window)
 {
+    // Nothing is written while the account changes: it would belong to neither.
+    if (m_accountTransition)
+        return;
     // Declined meetings never enter the index, whatever the list shows.
     const QTimeZone tz = zone();
     QList<SearchIndex::Doc> docs;
     for (const auto &meeting : meetings)
         if (meeting.selfResponse != QStringLiteral("declined"))
             docs.append(SearchDocuments::meeting(meeting, tz));
-    Async::startVoid(indexMeetingsIn(m_deps.searchIndex, std::move(docs), window));
+    Async::startVoid(indexMeetingsIn(m_deps.searchIndex, std::move(docs), window, m_accountGeneration));
 }
 
 QCoro::Task<void> AppModel::indexMeetingsIn(std::shared_ptr<SearchIndex> index, QList<SearchIndex::Doc> docs,
-                                            std::optional<std::pair<QDateTime, QDateTime>> window)
+                                            std::optional<std::pair<QDateTime, QDateTime>> window, quint64 generation)
 {
     // With a window over a completely fetched day, the meetings that left it
     // (cancelled, moved, declined) lose their documents.
@@ -181,34 +184,40 @@ QCoro::Task<void> AppModel::indexMeetingsIn(std::shared_ptr<SearchIndex> index, 
         QSet<QString> keeping;
         for (const auto &doc : docs)
             keeping.insert(doc.id);
-        auto removing = index->removeMeetings(window->first, window->second, std::move(keeping));
+        auto removing = index->removeMeetings(window->first, window->second, std::move(keeping), generation);
         co_await std::move(removing);
     }
-    auto writing = index->upsert(std::move(docs));
+    // The second step is queued after the first has run: a wipe queued in
+    // between is followed by a new generation, so this write is dropped.
+    auto writing = index->upsert(std::move(docs), generation);
     co_await std::move(writing);
 }
 
 void AppModel::indexPrepNote(const PrepNote &note, const Meeting &meeting)
 {
-    Async::startVoid(upsertIn(m_deps.searchIndex, {SearchDocuments::prep(note, meeting)}));
+    if (m_accountTransition)
+        return;
+    Async::startVoid(upsertIn(m_deps.searchIndex, {SearchDocuments::prep(note, meeting)}, m_accountGeneration));
 }
 
 void AppModel::indexBrief(const DailyBrief &brief, const QDateTime &day)
 {
     std::optional<SearchIndex::Doc> doc = SearchDocuments::brief(brief, day, zone());
-    if (!doc)
+    if (!doc || m_accountTransition)
         return;
-    Async::startVoid(upsertIn(m_deps.searchIndex, {std::move(*doc)}));
+    Async::startVoid(upsertIn(m_deps.searchIndex, {std::move(*doc)}, m_accountGeneration));
 }
 
-QCoro::Task<void> AppModel::upsertIn(std::shared_ptr<SearchIndex> index, QList<SearchIndex::Doc> docs)
+QCoro::Task<void> AppModel::upsertIn(std::shared_ptr<SearchIndex> index, QList<SearchIndex::Doc> docs, quint64 generation)
 {
-    auto writing = index->upsert(std::move(docs));
+    auto writing = index->upsert(std::move(docs), generation);
     co_await std::move(writing);
 }
 
 void AppModel::indexNotes(const QStringList &meetingIDs)
 {
+    if (m_accountTransition)
+        return;
     std::vector<std::pair<QString, std::optional<NoteEdit>>> notes;
     notes.reserve(meetingIDs.size());
     for (const auto &id : meetingIDs) {
@@ -221,12 +230,12 @@ void AppModel::indexNotes(const QStringList &meetingIDs)
         for (const auto &meeting : *list)
             if (!starts.contains(meeting.id))
                 starts.insert(meeting.id, meeting.start);
-    Async::startVoid(indexNotesIn(m_deps.searchIndex, std::move(notes), std::move(starts)));
+    Async::startVoid(indexNotesIn(m_deps.searchIndex, std::move(notes), std::move(starts), m_accountGeneration));
 }
 
 QCoro::Task<void> AppModel::indexNotesIn(std::shared_ptr<SearchIndex> index,
                                          std::vector<std::pair<QString, std::optional<NoteEdit>>> notes,
-                                         QHash<QString, QDateTime> loadedStarts)
+                                         QHash<QString, QDateTime> loadedStarts, quint64 generation)
 {
     // A note whose meeting is not loaded keeps the day its meeting (or its own
     // earlier document) already has in the index, rather than moving to the
@@ -244,13 +253,13 @@ QCoro::Task<void> AppModel::indexNotesIn(std::shared_ptr<SearchIndex> index,
     QList<SearchIndex::Doc> docs;
     for (const auto &[id, edit] : notes) {
         if (!edit) {
-            auto removing = index->remove(SearchDocuments::noteID(id));
+            auto removing = index->remove(SearchDocuments::noteID(id), generation);
             co_await std::move(removing);
             continue;
         }
         docs.append(SearchDocuments::note(*edit, SearchDocuments::noteDate(*edit, loadedStarts, stored)));
     }
-    auto writing = index->upsert(std::move(docs));
+    auto writing = index->upsert(std::move(docs), generation);
     co_await std::move(writing);
 }
 

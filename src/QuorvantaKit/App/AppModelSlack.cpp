@@ -74,7 +74,7 @@ QCoro::Task<void> AppModel::signInWithSlackIn(QPointer<AppModel> self, std::shar
             co_return;
         if (failure)
             self->setSlackError(failure);
-        else
+        else if (self->m_slackAccount)
             log(Log::Level::notice, Log::Category::auth, QStringLiteral("slack.signed_in"));
     } else if (AuthError::is(error, AuthError::Kind::cancelled)) {
         log(Log::Level::info, Log::Category::auth, QStringLiteral("slack.sign_in_cancelled"));
@@ -102,15 +102,20 @@ QCoro::Task<std::optional<QString>> AppModel::storeSlackTokenIn(QPointer<AppMode
 {
     const SlackService service = self->m_deps.slack->service(token);
     const Keychain keychain = *self->m_deps.keychain;
+    // Every record of the connection is written only while no disconnect
+    // (nor another connection) came since this one began: a disconnect during
+    // any wait below has the last word.
+    quint64 generation = self->m_slackTokenGeneration;
+    const auto overtaken = [&self, &generation] { return !self || self->m_slackTokenGeneration != generation; };
     SlackService::Owner owner;
     std::exception_ptr error;
     try {
         auto checking = service.authTest();
         owner = co_await std::move(checking);
-        if (!self)
+        if (overtaken())
             co_return std::nullopt;
         // From here on a removal still in progress must leave the new token alone.
-        ++self->m_slackTokenGeneration;
+        generation = ++self->m_slackTokenGeneration;
         const std::optional<QByteArray> bytes = token.toUtf8();
         const QString key = slackTokenKey;
         co_await keychain.write(bytes, key);
@@ -119,13 +124,17 @@ QCoro::Task<std::optional<QString>> AppModel::storeSlackTokenIn(QPointer<AppMode
     }
     if (!self)
         co_return std::nullopt;
-    if (error) {
+    if (error && !overtaken()) {
         const bool noNetwork = Log::isNoNetwork(error);
         const QString text = Log::message(error);
         log(noNetwork ? Log::Level::warning : Log::Level::error, Log::Category::slack, QStringLiteral("identity.failed"),
             failureFields(error, noNetwork), text);
         co_return text;
     }
+    // Disconnected while the token was written: the disconnect, queued after
+    // this write, removes it; nothing of the connection is recorded.
+    if (overtaken())
+        co_return std::nullopt;
 
     self->m_slackTokenRef = Log::ref(token);
     // Names found in one workspace never show up in another's messages.
@@ -136,7 +145,9 @@ QCoro::Task<std::optional<QString>> AppModel::storeSlackTokenIn(QPointer<AppMode
 
     auto reading = service.profile();
     const SlackService::Profile profile = co_await std::move(reading);
-    if (!self)
+    // Disconnected while the profile was read: the label and state it
+    // removed stay removed.
+    if (overtaken())
         co_return std::nullopt;
 
     const SlackAccountInfo info{profile.name.value_or(owner.user), owner.team, profile.photoURL};

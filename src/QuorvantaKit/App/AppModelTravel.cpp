@@ -57,7 +57,8 @@ void AppModel::checkTravel(const std::vector<Meeting> &meetings, const std::vect
             const Async::CancelToken token = m_lifetime.child();
             m_travelTasks[key] = token;
             Async::startVoid(travelIn(QPointer<AppModel>(this), token,
-                                      TravelCheck{meetings, qsizetype(legs.size()), ids, key, today, m_googleEmail}));
+                                      TravelCheck{meetings, qsizetype(legs.size()), ids, key, today, m_googleEmail,
+                                                  m_accountGeneration}));
             return;
         }
     }
@@ -72,7 +73,7 @@ QCoro::Task<void> AppModel::travelIn(QPointer<AppModel> self, Async::CancelToken
     if (!self || token.isCancelled())
         co_return;
     // A check that outlived its account or its day says nothing about what is shown now.
-    if (self->m_googleEmail != check.account)
+    if (self->m_googleEmail != check.account || !self->generationHolds(check.generation))
         co_return;
     if (self->dayKey(self->m_deps.clock->now()) != check.startDay)
         co_return;

@@ -1,6 +1,6 @@
 #include "App/SlackConnecting.h"
 
-#include "Auth/SlackAuth.h"
+#include "Services/Slack/SlackAuth.h"
 #include "Services/Slack/SlackTokenNotifier.h"
 #include "Support/DecodingError.h"
 #include "Support/JSONReader.h"

@@ -186,18 +186,18 @@ QCoro::Task<GoogleCredential> GoogleAuth::signIn()
     auto server = std::shared_ptr<LoopbackServer>(new LoopbackServer(callbackPath, m_options.clock),
                                                   [](LoopbackServer *s) { s->deleteLater(); });
     m_activeServer = server;
-    return signInIn(QPointer<GoogleAuth>(this), std::move(server), *clientID, m_options);
+    return signInIn(QPointer<GoogleAuth>(this), std::move(server), *clientID, m_options, m_signOuts);
 }
 
 // The sign-in may outlive the object (an account reset while the browser is
 // open): it touches the object only through `self`, after checking it.
 QCoro::Task<GoogleCredential> GoogleAuth::signInIn(QPointer<GoogleAuth> self, std::shared_ptr<LoopbackServer> server,
-                                                   QString clientID, Options options)
+                                                   QString clientID, Options options, quint64 signOuts)
 {
     std::exception_ptr error;
     std::optional<GoogleCredential> credential;
     try {
-        credential = co_await runSignIn(self, server, std::move(clientID), std::move(options));
+        credential = co_await runSignIn(self, server, std::move(clientID), std::move(options), signOuts);
     } catch (...) {
         error = std::current_exception();
     }
@@ -226,7 +226,7 @@ void GoogleAuth::cancelSignIn()
 }
 
 QCoro::Task<GoogleCredential> GoogleAuth::runSignIn(QPointer<GoogleAuth> self, std::shared_ptr<LoopbackServer> server,
-                                                    QString clientID, Options options)
+                                                    QString clientID, Options options, quint64 signOuts)
 {
     const quint16 port = server->start();
     const QString redirectURI = QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(callbackPath);
@@ -327,10 +327,20 @@ QCoro::Task<GoogleCredential> GoogleAuth::runSignIn(QPointer<GoogleAuth> self, s
             throw AuthError::cancelled();
     }
 
+    // Signed out while the code was exchanged: the new tokens are given back
+    // and nothing is kept, as if the sign-out had come before the redirect.
+    if (self->m_signOuts != signOuts) {
+        co_await revokeToken(options.endpoints.revocation, credential.refreshToken);
+        throw AuthError::cancelled();
+    }
     self->setCredential(credential);
     // A failure is thrown; the credential stays in use for this run.
     auto save = keychain.write(credential.toJSONBytes(), credentialKey);
     co_await std::move(save);
+    // A sign-out during the save has queued its delete after this write and
+    // forgotten the credential: the sign-in ends as cancelled.
+    if (!self || self->m_signOuts != signOuts)
+        throw AuthError::cancelled();
     // The new item replaced whatever a refused sign-out left behind.
     options.defaults->remove(pendingDeleteKey);
     co_return credential;
@@ -583,6 +593,7 @@ QCoro::Task<QString> GoogleAuth::idTokenIn(QPointer<GoogleAuth> self, Async::Can
 
 QCoro::Task<bool> GoogleAuth::signOut()
 {
+    ++m_signOuts;
     if (m_activeServer) {
         m_activeServer->cancel();
         m_activeServer.reset();

@@ -148,9 +148,9 @@ private:
     };
 
     static QCoro::Task<GoogleCredential> signInIn(QPointer<GoogleAuth> self, std::shared_ptr<LoopbackServer> server,
-                                                  QString clientID, Options options);
+                                                  QString clientID, Options options, quint64 signOuts);
     static QCoro::Task<GoogleCredential> runSignIn(QPointer<GoogleAuth> self, std::shared_ptr<LoopbackServer> server,
-                                                   QString clientID, Options options);
+                                                   QString clientID, Options options, quint64 signOuts);
     void endSignIn(const std::shared_ptr<LoopbackServer> &server);
     static QCoro::Task<std::optional<QString>> fetchEmail(QUrl userInfoURL, QString accessToken);
 
@@ -179,4 +179,7 @@ private:
     // Keyed by the account's refresh token: a caller joins only a refresh of its own account.
     Async::SharedLoad<RefreshOutcome> m_refresh;
     std::shared_ptr<LoopbackServer> m_activeServer;
+    // Raised by every sign-out: a sign-in whose redirect had already arrived
+    // when the user signed out keeps nothing of what it got.
+    quint64 m_signOuts = 0;
 };

@@ -5,6 +5,7 @@
 #include "Diagnostics/ErrorReporting.h"
 #include "Diagnostics/MetricsSubscriber.h"
 #include "Platform/DiagnosticPayloadSource.h"
+#include "Services/Search/SearchIndex.h"
 #include "Support/AppInfo.h"
 #include "Support/JSONReader.h"
 
@@ -22,7 +23,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
 #include <cxxabi.h>
+#include <dlfcn.h>
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -49,6 +52,7 @@ char pendingPath[4096];
 volatile sig_atomic_t hasPendingPath = 0;
 char headerBuffer[64];
 void *frameBuffer[128];
+char frameLine[512];
 char alternateStack[64 * 1024];
 int termPipe[2] = {-1, -1};
 QSocketNotifier *termNotifier = nullptr;
@@ -89,12 +93,13 @@ void writeAll(int fd, const char *data, size_t length)
 extern "C" void fatalSignalHandler(int signal)
 {
     if (hasPendingPath) {
-        const int fd = ::open(pendingPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const int fd = ::open(pendingPath, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd >= 0) {
             const size_t length = CrashReporter::writeHeader(signal, headerBuffer, sizeof headerBuffer);
             writeAll(fd, headerBuffer, length);
             const int count = ::backtrace(frameBuffer, 128);
-            ::backtrace_symbols_fd(frameBuffer, count, fd);
+            for (int i = 0; i < count; ++i)
+                writeAll(fd, frameLine, CrashReporter::writeFrame(frameBuffer[i], frameLine, sizeof frameLine));
             ::close(fd);
         }
     }
@@ -149,10 +154,10 @@ void uncaughtExceptionHandler()
     void *frames[128];
     const int count = ::backtrace(frames, 128);
     QStringList stack;
-    if (char **symbols = ::backtrace_symbols(frames, count)) {
-        for (int i = 0; i < count; ++i)
-            stack.push_back(QString::fromLocal8Bit(symbols[i]));
-        std::free(symbols);
+    for (int i = 0; i < count; ++i) {
+        char line[512];
+        const std::size_t length = CrashReporter::writeFrame(frames[i], line, sizeof line);
+        stack.push_back(QString::fromLocal8Bit(line, static_cast<qsizetype>(length)).trimmed());
     }
 
     // The crash note first: it must exist even if logging below cannot finish.
@@ -163,7 +168,7 @@ void uncaughtExceptionHandler()
             note += line.toUtf8() + "\n";
         note += "\n";
         const QByteArray path = QFile::encodeName(QDir(s.directory).filePath(CrashReporter::pendingFileName));
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd >= 0) {
             writeAll(fd, note.constData(), static_cast<size_t>(note.size()));
             ::close(fd);
@@ -210,6 +215,13 @@ void installTermHandler()
         char buffer[16];
         while (::read(termPipe[0], buffer, sizeof buffer) > 0) {
         }
+        // Those who keep unsaved work (an open note editor) save it when the
+        // application announces its end; a termination is such an end. They
+        // still write to the search index, so it closes after them.
+        if (auto *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, "aboutToQuit", Qt::DirectConnection);
+        if (const auto &closing = state().setup.beforeTermination)
+            closing();
         CrashReporter::markCleanExit(QStringLiteral("SIGTERM"));
         std::fflush(nullptr);
         ::_exit(0);
@@ -223,7 +235,8 @@ void installTermHandler()
 
 bool isSessionText(const QString &session)
 {
-    static const QRegularExpression allowed(QStringLiteral("^[0-9A-Za-z-]{1,64}$"));
+    // Anchored at both ends of the whole text: "$" alone also matches before a final line feed.
+    static const QRegularExpression allowed(QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Za-z-]{1,64}")));
     return allowed.match(session).hasMatch();
 }
 
@@ -241,7 +254,8 @@ QJsonObject Marker::toJSON() const
 
 std::optional<Marker> Marker::fromJSON(const QByteArray &json)
 {
-    static const QRegularExpression dateForm(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z$"));
+    static const QRegularExpression dateForm(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z")));
     try {
         const JSONReader r = JSONReader::parse(json);
         Marker m;
@@ -267,14 +281,81 @@ Setup Setup::current()
     setup.log = &Log::shared();
     setup.directory = setup.log->directory();
     const QString reports = qEnvironmentVariable("QUORVANTA_CRASH_REPORTS_DIR");
-    if (!reports.isEmpty())
+    // Only an absolute path: a relative one would depend on where the app was
+    // started, and "~" is not expanded here.
+    if (!reports.isEmpty() && QDir::isAbsolutePath(reports))
         setup.reportsDirectory = reports;
+    else if (!reports.isEmpty())
+        setup.log->write(Log::Level::warning, Log::Category::crash, QStringLiteral("crash.reports_dir_refused"),
+                         QStringLiteral("QUORVANTA_CRASH_REPORTS_DIR is not an absolute path; it is ignored."));
     setup.product = InstalledProduct::current();
     setup.defaults = &UserDefaults::shared();
     setup.startReporting = [] { return ErrorReporting::start(); };
     setup.payloads = DiagnosticPayloadSource::system();
     setup.clock = Async::Clock::system();
+    setup.beforeTermination = [] { SearchIndex::closeShared(); };
     return setup;
+}
+
+std::size_t writeFrame(void *address, char *buffer, std::size_t size)
+{
+    std::size_t at = 0;
+    const auto put = [&](char c) {
+        if (at + 1 < size)
+            buffer[at++] = c;
+    };
+    const auto putText = [&](const char *text) {
+        for (; text && *text; ++text)
+            put(*text);
+    };
+    const auto putHex = [&](std::uintptr_t value) {
+        char digits[2 * sizeof value];
+        std::size_t count = 0;
+        do {
+            digits[count++] = "0123456789abcdef"[value & 0xf];
+            value >>= 4;
+        } while (value != 0);
+        put('0');
+        put('x');
+        while (count > 0)
+            put(digits[--count]);
+    };
+    Dl_info info{};
+    if (::dladdr(address, &info) != 0 && info.dli_fname && *info.dli_fname) {
+        const char *base = info.dli_fname;
+        for (const char *c = info.dli_fname; *c; ++c)
+            if (*c == '/')
+                base = c + 1;
+        putText(base);
+        put('(');
+        if (info.dli_sname && info.dli_saddr) {
+            putText(info.dli_sname);
+            put('+');
+            putHex(reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_saddr));
+        } else {
+            put('+');
+            putHex(reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.dli_fbase));
+        }
+        put(')');
+    } else {
+        putText("?(");
+        putHex(reinterpret_cast<std::uintptr_t>(address));
+        put(')');
+    }
+    put('\n');
+    if (size > 0)
+        buffer[at] = '\0';
+    return at;
+}
+
+QString withoutPaths(const QString &text)
+{
+    // "/any/folders/name" -> "name": a path starts at a "/" that follows no
+    // other path character, and its last piece is kept.
+    static const QRegularExpression path(QStringLiteral("(?<![\\w.~:/-])(?:~|\\.{1,2})?(?:/[^/\\s()\\[\\]\"'<>]+)*/([^/\\s()\\[\\]\"'<>]+)"));
+    QString out = text;
+    out.replace(path, QStringLiteral("\\1"));
+    return out;
 }
 
 const std::vector<int> &fatalSignals()

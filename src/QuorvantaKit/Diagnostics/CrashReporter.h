@@ -63,11 +63,16 @@ struct Setup {
     std::shared_ptr<Async::Clock> clock;
     // The system's boot time; systemBootTime() when empty.
     std::function<std::optional<QDateTime>()> bootTime;
+    // Runs on the main thread when SIGTERM ends the process, before the clean
+    // exit: what must be closed (files with a write-ahead log) is closed here.
+    std::function<void()> beforeTermination;
     // The late looks for a system crash report after launch.
     std::vector<std::chrono::milliseconds> lateCheckDelays{std::chrono::seconds(20), std::chrono::seconds(90)};
 
-    // Log::shared() and its folder; the folder named by QUORVANTA_CRASH_REPORTS_DIR, if any;
-    // the running product; the settings; ErrorReporting::start; the Linux payload source (none arrive).
+    // Log::shared() and its folder; the folder named by QUORVANTA_CRASH_REPORTS_DIR, if any
+    // (an absolute path; any other value is refused with a log entry);
+    // the running product; the settings; ErrorReporting::start; the Linux payload source (none arrive);
+    // the search index closed on SIGTERM.
     static Setup current();
 };
 
@@ -91,6 +96,14 @@ void writeMarker();
 
 // "Fatal signal <n>\n" into buffer; its length. Allocates nothing: safe in a signal handler.
 std::size_t writeHeader(int signal, char *buffer, std::size_t size);
+// One stack frame as "module(symbol+0xoffset)\n" or "module(+0xoffset)\n", the
+// module by its file's base name only (no folder, so no user name), into
+// buffer; its length. Allocates nothing: used by the signal handler.
+std::size_t writeFrame(void *address, char *buffer, std::size_t size);
+// The text with every absolute file path cut to its base name.
+QString withoutPaths(const QString &text);
+// The largest system crash report read, copied or summarised, in bytes.
+inline constexpr qint64 maxReportBytes = 2 * 1024 * 1024;
 
 // The signals the crash handler catches, in order of installation.
 const std::vector<int> &fatalSignals();
@@ -111,7 +124,9 @@ std::optional<QDateTime> systemBootTime();
 std::optional<QDateTime> parseProcessStart(const QByteArray &procPidStat, qint32 pid, const QDateTime &boot, long ticksPerSecond);
 std::optional<QDateTime> parseBootTime(const QByteArray &procStat);
 
-// A one-line summary of a system crash report, or absent.
+// A one-line summary of a system crash report, or absent; its paths cut to base names.
+// Only a regular file of the user's is read, without following a link, and at most
+// maxReportBytes of it.
 std::optional<QString> summarizeReport(const QString &path);
 std::optional<QString> summarizeReportText(const QByteArray &bytes);
 

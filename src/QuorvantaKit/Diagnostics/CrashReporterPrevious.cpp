@@ -2,6 +2,7 @@
 #include "Diagnostics/CrashReporter.h"
 
 #include "Diagnostics/CrashReporterState.h"
+#include "Support/BoundedFile.h"
 #include "Support/TextCut.h"
 
 #include <QDir>
@@ -40,6 +41,9 @@ std::vector<Listed> listFiles(const std::optional<QString> &directory)
         return out;
     const QDir dir(*directory);
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Unsorted)) {
+        // Only the user's own regular files: never a link (to a pipe, a device, a key).
+        if (info.isSymLink() || !info.isFile() || info.ownerId() != ::getuid())
+            continue;
         Listed item{info.absoluteFilePath(), info.fileName(), std::nullopt};
         const QDateTime modified = info.lastModified();
         if (modified.isValid())
@@ -92,9 +96,19 @@ QString frameText(const QJsonObject &frame, const QJsonArray &images)
     return image + QStringLiteral("!0x") + QString::number(value, 16);
 }
 
+// The app's own small files (marker, crash note), read like a report.
+constexpr qint64 maxNoteBytes = 1024 * 1024;
+
+std::optional<QByteArray> readOwnFile(const QString &path, qint64 maxBytes)
+{
+    return BoundedFile::read(path, maxBytes, BoundedFile::Longer::cut);
+}
+
 void copyReport(const QString &source, const QString &target)
 {
-    QFile::copy(source, target); // fails when the target exists: the first copy stays
+    // At most the cap, owner-only; fails when the target exists: the first copy stays.
+    if (const auto bytes = readOwnFile(source, CrashReporter::maxReportBytes))
+        BoundedFile::writeNew(target, *bytes);
 }
 
 } // namespace
@@ -169,7 +183,7 @@ std::optional<PreviousSession> findUncleanSession(const QString &markerPath, con
                                                   const std::optional<QString> &reportsDirectory, const QString &appName,
                                                   const std::function<bool(const Marker &)> &isRunning)
 {
-    const auto bytes = readFile(markerPath);
+    const auto bytes = readOwnFile(markerPath, maxNoteBytes);
     if (!bytes)
         return std::nullopt;
     const auto marker = Marker::fromJSON(*bytes);
@@ -181,8 +195,8 @@ std::optional<PreviousSession> findUncleanSession(const QString &markerPath, con
         previous.stillRunning = true;
         return previous;
     }
-    if (const auto note = readFile(pendingPath))
-        previous.backtrace = QString::fromUtf8(*note); // lenient: a cut line keeps the rest
+    if (const auto note = readOwnFile(pendingPath, maxNoteBytes)) // lenient: a cut line keeps the rest
+        previous.backtrace = withoutPaths(QString::fromUtf8(*note));
     std::optional<Listed> newest;
     for (const Listed &file : listFiles(reportsDirectory)) {
         const QString suffix = QFileInfo(file.name).suffix();
@@ -200,10 +214,12 @@ std::optional<PreviousSession> findUncleanSession(const QString &markerPath, con
 
 std::optional<QString> summarizeReport(const QString &path)
 {
-    const auto bytes = readFile(path);
+    const auto bytes = readOwnFile(path, maxReportBytes);
     if (!bytes)
         return std::nullopt;
-    return summarizeReportText(*bytes);
+    if (auto summary = summarizeReportText(*bytes))
+        return withoutPaths(*summary);
+    return std::nullopt;
 }
 
 std::optional<QString> summarizeReportText(const QByteArray &bytes)
@@ -368,10 +384,12 @@ void reportPreviousSession()
     if (p.backtrace) {
         fields.insert(QStringLiteral("backtrace"), TextCut::prefix(*p.backtrace, 4000));
         const QString target = dir.filePath(QStringLiteral("crash-") + s8 + QStringLiteral("-backtrace.txt"));
-        QFile::remove(target); // an earlier note of the same session would block the move
+        QFile::remove(target); // an earlier note of the same session would block the write
+        // Kept byte for byte but for its paths, cut to base names; owner-only.
         // A note that stays would be reported again with the next unclean run.
-        if (!QFile::rename(dir.filePath(pendingFileName), target))
-            QFile::remove(dir.filePath(pendingFileName));
+        if (const auto note = BoundedFile::read(dir.filePath(pendingFileName), maxNoteBytes, BoundedFile::Longer::cut))
+            BoundedFile::writeNew(target, withoutPaths(QString::fromLatin1(*note)).toLatin1());
+        QFile::remove(dir.filePath(pendingFileName));
     }
     log->write(Log::Level::fault, Log::Category::crash, QStringLiteral("crash.previous_session"),
                QStringLiteral("The previous session ended unexpectedly"), fields);

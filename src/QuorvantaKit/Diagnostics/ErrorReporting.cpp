@@ -58,7 +58,7 @@ Environment Environment::current()
     env.enabledInSettings = isEnabledInSettings();
     env.dsn = AppInfo::reportingDSN();
     env.log = &Log::shared();
-    env.spoolDirectory = QDir(AppInfo::supportDirectory()).filePath(QStringLiteral("reports"));
+    env.spoolDirectory = QDir(AppInfo::supportDirectory()).filePath(spoolFolderName);
     env.clock = Async::Clock::system();
     return env;
 }

@@ -24,6 +24,8 @@
 namespace ErrorReporting {
 
 inline const QString telemetryKey = QStringLiteral("telemetry.enabled");
+// The spool folder of unsent reports and feedback, in the support folder.
+inline const QString spoolFolderName = QStringLiteral("reports");
 inline const QString testNote = QStringLiteral("Test event from Settings \u2192 About");
 
 // What start() looks at and works with.

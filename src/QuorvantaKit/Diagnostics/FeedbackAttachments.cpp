@@ -19,6 +19,20 @@ QList<QByteArray> FeedbackAttachments::jpegs() const
 
 void FeedbackAttachments::add(const QList<FeedbackImage> &images, const QString &source)
 {
+    const qsizetype room = m_images.size() <= limit ? limit - m_images.size() : 0;
+    append(images, source, images.size() > room, false);
+}
+
+void FeedbackAttachments::add(const QMimeData *data, const QString &source)
+{
+    const qsizetype room = m_images.size() <= limit ? limit - m_images.size() : 0;
+    const FeedbackImage::Offer offer = FeedbackImage::offered(data, room);
+    append(offer.images, source, offer.overLimit, offer.refusedVector);
+}
+
+void FeedbackAttachments::append(const QList<FeedbackImage> &images, const QString &source, bool overLimit,
+                                 bool refusedVector)
+{
     const qsizetype count = m_images.size();
     const qsizetype room = count <= limit ? limit - count : 0;
     const qsizetype added = std::min(room, images.size());
@@ -26,8 +40,10 @@ void FeedbackAttachments::add(const QList<FeedbackImage> &images, const QString 
         m_images.push_back(images.at(i));
     if (added > 0)
         emit imagesChanged();
-    if (images.size() > room)
+    if (overLimit)
         setNotice(tr("Up to %1 screenshots.").arg(limit));
+    else if (refusedVector)
+        setNotice(FeedbackImage::describe(FeedbackImage::Refusal::notRaster));
     else
         setNotice(std::nullopt);
     m_log->write(Log::Level::info, Log::Category::ui, QStringLiteral("feedback.screenshot_added"), std::nullopt,

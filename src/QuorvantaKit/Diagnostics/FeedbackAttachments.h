@@ -9,6 +9,7 @@
 #include <optional>
 
 class Log;
+class QMimeData;
 
 // The screenshots attached to one feedback message, at most five, in the
 // order they were added, with the notice shown after an add that did not fit.
@@ -28,6 +29,9 @@ public:
 
     // Appends what fits; source is "paste", "drop" or "file".
     void add(const QList<FeedbackImage> &images, const QString &source);
+    // Appends what a paste or drop offers, decoding no more images than fit;
+    // the notice says when more were offered or a vector drawing was refused.
+    void add(const QMimeData *data, const QString &source);
     // Drops every entry with the image's id and clears the notice.
     void remove(const FeedbackImage &image);
 
@@ -36,6 +40,7 @@ signals:
     void noticeChanged();
 
 private:
+    void append(const QList<FeedbackImage> &images, const QString &source, bool overLimit, bool refusedVector);
     void setNotice(std::optional<QString> notice);
 
     Log *m_log;

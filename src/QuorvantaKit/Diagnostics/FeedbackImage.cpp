@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fcntl.h>
 #include <mutex>
@@ -49,11 +50,23 @@ bool tooLarge(const QSize &size)
 
 // Decodes the first image of the device, refusing what claims too many
 // pixels before a single one is allocated.
+std::atomic<int> decodes{0};
+
 std::optional<FeedbackImage> readFrom(QIODevice *device, Refusal *refusal)
 {
     boundReaders();
-    QImageReader reader(device);
-    reader.setDecideFormatFromContent(true);
+    ++decodes;
+    // The format is told by the content, not the name, and only raster formats
+    // are read: a vector drawing can name other files (private pictures, pipes)
+    // and cost minutes to draw.
+    const QByteArray format = QImageReader::imageFormat(device).toLower();
+    static const QList<QByteArray> raster{"png", "jpeg", "jpg", "gif", "bmp", "webp"};
+    if (format.startsWith("svg") || (format.isEmpty() && device->peek(4096).toLower().contains("<svg")))
+        return refuse(Refusal::notRaster, refusal);
+    if (!raster.contains(format))
+        return refuse(Refusal::unreadable, refusal);
+    QImageReader reader(device, format);
+    reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(true);
     if (!reader.canRead())
         return refuse(Refusal::unreadable, refusal);
@@ -76,6 +89,8 @@ int scaled(int side, double scale) { return std::max(1, static_cast<int>(std::lr
 
 } // namespace
 
+int FeedbackImage::decodeCount() { return decodes.load(); }
+
 QString FeedbackImage::describe(Refusal refusal)
 {
     switch (refusal) {
@@ -87,6 +102,8 @@ QString FeedbackImage::describe(Refusal refusal)
         return tr("This image is empty.");
     case Refusal::encodingFailed:
         return tr("This image could not be prepared for sending.");
+    case Refusal::notRaster:
+        return tr("SVG images can't be attached. Use a PNG, JPEG, GIF, BMP or WebP image.");
     }
     return tr("This file is not an image Quorvanta can read.");
 }
@@ -180,11 +197,17 @@ std::optional<FeedbackImage> FeedbackImage::fromFile(const QString &path, Refusa
     return readFrom(&file, refusal);
 }
 
-QList<FeedbackImage> FeedbackImage::images(const QMimeData *data)
+FeedbackImage::Offer FeedbackImage::offered(const QMimeData *data, qsizetype limit)
 {
-    QList<FeedbackImage> out;
+    Offer out;
     if (!data)
         return out;
+    const auto take = [&](std::optional<FeedbackImage> image, Refusal why) {
+        if (image)
+            out.images.push_back(std::move(*image));
+        else if (why == Refusal::notRaster)
+            out.refusedVector = true;
+    };
 
     // Local files whose contents are images.
     QStringList files;
@@ -199,14 +222,21 @@ QList<FeedbackImage> FeedbackImage::images(const QMimeData *data)
         }
     }
     if (!files.isEmpty()) {
-        for (const QString &path : files)
-            if (auto image = fromFile(path))
-                out.push_back(std::move(*image));
+        // Decoded one by one until the limit is reached: the rest is never read.
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (out.images.size() >= limit) {
+                out.overLimit = true;
+                break;
+            }
+            Refusal why = Refusal::unreadable;
+            auto image = fromFile(files.at(i), &why);
+            take(std::move(image), why);
+        }
         return out;
     }
 
     // A text paste belongs to the message field.
-    if (data->hasText())
+    if (data->hasText() || limit <= 0)
         return out;
 
     // Encoded image data, PNG first; decoded here, bounded like a file.
@@ -219,11 +249,14 @@ QList<FeedbackImage> FeedbackImage::images(const QMimeData *data)
     });
     if (!encodedTypes.isEmpty()) {
         for (const QString &format : encodedTypes) {
-            if (auto image = fromData(data->data(format))) {
-                out.push_back(std::move(*image));
+            Refusal why = Refusal::unreadable;
+            auto image = fromData(data->data(format), &why);
+            take(std::move(image), why);
+            if (!out.images.isEmpty())
                 break;
-            }
         }
+        if (!out.images.isEmpty())
+            out.refusedVector = false;
         return out;
     }
 
@@ -231,14 +264,19 @@ QList<FeedbackImage> FeedbackImage::images(const QMimeData *data)
     if (data->hasImage()) {
         const QImage image = qvariant_cast<QImage>(data->imageData());
         if (auto made = fromImage(image))
-            out.push_back(std::move(*made));
+            out.images.push_back(std::move(*made));
     }
     return out;
 }
 
-QList<FeedbackImage> FeedbackImage::images(const QClipboard *clipboard)
+QList<FeedbackImage> FeedbackImage::images(const QMimeData *data, qsizetype limit)
+{
+    return offered(data, limit).images;
+}
+
+QList<FeedbackImage> FeedbackImage::images(const QClipboard *clipboard, qsizetype limit)
 {
     if (!clipboard)
         return {};
-    return images(clipboard->mimeData());
+    return images(clipboard->mimeData(), limit);
 }

@@ -12,8 +12,9 @@
 class QClipboard;
 class QMimeData;
 
-// One screenshot attached to a feedback message: any image the system can
-// read, redrawn on white at most 2,000 pixels on its longer side and encoded
+// One screenshot attached to a feedback message: a raster image (PNG, JPEG,
+// GIF, BMP or WebP; never a vector drawing, which may pull in other files),
+// redrawn on white at most 2,000 pixels on its longer side and encoded
 // as JPEG (quality 0.82), with the scaled bitmap as its preview. Equal when
 // the ids are equal. Making one is a pure function of its input and may run
 // on any thread; memory stays bounded whatever the input claims to be.
@@ -27,7 +28,7 @@ public:
     static constexpr qint64 maxSourcePixels = 40'000'000;
 
     // Why an input gave no screenshot.
-    enum class Refusal { unreadable, tooLarge, empty, encodingFailed };
+    enum class Refusal { unreadable, tooLarge, empty, encodingFailed, notRaster };
     // The user-visible text of a refusal.
     static QString describe(Refusal refusal);
 
@@ -41,16 +42,30 @@ public:
 
     // From an image in memory.
     static std::optional<FeedbackImage> fromImage(const QImage &image, Refusal *refusal = nullptr);
-    // From encoded image data of any format Qt reads (first frame of an animation).
+    // From encoded image data of a raster format (first frame of an animation).
     static std::optional<FeedbackImage> fromData(const QByteArray &data, Refusal *refusal = nullptr);
     // From an image file; only regular files are read.
     static std::optional<FeedbackImage> fromFile(const QString &path, Refusal *refusal = nullptr);
 
-    // The screenshots a paste or drop offers: its local image files, when it
-    // names any (the unreadable ones skipped); else none when it holds text;
-    // else its image data; else none.
-    static QList<FeedbackImage> images(const QMimeData *data);
-    static QList<FeedbackImage> images(const QClipboard *clipboard);
+    // What a paste or drop gave.
+    struct Offer {
+        QList<FeedbackImage> images;
+        // More images were offered than `limit`: those past it were not decoded.
+        bool overLimit = false;
+        // An image was refused for being a vector drawing.
+        bool refusedVector = false;
+    };
+
+    // The screenshots a paste or drop offers, at most `limit` of them, decoded
+    // one by one until that many are had: its local image files, when it names
+    // any (the unreadable ones skipped); else none when it holds text; else its
+    // image data; else none.
+    static Offer offered(const QMimeData *data, qsizetype limit);
+    static QList<FeedbackImage> images(const QMimeData *data, qsizetype limit = 5);
+    static QList<FeedbackImage> images(const QClipboard *clipboard, qsizetype limit = 5);
+
+    // Decodes started since launch (a cap must hold before decoding, not after).
+    static int decodeCount();
 
     // The reader's allocation limit set for every image intake, in megabytes.
     static constexpr int allocationLimitMB = 192;

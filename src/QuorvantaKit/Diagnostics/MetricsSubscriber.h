@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Diagnostics/DiagnosticPayload.h"
+#include "Platform/DiagnosticPayload.h"
 #include "Support/Log.h"
 
 #include <QList>

@@ -21,9 +21,13 @@ public:
     QString write(const QByteArray &json);
     // File names of the waiting reports, oldest first.
     QStringList pending() const;
+    // The report's JSON. Empty when it is gone; also empty for what this
+    // program never writes (a link, a pipe, another user's file, a file over the
+    // byte cap, text that is not a JSON object), which is set aside as
+    // "<name>.set-aside", out of the uploads, with a log entry.
     QByteArray read(const QString &name) const;
     void remove(const QString &name);
-    // Removes every waiting report.
+    // Removes every waiting report, and what was set aside.
     void clear();
 
 private:

@@ -109,7 +109,14 @@ QString MenuBarTitle::shorten(const QString &title, const WidthMeasure &measure)
     static const QRegularExpression parenthesis = pattern(QStringLiteral("[\\(（]([^\\)）]*)[\\)）]"));
     static const QRegularExpression whiteSpace = pattern(QStringLiteral("\\s+"));
 
-    QString text = title;
+    // A title is outside input and may be very long, its start invisible
+    // (zero-width characters take no room): no width can show more than a
+    // small part of it, so it is cut by characters before any pattern or
+    // measure reads it, and a cut title always ends with the ellipsis.
+    const QString head = TextCut::prefix(TextCut::leadingUnits(title, longestTitle * 4), longestTitle);
+    const bool cut = head.size() < title.size();
+
+    QString text = head;
     text.remove(bracketTag);
     const QRegularExpressionMatch trailing = trailingParenthesis.match(text);
     if (trailing.hasMatch())
@@ -118,15 +125,13 @@ QString MenuBarTitle::shorten(const QString &title, const WidthMeasure &measure)
     text.replace(whiteSpace, QStringLiteral(" "));
     text = text.trimmed();
     if (text.isEmpty())
-        text = title.trimmed();
+        text = head.trimmed();
 
-    if (measure(text) <= maxTitleWidth)
+    if (!cut && measure(text) <= maxTitleWidth)
         return text;
     const QString ellipsis = QStringLiteral("…");
-    // A title is outside input and may be very long. Widths grow with the
-    // text, so when a prefix of a few hundred characters is already too wide
-    // no longer prefix can fit: start cutting there, which keeps the work of
-    // a huge title that of a short one.
+    // Widths grow with the text, so when a prefix of a few hundred characters
+    // is already too wide no longer prefix can fit: start cutting there.
     constexpr qsizetype longTitle = 256;
     if (TextCut::characterCount(text) > longTitle) {
         const QString head = TextCut::prefix(text, longTitle);

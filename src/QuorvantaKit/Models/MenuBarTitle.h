@@ -19,6 +19,9 @@ public:
 
     // The widest title the menu bar shows, in points.
     static constexpr qreal maxTitleWidth = 104;
+    // The most characters of a title that shorten() reads (each of at most
+    // four UTF-16 units): far more than any title that fits the width.
+    static constexpr qsizetype longestTitle = 1000;
 
     static MenuBarTitle free() { return MenuBarTitle(); }
     static MenuBarTitle meeting(Meeting meeting, bool isLive) { return MenuBarTitle(std::move(meeting), isLive); }
@@ -46,7 +49,8 @@ public:
     // Twelve-hour clock text without AM/PM: 14:05 gives "2:05", 00:30 "12:30".
     static QString clockTime(const QDateTime &time, const QTimeZone &zone = QTimeZone::systemTimeZone());
     // The title without bracketed tags and a trailing parenthesised part, cut
-    // with "…" to fit the menu bar.
+    // with "…" to fit the menu bar; of a longer title only the first
+    // longestTitle characters, and always with "…".
     static QString shorten(const QString &title, const WidthMeasure &measure = systemFontMeasure());
 
     // The system font at its default size, measured with the font metrics of

@@ -5,7 +5,7 @@
 // once, so travel checks use their distance estimate. Tests put scripted
 // answers in its place.
 
-#include "Services/Places/Coordinate.h"
+#include "Platform/Coordinate.h"
 #include "Support/Async.h"
 
 #include <QCoro/QCoroTask>

@@ -5,7 +5,7 @@
 // its implementation answers "none" at once, so every lookup goes on to the
 // public geocoder. Tests put a scripted search in its place.
 
-#include "Services/Places/Coordinate.h"
+#include "Platform/Coordinate.h"
 #include "Support/Async.h"
 
 #include <QString>

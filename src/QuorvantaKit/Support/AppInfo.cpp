@@ -63,6 +63,7 @@ QString supportDirectory()
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString path = QDir(base).filePath(bundleIdentifier().value_or(kDefaultIdentifier));
     OwnerOnlyFolder::make(path);
+    OwnerOnlyFolder::isOwnerOnly(path); // narrows one that others may enter
     return path;
 }
 

@@ -12,7 +12,8 @@ namespace AppInfo {
 // The application identifier, absent when the build has none.
 std::optional<QString> bundleIdentifier();
 
-// $XDG_DATA_HOME/<identifier> (or com.tarvel.quorvanta), created with mode 0700 on every read.
+// $XDG_DATA_HOME/<identifier> (or com.tarvel.quorvanta), created with mode 0700 on every read;
+// an existing one of the user's that others may enter is narrowed to 0700.
 QString supportDirectory();
 
 // The project version, or "dev" when the build carries none.

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -493,6 +494,80 @@ QCoro::Task<Data> Session::send(Request request, Async::CancelToken token)
     co_return answer;
 }
 
+namespace {
+
+// Form and query fields whose values are credentials.
+bool isSecretField(const QString &name)
+{
+    static const QSet<QString> names{QStringLiteral("client_secret"), QStringLiteral("refresh_token"),
+                                     QStringLiteral("access_token"),  QStringLiteral("id_token"),
+                                     QStringLiteral("token"),         QStringLiteral("code"),
+                                     QStringLiteral("code_verifier"), QStringLiteral("password"),
+                                     QStringLiteral("assertion"),     QStringLiteral("client_assertion"),
+                                     QStringLiteral("key"),           QStringLiteral("api_key")};
+    return names.contains(name.toLower());
+}
+
+// Header names whose values are credentials as a whole.
+bool isSecretHeader(const QByteArray &name)
+{
+    const QByteArray lower = name.toLower();
+    return lower == "cookie" || lower.contains("key") || lower.contains("token") || lower.contains("secret");
+}
+
+void addFieldValues(const QString &encoded, QStringList &values)
+{
+    for (const QString &pair : encoded.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        const QString name = QUrl::fromPercentEncoding(pair.left(equals).toUtf8());
+        if (!isSecretField(name))
+            continue;
+        const QString raw = pair.mid(equals + 1);
+        values << raw << QUrl::fromPercentEncoding(QString(raw).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
+    }
+}
+
+QStringList credentialValues(const Request &request)
+{
+    QStringList values;
+    for (const auto &[name, value] : request.headers) {
+        if (name.compare("Authorization", Qt::CaseInsensitive) == 0) {
+            const QByteArray trimmed = value.trimmed();
+            const qsizetype space = trimmed.indexOf(' ');
+            const QByteArray credentials = space > 0 ? trimmed.mid(space + 1).trimmed() : trimmed;
+            values << QString::fromUtf8(credentials);
+            if (trimmed.left(space).compare("Basic", Qt::CaseInsensitive) == 0) {
+                const QByteArray decoded = QByteArray::fromBase64(credentials);
+                values << QString::fromUtf8(decoded) << QString::fromUtf8(decoded.mid(decoded.indexOf(':') + 1));
+            }
+        } else if (isSecretHeader(name)) {
+            values << QString::fromUtf8(value.trimmed());
+        }
+    }
+    const auto contentType = request.header("Content-Type");
+    if (!request.body.isEmpty() && (!contentType || contentType->toLower().startsWith("application/x-www-form-urlencoded")))
+        addFieldValues(QString::fromUtf8(request.body), values);
+    addFieldValues(request.url.query(QUrl::FullyEncoded), values);
+    return values;
+}
+
+} // namespace
+
+QString withoutCredentials(QString text, const Request &request)
+{
+    QStringList values = credentialValues(request);
+    // Longer values first, so that a value holding a shorter one goes whole.
+    std::sort(values.begin(), values.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &value : values) {
+        if (value.size() < 4) // too short to be a credential; replacing it would garble the text
+            continue;
+        text.replace(value, QStringLiteral("<redacted>"));
+    }
+    return text;
+}
+
 Session &session()
 {
     static Session *shared = new Session();
@@ -533,7 +608,7 @@ QCoro::Task<Data> Session::data(Request request, bool bestEffort, Async::Context
             context.log(Log::Level::debug, Log::Category::http, QStringLiteral("response.error"), std::nullopt, fields);
         else
             context.log(Log::Level::warning, Log::Category::http, QStringLiteral("response.error"),
-                        QString::fromUtf8(answer->body.left(300)), fields);
+                        withoutCredentials(QString::fromUtf8(answer->body.left(300)), request), fields);
         co_return std::move(*answer);
     }
 

@@ -84,6 +84,11 @@ Request formRequest(const QUrl &url, const QMap<QString, QString> &params);
 QString logPath(const std::optional<QUrl> &url);
 // "METHOD host/path", never the query.
 QString requestLabel(const Request &request);
+// The text with every credential value the request itself carries (the
+// Authorization header's credentials, key and token headers, secret fields of
+// its form body and query) replaced by "<redacted>", whatever their shape:
+// a server that echoes one in an error body must not put it into the log.
+QString withoutCredentials(QString text, const Request &request);
 
 // --- Clocks ---
 

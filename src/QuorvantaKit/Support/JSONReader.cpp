@@ -6,7 +6,27 @@
 
 #include <cmath>
 
-JSONReader::JSONReader(QJsonValue value, QStringList path) : m_value(std::move(value)), m_path(std::move(path)) {}
+JSONReader::JSONReader(QJsonValue value, QStringList path) : m_value(std::move(value))
+{
+    for (QString &key : path)
+        m_path = std::make_shared<const PathKey>(PathKey{std::move(m_path), std::move(key)});
+}
+
+JSONReader::JSONReader(QJsonValue value, std::shared_ptr<const PathKey> parent, QString key)
+    : m_value(std::move(value)), m_path(std::make_shared<const PathKey>(PathKey{std::move(parent), std::move(key)}))
+{
+}
+
+QStringList JSONReader::path() const
+{
+    qsizetype depth = 0;
+    for (const PathKey *at = m_path.get(); at; at = at->parent.get())
+        ++depth;
+    QStringList keys(depth);
+    for (const PathKey *at = m_path.get(); at; at = at->parent.get())
+        keys[--depth] = at->key;
+    return keys;
+}
 
 JSONReader JSONReader::parse(const QByteArray &bytes)
 {
@@ -22,7 +42,7 @@ JSONReader JSONReader::parse(const QByteArray &bytes)
 
 void JSONReader::fail(DecodingError::Kind kind, const QString &why) const
 {
-    throw DecodingError(kind, m_path, why);
+    throw DecodingError(kind, path(), why);
 }
 
 void JSONReader::mismatch(const char *expected) const
@@ -87,11 +107,8 @@ std::vector<JSONReader> JSONReader::toArray() const
     const QJsonArray items = m_value.toArray();
     std::vector<JSONReader> out;
     out.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        QStringList p = m_path;
-        p << QString::number(i);
-        out.emplace_back(items.at(i), std::move(p));
-    }
+    for (qsizetype i = 0; i < items.size(); ++i)
+        out.push_back(JSONReader(items.at(i), m_path, QString::number(i)));
     return out;
 }
 
@@ -115,11 +132,9 @@ JSONReader JSONReader::at(const QString &key) const
     const QJsonObject object = objectOrFail();
     const auto it = object.constFind(key);
     if (it == object.constEnd())
-        throw DecodingError(DecodingError::Kind::keyNotFound, m_path,
+        throw DecodingError(DecodingError::Kind::keyNotFound, path(),
                             QStringLiteral("No value associated with key \"%1\".").arg(key), key);
-    QStringList p = m_path;
-    p << key;
-    return JSONReader(it.value(), std::move(p));
+    return JSONReader(it.value(), m_path, key);
 }
 
 std::optional<JSONReader> JSONReader::optional(const QString &key) const
@@ -128,9 +143,7 @@ std::optional<JSONReader> JSONReader::optional(const QString &key) const
     const auto it = object.constFind(key);
     if (it == object.constEnd() || it.value().isNull() || it.value().isUndefined())
         return std::nullopt;
-    QStringList p = m_path;
-    p << key;
-    return JSONReader(it.value(), std::move(p));
+    return JSONReader(it.value(), m_path, key);
 }
 
 QString JSONReader::string(const QString &key) const { return at(key).toString(); }

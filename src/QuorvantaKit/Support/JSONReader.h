@@ -10,11 +10,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 // Strict reading of JSON into records. A reader stands at one value and knows
 // its coding path, so every failure is a DecodingError naming where it happened.
+// A member's reader shares its parent's path and adds one key, so reading a
+// document nested n levels deep costs n steps of path, not n squared.
 //
 // Required members fail when missing (keyNotFound), null (valueNotFound) or of
 // another type (typeMismatch). Optional members read as absent when missing or
@@ -27,7 +30,8 @@ public:
     static JSONReader parse(const QByteArray &bytes);
 
     const QJsonValue &value() const { return m_value; }
-    const QStringList &path() const { return m_path; }
+    // The keys and array indexes from the document's root to this value.
+    QStringList path() const;
 
     bool isNull() const { return m_value.isNull() || m_value.isUndefined(); }
     bool contains(const QString &key) const;
@@ -73,11 +77,18 @@ public:
     [[noreturn]] void fail(DecodingError::Kind kind, const QString &why) const;
 
 private:
+    // One key of a coding path, after the keys of its parent.
+    struct PathKey {
+        std::shared_ptr<const PathKey> parent;
+        QString key;
+    };
+
+    JSONReader(QJsonValue value, std::shared_ptr<const PathKey> parent, QString key);
     QJsonObject objectOrFail() const;
     [[noreturn]] void mismatch(const char *expected) const;
 
     QJsonValue m_value;
-    QStringList m_path;
+    std::shared_ptr<const PathKey> m_path; // the last key; none at the root
 };
 
 // ISO 8601 in UTC with whole seconds, the form the record files store dates in.

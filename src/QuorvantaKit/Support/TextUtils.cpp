@@ -123,6 +123,26 @@ const std::array<QRegularExpression, 5> &replyHeaders()
     return headers;
 }
 
+// Whether a trimmed line can be a forward banner or a reply header at all:
+// each starts with one of a few pairs of characters ("--", "__", "20", "On",
+// "From:", "Begin", letters in either case). Most lines do not, and skip the
+// patterns.
+bool mayBeBannerOrHeader(QStringView trimmed)
+{
+    if (trimmed.size() < 2)
+        return false;
+    const char16_t second = trimmed.at(1).toLower().unicode();
+    switch (trimmed.at(0).toLower().unicode()) {
+    case u'-': return second == u'-';
+    case u'_': return second == u'_';
+    case u'2': return second == u'0';
+    case u'o': return second == u'n';
+    case u'f': return second == u'r';
+    case u'b': return second == u'e';
+    default: return false;
+    }
+}
+
 } // namespace
 
 const QRegularExpression &forwardBanner()
@@ -197,7 +217,7 @@ QString stripQuotedReply(const QString &body)
         const QStringView trimmed = trimmedOfBlanks(line);
         if (trimmed.startsWith(u'>'))
             continue;
-        if (!bannerSeen) {
+        if (!bannerSeen && mayBeBannerOrHeader(trimmed)) {
             if (banner.match(trimmed).hasMatch()) {
                 bannerSeen = true;
             } else if (lineIndex >= 3) {

@@ -2,9 +2,16 @@
 
 #include "Support/AppInfo.h"
 #include "Support/Log.h"
+#include "Support/OwnerOnlyFolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,11 +54,41 @@ std::optional<QVariant> convert(const QVariant &raw, int kind)
     }
 }
 
+void logSettingsFile(const QString &event)
+{
+    Log::shared().write(Log::Level::warning, Log::Category::app, event, std::nullopt, {});
+}
+
 } // namespace
 
-UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
-    : QObject(parent), m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+void UserDefaults::secureFile(const QString &filePath)
 {
+    // A missing folder is made the user's alone; an existing one keeps its mode
+    // (it is the user's configuration folder, shared with other programs).
+    OwnerOnlyFolder::make(QFileInfo(filePath).absolutePath());
+    const QByteArray name = QFile::encodeName(filePath);
+    struct stat link {};
+    if (::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        // Saving through a link would write wherever it points: the link goes
+        // and the settings start again in a file of their own.
+        ::unlink(name.constData());
+        logSettingsFile(QStringLiteral("settings.link_replaced"));
+    }
+    // The file holds the user's own texts: created owner-only, and narrowed when
+    // it is wider. Saves replace it by a file with the same mode.
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) != 0)
+        ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+UserDefaults::UserDefaults(const QString &filePath, QObject *parent) : QObject(parent)
+{
+    secureFile(filePath);
+    m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -194,4 +231,6 @@ void UserDefaults::sync()
 {
     std::lock_guard guard(m_lock);
     m_settings->sync();
+    // Whatever wrote the file meanwhile, it stays the user's alone.
+    secureFile(m_settings->fileName());
 }

@@ -14,7 +14,8 @@
 // The application's own settings: an INI file read through QSettings, with
 // registered defaults that answer for keys the user has not set (they are
 // never written), typed readers that refuse values of the wrong type, and a
-// signal for every change made through this object. Safe to use from any thread.
+// signal for every change made through this object. The file is the user's
+// alone (mode 0600), never written through a link. Safe to use from any thread.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +46,10 @@ public:
     // Forgets every stored value (registered defaults stay).
     void clear();
     void sync();
+
+    // Makes the settings file safe to write: no link in its place, and a
+    // regular file of mode 0600 (created when missing, narrowed when wider).
+    static void secureFile(const QString &filePath);
 
 signals:
     // A value was set or removed through this object.

@@ -95,6 +95,16 @@ TEST(CompanySitesExtract, TitleAndDescriptions)
         {"empty title and no description", u"<title>  \n </title>"_s, std::nullopt},
         {"title with attributes", u"<title data-x=\"1\">Globex &amp; Co</title>"_s, u"Globex & Co"_s},
         {"entity decoded once", u"<title>A &amp;lt; B</title>"_s, u"A &lt; B"_s},
+        {"an apostrophe inside double quotes", u"<meta name=\"description\" content=\"We're anvils\">"_s,
+         u"We're anvils"_s},
+        {"unquoted values and upper-case names", u"<META NAME=description CONTENT=Anvils>"_s, u"Anvils"_s},
+        {"a blank description gives way to Open Graph",
+         u"<meta name=\"description\" content=\"  \"><meta property=\"og:description\" content=\"og text\">"_s,
+         u"og text"_s},
+        {"a closing angle inside a quoted value", u"<meta name='description' content='a > b'>"_s, u"a > b"_s},
+        {"a tag cut off by the end of the page", u"<title>Acme</title><meta name=\"description\" content=\"cut"_s,
+         u"Acme — cut"_s},
+        {"a title that never closes", u"<title>Acme<meta name=\"description\" content=\"Anvils\">"_s, u"Anvils"_s},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CompanySites::extractAbout(c.html), c.expected) << c.name;

@@ -208,6 +208,8 @@ TEST(ManagedAI, ResetCancelsTheRunningStart)
     EXPECT_EQ(rig.idTokens.calls, 2);
     log.flushed();
     EXPECT_EQ(log.withEvent("managed.session_ok").size(), 1u);
+    // The waiter got the start's own cancellation: nothing had arrived to discard.
+    EXPECT_TRUE(log.withEvent("managed.session_discarded").empty());
 }
 
 TEST(ManagedAI, StartEndingAfterResetIsDiscarded)
@@ -292,6 +294,7 @@ TEST(ManagedAI, SignInChangeCancelsAStartOfTheOldAccount)
     EXPECT_EQ(await(rig.session.bearer()), "session-1");
     rig.server.setSessionDelay(300);
     rig.clock->advance(std::chrono::hours(2)); // the session has expired
+    CapturedLog log;
     auto waiting = rig.session.bearer();
     ASSERT_TRUE(spinUntil([&] { return rig.server.http().count(FakeAIServer::sessionPath) == 2; }));
     const quint64 before = ManagedAI::accountRevision();
@@ -303,6 +306,13 @@ TEST(ManagedAI, SignInChangeCancelsAStartOfTheOldAccount)
     EXPECT_FALSE(rig.session.isStarting());
     EXPECT_FALSE(rig.session.hasSession());
     EXPECT_TRUE(isCancellation([&] { await(std::move(waiting)); }));
+    // The waiter of the cancelled start says why it got no session.
+    log.flushed();
+    const auto discarded = log.withEvent("managed.session_discarded");
+    ASSERT_EQ(discarded.size(), 1u);
+    EXPECT_EQ(discarded[0].level, Log::Level::info);
+    EXPECT_EQ(discarded[0].cat, Log::Category::kavri);
+    EXPECT_EQ(discarded[0].fields, std::nullopt);
 
     rig.server.setSessionDelay(0);
     rig.server.setSessionExpiry(rig.clock->now().addSecs(3600));

@@ -1,4 +1,5 @@
 #include "Services/AI/DateStyle.h"
+#include "Services/AI/ManagedAI.h"
 #include "Services/AI/PrepError.h"
 #include "Services/AI/PrepNote.h"
 #include "Support/JSONReader.h"
@@ -7,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -210,8 +212,17 @@ TEST(AttendeeBrief, RequiresEmailNameAndIsExternalOnly)
 TEST(PrepError, DescribesTheMissingAIServiceAndEqualsItself)
 {
     const PrepError error = PrepError::missingAPIKey();
-    EXPECT_EQ(error.description(), PrepError::notConfiguredText());
-    EXPECT_FALSE(error.description().isEmpty());
+    // One sentence for one state: a failed prep note and a search answer
+    // read the same, in English and in Korean.
+    EXPECT_EQ(error.description(), "The Quorvanta AI service is not configured.");
+    QTranslator korean;
+    ASSERT_TRUE(korean.load(QStringLiteral(":/i18n/quorvanta_ko.qm")));
+    QCoreApplication::installTranslator(&korean);
+    const QString koreanPrep = error.description();
+    const QString koreanSession = ManagedAI::ManagedError::notAvailable().description();
+    QCoreApplication::removeTranslator(&korean);
+    EXPECT_EQ(koreanPrep, koreanSession);
+    EXPECT_EQ(koreanPrep, "Quorvanta AI 서비스가 설정되어 있지 않습니다.");
     EXPECT_EQ(error.typeName(), QStringLiteral("QuorvantaKit.PrepError"));
     EXPECT_TRUE(error == PrepError::missingAPIKey());
     EXPECT_THROW(throw PrepError::missingAPIKey(), Error);

@@ -64,6 +64,60 @@ TEST(GmailBodyExtractor, DecodesTheDeclaredCharacterSets)
     }
 }
 
+// A bounded read decodes only the start of a part's data: whatever the set,
+// and wherever the bound cuts a character's bytes, the text is the start of
+// the whole part's text, never a fallback to another set.
+TEST(GmailBodyExtractor, BoundedFindGivesTheStartOfTheWholeText)
+{
+    const std::vector<std::pair<const char *, const char *>> parts = {
+        {"m-ko-euckr", "text/plain"}, {"m-ko-euckr", "text/html"}, {"m-ja-iso2022", "text/plain"},
+        {"m-ja-sjis", "text/plain"},  {"m-zh-gbk", "text/plain"},  {"m-zh-big5", "text/plain"},
+        {"m-fr-latin1", "text/plain"}, {"m-win1252", "text/plain"},
+    };
+    for (const auto &[id, mimeType] : parts) {
+        const auto message = fixtureMessage(QString::fromLatin1(id));
+        const auto whole = GmailBodyExtractor::find(*message.payload, QString::fromLatin1(mimeType));
+        ASSERT_TRUE(whole) << id;
+        for (qsizetype units = 0; units <= whole->size() + 1; ++units) {
+            const auto start = GmailBodyExtractor::find(*message.payload, QString::fromLatin1(mimeType), units);
+            ASSERT_TRUE(start) << id << " " << units;
+            EXPECT_EQ(*start, whole->left(units)) << id << " " << mimeType << " " << units;
+        }
+    }
+
+    // A huge UTF-8 body: each bound, however it falls among a character's
+    // three bytes, keeps whole characters only.
+    GmailPart part;
+    part.mimeType = "text/plain";
+    const QString text = QStringLiteral("가나다라마바사").repeated(100000);
+    part.body = GmailPart::Body{QString::fromLatin1(text.toUtf8().toBase64(QByteArray::Base64UrlEncoding))};
+    for (const qsizetype units : {1000, 1001, 1002, 65536})
+        EXPECT_EQ(GmailBodyExtractor::find(part, "text/plain", units), text.left(units)) << units;
+}
+
+// A message nested hundreds of parts deep reads, and a fault at its bottom
+// names the whole way down.
+TEST(GmailRecords, DeeplyNestedPartsReadWithTheirPath)
+{
+    constexpr int depth = 500;
+    QByteArray json = R"({"id":"x","payload":)";
+    for (int i = 0; i < depth; ++i)
+        json += R"({"mimeType":"multipart/mixed","parts":[)";
+    json += R"({"mimeType":"text/plain","body":{"data":"aGk"}})";
+    for (int i = 0; i < depth; ++i)
+        json += "]}";
+    json += "}";
+    const auto message = GmailMessage::fromJSON(JSONReader::parse(json));
+    EXPECT_EQ(GmailBodyExtractor::find(*message.payload, "text/plain"), QStringLiteral("hi"));
+
+    QByteArray broken = json;
+    broken.replace(R"("data":"aGk")", R"("data":7)");
+    QString path = QStringLiteral("payload");
+    for (int i = 0; i < depth; ++i)
+        path += QStringLiteral(".parts.0");
+    EXPECT_EQ(decodingErrorOf(broken).path(), path + QStringLiteral(".body.data"));
+}
+
 TEST(GmailBodyExtractor, CharsetParameterRulesAndFallback)
 {
     const QByteArray eAcute("\xE9", 1);

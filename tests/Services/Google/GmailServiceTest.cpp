@@ -113,6 +113,25 @@ TEST(GmailService, HugeBodiesAreCutBeforeCleaning)
     EXPECT_EQ(TextCut::leadingUnits(QStringLiteral("ab\U0001F600"), 4), QStringLiteral("ab\U0001F600"));
 }
 
+// The latest mail's tail is read from the start of the body, like the
+// excerpt: a reply above a huge quoted history gives its own signature.
+TEST(GmailService, BodyTailOfAHugeMail)
+{
+    const QString reply = QStringLiteral("Thanks, see you then.\r\n\r\nDana Kim\r\nHead of Partnerships, Partner Inc.\r\n");
+    const QString history = QStringLiteral("On Mon, Mar 2, 2026 at 9:00 AM Me <me@quorvanta.test> wrote:\r\n") +
+                            QStringLiteral("> earlier words\r\n").repeated(20000);
+    const QString earlier = QStringLiteral("Hello,\r\nShort note.\r\nMore.\r\n");
+    EXPECT_EQ(GmailService::bodyTail(messageWithPlainBody(earlier + reply + history)),
+              GmailService::bodyTail(messageWithPlainBody(earlier + reply)));
+    EXPECT_TRUE(GmailService::bodyTail(messageWithPlainBody(earlier + reply))->endsWith(QStringLiteral("Partner Inc.")));
+
+    // Without any reply header: at most the signature's length, from the body's start.
+    const auto tail = GmailService::bodyTail(messageWithPlainBody(QStringLiteral("line\r\n").repeated(100000)));
+    ASSERT_TRUE(tail);
+    EXPECT_LE(TextCut::characterCount(*tail), GmailService::signatureLength);
+    EXPECT_EQ(GmailService::bodyTail(messageWithPlainBody(QStringLiteral(" \r\n "))), std::nullopt);
+}
+
 TEST(GmailService, BodyCleaningAndCut)
 {
     EXPECT_EQ(GmailService::snippet(messageWithPlainBody("a\r\n\r\n\r\n\r\nb  \u00A0 c")).body, "a\n\nb c");

@@ -340,6 +340,43 @@ TEST(PeopleDirectory, FetchAllMapsEntriesAndStopsAfterTwentyPages)
     EXPECT_FALSE(capped.people.contains("person020@quorvanta.test"));
 }
 
+// people.json reads a photo address as every record file does: a file either
+// reads into a snapshot that a save writes back and reads again equal, or it
+// is refused; an odd address never turns into a different one after a save.
+TEST(PeopleDirectory, PhotoAddressesReadBackAsSaved)
+{
+    QString loneSurrogate = QStringLiteral("https://h/a");
+    loneSurrogate.append(QChar(0xD800));
+    const QString photos[] = {
+        QStringLiteral("https://h/#a#b"),        QStringLiteral("https://h/a%20b"),
+        QStringLiteral("https://h/\uFFFF"),      loneSurrogate,
+        QStringLiteral("https://h/a b"),         QStringLiteral("https://h/%zz"),
+        QStringLiteral("https://h/p?q=1#f"),     QStringLiteral("relative/photo.png"),
+    };
+    for (const QString &photo : photos) {
+        SCOPED_TRACE(photo.toStdString());
+        const QJsonObject file{{"version", 2},
+                               {"loadedAt", "2026-03-02T08:15:00Z"},
+                               {"people", QJsonObject{{"dana@partner.test", QJsonObject{{"name", "Dana"}, {"photoURL", photo}}}}}};
+        Snapshot read;
+        try {
+            read = Snapshot::fromJSON(JSONReader::parse(QJsonDocument(file).toJson(QJsonDocument::Compact)));
+        } catch (const DecodingError &) {
+            continue;
+        }
+        ASSERT_TRUE(read.people.at("dana@partner.test").photoURL);
+        const QByteArray saved = QJsonDocument(read.toJSON()).toJson(QJsonDocument::Compact);
+        Snapshot again;
+        ASSERT_NO_THROW(again = Snapshot::fromJSON(JSONReader::parse(saved))) << saved.constData();
+        EXPECT_EQ(again, read) << saved.constData();
+    }
+    // A plain photo address reads as written.
+    const QJsonObject plain{{"loadedAt", "2026-03-02T08:15:00Z"},
+                            {"people", QJsonObject{{"a@x.test", QJsonObject{{"photoURL", "https://h/a.png"}}}}}};
+    EXPECT_EQ(Snapshot::fromJSON(JSONReader::parse(QJsonDocument(plain).toJson())).people.at("a@x.test").photoURL,
+              QUrl("https://h/a.png"));
+}
+
 TEST(PeopleDirectory, DirectoryPageDecodesStrictly)
 {
     EXPECT_FALSE(PeopleDirectory::DirectoryPage::fromJSON(JSONReader::parse("{}")).people);

@@ -157,6 +157,22 @@ TEST_F(NominatimTest, AnswersAreReadWhateverTheStatus)
     EXPECT_EQ(PlacesTest::settle(client.search(QStringLiteral("unknown")), *clock), std::nullopt);
 }
 
+// One hit takes under 2 KB: an answer over the cap is not read, while one
+// just at it still is (a hit with a long member the decoder ignores).
+TEST_F(NominatimTest, AnswersOverTheCapAreNotRead)
+{
+    EXPECT_EQ(Nominatim::request(server.baseUrl(), QStringLiteral("x")).maxBytes, Nominatim::maxAnswerBytes);
+    const auto padded = [](qint64 size) {
+        QByteArray body = "[" + FakeNominatimServer::hit(10, 20).chopped(1) + R"(,"filler":")";
+        body += QByteArray(size - body.size() - 3, 'x');
+        return body + "\"}]";
+    };
+    server.setAnswer(QStringLiteral("fits"), FakeHttpServer::Response::json(padded(Nominatim::maxAnswerBytes)));
+    server.setAnswer(QStringLiteral("too long"), FakeHttpServer::Response::json(padded(Nominatim::maxAnswerBytes + 1)));
+    EXPECT_EQ(PlacesTest::settle(client.search(QStringLiteral("fits")), *clock), (Coordinate{10, 20}));
+    EXPECT_EQ(PlacesTest::settle(client.search(QStringLiteral("too long")), *clock), std::nullopt);
+}
+
 TEST(NominatimTransport, AFailedTransferFindsNothing)
 {
     auto clock = std::make_shared<FakeClock>();

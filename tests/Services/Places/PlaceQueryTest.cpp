@@ -148,6 +148,71 @@ TEST(PlaceQueryText, StreetAddresses)
         EXPECT_EQ(PlaceQuery::streetAddress(c.text), c.expected) << c.text.toStdString();
 }
 
+// Real addresses as invitations write them, with what the patterns find in
+// each: the patterns are tuned for speed on long texts, and these must keep
+// matching exactly as they did.
+TEST(PlaceQueryText, RealAddressesKeepTheirMatches)
+{
+    const struct {
+        QString text;
+        std::optional<QString> expected;
+    } cases[] = {
+        {QStringLiteral("서울특별시 강남구 테헤란로 152"), QStringLiteral("서울특별시 강남구 테헤란로 152")},
+        {QStringLiteral("서울 중구 세종대로 110"), QStringLiteral("서울 중구 세종대로 110")},
+        {QStringLiteral("경기도 성남시 분당구 판교역로 235 에이치스퀘어 N동"), QStringLiteral("경기도 성남시 분당구 판교역로 235")},
+        {QStringLiteral("부산광역시 해운대구 센텀중앙로 79"), QStringLiteral("부산광역시 해운대구 센텀중앙로 79")},
+        {QStringLiteral("제주특별자치도 제주시 첨단로 242"), QStringLiteral("제주특별자치도 제주시 첨단로 242")},
+        {QStringLiteral("세종특별자치시 도움6로 11"), QStringLiteral("세종특별자치시 도움6로 11")},
+        {QStringLiteral("서울 강남구 강남대로 396 (역삼동)"), QStringLiteral("서울 강남구 강남대로 396")},
+        {QStringLiteral("서울 마포구 월드컵북로 396, 15층"), QStringLiteral("서울 마포구 월드컵북로 396")},
+        {QStringLiteral("서울 서초구 강남대로 465 교보타워 B동 12층"), QStringLiteral("서울 서초구 강남대로 465")},
+        {QStringLiteral("성남시 분당구 불정로 6 그린팩토리"), QStringLiteral("성남시 분당구 불정로 6")},
+        {QStringLiteral("대구 수성구 달구벌대로 2503-1"), QStringLiteral("대구 수성구 달구벌대로 2503-1")},
+        {QStringLiteral("서울 영등포구 여의대로 24 FKI타워"), QStringLiteral("서울 영등포구 여의대로 24")},
+        {QStringLiteral("인천 연수구 송도과학로 32"), QStringLiteral("인천 연수구 송도과학로 32")},
+        {QStringLiteral("서울 종로구 율곡로2길 25"), QStringLiteral("서울 종로구 율곡로2길 25")},
+        {QStringLiteral("부산 부산진구 중앙대로 672번길 10"), QStringLiteral("부산 부산진구 중앙대로 672번길 10")},
+        {QStringLiteral("강원 평창군 대관령면 올림픽로 715"), QStringLiteral("올림픽로 715")},
+        {QStringLiteral("본사: 서울 강남구 테헤란로 142"), QStringLiteral("서울 강남구 테헤란로 142")},
+        {QStringLiteral("Starbucks,서울 강남구 테헤란로 142"), QStringLiteral("서울 강남구 테헤란로 142")},
+        {QStringLiteral("위치:테헤란로 142"), QStringLiteral("위치:테헤란로 142")},
+        {QStringLiteral("서울 강남구 역삼동 737"), QStringLiteral("서울 강남구 역삼동 737")},
+        {QStringLiteral("경기 용인시 수지구 풍덕천동 123-4"), QStringLiteral("경기 용인시 수지구 풍덕천동 123-4")},
+        {QStringLiteral("충남 아산시 배방읍 장재리 1234"), QStringLiteral("장재리 1234")},
+        {QStringLiteral("1600 Amphitheatre Parkway, Mountain View, CA 94043"),
+         QStringLiteral("1600 Amphitheatre Parkway, Mountain View, CA 94043")},
+        {QStringLiteral("Empire State Building, 350 5th Ave, New York"), QStringLiteral("350 5th Ave, New York")},
+        {QStringLiteral("221B Baker Street, London"), QStringLiteral("221B Baker Street, London")},
+        {QStringLiteral("Office; 10 Downing St, London SW1A 2AA"), QStringLiteral("10 Downing St, London SW1A 2AA")},
+        {QStringLiteral("152 Teheran-ro, Gangnam-gu, Seoul"), QStringLiteral("152 Teheran-ro, Gangnam-gu, Seoul")},
+        {QStringLiteral("Tower 8, 7 Jong-ro 5-gil, Jongno-gu"), QStringLiteral("7 Jong-ro 5-gil, Jongno-gu")},
+        {QStringLiteral("Suite 300, 500 Terry Francois Blvd, San Francisco"),
+         QStringLiteral("500 Terry Francois Blvd, San Francisco")},
+        {QStringLiteral("東京都渋谷区渋谷2-21-1 渋谷ヒカリエ"), QStringLiteral("東京都渋谷区渋谷2-21-1")},
+        {QStringLiteral("大阪府大阪市北区梅田3-1-3"), QStringLiteral("大阪府大阪市北区梅田3-1-3")},
+        {QStringLiteral("神奈川県横浜市西区みなとみらい2-2-1"), QStringLiteral("神奈川県横浜市西区みなとみらい2-2-1")},
+        {QStringLiteral("Conference Room A (4F)"), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PlaceQuery::streetAddress(c.text), c.expected) << c.text.toStdString();
+}
+
+// A location pasted full of other text is read from its start only, so a
+// long one costs no more than one of the bound's length.
+TEST(PlaceQueryText, LongTextsAreReadFromTheirStart)
+{
+    const QString address = QStringLiteral("서울 강남구 테헤란로 152");
+    const QString tail = QString(20000, QLatin1Char('x'));
+    EXPECT_EQ(PlaceQuery::streetAddress(address + QLatin1Char(' ') + tail), address);
+    EXPECT_EQ(PlaceQuery::streetAddress(tail + QLatin1Char(' ') + address), std::nullopt);
+    const auto place = PlaceQuery::mapLocation(at(fresh(QStringLiteral("Seoul office ")) + tail));
+    ASSERT_TRUE(place);
+    EXPECT_LE(place->size(), PlaceQuery::maxTextUnits);
+    // A cut never leaves half of a surrogate pair.
+    const QString emoji = QString(PlaceQuery::maxTextUnits - 1, QLatin1Char('a')) + QStringLiteral("😀 cafe");
+    EXPECT_EQ(PlaceQuery::bounded(emoji), QString(PlaceQuery::maxTextUnits - 1, QLatin1Char('a')));
+}
+
 TEST(PlaceQueryText, CandidatesAndFallback)
 {
     EXPECT_EQ(PlaceQuery::candidates(QStringLiteral("Starbucks (2F), 서울 강남구 테헤란로 142 3층")),

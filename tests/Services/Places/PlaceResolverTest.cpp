@@ -8,6 +8,7 @@
 #include "testkit/FakeClock.h"
 #include "testkit/FakeLocalSearch.h"
 #include "testkit/FakeNominatimServer.h"
+#include "testkit/RecordingBrowser.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +18,9 @@ using QuorvantaTest::FakeClock;
 using QuorvantaTest::FakeHttpServer;
 using QuorvantaTest::FakeLocalSearch;
 using QuorvantaTest::FakeNominatimServer;
+using QuorvantaTest::RecordingBrowser;
 
 namespace {
-
-class RecordingBrowser final : public BrowserOpener {
-public:
-    bool open(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
-};
 
 class PlaceResolverTest : public ::testing::Test {
 protected:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/Places/Coordinate.h"
+#include "Platform/Coordinate.h"
 #include "Support/Async.h"
 
 #include "testkit/AwaitTask.h"

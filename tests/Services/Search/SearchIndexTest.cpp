@@ -1,5 +1,8 @@
+#include "Services/Search/SearchDatabase.h"
 #include "Services/Search/SearchIndex.h"
 #include "Services/Search/SearchQuery.h"
+
+#include "HitPrinter.h"
 
 #include "testkit/AwaitTask.h"
 #include "testkit/CapturingReporter.h"
@@ -303,6 +306,30 @@ TEST_F(SearchIndexTest, removeFamily)
     EXPECT_EQ(raw.value("SELECT count(*) FROM docs_fts WHERE docs_fts MATCH '\"plan\"'"), QStringLiteral("0"));
 }
 
+TEST_F(SearchIndexTest, writesOfAnotherGenerationAreDropped)
+{
+    auto index = make();
+    const QDateTime day = now;
+    await(index->upsert({doc("m:kept", Kind::meeting, "kept", "Kept", "x", day)}, 0));
+    index->setGeneration(1);
+    EXPECT_EQ(index->generation(), 1u);
+    const struct {
+        const char *name;
+        std::optional<quint64> generation;
+        bool runs;
+    } cases[] = {{"an older generation", 0, false}, {"the current one", 1, true}, {"none named", std::nullopt, true}};
+    RawDatabase raw(path);
+    for (const auto &c : cases) {
+        const QString id = QStringLiteral("m:") + QString::fromLatin1(c.name);
+        EXPECT_EQ(await(index->upsert({doc(id, Kind::meeting, "x", "New", "x", day)}, c.generation)), c.runs ? 1 : 0)
+            << c.name;
+        await(index->remove(QStringLiteral("m:kept"), c.generation));
+        await(index->removeMeetings(day, day.addDays(1), {id}, c.generation));
+        EXPECT_EQ(raw.value("SELECT count(*) FROM docs WHERE id = 'm:kept'"), QString::fromLatin1(c.runs ? "0" : "1")) << c.name;
+        await(index->upsert({doc("m:kept", Kind::meeting, "kept", "Kept", "x", day)}));
+    }
+}
+
 TEST_F(SearchIndexTest, noteDatesPreferTheMeetingDocument)
 {
     auto index = make();
@@ -403,6 +430,52 @@ TEST_F(SearchIndexTest, aRemovedFileIsMadeAgain)
     EXPECT_EQ(await(index->upsert(meeting("2", "Plan two", "x"))), 1);
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(ids(await(index->search(QStringLiteral("plan"), 20, now))), QStringList{QStringLiteral("m:2")});
+}
+
+TEST_F(SearchIndexTest, removeAllLeavesNoTextInAnyFileWhileOpen)
+{
+    auto index = make();
+    QList<Doc> docs;
+    for (int i = 0; i < 50; ++i)
+        docs += meeting(QString::number(i), QStringLiteral("Zanzibar review %1").arg(i), QStringLiteral("PIN 7731-4490"));
+    await(index->upsert(docs));
+    await(index->removeAll());
+    // The index stays open, as after an account switch: no file beside it holds the removed text.
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile file(path + suffix);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains("Zanzibar")) << suffix.toStdString();
+        EXPECT_FALSE(bytes.contains("zanzibar")) << suffix.toStdString();
+        EXPECT_FALSE(bytes.contains("7731-4490")) << suffix.toStdString();
+    }
+    EXPECT_LE(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    await(index->upsert(meeting("new", "Plan", "x")));
+    EXPECT_EQ(ids(await(index->search(QStringLiteral("plan"), 20, now))), QStringList{QStringLiteral("m:new")});
+}
+
+TEST_F(SearchIndexTest, aLinkInTheFilesPlaceIsNotFollowedAndAPlantedSchemaCannotBeRewritten)
+{
+    // A link to another file in the index's place.
+    QDir().mkpath(QFileInfo(path).path());
+    dir.write(QStringLiteral("other.db"), "someone else's data");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("other.db")), path));
+    auto index = make();
+    EXPECT_EQ(await(index->upsert(meeting("1", "Plan", "x"))), 1);
+    EXPECT_EQ(dir.read(QStringLiteral("other.db")), QByteArray("someone else's data"));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    index->close();
+
+    // The connection runs in defensive mode: the schema cannot be written directly.
+    SearchDatabase database(path, [] { return now; });
+    sqlite3 *db = database.open();
+    ASSERT_NE(db, nullptr);
+    int defensive = -1;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    EXPECT_EQ(defensive, 1);
+    sqlite3_exec(db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+    EXPECT_NE(sqlite3_exec(db, "UPDATE sqlite_master SET sql = 'x' WHERE name = 'docs'", nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
 QCoro::Task<QList<int>> upsertThenRemoveAll(SearchIndex *index, QList<Doc> docs)

@@ -75,6 +75,9 @@ TEST(SearchTerms, longQueryKeepsEightTerms)
     const QStringList terms = SearchQuery::terms(words.join(QLatin1Char(' ')));
     ASSERT_EQ(terms.size(), 8);
     EXPECT_EQ(terms.first(), QStringLiteral("w0"));
+    // Repeats, dropped words and stopwords do not count towards the eight.
+    EXPECT_EQ(SearchQuery::terms(QStringLiteral("w0 w0 what w1 the w1 w2 w3 a w4 w5 w5 w6 w7 w8 w9")),
+              (QStringList{"w0", "w1", "w2", "w3", "w4", "w5", "w6", "w7"}));
 }
 
 TEST(SearchRank, scoresTitlePeopleAndBodiesByKind)

@@ -39,6 +39,11 @@ TEST(SlackAccount, ProfileNameAndPhoto)
         {"72 when no 192", {{"profile", QJsonObject{{"image_72", "https://img.example.com/72.png"}}}}, std::nullopt,
          QStringLiteral("https://img.example.com/72.png")},
         {"no profile", {}, std::nullopt, std::nullopt},
+        {"script address", {{"profile", QJsonObject{{"image_192", "javascript:alert(1)"}}}}, std::nullopt, std::nullopt},
+        {"local file", {{"profile", QJsonObject{{"image_192", "file:///home/kim/.ssh/id_ed25519"}}}}, std::nullopt,
+         std::nullopt},
+        {"plain http to a link-local host", {{"profile", QJsonObject{{"image_72", "http://169.254.169.254/latest"}}}},
+         std::nullopt, std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,6 +172,7 @@ TEST(SlackPeople, LookupByEmail)
         {"gone@example.com", QJsonObject{{"id", "U3"}, {"deleted", true}}},
         {"bare@example.com", QJsonObject{{"id", "U4"}}},
         {"nick@example.com", QJsonObject{{"id", "U5"}, {"name", "nick"}, {"profile", QJsonObject{{"display_name", " "}}}}},
+        {"file@example.com", QJsonObject{{"id", "U6"}, {"profile", QJsonObject{{"image_48", "file:///etc/passwd"}}}}},
     });
     const SlackService service(token, slack.baseUrl());
     EXPECT_EQ(await(service.person("kim@example.com")),
@@ -177,6 +183,7 @@ TEST(SlackPeople, LookupByEmail)
     EXPECT_EQ(await(service.person("bare@example.com")),
               (Destination{"U4", "bare@example.com", Destination::Kind::person, std::nullopt}));
     EXPECT_EQ(await(service.person("nick@example.com"))->name, QStringLiteral("nick"));
+    EXPECT_EQ(await(service.person("file@example.com"))->avatar, std::nullopt);
 
     slack.on("users.lookupByEmail", FakeSlackServer::error("missing_scope"));
     EXPECT_EQ(slackCodeOf(service.person("kim@example.com")), QStringLiteral("missing_scope"));

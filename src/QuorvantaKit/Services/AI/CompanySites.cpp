@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QHash>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -260,35 +261,108 @@ QCoro::Task<Page> readPage(std::shared_ptr<const CompanySites::Config> config, Q
     co_return page;
 }
 
-const QRegularExpression &aboutPattern(int index)
+// Cleans a piece of page text: entities decoded once, blanks folded, at most
+// one empty line in a row; none when nothing is left.
+std::optional<QString> cleaned(QStringView raw)
 {
-    constexpr auto options = QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
-    static const QRegularExpression patterns[] = {
-        QRegularExpression(QStringLiteral("<title[^>]*>(.*?)</title>"), options),
-        QRegularExpression(QStringLiteral(R"re(<meta[^>]+name=["']description["'][^>]+content=["']([^"']+)["'])re"), options),
-        QRegularExpression(QStringLiteral(R"re(<meta[^>]+content=["']([^"']+)["'][^>]+name=["']description["'])re"), options),
-        QRegularExpression(QStringLiteral(R"re(<meta[^>]+property=["']og:description["'][^>]+content=["']([^"']+)["'])re"), options),
-    };
-    return patterns[index];
-}
-
-std::optional<QString> cleanedMatch(const QString &html, int pattern)
-{
-    const QRegularExpressionMatch match = aboutPattern(pattern).match(html);
-    if (!match.hasMatch() || match.capturedStart(1) < 0)
-        return std::nullopt;
-    QString text = TextUtils::decodeEntities(match.captured(1));
+    QString text = TextUtils::decodeEntities(raw.toString());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     static const QRegularExpression blanks(QStringLiteral("[ \\t\\x{00A0}]+"));
-    static const QRegularExpression aroundBreak(QStringLiteral(" *\\n *"));
+    static const QRegularExpression aroundBreak(QStringLiteral(" ?\\n ?"));
     static const QRegularExpression manyBreaks(QStringLiteral("\\n{3,}"));
-    text.replace(blanks, QStringLiteral(" "));
+    text.replace(blanks, QStringLiteral(" ")); // runs of blanks are single spaces from here on
     text.replace(aroundBreak, QStringLiteral("\n"));
     text.replace(manyBreaks, QStringLiteral("\n\n"));
     text = text.trimmed();
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+// The page is read by a scanner that passes over every character a bounded
+// number of times, so that no page, however built, costs more than linear time.
+
+// The text of the first <title ...>...</title>.
+std::optional<QString> titleOf(QStringView html)
+{
+    const qsizetype open = html.indexOf(u"<title", 0, Qt::CaseInsensitive);
+    if (open < 0)
+        return std::nullopt;
+    const qsizetype textStart = html.indexOf(u'>', open + 6);
+    if (textStart < 0)
+        return std::nullopt;
+    const qsizetype close = html.indexOf(u"</title>", textStart + 1, Qt::CaseInsensitive);
+    if (close < 0)
+        return std::nullopt;
+    return cleaned(html.mid(textStart + 1, close - textStart - 1));
+}
+
+bool isTagSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+
+// The attributes of the tag whose name ends at `at`, up to its ">"; `at` is left after the tag.
+QHash<QString, QStringView> tagAttributes(QStringView html, qsizetype &at)
+{
+    QHash<QString, QStringView> attributes;
+    const qsizetype size = html.size();
+    while (at < size) {
+        while (at < size && (isTagSpace(html[at]) || html[at] == u'/'))
+            ++at;
+        if (at >= size || html[at] == u'>')
+            break;
+        const qsizetype nameStart = at;
+        while (at < size && !isTagSpace(html[at]) && html[at] != u'=' && html[at] != u'>' && html[at] != u'/')
+            ++at;
+        const QString name = html.mid(nameStart, at - nameStart).toString().toLower();
+        while (at < size && isTagSpace(html[at]))
+            ++at;
+        QStringView value;
+        if (at < size && html[at] == u'=') {
+            ++at;
+            while (at < size && isTagSpace(html[at]))
+                ++at;
+            if (at < size && (html[at] == u'"' || html[at] == u'\'')) {
+                const QChar quote = html[at++];
+                qsizetype end = html.indexOf(quote, at);
+                if (end < 0)
+                    end = size;
+                value = html.mid(at, end - at);
+                at = end + 1;
+            } else {
+                const qsizetype valueStart = at;
+                while (at < size && !isTagSpace(html[at]) && html[at] != u'>')
+                    ++at;
+                value = html.mid(valueStart, at - valueStart);
+            }
+        }
+        if (!name.isEmpty() && !attributes.contains(name))
+            attributes.insert(name, value);
+    }
+    if (at < size)
+        ++at; // the ">"
+    return attributes;
+}
+
+// The content of the first meta description, else of the first Open Graph description.
+std::optional<QString> descriptionOf(QStringView html)
+{
+    std::optional<QString> openGraph;
+    qsizetype at = 0;
+    while ((at = html.indexOf(u"<meta", at, Qt::CaseInsensitive)) >= 0) {
+        at += 5;
+        const auto attributes = tagAttributes(html, at);
+        const auto content = attributes.constFind(QStringLiteral("content"));
+        if (content == attributes.constEnd())
+            continue;
+        const auto name = attributes.constFind(QStringLiteral("name"));
+        if (name != attributes.constEnd() && name->compare(u"description", Qt::CaseInsensitive) == 0) {
+            if (auto text = cleaned(*content))
+                return text;
+        }
+        const auto property = attributes.constFind(QStringLiteral("property"));
+        if (!openGraph && property != attributes.constEnd() && property->compare(u"og:description", Qt::CaseInsensitive) == 0)
+            openGraph = cleaned(*content);
+    }
+    return openGraph;
 }
 
 } // namespace
@@ -401,12 +475,8 @@ QCoro::Task<std::optional<QString>> CompanySites::fetchIn(std::shared_ptr<const 
 
 std::optional<QString> CompanySites::extractAbout(const QString &html)
 {
-    const std::optional<QString> title = cleanedMatch(html, 0);
-    std::optional<QString> description = cleanedMatch(html, 1);
-    if (!description)
-        description = cleanedMatch(html, 2);
-    if (!description)
-        description = cleanedMatch(html, 3);
+    const std::optional<QString> title = titleOf(html);
+    const std::optional<QString> description = descriptionOf(html);
 
     QStringList parts;
     if (title)

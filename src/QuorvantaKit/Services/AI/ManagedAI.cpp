@@ -238,7 +238,22 @@ QCoro::Task<QString> ManagedAI::bearerIn(std::shared_ptr<State> state, Async::Co
     // The session is kept by each waiter below, after its own checks.
     const Async::SharedLoad<Session>::Store keepNothing;
     const Async::CancelToken waiter = context.token;
-    const Session started = co_await state->starts.run(account, make, keepNothing, waiter);
+    std::optional<Session> outcome;
+    try {
+        outcome.emplace(co_await state->starts.run(account, make, keepNothing, waiter));
+    } catch (...) {
+        // An account change is acted on as soon as it is heard of, which
+        // cancels the running start: for its waiters that start is discarded,
+        // just as one that ends after the change. A plain reset, a failed
+        // start and this caller's own cancellation end with their own failure.
+        if (!context.token.isCancelled() && state->accountVersion() != version &&
+            Log::isCancellation(std::current_exception())) {
+            context.log(Log::Level::info, kavri(), QStringLiteral("managed.session_discarded"));
+            throw CancellationError();
+        }
+        throw;
+    }
+    const Session started = std::move(*outcome);
 
     if (state->starts.generation() != revision || state->accountVersion() != version) {
         context.log(Log::Level::info, kavri(), QStringLiteral("managed.session_discarded"));

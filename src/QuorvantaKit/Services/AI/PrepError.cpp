@@ -1,13 +1,8 @@
 #include "Services/AI/PrepError.h"
 
-#include <QCoreApplication>
-
-QString PrepError::notConfiguredText()
-{
-    return QCoreApplication::translate("PrepError", "The AI service isn’t configured for this copy of Quorvanta.");
-}
+#include "Services/AI/ManagedAI.h"
 
 QString PrepError::description() const
 {
-    return notConfiguredText();
+    return ManagedAI::ManagedError::notAvailable().description();
 }

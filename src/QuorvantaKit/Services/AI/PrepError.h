@@ -13,17 +13,14 @@ public:
 
     QString typeName() const override { return QStringLiteral("QuorvantaKit.PrepError"); }
     qint64 code() const override { return static_cast<qint64>(Kind::missingAPIKey); }
-    // The same sentence the AI session gives when no AI server is configured.
+    // The AI session's own sentence for "no AI server is configured", so the
+    // one state reads the same in a prep note and in a search answer.
     QString description() const override;
 
     Kind kind() const { return Kind::missingAPIKey; }
 
     // There is only one case, so every value equals every other.
     bool operator==(const PrepError &) const { return true; }
-
-    // The user-visible sentence for "no AI server address is configured",
-    // shared with the AI session's own error of that case.
-    static QString notConfiguredText();
 
 private:
     PrepError() = default;

@@ -144,6 +144,13 @@ PrepNoteService::PrepNoteService(QString filePath, Generator generator, AccountS
     m_state->zone = std::move(zone);
 }
 
+void PrepNoteService::setAccountSource(AccountSource account)
+{
+    if (!account)
+        account = [] { return GoogleAuth::shared().currentEmail(); };
+    m_state->account = std::move(account);
+}
+
 PrepNoteService::~PrepNoteService()
 {
     m_state->inFlight.reset();

@@ -90,6 +90,12 @@ public:
     // prepnotes.json in the support folder, notes made by generate().
     static PrepNoteService &shared();
 
+    // Replaces the account the generations are tagged with (and a note is
+    // stored only while it holds). The application model gives its own view
+    // of the account, which changes when the model moves from one account to
+    // another, not when the sign-in already holds a new credential.
+    void setAccountSource(AccountSource account);
+
     // The version a note made now for the meeting carries.
     static QString noteVersion(const Meeting &meeting);
 

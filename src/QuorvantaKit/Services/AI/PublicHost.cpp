@@ -26,7 +26,7 @@ constexpr Subnet kReservedV4[] = {
 constexpr Subnet kReservedV6[] = {
     {"::", 128},          {"::1", 128},        {"100::", 64},        {"2001::", 23},
     {"2001:db8::", 32},   {"fc00::", 7},       {"fe80::", 10},       {"fec0::", 10},
-    {"ff00::", 8},
+    {"ff00::", 8},        {"3fff::", 20},      {"5f00::", 16},
 };
 
 bool inAny(const QHostAddress &address, const Subnet *begin, const Subnet *end)
@@ -44,8 +44,9 @@ bool isPublicV4(quint32 v4)
 }
 
 // The IPv4 address carried in an IPv6 address of a kind that reaches IPv4
-// hosts: IPv4-mapped (::ffff:0:0/96), IPv4-compatible (::/96), NAT64
-// (64:ff9b::/96) and 6to4 (2002::/16).
+// hosts: IPv4-mapped (::ffff:0:0/96), IPv4-translated (::ffff:0:0:0/96),
+// IPv4-compatible (::/96), NAT64 (64:ff9b::/96), local-use NAT64
+// (64:ff9b:1::/48, the address in its last 32 bits) and 6to4 (2002::/16).
 std::optional<quint32> embeddedV4(const QHostAddress &address)
 {
     const Q_IPV6ADDR bytes = address.toIPv6Address();
@@ -54,7 +55,9 @@ std::optional<quint32> embeddedV4(const QHostAddress &address)
                quint32(bytes[at + 3]);
     };
     if (address.isInSubnet(QHostAddress(QStringLiteral("::ffff:0:0")), 96) ||
+        address.isInSubnet(QHostAddress(QStringLiteral("::ffff:0:0:0")), 96) ||
         address.isInSubnet(QHostAddress(QStringLiteral("64:ff9b::")), 96) ||
+        address.isInSubnet(QHostAddress(QStringLiteral("64:ff9b:1::")), 48) ||
         (address.isInSubnet(QHostAddress(QStringLiteral("::")), 96) && word(12) > 1))
         return word(12);
     if (address.isInSubnet(QHostAddress(QStringLiteral("2002::")), 16))

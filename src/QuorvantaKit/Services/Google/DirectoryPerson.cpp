@@ -1,5 +1,6 @@
 #include "Services/Google/DirectoryPerson.h"
 
+#include "Models/RecordJSON.h"
 #include "Support/JSONReader.h"
 
 QJsonObject DirectoryPerson::toJSON() const
@@ -7,9 +8,7 @@ QJsonObject DirectoryPerson::toJSON() const
     QJsonObject json;
     if (name)
         json.insert(QStringLiteral("name"), *name);
-    if (photoURL)
-        // Encoded form: the decoded one ("%20" as a blank) would not read back.
-        json.insert(QStringLiteral("photoURL"), photoURL->toString(QUrl::FullyEncoded));
+    RecordJSON::put(json, QStringLiteral("photoURL"), photoURL);
     if (title)
         json.insert(QStringLiteral("title"), *title);
     if (department)
@@ -22,12 +21,10 @@ DirectoryPerson DirectoryPerson::fromJSON(const JSONReader &json)
     DirectoryPerson person;
     json.toObject();
     person.name = json.optionalString(QStringLiteral("name"));
-    if (const auto photo = json.optionalString(QStringLiteral("photoURL"))) {
-        const QUrl url(*photo, QUrl::StrictMode);
-        if (!url.isValid() || url.isRelative())
-            json.at(QStringLiteral("photoURL")).fail(DecodingError::Kind::dataCorrupted, QStringLiteral("Invalid URL string."));
-        person.photoURL = url;
-    }
+    // Read as every record file reads an address: only one whose saved form reads back the same.
+    person.photoURL = RecordJSON::optionalURL(json, QStringLiteral("photoURL"));
+    if (person.photoURL && person.photoURL->isRelative())
+        json.at(QStringLiteral("photoURL")).fail(DecodingError::Kind::dataCorrupted, QStringLiteral("Invalid URL string."));
     person.title = json.optionalString(QStringLiteral("title"));
     person.department = json.optionalString(QStringLiteral("department"));
     return person;

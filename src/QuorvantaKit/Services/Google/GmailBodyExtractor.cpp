@@ -1,10 +1,13 @@
 #include "Services/Google/GmailBodyExtractor.h"
 
+#include "Support/TextCut.h"
+
 #include <QRegularExpression>
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace GmailBodyExtractor {
@@ -50,8 +53,9 @@ bool isCharsetName(const QString &name)
 
 namespace {
 
-// Strict decoding: any byte sequence that is not valid in the character set fails the whole body.
-std::optional<QString> decodeStrict(const QByteArray &bytes, const QString &charset)
+// Strict decoding: any byte sequence that is not valid in the character set
+// fails the whole body; with `whole` false, one cut off at the end does not.
+std::optional<QString> decodeStrict(const QByteArray &bytes, const QString &charset, bool whole)
 {
     // The name comes from the mail: only a plain name reaches ICU's lookup,
     // which would otherwise read a path in it as a data file to open.
@@ -68,32 +72,49 @@ std::optional<QString> decodeStrict(const QByteArray &bytes, const QString &char
 
     // Every source byte gives at most two UTF-16 units in the character sets ICU knows.
     std::vector<UChar> out(static_cast<size_t>(bytes.size()) * 2 + 16);
-    status = U_ZERO_ERROR;
-    const int32_t length = ucnv_toUChars(converter.get(), out.data(), static_cast<int32_t>(out.size()), bytes.constData(),
-                                         static_cast<int32_t>(bytes.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        out.resize(static_cast<size_t>(length) + 1);
+    for (;;) {
+        UChar *target = out.data();
+        const char *source = bytes.constData();
         status = U_ZERO_ERROR;
         ucnv_resetToUnicode(converter.get());
-        ucnv_toUChars(converter.get(), out.data(), static_cast<int32_t>(out.size()), bytes.constData(),
-                      static_cast<int32_t>(bytes.size()), &status);
+        // Without flushing, a sequence cut off at the end waits in the converter instead of failing.
+        ucnv_toUnicode(converter.get(), &target, out.data() + out.size(), &source, bytes.constData() + bytes.size(),
+                       nullptr, whole, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        if (U_FAILURE(status))
+            return std::nullopt;
+        return QString(reinterpret_cast<const QChar *>(out.data()), target - out.data());
     }
-    if (U_FAILURE(status))
-        return std::nullopt;
-    return QString(reinterpret_cast<const QChar *>(out.data()), length);
+}
+
+// The bytes without a UTF-8 sequence cut off at their end.
+QByteArray withoutCutSequence(const QByteArray &bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype back = 1; back <= 4 && back <= n; ++back) {
+        const auto c = static_cast<uchar>(bytes.at(n - back));
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: its lead is further back
+        const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? bytes.left(n - back) : bytes;
+    }
+    return bytes;
 }
 
 } // namespace
 
-QString decode(const QByteArray &bytes, const std::optional<std::vector<GmailHeader>> &headers)
+QString decode(const QByteArray &bytes, const std::optional<std::vector<GmailHeader>> &headers, bool whole)
 {
     if (bytes.isEmpty())
         return QString();
     if (const auto charset = charsetName(headers)) {
-        if (auto text = decodeStrict(bytes, *charset))
+        if (auto text = decodeStrict(bytes, *charset, whole))
             return *text;
     }
-    return QString::fromUtf8(bytes);
+    return QString::fromUtf8(whole ? bytes : withoutCutSequence(bytes));
 }
 
 std::optional<QByteArray> base64URLDecode(const QString &data)
@@ -122,17 +143,27 @@ std::optional<QByteArray> base64URLDecode(const QString &data)
     return *retry;
 }
 
-std::optional<QString> find(const GmailPart &part, const QString &mimeType)
+std::optional<QString> find(const GmailPart &part, const QString &mimeType, std::optional<qsizetype> maxUnits)
 {
     const bool typeMatches = part.mimeType && part.mimeType->toLower() == mimeType;
     const bool attachment = part.filename && !part.filename->isEmpty();
     if (typeMatches && !attachment && part.body && part.body->data) {
-        if (const auto bytes = base64URLDecode(*part.body->data))
-            return decode(*bytes, part.headers);
+        const QString &data = *part.body->data;
+        if (!maxUnits) {
+            if (const auto bytes = base64URLDecode(data))
+                return decode(*bytes, part.headers);
+        } else {
+            // Four data characters carry three bytes.
+            const qsizetype bytesWanted = std::max<qsizetype>(0, *maxUnits) * 4 + 16;
+            const qsizetype dataWanted = (bytesWanted + 2) / 3 * 4;
+            const bool cut = data.size() > dataWanted;
+            if (const auto bytes = base64URLDecode(cut ? data.left(dataWanted) : data))
+                return TextCut::leadingUnits(decode(*bytes, part.headers, !cut), *maxUnits);
+        }
     }
     if (part.parts) {
         for (const auto &child : *part.parts) {
-            if (auto found = find(child, mimeType))
+            if (auto found = find(child, mimeType, maxUnits))
                 return found;
         }
     }

@@ -37,22 +37,23 @@ QString subjectOf(const GmailMessage &message)
     return subject.isEmpty() ? QCoreApplication::translate("GmailService", "(no subject)") : subject;
 }
 
-// The plain-text body of a message: its first text/plain part, else its
-// first text/html part as plain text; nothing without a payload or either part.
-// How much of a body the excerpt cleans: far more than the excerpt keeps, so
-// a normal mail is cleaned whole, while a huge one costs no more than this.
-constexpr qsizetype excerptPlainUnits = 64 * 1024;
-constexpr qsizetype excerptHTMLUnits = 256 * 1024; // markup and styles take room before the text
+// How much of a body is decoded and cleaned: far more than an excerpt or a
+// signature keeps, so a normal mail is read whole, while a huge one costs no
+// more than this.
+constexpr qsizetype plainBodyUnits = 64 * 1024;
+constexpr qsizetype htmlBodyUnits = 256 * 1024; // markup and styles take room before the text
 
-// The body to show; with `bounded`, only its start (before any cleaning).
-std::optional<QString> chosenBody(const GmailMessage &message, bool bounded = false)
+// The plain-text body of a message, from its start only: its first text/plain
+// part, else its first text/html part as plain text; nothing without a
+// payload or either part.
+std::optional<QString> chosenBody(const GmailMessage &message)
 {
     if (!message.payload)
         return std::nullopt;
-    if (auto plain = GmailBodyExtractor::find(*message.payload, QStringLiteral("text/plain")))
-        return bounded ? TextCut::leadingUnits(*plain, excerptPlainUnits) : *plain;
-    if (auto html = GmailBodyExtractor::find(*message.payload, QStringLiteral("text/html")))
-        return TextUtils::plainText(bounded ? TextCut::leadingUnits(*html, excerptHTMLUnits) : *html);
+    if (auto plain = GmailBodyExtractor::find(*message.payload, QStringLiteral("text/plain"), plainBodyUnits))
+        return plain;
+    if (auto html = GmailBodyExtractor::find(*message.payload, QStringLiteral("text/html"), htmlBodyUnits))
+        return TextUtils::plainText(*html);
     return std::nullopt;
 }
 
@@ -100,7 +101,7 @@ QString GmailService::normalise(const QString &text)
 
 EmailSnippet GmailService::snippet(const GmailMessage &message)
 {
-    QString text = chosenBody(message, true).value_or(QString());
+    QString text = chosenBody(message).value_or(QString());
     // A blank body falls back to Gmail's own excerpt.
     if (text.trimmed().isEmpty())
         text = TextUtils::decodeEntities(message.snippet.value_or(QString()));
@@ -314,13 +315,18 @@ QCoro::Task<std::optional<QString>> GmailService::fetchLatestBody(GmailService s
                                {{QStringLiteral("format"), QStringLiteral("full")}});
     auto request = self.m_api.get<GmailMessage>(url, context);
     const GmailMessage message = co_await std::move(request);
+    co_return bodyTail(message);
+}
+
+std::optional<QString> GmailService::bodyTail(const GmailMessage &message)
+{
     const auto body = chosenBody(message);
     if (!body)
-        co_return std::nullopt;
+        return std::nullopt;
     const QString cleaned = normalise(TextUtils::stripQuotedReply(*body));
     if (cleaned.isEmpty())
-        co_return std::nullopt;
-    co_return lastCharacters(cleaned, signatureLength);
+        return std::nullopt;
+    return lastCharacters(cleaned, signatureLength);
 }
 
 void GmailService::clearCaches()

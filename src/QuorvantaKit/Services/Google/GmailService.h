@@ -56,8 +56,13 @@ public:
     // The signed-in user's mailbox at the Gmail API's public address.
     static inline const QString defaultBase = QStringLiteral("https://gmail.googleapis.com/gmail/v1/users/me");
 
-    // The excerpt of one full message, and the metadata of one message.
+    // The excerpt of one full message, and the metadata of one message. Only
+    // the start of a huge body is decoded and cleaned.
     static EmailSnippet snippet(const GmailMessage &message);
+    // The last signatureLength characters of one full message's cleaned body
+    // (read from its start, like the excerpt); nothing without a body or when
+    // cleaning leaves nothing.
+    static std::optional<QString> bodyTail(const GmailMessage &message);
     static MessageMeta meta(const GmailMessage &message);
     // CRLF to LF, blanks collapsed, blanks around line feeds removed, at most one empty line in a row, trimmed.
     static QString normalise(const QString &text);

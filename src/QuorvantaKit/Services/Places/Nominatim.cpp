@@ -107,6 +107,7 @@ HTTP::Request Nominatim::request(const QString &base, const QString &text)
     outgoing.setHeader("User-Agent", userAgent().toUtf8());
     outgoing.setHeader("Accept-Language", acceptLanguage().toUtf8());
     outgoing.timeoutSeconds = timeoutSeconds;
+    outgoing.maxBytes = maxAnswerBytes;
     return outgoing;
 }
 

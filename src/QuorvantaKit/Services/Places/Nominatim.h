@@ -13,7 +13,7 @@
 //
 // A main-thread service; time comes from the injected clock.
 
-#include "Services/Places/Coordinate.h"
+#include "Platform/Coordinate.h"
 #include "Support/Async.h"
 #include "Support/HTTP.h"
 
@@ -45,7 +45,7 @@ public:
     QDateTime nextAllowed() const;
 
     // The search request for a text: GET base/search?format=jsonv2&limit=1&q=<text>,
-    // every query value percent-encoded in full.
+    // every query value percent-encoded in full; answers over maxAnswerBytes are refused.
     static HTTP::Request request(const QString &base, const QString &text);
     // "Quorvanta/<version> (Linux menu bar calendar)"
     static QString userAgent();
@@ -57,6 +57,9 @@ public:
     static inline const QString defaultBase = QStringLiteral("https://nominatim.openstreetmap.org");
     static constexpr std::chrono::milliseconds spacing{1100};
     static constexpr int timeoutSeconds = 5;
+    // The largest answer read: one hit takes under 2 KB, and a longer answer
+    // would only cost time to read on the main thread.
+    static constexpr qint64 maxAnswerBytes = 256 * 1024;
 
 private:
     struct State;

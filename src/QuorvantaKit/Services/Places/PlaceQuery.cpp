@@ -15,12 +15,14 @@ namespace {
 
 // Every pattern reads letters, digits, spaces and word boundaries the Unicode
 // way, so Korean, Japanese and Chinese text counts as word characters.
-QRegularExpression pattern(const char *source)
+QRegularExpression pattern(const QString &source)
 {
-    QRegularExpression expression(QString::fromUtf8(source), QRegularExpression::UseUnicodePropertiesOption);
+    QRegularExpression expression(source, QRegularExpression::UseUnicodePropertiesOption);
     expression.optimize();
     return expression;
 }
+
+QRegularExpression pattern(const char *source) { return pattern(QString::fromUtf8(source)); }
 
 QString replaced(QString text, const QRegularExpression &expression, const QString &with)
 {
@@ -73,42 +75,87 @@ QString tidy(const QString &text)
     return trimmedOf(out, edges);
 }
 
+// Blanks every part in parentheses or square brackets: from an opening
+// bracket to the first closing one of its kind after it, scanning left to
+// right as a regular-expression replacement does. A scan rather than a
+// pattern, so that many brackets that never close cost one pass.
+QString withoutBrackets(const QString &text)
+{
+    const qsizetype n = text.size();
+    QString out;
+    out.reserve(n);
+    qsizetype nextParenthesis = -2; // first ")" at or after some point; -1: none left
+    qsizetype nextBracket = -2; // first "]" likewise
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        qsizetype *next = c == u'(' ? &nextParenthesis : c == u'[' ? &nextBracket : nullptr;
+        if (next && *next != -1) {
+            if (*next < i + 1)
+                *next = text.indexOf(c == u'(' ? u')' : u']', i + 1);
+            if (*next != -1) {
+                out += u' ';
+                i = *next + 1;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// The room details after the brackets, each blanked in this order. Patterns
+// whose run could be retried from every position of a long run of
+// characters start only where a retry could find something new.
 const std::vector<QRegularExpression> &roomDetailPatterns()
 {
     static const std::vector<QRegularExpression> patterns{
-        // anything in parentheses or square brackets
-        pattern("\\([^)]*\\)|\\[[^\\]]*\\]"),
         // floors such as 12F, B1F, 3FL, 5/F
         pattern("(?i)\\b(B?\\d{1,3})\\s*(F|FL|/F)\\b"),
         pattern("(?i)\\b(\\d{1,3})(st|nd|rd|th)?\\s+floor\\b|\\bfloor\\s+\\d{1,3}\\b"),
-        pattern("(?i)\\b(room|rm|suite|ste|unit|conf(erence)?\\s+room|meeting\\s+room)\\s*[#.]?\\s*[\\w-]+"),
+        // the blanks and mark before the number are taken at once: handing
+        // them back could not make the number match
+        pattern("(?i)\\b(room|rm|suite|ste|unit|conf(erence)?\\s+room|meeting\\s+room)(?>\\s*[#.]?\\s*)[\\w-]+"),
         pattern("#\\s*\\d+[\\w-]*"),
         // Korean floor, optionally basement
         pattern("(지하\\s*)?\\d{1,3}\\s*층"),
         // Korean room or unit number
         pattern("\\d{1,4}\\s*호(?![가-힣])"),
-        // a word holding a Korean word for meeting room, seminar room or lounge
-        pattern("\\S*(회의실|미팅룸|세미나실|라운지)\\S*"),
+        // a word holding a Korean word for meeting room, seminar room or
+        // lounge: the whole run of non-blank characters, found from its start
+        pattern("(?<!\\S)\\S*(회의실|미팅룸|세미나실|라운지)\\S*"),
     };
     return patterns;
+}
+
+// A Korean address: an optional region, at most three city, county or
+// district words, then `place` (the road or neighbourhood with its number).
+// It starts at the start of a run of non-blank characters, or at a region's
+// name inside one (then with the region's word, a few characters long): a
+// start anywhere else could only repeat what the run's start already tried,
+// which made a long run cost its length squared.
+QRegularExpression koreanAddress(const char *place)
+{
+    const QString regions = QStringLiteral("(서울|부산|대구|인천|광주|대전|울산|세종|경기|강원|충북|충남|전북|전남|경북|경남|제주)");
+    const QString start = QStringLiteral("(?:(?<!\\S)(%1\\S*\\s+)?|%1\\S{0,10}\\s+)(\\S+(시|군|구)\\s+){0,3}").arg(regions);
+    return pattern(start + QString::fromUtf8(place));
 }
 
 const std::vector<QRegularExpression> &addressPatterns()
 {
     static const std::vector<QRegularExpression> patterns{
         // Korean road-name address
-        pattern("((서울|부산|대구|인천|광주|대전|울산|세종|경기|강원|충북|충남|전북|전남|경북|경남|제주)\\S*\\s+)?"
-                "(\\S+(시|군|구)\\s+)*\\S+(로|길)\\s*\\d+(-\\d+)?(번길\\s*\\d+(-\\d+)?)?"),
+        koreanAddress("\\S+(로|길)\\s*\\d+(-\\d+)?(번길\\s*\\d+(-\\d+)?)?"),
         // Korean lot-number address
-        pattern("((서울|부산|대구|인천|광주|대전|울산|세종|경기|강원|충북|충남|전북|전남|경북|경남|제주)\\S*\\s+)?"
-                "(\\S+(시|군|구)\\s+)*\\S+(동|읍|면|리)\\s+\\d+(-\\d+)?"),
-        // romanised Korean road address
-        pattern("(?i)\\d+(-\\d+)?\\s+[A-Za-z]+-(daero|ro|gil)\\b[^;\\n]*"),
+        koreanAddress("\\S+(동|읍|면|리)\\s+\\d+(-\\d+)?"),
+        // romanised Korean road address, from the first digit of a number
+        pattern("(?i)(?<!\\d)\\d+(-\\d+)?\\s+[A-Za-z]+-(daero|ro|gil)\\b[^;\\n]*"),
         // number-first street address
         pattern("(?i)\\b\\d+[A-Za-z]?\\s+([A-Za-z0-9.'-]+\\s){0,4}(street|st|avenue|ave|road|rd|boulevard|blvd|drive|dr|"
                 "lane|ln|way|place|pl|court|ct|parkway|pkwy|highway|hwy|square|sq)\\b\\.?[^;\\n]*"),
-        // Japanese address
-        pattern("(東京都|北海道|大阪府|京都府|\\S{2,3}県)\\S*?\\d+(-\\d+){1,2}"),
+        // Japanese address: the number follows the prefecture within a few words' length
+        pattern("(東京都|北海道|大阪府|京都府|\\S{2,3}県)\\S{0,40}?\\d+(-\\d+){1,2}"),
     };
     return patterns;
 }
@@ -132,7 +179,9 @@ const QRegularExpression &onlinePattern()
 
 const QRegularExpression &roomCodePattern()
 {
-    static const QRegularExpression expression = pattern("^[\\w가-힣]+(-[\\w가-힣 ]+){2,}(\\s*\\(\\d+\\))?$");
+    // A group's characters are taken at once: handing some back could not
+    // make the end match, and trying made a long group cost its length squared.
+    static const QRegularExpression expression = pattern("^[\\w가-힣]+(-[\\w가-힣 ]++){2,}(\\s*\\(\\d+\\))?$");
     return expression;
 }
 
@@ -143,7 +192,8 @@ std::optional<QString> computeMapLocation(const QString &raw, const Meeting &mee
         if (attendee.isResource && attendee.name)
             resources.insert(attendee.name->toLower());
 
-    static const QRegularExpression separator = pattern("\\s+[/|]\\s+");
+    // From the first blank of a run only: a later one would find the same end.
+    static const QRegularExpression separator = pattern("(?<!\\s)\\s+[/|]\\s+");
     static const QRegularExpression splitter(QStringLiteral("[,;\\n]"));
     const QString text = replaced(raw, separator, QStringLiteral(";"));
 
@@ -194,6 +244,11 @@ bool isWellFormed(const QString &text)
 
 } // namespace
 
+QString bounded(const QString &text)
+{
+    return TextCut::leadingUnits(text, maxTextUnits);
+}
+
 std::shared_ptr<const Box> Memo::value(const QString &key) const
 {
     QMutexLocker locker(&m_lock);
@@ -221,7 +276,7 @@ std::optional<QString> mapLocation(const Meeting &meeting)
 {
     if (!meeting.location)
         return std::nullopt;
-    const QString raw = meeting.location->trimmed();
+    const QString raw = bounded(meeting.location->trimmed()).trimmed();
     if (raw.isEmpty())
         return std::nullopt;
 
@@ -258,7 +313,7 @@ std::optional<QUrl> mapURL(const QString &text, MapProvider::Value provider)
 
 QString withoutRoomDetails(const QString &text)
 {
-    QString out = text;
+    QString out = withoutBrackets(bounded(text));
     for (const QRegularExpression &expression : roomDetailPatterns())
         out.replace(expression, QStringLiteral(" "));
     return tidy(out);
@@ -266,7 +321,7 @@ QString withoutRoomDetails(const QString &text)
 
 std::optional<QString> streetAddress(const QString &text)
 {
-    const QString cleaned = withoutRoomDetails(text);
+    const QString cleaned = withoutRoomDetails(bounded(text));
     for (const QRegularExpression &expression : addressPatterns()) {
         const QRegularExpressionMatch match = expression.match(cleaned);
         if (!match.hasMatch())

@@ -49,13 +49,21 @@ private:
     QHash<QString, std::shared_ptr<const Box>> m_storage;
 };
 
-// The meeting's place text; none for an online-only or room-only location.
+// How much of a text the patterns read, in UTF-16 units: far more than any
+// real place text takes, while a location pasted full of other text costs no
+// more than this.
+inline constexpr qsizetype maxTextUnits = 2000;
+// The text's first maxTextUnits units (never half of a surrogate pair).
+QString bounded(const QString &text);
+
+// The meeting's place text, read from the first maxTextUnits units of its
+// location; none for an online-only or room-only location.
 std::optional<QString> mapLocation(const Meeting &meeting);
 // The map site's search link for a place text.
 std::optional<QUrl> mapURL(const QString &text, MapProvider::Value provider);
-// The first street address found in the text (after room details are blanked).
+// The first street address found in the bounded text (after room details are blanked).
 std::optional<QString> streetAddress(const QString &text);
-// The text with floor, room and bracket details blanked and tidied.
+// The bounded text with floor, room and bracket details blanked and tidied.
 QString withoutRoomDetails(const QString &text);
 // The texts to geocode, in order: the cleaned text, the street address, the text itself; no duplicates.
 QStringList candidates(const QString &text);

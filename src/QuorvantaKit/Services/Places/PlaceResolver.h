@@ -11,7 +11,7 @@
 // running lookup meanwhile; a lookup that fails in any way ends as "no place".
 
 #include "Platform/LocalSearch.h"
-#include "Services/Places/Coordinate.h"
+#include "Platform/Coordinate.h"
 #include "Services/Places/Nominatim.h"
 #include "Support/Async.h"
 #include "Support/SharedLoad.h"

@@ -11,7 +11,7 @@
 
 #include "Models/Meeting.h"
 #include "Platform/DriveTimes.h"
-#include "Services/Places/Coordinate.h"
+#include "Platform/Coordinate.h"
 #include "Services/Places/PlaceResolver.h"
 #include "Services/Places/TravelWarning.h"
 #include "Support/Async.h"

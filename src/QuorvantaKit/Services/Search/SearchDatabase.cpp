@@ -1,6 +1,7 @@
 #include "Services/Search/SearchDatabase.h"
 
 #include "Services/Search/SearchQuery.h"
+#include "Services/Search/SearchStatement.h"
 #include "Support/Log.h"
 #include "Support/OwnerOnlyFolder.h"
 
@@ -29,6 +30,12 @@ const char *const schemaSQL =
     "CREATE INDEX IF NOT EXISTS docs_at ON docs(at);";
 
 const char *const migrationSQL = "ALTER TABLE docs ADD COLUMN norm TEXT";
+
+// The connection's page cache, bounded well below SQLite's default of about
+// 2 MB: the index grows with every day seen, and a cache that follows it to
+// the default would keep growing the process for weeks. Pages beyond it are
+// read again from the file, which the system keeps cached anyway.
+const char *const cacheSizeSQL = "PRAGMA cache_size=-256"; // in KiB
 
 const char *const upsertSQL =
     "INSERT INTO docs(id, kind, meeting_id, title, body, people, at, updated, norm) VALUES(?,?,?,?,?,?,?,?,?)\n"
@@ -68,55 +75,11 @@ void logEvent(Log::Level level, const QString &event, const Log::Fields &fields 
     Log::shared().write(level, category, event, std::nullopt, fields);
 }
 
-// A prepared statement, finalised on every path.
-class Statement {
-public:
-    Statement(sqlite3 *db, const QByteArray &sql) { m_rc = sqlite3_prepare_v2(db, sql.constData(), -1, &m_stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
+using Statement = SearchStatement;
 
-    bool ok() const { return m_rc == SQLITE_OK && m_stmt; }
-    int prepareCode() const { return m_rc; }
-    sqlite3_stmt *get() const { return m_stmt; }
+double seconds(const QDateTime &date) { return SearchStatement::seconds(date); }
 
-    void bind(int index, const QString &text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int index, const std::optional<QString> &text)
-    {
-        if (text)
-            bind(index, *text);
-        else
-            sqlite3_bind_null(m_stmt, index);
-    }
-    void bind(int index, double value) { sqlite3_bind_double(m_stmt, index, value); }
-
-    QString text(int column) const
-    {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        if (!bytes)
-            return {};
-        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
-    }
-    bool isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
-    double real(int column) const { return sqlite3_column_double(m_stmt, column); }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-    int m_rc = SQLITE_ERROR;
-};
-
-double seconds(const QDateTime &date) { return static_cast<double>(date.toMSecsSinceEpoch()) / 1000.0; }
-
-QDateTime dateFromSeconds(double value)
-{
-    if (!std::isfinite(value))
-        value = 0;
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(value * 1000.0)), Qt::UTC);
-}
+QDateTime dateFromSeconds(double value) { return SearchStatement::date(value); }
 
 bool isDamage(int rc)
 {
@@ -149,38 +112,6 @@ QString backupPath(const QString &path)
     return candidate;
 }
 
-// Where norm's lower-cased copy of `text` ends when norm holds it at `at`, for
-// text whose lower-casing is known byte by byte: ASCII (A-Z lowered) and
-// Hangul syllables (no case). -1 when norm holds something else there, -2 for
-// text with any other character.
-qsizetype matchLowered(const char *norm, qsizetype normSize, qsizetype at, const char *text, qsizetype size)
-{
-    for (qsizetype i = 0; i < size;) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            const char lowered = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : static_cast<char>(byte);
-            if (at >= normSize || norm[at] != lowered)
-                return -1;
-            ++at;
-            ++i;
-            continue;
-        }
-        if (byte < 0xE0 || byte > 0xEF || i + 3 > size || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80
-            || (static_cast<unsigned char>(text[i + 2]) & 0xC0) != 0x80)
-            return -2;
-        const char32_t scalar = (static_cast<char32_t>(byte & 0x0F) << 12)
-            | (static_cast<char32_t>(static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6)
-            | static_cast<char32_t>(static_cast<unsigned char>(text[i + 2]) & 0x3F);
-        if (scalar < 0xAC00 || scalar > 0xD7A3)
-            return -2;
-        if (at + 3 > normSize || std::memcmp(norm + at, text + i, 3) != 0)
-            return -1;
-        at += 3;
-        i += 3;
-    }
-    return at;
-}
-
 } // namespace
 
 SearchDatabase::SearchDatabase(QString path, std::function<QDateTime()> now, QString tokenizer)
@@ -202,44 +133,6 @@ void SearchDatabase::close()
 QString SearchDatabase::norm(const SearchIndex::Doc &doc)
 {
     return (doc.title + QLatin1Char(' ') + doc.people + QLatin1Char(' ') + doc.body).toLower();
-}
-
-bool SearchDatabase::usesSubstringIndex(const QStringList &terms)
-{
-    // Trigrams need three scalars; a shorter term could only be found by the scan.
-    return std::all_of(terms.begin(), terms.end(), [](const QString &term) { return term.toUcs4().size() >= 3; });
-}
-
-QByteArray SearchDatabase::candidateSQL(int termCount, bool useIndex)
-{
-    QByteArrayList conditions;
-    for (int i = 0; i < termCount; ++i)
-        conditions << QByteArrayLiteral("instr(coalesce(norm, lower(title || ' ' || people || ' ' || body)), ?) > 0");
-    const QByteArray prefix = useIndex ? QByteArrayLiteral("rowid IN (SELECT rowid FROM docs_fts WHERE docs_fts MATCH ?\n"
-                                                           "          UNION ALL SELECT rowid FROM docs WHERE norm IS NULL) AND")
-                                       : QByteArray();
-    // The rows that match a term, and every other document of their meetings.
-    // Matching rows are found once (materialised) and named by rowid: the id is
-    // the primary key, so "the row's id is a matched id" is "the row is matched"
-    // for every row with an id. The bodies stay in the table: ranking reads which
-    // terms a body holds from its lower-cased copy in norm, and only the hits'
-    // bodies are loaded afterwards. The order (newest first, then id) is made by
-    // the caller, so that no sort has to carry whole rows.
-    return QByteArrayLiteral("WITH matched AS MATERIALIZED (\n    SELECT rowid AS r, meeting_id FROM docs WHERE ") + prefix
-        + QByteArrayLiteral(" (") + conditions.join(" OR ")
-        + QByteArrayLiteral(")\n)\n"
-                            "SELECT rowid, id, kind, meeting_id, title, people, at, norm FROM docs\n"
-                            "WHERE (id IS NOT NULL AND rowid IN (SELECT r FROM matched))\n"
-                            "   OR meeting_id IN (SELECT meeting_id FROM matched WHERE meeting_id IS NOT NULL)");
-}
-
-QString SearchDatabase::matchExpression(const QStringList &terms)
-{
-    QStringList phrases;
-    phrases.reserve(terms.size());
-    for (QString term : terms)
-        phrases << QLatin1Char('"') + term.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-    return phrases.join(QStringLiteral(" OR "));
 }
 
 void SearchDatabase::note(int rc)
@@ -321,14 +214,24 @@ sqlite3 *SearchDatabase::open()
     for (int attempt = 0; attempt < 2 && !m_db; ++attempt) {
         const QByteArray path = QFile::encodeName(m_path);
         OwnerOnlyFolder::make(QFileInfo(m_path).absolutePath());
-        // Create the file owner-only before SQLite opens it, so it is never readable by others.
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd >= 0)
+        // The index is a cache: a link in its place is removed, never followed.
+        struct stat link {};
+        if (::lstat(path.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            ::unlink(path.constData());
+            logEvent(Log::Level::warning, QStringLiteral("search.link_removed"));
+        }
+        // Create the file owner-only before SQLite opens it, so it is never
+        // readable by others.
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
             ::close(fd);
+        }
 
         sqlite3 *db = nullptr;
         const int rc = sqlite3_open_v2(path.constData(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                       nullptr);
         if (rc != SQLITE_OK) {
             Log::Fields fields;
             if (db)
@@ -337,11 +240,14 @@ sqlite3 *SearchDatabase::open()
             sqlite3_close(db);
             return nullptr;
         }
-        ::chmod(path.constData(), 0600);
+        // A planted file's schema cannot run its own tricks (writable schema,
+        // writes into the substring index's shadow tables).
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         statFile(m_path, m_device, m_inode);
         m_db = db;
         m_damaged = false;
 
+        exec(db, cacheSizeSQL);
         exec(db, schemaSQL);
         if (!m_damaged && !hasColumn(db, "norm"))
             exec(db, migrationSQL);
@@ -521,8 +427,15 @@ void SearchDatabase::removeGenerated()
 void SearchDatabase::removeAll()
 {
     withRecovery([&]() -> int {
-        if (sqlite3 *db = open())
-            exec(db, "DELETE FROM docs");
+        sqlite3 *db = open();
+        if (!db || !exec(db, "DELETE FROM docs"))
+            return 0;
+        // Nothing of the removed rows may stay on disk: not in the substring
+        // index's segments, not in free pages, not in the write-ahead log.
+        if (m_hasSubstringIndex)
+            exec(db, "INSERT INTO docs_fts(docs_fts) VALUES('delete-all')");
+        exec(db, "VACUUM");
+        exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
         return 0;
     });
 }
@@ -553,160 +466,22 @@ void SearchDatabase::prune(const QDateTime &before)
 
 QList<SearchIndex::Hit> SearchDatabase::search(const QString &query, int limit, const QDateTime &now)
 {
+    return searchWith(query, limit, now, false);
+}
+
+QList<SearchIndex::Hit> SearchDatabase::referenceSearch(const QString &query, int limit, const QDateTime &now)
+{
+    return searchWith(query, limit, now, true);
+}
+
+QList<SearchIndex::Hit> SearchDatabase::searchWith(const QString &query, int limit, const QDateTime &now, bool reference)
+{
     const QStringList terms = SearchQuery::terms(query);
     if (terms.isEmpty())
         return {};
     return withRecovery([&]() -> QList<SearchIndex::Hit> {
         sqlite3 *db = open();
-        if (!db)
-            return {};
-        const bool useIndex = m_hasSubstringIndex && usesSubstringIndex(terms);
-        const QByteArray sql = candidateSQL(static_cast<int>(terms.size()), useIndex);
-        Statement statement(db, sql);
-        if (!statement.ok()) {
-            note(statement.prepareCode());
-            logEvent(Log::Level::error, QStringLiteral("search.sql_failed"),
-                     {{QStringLiteral("op"), QStringLiteral("search.prepare")}, {QStringLiteral("rc"), statement.prepareCode()}});
-            return {};
-        }
-        int parameter = 1;
-        if (useIndex)
-            statement.bind(parameter++, matchExpression(terms));
-        for (const QString &term : terms)
-            statement.bind(parameter++, term);
-
-        // The terms as UTF-8, to look for them in norm's bytes. A term that is not
-        // valid UTF-16 (a lone surrogate) can never occur in text read back from
-        // the database, so it is left out.
-        std::vector<std::optional<QByteArray>> needles;
-        for (const QString &term : terms) {
-            const QByteArray utf8 = term.toUtf8();
-            needles.push_back(QString::fromUtf8(utf8) == term ? std::optional(utf8) : std::nullopt);
-        }
-
-        struct Row {
-            sqlite3_int64 rowid = 0;
-            QByteArray id; // for the order: SQLite compares text as bytes
-            bool idIsNull = false;
-            double at = 0;
-            bool needsBody = false;
-        };
-        std::vector<Row> rows;
-        std::vector<SearchQuery::Candidate> read;
-        rows.reserve(1024);
-        read.reserve(1024);
-        int rc;
-        while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-            sqlite3_stmt *row = statement.get();
-            Row key;
-            key.rowid = sqlite3_column_int64(row, 0);
-            key.idIsNull = statement.isNull(1);
-            if (!key.idIsNull)
-                key.id = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(row, 1)), sqlite3_column_bytes(row, 1));
-            key.at = statement.real(6);
-
-            SearchQuery::Candidate candidate;
-            SearchIndex::Doc &doc = candidate.doc;
-            doc.id = QString::fromUtf8(key.id);
-            doc.kind = statement.isNull(2) ? SearchIndex::Kind::meeting : SearchIndex::kindFromRaw(statement.text(2));
-            if (!statement.isNull(3))
-                doc.meetingID = statement.text(3);
-            doc.title = statement.text(4);
-            doc.people = statement.text(5);
-            doc.at = dateFromSeconds(key.at);
-
-            // norm is the lower-cased title, people and body, each followed by a
-            // space but the last: what follows the first two is the lower-cased body.
-            const auto *norm = reinterpret_cast<const char *>(sqlite3_column_text(row, 7));
-            const qsizetype normSize = norm ? sqlite3_column_bytes(row, 7) : 0;
-            qsizetype bodyStart = -1;
-            if (norm) {
-                // Most titles and attendees are ASCII or Hangul: compare without making the lower-cased text.
-                const auto space = [&](qsizetype at) { return at >= 0 && at < normSize && norm[at] == ' ' ? at + 1 : at < 0 ? at : -1; };
-                qsizetype at = space(matchLowered(norm, normSize, 0, reinterpret_cast<const char *>(sqlite3_column_text(row, 4)),
-                                                  sqlite3_column_bytes(row, 4)));
-                if (at >= 0)
-                    at = space(matchLowered(norm, normSize, at, reinterpret_cast<const char *>(sqlite3_column_text(row, 5)),
-                                            sqlite3_column_bytes(row, 5)));
-                if (at >= 0) {
-                    bodyStart = at;
-                } else if (at == -2) {
-                    const QByteArray head = (doc.title + QLatin1Char(' ') + doc.people + QLatin1Char(' ')).toLower().toUtf8();
-                    if (normSize >= head.size() && std::memcmp(norm, head.constData(), head.size()) == 0)
-                        bodyStart = head.size();
-                }
-            }
-            if (bodyStart >= 0) {
-                const char *body = norm + bodyStart;
-                const size_t bodySize = static_cast<size_t>(normSize - bodyStart);
-                for (size_t t = 0; t < needles.size() && t < 32; ++t)
-                    if (needles[t] && ::memmem(body, bodySize, needles[t]->constData(), needles[t]->size()))
-                        candidate.bodyTerms |= 1u << t;
-            } else {
-                // Written before norm existed, or by something else: look at the body itself.
-                key.needsBody = true;
-            }
-            rows.push_back(std::move(key));
-            read.push_back(std::move(candidate));
-        }
-        note(rc);
-
-        // Newest first, then by id (no id first), as ORDER BY at DESC, id would give.
-        std::vector<size_t> order(rows.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            if (rows[a].at != rows[b].at)
-                return rows[a].at > rows[b].at;
-            if (rows[a].idIsNull != rows[b].idIsNull)
-                return rows[a].idIsNull;
-            const int byID = std::memcmp(rows[a].id.constData(), rows[b].id.constData(),
-                                         static_cast<size_t>(std::min(rows[a].id.size(), rows[b].id.size())));
-            if (byID != 0)
-                return byID < 0;
-            if (rows[a].id.size() != rows[b].id.size())
-                return rows[a].id.size() < rows[b].id.size();
-            return rows[a].rowid < rows[b].rowid;
-        });
-        std::vector<SearchQuery::Candidate> candidates;
-        std::vector<sqlite3_int64> rowids;
-        std::vector<bool> loaded;
-        candidates.reserve(order.size());
-        rowids.reserve(order.size());
-        for (const size_t i : order) {
-            candidates.push_back(std::move(read[i]));
-            rowids.push_back(rows[i].rowid);
-            loaded.push_back(false);
-        }
-
-        Statement bodyOf(db, "SELECT body FROM docs WHERE rowid = ?");
-        const auto loadBody = [&](qsizetype index) {
-            if (loaded[index])
-                return;
-            loaded[index] = true;
-            if (!bodyOf.ok())
-                return;
-            sqlite3_reset(bodyOf.get());
-            sqlite3_bind_int64(bodyOf.get(), 1, rowids[index]);
-            const int step = sqlite3_step(bodyOf.get());
-            note(step);
-            if (step == SQLITE_ROW)
-                candidates[index].doc.body = bodyOf.text(0);
-        };
-        for (qsizetype i = 0; i < static_cast<qsizetype>(candidates.size()); ++i) {
-            if (rows[order[i]].needsBody) {
-                loadBody(i);
-                candidates[i].bodyTerms = SearchQuery::termsIn(candidates[i].doc.body.toLower(), terms);
-            }
-        }
-
-        QList<SearchIndex::Hit> hits;
-        for (const SearchQuery::RankedGroup &group : SearchQuery::rankGroups(candidates, terms, limit, now)) {
-            for (const qsizetype member : group.members)
-                loadBody(member);
-            hits << SearchQuery::hit(group, candidates, terms);
-        }
-        return hits;
+        return db ? searchOpen(db, terms, limit, now, reference) : QList<SearchIndex::Hit>();
     });
 }
 

@@ -33,7 +33,14 @@ public:
     void removeGenerated();
     void removeAll();
     void prune(const QDateTime &before);
+    // At most `limit` hits, best first. Reads what ranking needs of the rows
+    // that match and of their meetings' other documents, and the titles,
+    // bodies and people only of the hits; the hits equal referenceSearch's.
     QList<SearchIndex::Hit> search(const QString &query, int limit, const QDateTime &now);
+    // The same hits the plain way: the candidate statement reads every matching
+    // row and every document of its meeting whole, newest first, and
+    // SearchQuery::rank ranks them. Kept as the measure of search().
+    QList<SearchIndex::Hit> referenceSearch(const QString &query, int limit, const QDateTime &now);
     QHash<QString, QDateTime> noteDates(const QStringList &meetingIDs);
 
     void close();
@@ -46,13 +53,22 @@ public:
     static QString norm(const SearchIndex::Doc &doc);
     // Whether a search for these terms can narrow its candidates through the trigram table.
     static bool usesSubstringIndex(const QStringList &terms);
-    // The candidate query for that many terms: with the trigram table, parameter 1 is
-    // matchExpression(terms) and the terms follow; without it the terms are parameters 1 to n.
+    // The candidate statement of referenceSearch for that many terms: with the trigram table,
+    // parameter 1 is matchExpression(terms) and the terms follow; without it the terms are
+    // parameters 1 to n. Columns: id, kind, meeting_id, title, body, people, at.
     static QByteArray candidateSQL(int termCount, bool useIndex);
+    // Whether search() takes the lean way for these terms (else it is referenceSearch()).
+    static bool leanSearchFits(const QStringList &terms);
     // The FTS5 expression that matches any of the terms, each as one quoted phrase.
     static QString matchExpression(const QStringList &terms);
 
 private:
+    QList<SearchIndex::Hit> searchWith(const QString &query, int limit, const QDateTime &now, bool reference);
+    // The search of the terms on the open connection, the plain way or the lean one.
+    QList<SearchIndex::Hit> searchOpen(sqlite3 *db, const QStringList &terms, int limit, const QDateTime &now,
+                                       bool reference);
+    QList<SearchIndex::Hit> plainSearch(sqlite3 *db, const QStringList &terms, int limit, const QDateTime &now);
+    QList<SearchIndex::Hit> leanSearch(sqlite3 *db, const QStringList &terms, int limit, const QDateTime &now);
     bool exec(sqlite3 *db, const char *sql);
     bool hasColumn(sqlite3 *db, const char *name);
     bool installSubstringIndex(sqlite3 *db);

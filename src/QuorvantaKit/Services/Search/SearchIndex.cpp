@@ -63,10 +63,15 @@ SearchIndex::~SearchIndex()
     delete m_thread;
 }
 
+namespace {
+std::mutex sharedLock;
+std::shared_ptr<SearchIndex> sharedInstance;
+} // namespace
+
 std::shared_ptr<SearchIndex> SearchIndex::shared()
 {
-    static std::mutex lock;
-    static std::shared_ptr<SearchIndex> instance;
+    auto &lock = sharedLock;
+    auto &instance = sharedInstance;
     std::lock_guard guard(lock);
     if (!instance) {
         instance = std::make_shared<SearchIndex>(QDir(AppInfo::supportDirectory()).filePath(QStringLiteral("search.sqlite")));
@@ -79,6 +84,17 @@ std::shared_ptr<SearchIndex> SearchIndex::shared()
         }
     }
     return instance;
+}
+
+void SearchIndex::closeShared()
+{
+    std::shared_ptr<SearchIndex> index;
+    {
+        std::lock_guard guard(sharedLock);
+        index = sharedInstance;
+    }
+    if (index)
+        index->close();
 }
 
 void SearchIndex::close()
@@ -107,8 +123,18 @@ QCoro::Task<T> SearchIndex::wait(std::shared_ptr<Pending<T>> pending)
     co_return std::move(*pending->value);
 }
 
+void SearchIndex::setGeneration(quint64 generation)
+{
+    m_generation = generation;
+}
+
+quint64 SearchIndex::generation() const
+{
+    return m_generation;
+}
+
 template <typename T>
-QCoro::Task<T> SearchIndex::run(std::function<T(SearchDatabase &)> work, T whenClosed)
+QCoro::Task<T> SearchIndex::run(std::function<T(SearchDatabase &)> work, T whenClosed, std::optional<quint64> generation)
 {
     auto pending = std::make_shared<Pending<T>>();
     if (m_closed) {
@@ -117,10 +143,14 @@ QCoro::Task<T> SearchIndex::run(std::function<T(SearchDatabase &)> work, T whenC
     }
     SearchDatabase *database = m_database.get();
     std::atomic<bool> *closing = &m_closing;
-    // Runs on the worker thread. The database and the flag outlive every job:
+    const std::atomic<quint64> *current = &m_generation;
+    // Runs on the worker thread. The database and the flags outlive every job:
     // close() waits for the worker to run all of them before either goes.
-    auto job = [database, closing, work = std::move(work), whenClosed = std::move(whenClosed), pending]() mutable {
-        T result = closing->load() ? std::move(whenClosed) : work(*database);
+    auto job = [database, closing, current, generation, work = std::move(work), whenClosed = std::move(whenClosed),
+                pending]() mutable {
+        // The generation is read when the job runs, not when it was queued.
+        const bool stale = generation && *generation != current->load();
+        T result = closing->load() || stale ? std::move(whenClosed) : work(*database);
         Async::Notifier *notifier = pending->notifier.get();
         // The caller's thread takes the last reference, so the notifier is deleted there.
         QMetaObject::invokeMethod(
@@ -140,28 +170,29 @@ namespace {
 QCoro::Task<void> discard(QCoro::Task<int> task) { co_await std::move(task); }
 } // namespace
 
-QCoro::Task<int> SearchIndex::upsert(QList<Doc> docs)
+QCoro::Task<int> SearchIndex::upsert(QList<Doc> docs, std::optional<quint64> generation)
 {
     std::function<int(SearchDatabase &)> work = [docs = std::move(docs)](SearchDatabase &db) { return db.upsert(docs); };
-    return run<int>(std::move(work), 0);
+    return run<int>(std::move(work), 0, generation);
 }
 
-QCoro::Task<void> SearchIndex::remove(QString id)
+QCoro::Task<void> SearchIndex::remove(QString id, std::optional<quint64> generation)
 {
     std::function<int(SearchDatabase &)> work = [id = std::move(id)](SearchDatabase &db) {
         db.remove(id);
         return 0;
     };
-    return discard(run<int>(std::move(work), 0));
+    return discard(run<int>(std::move(work), 0, generation));
 }
 
-QCoro::Task<void> SearchIndex::removeMeetings(QDateTime from, QDateTime to, QSet<QString> keeping)
+QCoro::Task<void> SearchIndex::removeMeetings(QDateTime from, QDateTime to, QSet<QString> keeping,
+                                              std::optional<quint64> generation)
 {
     std::function<int(SearchDatabase &)> work = [from, to, keeping = std::move(keeping)](SearchDatabase &db) {
         db.removeMeetings(from, to, keeping);
         return 0;
     };
-    return discard(run<int>(std::move(work), 0));
+    return discard(run<int>(std::move(work), 0, generation));
 }
 
 QCoro::Task<void> SearchIndex::removeGenerated()

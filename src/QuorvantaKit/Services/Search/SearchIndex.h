@@ -81,17 +81,31 @@ public:
     // The one index of the application, over "search.sqlite" in the support
     // folder; closed when the application is about to quit.
     static std::shared_ptr<SearchIndex> shared();
+    // Closes the shared index if one was made (the process ends without quitting, as on SIGTERM).
+    static void closeShared();
 
     const QString &path() const { return m_path; }
 
+    // The account generation whose documents the index holds. A write that
+    // names another generation is dropped on the worker, also when it was
+    // queued before the generation moved on, so nothing written for an account
+    // that has gone lands after the wipe that follows. Writes that name none
+    // (the wipe itself, pruning) always run.
+    void setGeneration(quint64 generation);
+    quint64 generation() const;
+
     // Writes the documents in one transaction; a row is written only when one
-    // of its columns differs. Gives the number of rows inserted or changed.
-    QCoro::Task<int> upsert(QList<Doc> docs);
-    QCoro::Task<void> remove(QString id);
+    // of its columns differs. Gives the number of rows inserted or changed
+    // (0 when dropped as of another generation).
+    QCoro::Task<int> upsert(QList<Doc> docs, std::optional<quint64> generation = std::nullopt);
+    QCoro::Task<void> remove(QString id, std::optional<quint64> generation = std::nullopt);
     // Deletes the meeting documents whose `at` lies in [from, to) and whose id is not in `keeping`.
-    QCoro::Task<void> removeMeetings(QDateTime from, QDateTime to, QSet<QString> keeping);
+    QCoro::Task<void> removeMeetings(QDateTime from, QDateTime to, QSet<QString> keeping,
+                                     std::optional<quint64> generation = std::nullopt);
     // Deletes every prep and brief document.
     QCoro::Task<void> removeGenerated();
+    // Deletes every document and leaves none of their text in the files: the
+    // substring index is emptied, free pages dropped and the write-ahead log truncated.
     QCoro::Task<void> removeAll();
     // Deletes every document whose `at` is earlier than `before`.
     QCoro::Task<void> prune(QDateTime before);
@@ -113,7 +127,8 @@ private:
     struct Pending;
 
     template <typename T>
-    QCoro::Task<T> run(std::function<T(SearchDatabase &)> work, T whenClosed);
+    QCoro::Task<T> run(std::function<T(SearchDatabase &)> work, T whenClosed,
+                       std::optional<quint64> generation = std::nullopt);
     template <typename T>
     static QCoro::Task<T> wait(std::shared_ptr<Pending<T>> pending);
 
@@ -122,5 +137,6 @@ private:
     QThread *m_thread = nullptr;
     QObject *m_worker = nullptr; // lives on m_thread; queued calls run there
     std::atomic<bool> m_closing{false};
+    std::atomic<quint64> m_generation{0};
     bool m_closed = false;
 };

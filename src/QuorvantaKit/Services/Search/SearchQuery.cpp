@@ -249,9 +249,11 @@ QStringList terms(const QString &query)
             continue;
         if (!result.contains(token))
             result << token;
+        // The eighth term is the last: later words could only be dropped,
+        // and checking each against the terms so far is what they would cost.
+        if (result.size() == maxTerms)
+            break;
     }
-    if (result.size() > 8)
-        result = result.mid(0, 8);
     return result;
 }
 

@@ -19,8 +19,9 @@
 // text. Character counts and offsets are grapheme clusters.
 namespace SearchQuery {
 
-// At most 8 lower-cased, de-duplicated terms in query order.
+// At most maxTerms lower-cased, de-duplicated terms in query order.
 QStringList terms(const QString &query);
+inline constexpr qsizetype maxTerms = 8;
 
 // The candidates (newest first) grouped by meeting, scored and ordered; at most `limit` hits.
 QList<SearchIndex::Hit> rank(const QList<SearchIndex::Doc> &docs, const QStringList &terms, int limit,

@@ -200,9 +200,9 @@ QCoro::Task<SlackService::Profile> SlackService::profileIn(SlackService self, As
     if (!out.name)
         out.name = TextUtils::trimmedOrNone(p.displayName);
     if (p.image192)
-        out.photoURL = validURL(p.image192);
+        out.photoURL = httpsURL(p.image192);
     else
-        out.photoURL = validURL(p.image72);
+        out.photoURL = httpsURL(p.image72);
     co_return out;
 }
 
@@ -293,7 +293,7 @@ QCoro::Task<std::optional<SlackShare::Destination>> SlackService::personIn(Slack
         name = TextUtils::trimmedOrNone(user.name);
     std::optional<QUrl> avatar;
     if (user.profile)
-        avatar = validURL(user.profile->image48);
+        avatar = httpsURL(user.profile->image48);
     co_return SlackShare::Destination{user.id, name.value_or(email), SlackShare::Destination::Kind::person, avatar};
 }
 

@@ -1,0 +1,17 @@
+#include "Alerts/MeetingNotifying.h"
+
+MeetingNotifying::~MeetingNotifying() = default;
+
+namespace {
+class NoNotifications final : public MeetingNotifying {
+public:
+    void setUp() override {}
+    void postNotification(const Meeting &, const std::optional<QString> &, bool) override {}
+    void postBriefNotification(const DailyBrief &) override {}
+};
+} // namespace
+
+std::shared_ptr<MeetingNotifying> MeetingNotifying::none()
+{
+    return std::make_shared<NoNotifications>();
+}

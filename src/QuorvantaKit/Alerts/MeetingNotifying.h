@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Models/Meeting.h"
+#include "Services/AI/DailyBrief.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// What the alert coordinator needs of the desktop's notifications: a meeting's
+// notification (active with an alert, passive during do-not-disturb; both of
+// one meeting share one notification, so the active replaces the passive) and
+// the daily brief's. Failures are the notifier's to log. Main thread only.
+class MeetingNotifying {
+public:
+    virtual ~MeetingNotifying();
+
+    // Once at start-up.
+    virtual void setUp() = 0;
+    // `prep` is the notification's body when present.
+    virtual void postNotification(const Meeting &meeting, const std::optional<QString> &prep, bool silent) = 0;
+    virtual void postBriefNotification(const DailyBrief &brief) = 0;
+
+    // Posts nothing.
+    static std::shared_ptr<MeetingNotifying> none();
+};

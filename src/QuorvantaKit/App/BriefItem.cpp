@@ -1,0 +1,3 @@
+#include "App/BriefItem.h"
+
+// BriefItem is a plain value; its header holds everything.

@@ -1,0 +1,127 @@
+#include "App/UI/AppDelegate.h"
+
+#include "App/AppModel.h"
+#include "App/RestartBlocker.h"
+#include "Diagnostics/CrashReporter.h"
+#include "Presentation/Theme.h"
+#include "Support/AppLanguage.h"
+#include "Support/DayKey.h"
+#include "Support/Log.h"
+
+#include <QApplication>
+
+AppDelegate::Dependencies AppDelegate::standard()
+{
+    Dependencies deps;
+    deps.installCrashReporting = [] { CrashReporter::install(); };
+    deps.fixLanguage = [] {
+        AppLanguage::atLaunch();
+        AppLanguage::installTranslator(*QCoreApplication::instance());
+    };
+    deps.followDesktopLook = [] { Theme::shared().useDesktopSources(); };
+    deps.model = []() -> AppModel & { return AppModel::shared(); };
+    deps.makeStatusController = [](AppModel &model) {
+        return std::make_unique<StatusItemController>(model, StatusItemController::standard());
+    };
+    deps.updater = UpdaterControl::inactive();
+    deps.idle = makeSystemIdleTimeSource();
+    deps.markCleanExit = [](const QString &reason) { CrashReporter::markCleanExit(reason); };
+    deps.clock = Async::Clock::system();
+    deps.timeZone = [] { return QTimeZone::systemTimeZone(); };
+    return deps;
+}
+
+AppDelegate::AppDelegate(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
+
+AppDelegate::~AppDelegate()
+{
+    // The hooks hold the controller weakly; once it is gone they do nothing
+    // that needs it. Unbind them so nothing calls into a delegate that is gone.
+    AppActions::openSettings = nullptr;
+    AppActions::openSettingsPane = nullptr;
+    AppActions::openPopover = nullptr;
+    AppActions::closePopover = nullptr;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_deps.installCrashReporting)
+        m_deps.installCrashReporting();
+    if (m_deps.fixLanguage)
+        m_deps.fixLanguage();
+    if (m_deps.followDesktopLook)
+        m_deps.followDesktopLook();
+
+    AppModel &model = m_deps.model();
+    m_model = &model;
+    m_statusController = m_deps.makeStatusController(model);
+    connect(m_statusController.get(), &StatusItemController::settingsRequested, this, &AppDelegate::openSettings);
+    connect(m_statusController.get(), &StatusItemController::checkForUpdatesRequested, this, &AppDelegate::checkForUpdates);
+    connect(m_statusController.get(), &StatusItemController::quitRequested, qApp, &QCoreApplication::quit,
+            Qt::QueuedConnection);
+
+    QPointer<StatusItemController> controller(m_statusController.get());
+    auto showSettings = m_deps.showSettings;
+    AppActions::openSettings = [controller, showSettings] {
+        if (controller)
+            controller->closePopover();
+        if (showSettings)
+            showSettings(std::nullopt);
+    };
+    AppActions::openSettingsPane = [controller, showSettings](AppActions::SettingsPane pane) {
+        if (controller)
+            controller->closePopover();
+        if (showSettings)
+            showSettings(pane);
+    };
+    AppActions::openPopover = [controller] {
+        if (controller)
+            controller->show();
+    };
+    AppActions::closePopover = [controller] {
+        if (controller)
+            controller->closePopover();
+    };
+
+    model.start();
+
+    m_deps.updater->setRestartBlocker([this] { return restartBlocker(); });
+    m_deps.updater->start();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    // What the model still writes (the day snapshot, the user's note edits) reaches the disk first.
+    AppModel::waitForFileWrites();
+    if (m_deps.markCleanExit)
+        m_deps.markCleanExit(QStringLiteral("quit"));
+}
+
+void AppDelegate::openSettings()
+{
+    AppActions::call(AppActions::openSettings);
+}
+
+void AppDelegate::checkForUpdates()
+{
+    m_deps.updater->checkForUpdates();
+}
+
+std::optional<UpdateTiming::Blocker> AppDelegate::restartBlocker() const
+{
+    if (!m_model)
+        return std::nullopt;
+    const AppModel &model = *m_model;
+    RestartBlocker::State state;
+    state.now = m_deps.clock->now();
+    state.meetings = model.meetings();
+    state.idle = m_deps.idle ? m_deps.idle->idleSeconds() : std::nullopt;
+    state.popoverShown = m_statusController && m_statusController->isPopoverShown();
+    const auto &answer = model.searchAnswer();
+    state.busy = RestartBlocker::isBusy(model.prep(), model.briefGeneratingDays(), DayKey::of(state.now, m_deps.timeZone()),
+                                        answer && answer->isLoading);
+    return RestartBlocker::decide(state);
+}

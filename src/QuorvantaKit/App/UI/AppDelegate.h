@@ -1,0 +1,66 @@
+#pragma once
+
+#include "App/AppActions.h"
+#include "App/UI/StatusItemController.h"
+#include "App/UpdaterControl.h"
+#include "Distribution/UpdateTiming.h"
+#include "Platform/IdleTimeSource.h"
+#include "Support/Async.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimeZone>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppModel;
+
+// Wires the long-lived objects together once launching has finished, in
+// this order: crash reporting, the interface language, the model, the tray
+// item and its popup, the global window hooks, the model's start, and the
+// updater with its restart blocker. It answers the tray menu's commands and
+// records a clean exit when the app quits.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        std::function<void()> installCrashReporting;
+        std::function<void()> fixLanguage;
+        // Follows the desktop's colour scheme and reduced-motion setting.
+        std::function<void()> followDesktopLook;
+        std::function<AppModel &()> model;
+        std::function<std::unique_ptr<StatusItemController>(AppModel &)> makeStatusController;
+        std::shared_ptr<UpdaterControl> updater;
+        std::shared_ptr<IdleTimeSource> idle;
+        // Shows the settings window, on a tab when one is given.
+        std::function<void(std::optional<AppActions::SettingsPane>)> showSettings;
+        std::function<void(const QString &reason)> markCleanExit;
+        std::shared_ptr<Async::Clock> clock;
+        std::function<QTimeZone()> timeZone;
+    };
+    // The running app's own.
+    static Dependencies standard();
+
+    explicit AppDelegate(Dependencies dependencies);
+    ~AppDelegate() override;
+
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+
+    // The menu's commands.
+    void openSettings();
+    void checkForUpdates();
+
+    // Whether a downloaded update must wait before it restarts the app; none when it may restart now.
+    std::optional<UpdateTiming::Blocker> restartBlocker() const;
+
+    StatusItemController *statusController() const { return m_statusController.get(); }
+
+private:
+    Dependencies m_deps;
+    AppModel *m_model = nullptr;
+    std::unique_ptr<StatusItemController> m_statusController;
+    bool m_terminated = false;
+};

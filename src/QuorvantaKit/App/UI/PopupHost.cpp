@@ -1,0 +1,100 @@
+#include "App/UI/PopupHost.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+PopupHost::PopupHost(QWidget *root, Mode mode) : QWidget(nullptr), m_root(root), m_mode(mode)
+{
+    setObjectName(QStringLiteral("popupHost"));
+    setWindowTitle(QStringLiteral("Quorvanta"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(root);
+    // Ctrl+W closes it, as it closes any window.
+    auto *closeAction = new QAction(this);
+    closeAction->setShortcut(QKeySequence(QKeySequence::Close));
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
+    applyFlags();
+}
+
+void PopupHost::setMode(Mode mode)
+{
+    if (mode == m_mode)
+        return;
+    const bool wasVisible = isVisible();
+    if (wasVisible)
+        hide();
+    m_mode = mode;
+    applyFlags();
+}
+
+void PopupHost::applyFlags()
+{
+    if (m_mode == Mode::window) {
+        setWindowFlags(Qt::Window);
+        return;
+    }
+    // X11 places a popup where we say and ends it on a click elsewhere (a
+    // click on the tray icon then closes it: a natural toggle). Wayland places
+    // popups only relative to a parent surface, so there it is a frameless
+    // window that the compositor places and that closes when it loses focus.
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    else
+        setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+}
+
+std::vector<PopupPlacement::Screen> PopupHost::screens()
+{
+    std::vector<PopupPlacement::Screen> list;
+    for (QScreen *screen : QGuiApplication::screens())
+        list.push_back({screen->geometry(), screen->availableGeometry()});
+    return list;
+}
+
+void PopupHost::open(const std::optional<QRect> &anchor)
+{
+    if (isVisible())
+        return;
+    const QSize size = sizeHint().expandedTo(minimumSizeHint());
+    resize(size);
+    if (anchor) {
+        move(PopupPlacement::position(*anchor, screens(), size));
+    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void PopupHost::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window stays visible to Qt; only a real close counts.
+    if (!isVisible())
+        emit closed();
+}
+
+void PopupHost::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_mode == Mode::popup) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool PopupHost::event(QEvent *event)
+{
+    // A popup that loses focus closes, as a transient panel does.
+    if (event->type() == QEvent::WindowDeactivate && m_mode == Mode::popup && isVisible()
+        && QGuiApplication::platformName() == QLatin1String("wayland"))
+        close();
+    return QWidget::event(event);
+}

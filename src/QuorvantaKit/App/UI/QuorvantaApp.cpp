@@ -1,0 +1,39 @@
+#include "App/UI/QuorvantaApp.h"
+
+#include "App/AppActions.h"
+#include "App/UI/AppDelegate.h"
+#include "Platform/SingleInstance.h"
+#include "Support/AppInfo.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QThread>
+#include <QTimer>
+
+namespace QuorvantaApp {
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    Q_ASSERT(QThread::currentThread() == app.thread());
+    QApplication::setApplicationName(QStringLiteral("Quorvanta"));
+    const QString identifier = AppInfo::bundleIdentifier().value_or(QStringLiteral("com.tarvel.quorvanta"));
+    QGuiApplication::setDesktopFileName(identifier);
+    // The app lives in the tray: closing its popup or a window never ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Before anything of this run is written: a second start only forwards.
+    SingleInstance instance(QDBusConnection::sessionBus(), identifier);
+    if (instance.claim() == SingleInstance::Outcome::forwarded)
+        return 0;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app,
+                     [] { AppActions::call(AppActions::openPopover); });
+
+    AppDelegate delegate(AppDelegate::standard());
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    app.exec();
+    return 0;
+}
+
+} // namespace QuorvantaApp

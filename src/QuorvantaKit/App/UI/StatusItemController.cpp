@@ -1,0 +1,474 @@
+#include "App/UI/StatusItemController.h"
+
+#include "App/AppModel.h"
+#include "App/UI/MenuBarIcons.h"
+#include "Diagnostics/Feedback.h"
+#include "Platform/StatusNotifierItem.h"
+#include "Presentation/Theme.h"
+#include "Support/AppSettings.h"
+#include "Support/Log.h"
+#include "Support/UserDefaults.h"
+#include "Views/Shared/SymbolIcons.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QPainter>
+#include <QPalette>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace {
+
+const QString productName = QStringLiteral("Quorvanta");
+
+struct MenuRowText {
+    int id;
+    QString label;
+    QList<QStringList> shortcut;
+    QKeySequence keys;
+};
+
+QString iconSlug(const QString &symbol)
+{
+    QString slug = symbol;
+    slug.replace(u'.', u'-');
+    return slug;
+}
+
+} // namespace
+
+const QList<int> &StatusItemController::pixmapSizes()
+{
+    static const QList<int> sizes{16, 22, 24, 32, 48};
+    return sizes;
+}
+
+StatusItemController::Dependencies StatusItemController::standard()
+{
+    Dependencies deps;
+    deps.defaults = &UserDefaults::shared();
+    deps.bus = QDBusConnection::sessionBus();
+    deps.symbolImage = [](const QString &symbol, int side, const QColor &color) {
+        return SymbolIcons::tinted(symbol, side, color, 1.0);
+    };
+    deps.iconColor = [] {
+        // GNOME's top bar is dark whatever the theme; other panels follow the desktop's palette.
+        if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
+            return QColor(Qt::white);
+        return QApplication::palette().color(QPalette::WindowText);
+    };
+    deps.root = &PopoverRoot::placeholder;
+    const QDBusConnection bus = deps.bus;
+    deps.statusNotifierHost = [bus] { return StatusNotifierItem::hostAvailable(bus); };
+    deps.x11Tray = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    deps.pointer = []() -> std::optional<QPoint> {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return std::nullopt;
+        return QCursor::pos();
+    };
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    deps.iconDirectory = runtime + QStringLiteral("/quorvanta-icons");
+    deps.timeZone = [] { return QTimeZone::systemTimeZone(); };
+    return deps;
+}
+
+StatusItemController::StatusItemController(AppModel &model, Dependencies dependencies)
+    : m_model(model), m_deps(std::move(dependencies))
+{
+    // The popup and its root view are made right after the item is on the
+    // bus, so that nothing delays the item's registration.
+    QMetaObject::invokeMethod(this, [this] { ensurePopup(); }, Qt::QueuedConnection);
+
+    // Every published change of the model, and every settings change, redraws
+    // the item on a later pass of the event loop, once for a burst of changes.
+    const QMetaObject *meta = m_model.metaObject();
+    const QMetaMethod redraw = metaObject()->method(metaObject()->indexOfSlot("scheduleUpdate()"));
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.name().endsWith("Changed"))
+            QObject::connect(&m_model, method, this, redraw);
+    }
+    connect(m_deps.defaults, &UserDefaults::changed, this, [this](const QString &) { scheduleUpdate(); },
+            Qt::QueuedConnection);
+
+    chooseTray();
+    updateButton();
+    if (m_tray == Tray::none)
+        show();
+}
+
+StatusItemController::~StatusItemController() = default;
+
+void StatusItemController::scheduleUpdate()
+{
+    if (m_updateQueued)
+        return;
+    m_updateQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_updateQueued = false;
+            updateButton();
+        },
+        Qt::QueuedConnection);
+}
+
+void StatusItemController::chooseTray()
+{
+    if (m_deps.statusNotifierHost())
+        useTray(Tray::statusNotifier);
+    else if (m_deps.x11Tray())
+        useTray(Tray::x11);
+    else
+        useTray(Tray::none);
+}
+
+void StatusItemController::useTray(Tray tray)
+{
+    if (m_trayChosen && tray == m_tray)
+        return;
+    m_trayChosen = true;
+    Log::shared().write(Log::Level::info, Log::Category::app, QStringLiteral("tray.chosen"), std::nullopt,
+                        {{QStringLiteral("tray"), tray == Tray::statusNotifier ? QStringLiteral("sni")
+                                                  : tray == Tray::x11          ? QStringLiteral("x11")
+                                                                               : QStringLiteral("none")}});
+    m_tray = tray;
+    if (tray != Tray::x11) {
+        m_x11.reset();
+        m_x11Menu.reset();
+    }
+    if (tray == Tray::statusNotifier && !m_sni) {
+        m_sni = std::make_unique<StatusNotifierItem>(m_deps.bus, QStringLiteral("quorvanta"));
+        connect(m_sni.get(), &StatusNotifierItem::activated, this,
+                [this](QPoint hint) { togglePopover(hint); });
+        connect(m_sni.get(), &StatusNotifierItem::secondaryActivated, this,
+                [this](QPoint hint) { togglePopover(hint); });
+        connect(&m_sni->menu(), &DBusMenuExporter::triggered, this, [this](int id) {
+            switch (id) {
+            case rowTitle:
+                show();
+                break;
+            case rowSettings:
+                emit settingsRequested();
+                break;
+            case rowUpdates:
+                emit checkForUpdatesRequested();
+                break;
+            case rowQuit:
+                emit quitRequested();
+                break;
+            default:
+                break;
+            }
+        });
+        connect(m_sni.get(), &StatusNotifierItem::registrationChanged, this, [this](bool registered) {
+            // The panel's watcher went away: fall back to what else exists; it came back: use it again.
+            if (!registered && m_tray == Tray::statusNotifier)
+                useTray(m_deps.x11Tray() ? Tray::x11 : Tray::none);
+            else if (registered && m_tray != Tray::statusNotifier)
+                useTray(Tray::statusNotifier);
+        });
+        if (!m_sni->publish())
+            Log::shared().write(Log::Level::warning, Log::Category::app, QStringLiteral("tray.publish_failed"));
+    }
+    if (tray == Tray::x11 && !m_x11) {
+        m_x11 = std::make_unique<QSystemTrayIcon>();
+        m_x11Menu = std::make_unique<QMenu>();
+        connect(m_x11.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                togglePopover();
+        });
+        m_x11->setContextMenu(m_x11Menu.get());
+    }
+    if (m_popup)
+        m_popup->setMode(popupMode());
+    if (m_shown) {
+        pushIcon();
+        pushTitle();
+        pushMenu();
+    }
+    if (m_x11)
+        m_x11->show();
+    emit trayChanged(tray);
+}
+
+void StatusItemController::updateButton()
+{
+    const bool showNext = m_deps.defaults->boolean(AppSettings::Key::menubarShowNextMeeting);
+    std::vector<Meeting> meetings = m_model.meetings();
+    const auto &after = m_model.soonAfterMidnight();
+    meetings.insert(meetings.end(), after.begin(), after.end());
+    const StatusItemContent content =
+        StatusItemContent::resolve(m_model.isGoogleSignedIn(), meetings, m_model.now(), showNext, m_deps.timeZone());
+
+    const bool symbolChanged = !m_shown || m_shown->symbol != content.symbol;
+    const bool titleChanged = !m_shown || m_shown->title != content.title;
+    m_shown = content;
+    if (symbolChanged)
+        pushIcon();
+    if (symbolChanged || titleChanged)
+        pushTitle();
+    if (titleChanged)
+        pushMenu();
+    updateBriefDot(m_model.briefUnseen());
+}
+
+QImage StatusItemController::image(int size) const
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (!m_shown)
+        return image;
+    const qreal unit = size / 18.0;
+    const QRectF symbolRect(0.5 * unit, 0.5 * unit, 17 * unit, 17 * unit);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QColor color = m_deps.iconColor();
+    QImage symbol;
+    if (m_shown->symbol == StatusItemContent::freeDaySymbol) {
+        // A template: its coverage, in the icon colour.
+        symbol = MenuBarIcons::freeDay(MenuBarIcons::FreeStyle::happy, symbolRect.width());
+        QPainter tint(&symbol);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(symbol.rect(), color);
+    } else {
+        // The hourglass is drawn a little smaller, as a bold symbol of 16 in 18.
+        const int pixels = m_shown->symbol == QLatin1String("hourglass.tophalf.filled") ? qRound(16 * unit)
+                                                                                       : qRound(symbolRect.width());
+        symbol = m_deps.symbolImage(m_shown->symbol, pixels, color).toImage();
+        symbol.setDevicePixelRatio(1);
+    }
+    if (!symbol.isNull()) {
+        const QPointF origin = symbolRect.center() - QPointF(symbol.width() / 2.0, symbol.height() / 2.0);
+        painter.drawImage(origin, symbol);
+    }
+    if (m_dotOpacity) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::shared().color(Theme::Color::orange, *m_dotOpacity));
+        painter.drawEllipse(QRectF(symbolRect.right() - 5 * unit, symbolRect.top(), 6 * unit, 6 * unit));
+    }
+    return image;
+}
+
+QString StatusItemController::writeIconFile(const QString &name, const QImage &image) const
+{
+    if (m_writtenIcons.contains(name))
+        return m_deps.iconDirectory;
+    if (!QDir().mkpath(m_deps.iconDirectory))
+        return {};
+    if (!image.save(m_deps.iconDirectory + u'/' + name + QStringLiteral(".png"), "PNG"))
+        return {};
+    m_writtenIcons.insert(name);
+    return m_deps.iconDirectory;
+}
+
+void StatusItemController::pushIcon()
+{
+    if (!m_shown)
+        return;
+    QList<QImage> images;
+    for (int size : pixmapSizes())
+        images.append(image(size));
+    if (m_sni) {
+        // The drawn free-day image says what it means where the host shows the tooltip.
+        m_sni->setToolTipDescription(m_shown->symbol == StatusItemContent::freeDaySymbol ? MenuBarIcons::freeDayDescription()
+                                                                                       : QString());
+        // Panels that load icons by name find this image under its own name in our folder.
+        QString name = QStringLiteral("quorvanta-") + iconSlug(m_shown->symbol) + u'-'
+                       + m_deps.iconColor().name(QColor::HexRgb).mid(1);
+        if (m_dotOpacity)
+            name += QStringLiteral("-dot%1").arg(qRound(*m_dotOpacity * 100));
+        const QString folder = writeIconFile(name, images.constLast());
+        m_sni->setIcon(folder.isEmpty() ? QString() : name, images, folder);
+    }
+    if (m_x11) {
+        QIcon icon;
+        for (const QImage &image : images)
+            icon.addPixmap(QPixmap::fromImage(image));
+        m_x11->setIcon(icon);
+    }
+}
+
+void StatusItemController::pushTitle()
+{
+    if (!m_shown)
+        return;
+    const QString title = m_shown->title.value_or(QString());
+    if (m_sni) {
+        m_sni->setTitle(title.isEmpty() ? productName : title);
+        m_sni->setLabel(title, title);
+    }
+    if (m_x11) {
+        QString tip = productName;
+        if (!title.isEmpty())
+            tip += QStringLiteral(" — ") + title;
+        else if (m_shown->symbol == StatusItemContent::freeDaySymbol)
+            tip += QStringLiteral(" — ") + MenuBarIcons::freeDayDescription();
+        m_x11->setToolTip(tip);
+    }
+}
+
+void StatusItemController::pushMenu()
+{
+    const QString title = m_shown && m_shown->title ? *m_shown->title : productName;
+    const QList<MenuRowText> rows{
+        {rowTitle, title, {}, {}},
+        {rowSeparator1, {}, {}, {}},
+        {rowSettings, tr("Settings…"), {{QStringLiteral("Control"), QStringLiteral("comma")}},
+         QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {rowUpdates, tr("Check for Updates…"), {}, {}},
+        {rowSeparator2, {}, {}, {}},
+        {rowQuit, tr("Quit Quorvanta"), {{QStringLiteral("Control"), QStringLiteral("q")}}, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    };
+    if (m_sni) {
+        std::vector<DBusMenuExporter::Item> items;
+        for (const MenuRowText &row : rows) {
+            DBusMenuExporter::Item item;
+            item.id = row.id;
+            item.label = row.label;
+            item.separator = row.label.isEmpty();
+            item.shortcut = row.shortcut;
+            items.push_back(item);
+        }
+        m_sni->menu().setItems(std::move(items));
+    }
+    if (m_x11Menu) {
+        m_x11Menu->clear();
+        for (const MenuRowText &row : rows) {
+            if (row.label.isEmpty()) {
+                m_x11Menu->addSeparator();
+                continue;
+            }
+            QAction *action = m_x11Menu->addAction(row.label);
+            action->setShortcut(row.keys);
+            const int id = row.id;
+            connect(action, &QAction::triggered, this, [this, id] {
+                if (id == rowTitle)
+                    show();
+                else if (id == rowSettings)
+                    emit settingsRequested();
+                else if (id == rowUpdates)
+                    emit checkForUpdatesRequested();
+                else if (id == rowQuit)
+                    emit quitRequested();
+            });
+        }
+    }
+}
+
+void StatusItemController::updateBriefDot(bool show)
+{
+    if (!show) {
+        if (!m_dotOpacity)
+            return;
+        m_dotOpacity.reset();
+        if (m_pulseTimer)
+            m_pulseTimer->stop();
+        pushIcon();
+        return;
+    }
+    if (m_dotOpacity)
+        return; // an existing dot keeps its pulse
+    m_dotOpacity = 1.0;
+    m_pulseStep = 0;
+    if (!m_pulseTimer) {
+        m_pulseTimer = new QTimer(this);
+        m_pulseTimer->setSingleShot(true);
+        m_pulseTimer->setInterval(m_deps.pulseHalf);
+        connect(m_pulseTimer, &QTimer::timeout, this, &StatusItemController::pulseStep);
+    }
+    m_pulseTimer->start();
+    pushIcon();
+}
+
+void StatusItemController::pulseStep()
+{
+    // Five pulses: the dot fades to a quarter and back, then stays at full opacity.
+    if (!m_dotOpacity)
+        return;
+    ++m_pulseStep;
+    m_dotOpacity = m_pulseStep % 2 == 1 ? 0.25 : 1.0;
+    pushIcon();
+    if (m_pulseStep < 2 * pulseCount)
+        m_pulseTimer->start();
+}
+
+std::optional<QRect> StatusItemController::anchorFor(const std::optional<QPoint> &hint) const
+{
+    if (m_tray == Tray::none)
+        return std::nullopt;
+    if (m_tray == Tray::x11 && m_x11) {
+        const QRect icon = m_x11->geometry();
+        if (icon.isValid() && !icon.isEmpty())
+            return icon;
+    }
+    const auto point = PopupPlacement::anchorPoint(hint, m_deps.pointer(), PopupHost::screens());
+    if (!point)
+        return std::nullopt;
+    return QRect(*point, QSize(1, 1));
+}
+
+PopupHost::Mode StatusItemController::popupMode() const
+{
+    return m_tray == Tray::none ? PopupHost::Mode::window : PopupHost::Mode::popup;
+}
+
+PopupHost &StatusItemController::ensurePopup()
+{
+    if (m_popup)
+        return *m_popup;
+    m_popup = std::make_unique<PopupHost>(m_deps.root(m_model), popupMode());
+    m_popup->setAccessibleName(productName);
+    connect(m_popup.get(), &PopupHost::closed, this, &StatusItemController::popupClosed);
+    // The tray menu's keys work inside the popup too.
+    auto *settings = new QAction(m_popup.get());
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settings, &QAction::triggered, this, &StatusItemController::settingsRequested);
+    auto *quit = new QAction(m_popup.get());
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &StatusItemController::quitRequested);
+    m_popup->addActions({settings, quit});
+    return *m_popup;
+}
+
+void StatusItemController::show(const std::optional<QPoint> &hint)
+{
+    PopupHost &popup = ensurePopup();
+    if (popup.isVisible())
+        return;
+    popup.open(anchorFor(hint));
+    m_model.markBriefSeen();
+}
+
+void StatusItemController::togglePopover(const std::optional<QPoint> &hint)
+{
+    if (isPopoverShown())
+        closePopover();
+    else
+        show(hint);
+}
+
+void StatusItemController::closePopover()
+{
+    if (m_popup && m_popup->isVisible())
+        m_popup->close();
+}
+
+bool StatusItemController::isPopoverShown() const
+{
+    return m_popup && m_popup->isVisible();
+}
+
+void StatusItemController::popupClosed()
+{
+    Feedback::setScreen(QStringLiteral("closed"), {});
+    m_model.showDay(0, false);
+}

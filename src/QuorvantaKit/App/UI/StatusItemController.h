@@ -1,0 +1,134 @@
+#pragma once
+
+#include "App/UI/PopoverRoot.h"
+#include "App/UI/PopupHost.h"
+#include "Presentation/StatusItemContent.h"
+
+#include <QColor>
+#include <QDBusConnection>
+#include <QPixmap>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimeZone>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppModel;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class StatusNotifierItem;
+class UserDefaults;
+
+// The app's tray item and the popup that opens from it. It draws the item
+// from the model (which meeting is live or next, the Google sign-in, an
+// unseen daily brief), opens and closes the popup and hosts its root view.
+//
+// The item is a StatusNotifierItem where a panel hosts those; else an X11
+// tray icon; with no tray at all the popup is an ordinary window that opens
+// at start and whenever the app is launched again. The choice is made at
+// start and again when the panel's watcher comes or goes, never two at once.
+class StatusItemController final : public QObject {
+    Q_OBJECT
+public:
+    enum class Tray { statusNotifier, x11, none };
+
+    struct Dependencies {
+        UserDefaults *defaults = nullptr;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        // A symbol drawn as a square of `side` pixels in a colour.
+        std::function<QPixmap(const QString &symbol, int side, const QColor &color)> symbolImage;
+        // The colour of the item's symbols.
+        std::function<QColor()> iconColor;
+        PopoverRoot::Factory root;
+        // Whether a panel hosts StatusNotifierItems; whether an X11 tray exists.
+        std::function<bool()> statusNotifierHost;
+        std::function<bool()> x11Tray;
+        // The pointer's position where the platform tells it (X11), else none.
+        std::function<std::optional<QPoint>()> pointer;
+        // Where the item's images are written for panels that load icons by name.
+        QString iconDirectory;
+        // The user's time zone, for the clock times in the title.
+        std::function<QTimeZone()> timeZone;
+        // Half of one pulse of the brief dot.
+        std::chrono::milliseconds pulseHalf{1200};
+    };
+    // The desktop's own; a caller changes what it needs of them.
+    static Dependencies standard();
+
+    // Sizes of the item's pixmaps.
+    static const QList<int> &pixmapSizes();
+    static constexpr int pulseCount = 5;
+
+    StatusItemController(AppModel &model, Dependencies dependencies);
+    ~StatusItemController() override;
+
+    // Opens the popup beside the item (nothing when it is open).
+    void show(const std::optional<QPoint> &hint = std::nullopt);
+    // The item's click: closes the popup when it is shown, else opens it.
+    void togglePopover(const std::optional<QPoint> &hint = std::nullopt);
+    void closePopover();
+    bool isPopoverShown() const;
+
+    // Redraws the item from the model now.
+    void updateButton();
+
+    // --- For tests and the process entry ---
+    Tray tray() const { return m_tray; }
+    StatusNotifierItem *statusNotifierItem() const { return m_sni.get(); }
+    QSystemTrayIcon *x11TrayIcon() const { return m_x11.get(); }
+    PopupHost &popup() { return ensurePopup(); }
+    const std::optional<StatusItemContent> &shown() const { return m_shown; }
+    bool briefDotShown() const { return m_dotOpacity.has_value(); }
+    // The item's image at a size as currently drawn (with the brief dot).
+    QImage image(int size) const;
+    // The menu rows' ids.
+    enum MenuRow { rowTitle = 1, rowSeparator1, rowSettings, rowUpdates, rowSeparator2, rowQuit };
+
+signals:
+    // The tray menu's commands.
+    void settingsRequested();
+    void checkForUpdatesRequested();
+    void quitRequested();
+    void trayChanged(Tray tray);
+
+private slots:
+    // Redraws on a later pass of the event loop, once for a burst of changes.
+    void scheduleUpdate();
+
+private:
+    void chooseTray();
+    void useTray(Tray tray);
+    void updateBriefDot(bool show);
+    void pulseStep();
+    void pushIcon();
+    void pushTitle();
+    void pushMenu();
+    QString writeIconFile(const QString &name, const QImage &image) const;
+    void popupClosed();
+    PopupHost &ensurePopup();
+    PopupHost::Mode popupMode() const;
+    std::optional<QRect> anchorFor(const std::optional<QPoint> &hint) const;
+
+    AppModel &m_model;
+    Dependencies m_deps;
+    std::unique_ptr<PopupHost> m_popup;
+    std::unique_ptr<StatusNotifierItem> m_sni;
+    std::unique_ptr<QSystemTrayIcon> m_x11;
+    std::unique_ptr<QMenu> m_x11Menu;
+    Tray m_tray = Tray::none;
+    bool m_trayChosen = false;
+    bool m_updateQueued = false;
+    std::optional<StatusItemContent> m_shown;
+    // The dot's opacity while it is shown.
+    std::optional<qreal> m_dotOpacity;
+    int m_pulseStep = 0;
+    QTimer *m_pulseTimer = nullptr;
+    mutable QSet<QString> m_writtenIcons;
+};

@@ -1,3 +1,0 @@
-#include "Models/BriefItem.h"
-
-// BriefItem is a plain value; its header holds everything.

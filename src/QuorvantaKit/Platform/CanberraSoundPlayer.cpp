@@ -1,0 +1,106 @@
+#include "Platform/CanberraSoundPlayer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <canberra.h>
+
+namespace {
+
+const QStringList extensions{QStringLiteral(".oga"), QStringLiteral(".ogg"), QStringLiteral(".wav")};
+
+} // namespace
+
+CanberraSoundPlayer::CanberraSoundPlayer(std::optional<QStringList> themeFolders)
+    : m_themeFolders(themeFolders.value_or(QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)))
+{
+}
+
+CanberraSoundPlayer::~CanberraSoundPlayer() { closeContext(); }
+
+bool CanberraSoundPlayer::isPlainName(const QString &name)
+{
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
+        && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+std::optional<QString> CanberraSoundPlayer::locate(const QString &name)
+{
+    if (!isPlainName(name))
+        return std::nullopt;
+    // The app's own sounds live in the resources; the sound server needs a file.
+    for (const QString &extension : extensions) {
+        const QString resource = QStringLiteral(":/quorvanta/sounds/") + name + extension;
+        if (!QFile::exists(resource))
+            continue;
+        if (!m_bundled) {
+            m_bundled = std::make_unique<QTemporaryDir>();
+            if (!m_bundled->isValid()) {
+                m_bundled.reset();
+                break;
+            }
+        }
+        const QString file = m_bundled->filePath(name + extension);
+        if (QFile::exists(file) || QFile::copy(resource, file))
+            return file;
+    }
+    for (const QString &folder : m_themeFolders) {
+        for (const QString &extension : extensions) {
+            const QString file = QDir(folder).filePath(QStringLiteral("sounds/freedesktop/stereo/") + name + extension);
+            if (QFileInfo(file).isFile())
+                return file;
+        }
+    }
+    return std::nullopt;
+}
+
+bool CanberraSoundPlayer::openContext()
+{
+    if (m_context)
+        return true;
+    ca_context *context = nullptr;
+    if (ca_context_create(&context) != CA_SUCCESS)
+        return false;
+    ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Quorvanta", CA_PROP_APPLICATION_ID,
+                            "com.tarvel.quorvanta", nullptr);
+    if (ca_context_open(context) != CA_SUCCESS) {
+        ca_context_destroy(context);
+        return false;
+    }
+    m_context = context;
+    return true;
+}
+
+void CanberraSoundPlayer::closeContext()
+{
+    if (m_context)
+        ca_context_destroy(static_cast<ca_context *>(m_context));
+    m_context = nullptr;
+}
+
+SoundPlayer::Outcome CanberraSoundPlayer::play(const QString &name)
+{
+    const auto file = locate(name);
+    // Without a sound device nothing can be loaded; it is tried again at the next play.
+    if (!file || !openContext())
+        return Outcome::notFound;
+    ca_proplist *props = nullptr;
+    if (ca_proplist_create(&props) != CA_SUCCESS)
+        return Outcome::failed;
+    const QByteArray path = QFile::encodeName(*file);
+    ca_proplist_sets(props, CA_PROP_MEDIA_FILENAME, path.constData());
+    ca_proplist_sets(props, CA_PROP_MEDIA_ROLE, "event");
+    ca_proplist_sets(props, CA_PROP_EVENT_DESCRIPTION, "Meeting alarm");
+    // Each play has an id of its own, so a new play never stops the last one.
+    const int result = ca_context_play_full(static_cast<ca_context *>(m_context), m_nextID++, props, nullptr, nullptr);
+    ca_proplist_destroy(props);
+    if (result == CA_SUCCESS)
+        return Outcome::playing;
+    // A sound server that went away is connected afresh at the next play.
+    if (result == CA_ERROR_DISCONNECTED || result == CA_ERROR_STATE)
+        closeContext();
+    return Outcome::failed;
+}

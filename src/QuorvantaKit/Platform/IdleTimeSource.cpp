@@ -1,0 +1,3 @@
+#include "Platform/IdleTimeSource.h"
+
+IdleTimeSource::~IdleTimeSource() = default;

@@ -1,0 +1,11 @@
+#include "Platform/SoundPlayer.h"
+
+#include "Platform/CanberraSoundPlayer.h"
+
+SoundPlayer::~SoundPlayer() = default;
+
+std::shared_ptr<SoundPlayer> SoundPlayer::system()
+{
+    static const auto player = std::make_shared<CanberraSoundPlayer>();
+    return player;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+// Plays short named event sounds. Every play is a fresh one, so plays that
+// overlap do not cut each other off. Call it on the main thread.
+class SoundPlayer {
+public:
+    enum class Outcome {
+        playing, // the sound was found and has started
+        notFound, // no sound of that name, or no sound device to load it on
+        failed, // the sound was found but would not play
+    };
+
+    virtual ~SoundPlayer();
+    virtual Outcome play(const QString &name) = 0;
+
+    // The desktop's own (CanberraSoundPlayer).
+    static std::shared_ptr<SoundPlayer> system();
+};

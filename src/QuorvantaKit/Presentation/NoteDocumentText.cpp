@@ -1,0 +1,79 @@
+#include "Presentation/NoteDocumentText.h"
+
+namespace NoteDocumentText {
+
+QString toDocument(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
+QString fromDocument(const QString &rawText)
+{
+    QString out = rawText;
+    out.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return out;
+}
+
+QList<Range> userRanges(const std::vector<NoteDiff::Segment> &segments)
+{
+    QList<Range> ranges;
+    int location = 0;
+    for (const NoteDiff::Segment &segment : segments) {
+        const int length = static_cast<int>(segment.text.size());
+        if (segment.isUser && length > 0) {
+            if (!ranges.isEmpty() && ranges.last().end() == location)
+                ranges.last().length += length;
+            else
+                ranges.append({location, length});
+        }
+        location += length;
+    }
+    return ranges;
+}
+
+int endPosition(const QString &text)
+{
+    return static_cast<int>(text.size());
+}
+
+QList<Range> afterEdit(const QList<Range> &ranges, int position, int removed, int added)
+{
+    const int removedEnd = position + removed;
+    QList<Range> out;
+    out.reserve(ranges.size() + 1);
+    auto append = [&out](Range range) {
+        if (range.length <= 0)
+            return;
+        if (!out.isEmpty() && out.last().end() >= range.start) {
+            out.last().length = std::max(out.last().end(), range.end()) - out.last().start;
+            return;
+        }
+        out.append(range);
+    };
+    bool typedPlaced = added == 0;
+    const Range typed{position, added};
+    for (const Range &range : ranges) {
+        // The part before the change stays where it is.
+        if (range.start < position)
+            append({range.start, std::min(range.end(), position) - range.start});
+        if (!typedPlaced && range.end() > position) {
+            append(typed);
+            typedPlaced = true;
+        }
+        // The part after the removed units moves by the change in length.
+        if (range.end() > removedEnd) {
+            const int start = std::max(range.start, removedEnd);
+            append({start - removed + added, range.end() - start});
+        }
+    }
+    if (!typedPlaced)
+        append(typed);
+    return out;
+}
+
+} // namespace NoteDocumentText

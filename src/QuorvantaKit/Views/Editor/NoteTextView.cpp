@@ -1,0 +1,189 @@
+#include "Views/Editor/NoteTextView.h"
+
+#include "Presentation/Theme.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int padding = 4;
+constexpr qreal lineSpacing = 2.5;
+constexpr qreal cornerRadius = 6;
+
+QFont textFont(NoteTextView::Kind kind)
+{
+    return Theme::font(kind == NoteTextView::Kind::placeholder ? 12 : 13);
+}
+
+} // namespace
+
+NoteTextView::NoteTextView(Kind kind, QWidget *parent) : QWidget(parent), m_kind(kind)
+{
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::IBeamCursor);
+    setFocusPolicy(Qt::TabFocus);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    if (kind == Kind::note)
+        setToolTip(tr("Click to edit — your changes are kept when the note is refreshed"));
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void NoteTextView::setStyled(const NoteStyle::Styled &styled)
+{
+    if (styled == m_styled)
+        return;
+    m_styled = styled;
+    setAccessibleName(styled.text);
+    updateGeometry();
+    update();
+}
+
+void NoteTextView::setLineLimit(int lines)
+{
+    if (lines == m_lineLimit)
+        return;
+    m_lineLimit = lines;
+    updateGeometry();
+    update();
+}
+
+void NoteTextView::layOut(QTextLayout &layout, int width, int *height, int *lines) const
+{
+    // Line breaks of the note become line separators: one layout, same positions.
+    QString text = m_styled.text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(text);
+    layout.setFont(textFont(m_kind));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    if (m_kind == Kind::note)
+        layout.setFormats(m_styled.formats());
+    qreal y = 0;
+    int shown = 0;
+    int all = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(1, width));
+        ++all;
+        if (m_lineLimit > 0 && all > m_lineLimit) {
+            line.setPosition(QPointF(0, -10000));
+            continue;
+        }
+        if (shown > 0)
+            y += lineSpacing;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        ++shown;
+    }
+    layout.endLayout();
+    if (height)
+        *height = static_cast<int>(std::ceil(y));
+    if (lines)
+        *lines = all;
+}
+
+int NoteTextView::lineCount() const
+{
+    QTextLayout layout;
+    int lines = 0;
+    layOut(layout, width() - 2 * padding, nullptr, &lines);
+    return lines;
+}
+
+int NoteTextView::heightForWidth(int width) const
+{
+    QTextLayout layout;
+    int height = 0;
+    layOut(layout, width - 2 * padding, &height, nullptr);
+    return height + 2 * padding;
+}
+
+QSize NoteTextView::sizeHint() const
+{
+    const int width = this->width() > 0 ? this->width() : 280;
+    return {280, heightForWidth(width)};
+}
+
+QSize NoteTextView::minimumSizeHint() const
+{
+    return {0, heightForWidth(std::max(width(), 1))};
+}
+
+void NoteTextView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Theme &theme = Theme::shared();
+    if (m_kind == Kind::note && m_hovering) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        painter.fillPath(shape, theme.color(Theme::Color::label, 0.04));
+    }
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+        painter.strokePath(ring, QPen(theme.color(Theme::Color::accent, 0.6), 1));
+    }
+    QTextLayout layout;
+    layOut(layout, width() - 2 * padding, nullptr, nullptr);
+    painter.setPen(theme.color(m_kind == Kind::placeholder ? Theme::Color::tertiaryLabel : Theme::Color::label));
+    painter.setClipRect(rect().adjusted(0, padding - 1, 0, -padding + 1));
+    layout.draw(&painter, QPointF(padding, padding));
+}
+
+void NoteTextView::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    update();
+    emit hoveringChanged(hovering);
+}
+
+void NoteTextView::enterEvent(QEnterEvent *event)
+{
+    setHovering(true);
+    QWidget::enterEvent(event);
+}
+
+void NoteTextView::leaveEvent(QEvent *event)
+{
+    setHovering(false);
+    QWidget::leaveEvent(event);
+}
+
+void NoteTextView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        setHovering(false);
+        emit activated();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void NoteTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        emit activated();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void NoteTextView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateGeometry();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Views/Shared/HoverButton.h"
+
+#include <QPointer>
+
+#include <functional>
+
+// The one-line header of a collapsible section: a chevron that points down
+// when the section is open, the title, a count badge, free space and the
+// caller's trailing widget. The whole row is one button; a click (anywhere,
+// empty space included) calls `toggle` once. The header never opens or
+// closes anything itself: the caller owns `expanded` and sets it back.
+class DisclosureHeader : public HoverButton {
+    Q_OBJECT
+public:
+    DisclosureHeader(const QString &title, qint64 count, bool expanded, std::function<void()> toggle,
+                     QWidget *trailing = nullptr, QWidget *parent = nullptr);
+
+    QString title() const { return text(); }
+    void setTitle(const QString &title);
+    void setCount(qint64 count);
+    void setExpanded(bool expanded);
+    bool isExpanded() const { return m_expanded; }
+    QWidget *trailing() const { return m_trailing; }
+    // The chevron's turn in degrees; the caller's animation may set it between
+    // 0 and 90 (setExpanded sets the end value at once).
+    qreal chevronDegrees() const { return m_chevronDegrees; }
+    void setChevronDegrees(qreal degrees);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+
+private:
+    void refresh();
+    qreal leadingWidth(const QString &title) const;
+
+    qint64 m_count;
+    bool m_expanded;
+    qreal m_chevronDegrees;
+    QPointer<QWidget> m_trailing;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Models/MeetingProvider.h"
+
+#include "Views/Shared/HoverButton.h"
+
+#include <QColor>
+
+#include <functional>
+#include <optional>
+
+// A capsule button with an icon and a title: `prominent` fills the capsule
+// with a colour and draws white, `subtle` tints it faintly with the primary
+// colour and draws in the primary colour. A branded video service's badge
+// (inverted) stands in for the icon when a provider with a brand colour is given.
+class PillButton : public HoverButton {
+    Q_OBJECT
+public:
+    struct Style {
+        // Absent: subtle.
+        std::optional<QColor> prominent;
+        static Style filled(const QColor &color) { return {color}; }
+        static Style subtle() { return {}; }
+    };
+
+    PillButton(const QString &title, const QString &systemImage, Style style,
+               std::optional<MeetingProvider> provider = std::nullopt, std::function<void()> action = {},
+               QWidget *parent = nullptr);
+
+    QString title() const { return text(); }
+    // Whether the service badge stands in for the icon.
+    bool showsBadge() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
+
+private:
+    qreal iconWidth() const;
+
+    QString m_systemImage;
+    Style m_style;
+    std::optional<MeetingProvider> m_provider;
+};

@@ -1,0 +1,6 @@
+#include "App/UI/QuorvantaApp.h"
+
+int main(int argc, char **argv)
+{
+    return QuorvantaApp::main(argc, argv);
+}

@@ -1,0 +1,218 @@
+// The editable note: what it shows, when it saves, and that editing ends
+// with the text saved on every way out.
+#include "Views/ActiveWindow.h"
+#include "testkit/FakeClock.h"
+
+#include "Presentation/NoteStyle.h"
+#include "Presentation/TextEditingKey.h"
+#include "Views/Editor/EditableNote.h"
+#include "Views/Editor/NoteEditor.h"
+#include "Views/Editor/NoteTextView.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace QuorvantaTest;
+using namespace std::chrono_literals;
+
+namespace {
+
+NoteEdit editOf(const QString &base, const QString &text)
+{
+    NoteEdit edit;
+    edit.meetingID = QStringLiteral("m1");
+    edit.base = base;
+    edit.text = text;
+    return edit;
+}
+
+// A shown, active window holding the note and a button beside it.
+struct NoteWindow {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    TextEditingKey key;
+    EditableNote *note = nullptr;
+    QPushButton *button = new QPushButton(QStringLiteral("Other"));
+    QStringList saves;
+
+    NoteWindow(const QString &base, const std::optional<NoteEdit> &edit = std::nullopt, int collapsedLines = 5)
+    {
+        note = new EditableNote(base, edit, collapsedLines, QStringLiteral("Add a note"),
+                                [this](const QString &text) { saves.append(text); }, clock);
+        note->setTextEditingKey(&key);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->addWidget(note);
+        layout->addWidget(button);
+        window->resize(320, 300);
+        EXPECT_TRUE(showActive(window.get()));
+    }
+
+    void open()
+    {
+        QWidget *target = note->noteView()->isVisible() ? static_cast<QWidget *>(note->noteView()) : note->placeholderView();
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(note->editor());
+        ASSERT_TRUE(note->editor()->hasFocus());
+    }
+};
+
+} // namespace
+
+TEST(EditableNote, MoreAppearsOnlyForLongNotes)
+{
+    struct Case {
+        QString text;
+        bool more;
+    };
+    const Case cases[] = {
+        {QString(191, QLatin1Char('a')), true},
+        {QString(190, QLatin1Char('a')), false},
+        {QStringLiteral("1\n2\n3\n4\n5\n6"), true},
+        {QStringLiteral("1\n2\n3\n4\n5"), false},
+    };
+    for (const Case &c : cases) {
+        NoteWindow w(c.text);
+        EXPECT_EQ(w.note->moreButton()->isVisible(), c.more) << c.text.size();
+    }
+
+    // More expands and reads Less; Less collapses again.
+    NoteWindow w(QStringLiteral("1\n2\n3\n4\n5\n6\n7"));
+    const int collapsed = w.note->noteView()->height();
+    EXPECT_EQ(w.note->moreButton()->text(), QStringLiteral("More"));
+    QTest::mouseClick(w.note->moreButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.note->isExpanded());
+    EXPECT_EQ(w.note->moreButton()->text(), QStringLiteral("Less"));
+    EXPECT_GT(w.note->noteView()->heightForWidth(w.note->noteView()->width()), collapsed);
+    QTest::mouseClick(w.note->moreButton(), Qt::LeftButton);
+    EXPECT_FALSE(w.note->isExpanded());
+}
+
+TEST(EditableNote, UserPassagesOfTheEditAreColoured)
+{
+    NoteStyle::clearCache();
+    struct Case {
+        QString base;
+        std::optional<NoteEdit> edit;
+        QString coloured;
+    };
+    const QString base = QStringLiteral("Discuss the budget");
+    const Case cases[] = {
+        {base, std::nullopt, QString()},
+        {base, editOf(base, base), QString()},
+        {QString(), editOf(QString(), QStringLiteral("x y")), QStringLiteral("x y")},
+        {base, editOf(base, base + QStringLiteral(" and hiring")), QStringLiteral("and hiring")},
+    };
+    for (const Case &c : cases) {
+        NoteWindow w(c.base, c.edit);
+        const NoteStyle::Styled &styled = w.note->noteView()->styled();
+        QString coloured;
+        for (const auto &range : styled.userRanges)
+            coloured += styled.text.mid(range.start, range.length);
+        EXPECT_EQ(coloured, c.coloured);
+    }
+}
+
+TEST(EditableNote, PlaceholderOpensAnEmptyEditor)
+{
+    NoteWindow w{QString()};
+    EXPECT_TRUE(w.note->placeholderView()->isVisible());
+    EXPECT_FALSE(w.note->noteView()->isVisible());
+    w.open();
+    EXPECT_EQ(w.note->editor()->text(), QString());
+    EXPECT_TRUE(w.note->isEditing());
+}
+
+TEST(EditableNote, SavesTheWholeTextOnceAfterAPauseAndOnceMoreAtTheEnd)
+{
+    NoteWindow w(QStringLiteral("Agenda"));
+    w.open();
+    QTest::keyClicks(w.note->editor(), QStringLiteral(" item"));
+    w.clock->advance(1s);
+    EXPECT_EQ(w.saves, QStringList{QStringLiteral("Agenda item")});
+    EXPECT_TRUE(w.note->isEditing());
+
+    // Typing on for 3 s with short pauses: nothing saved until the last pause.
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(w.note->editor(), Qt::Key_A);
+        w.clock->advance(100ms);
+    }
+    EXPECT_EQ(w.saves.size(), 1);
+    w.clock->advance(700ms);
+    ASSERT_EQ(w.saves.size(), 2);
+    EXPECT_EQ(w.saves.last(), QStringLiteral("Agenda item") + QString(30, QLatin1Char('a')));
+
+    // Ending with a save pending: the commit saves once and cancels it.
+    QTest::keyClick(w.note->editor(), Qt::Key_B);
+    QTest::keyClick(w.note->editor(), Qt::Key_Escape);
+    EXPECT_EQ(w.saves.size(), 3);
+    w.clock->advance(2s);
+    EXPECT_EQ(w.saves.size(), 3);
+    EXPECT_EQ(w.saves.last(), QStringLiteral("Agenda item") + QString(30, QLatin1Char('a')) + QLatin1Char('b'));
+    EXPECT_FALSE(w.note->isEditing());
+}
+
+TEST(EditableNote, EscapeRightAfterOpeningSavesTheUnchangedTextAndClosesTheEditor)
+{
+    const QString base = QStringLiteral("Generated");
+    NoteWindow w(base, editOf(base, QStringLiteral("Generated, mine")));
+    w.open();
+    EXPECT_EQ(w.note->editor()->text(), QStringLiteral("Generated, mine"));
+    QTest::keyClick(w.note->editor(), Qt::Key_Escape);
+    EXPECT_EQ(w.saves, QStringList{QStringLiteral("Generated, mine")});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.note->isEditing());
+    EXPECT_TRUE(w.note->noteView()->isVisible());
+    EXPECT_FALSE(w.note->editor());
+}
+
+TEST(EditableNote, EditingFlagIsRaisedWhileEditing)
+{
+    NoteWindow w(QStringLiteral("note"));
+    QList<bool> heard;
+    QObject::connect(&w.key, &TextEditingKey::changed, [&heard](bool value) { heard.append(value); });
+    EXPECT_FALSE(w.key.value());
+    w.open();
+    EXPECT_TRUE(w.key.value());
+    EXPECT_TRUE(w.note->property("editing").toBool());
+    QTest::mouseClick(w.button, Qt::LeftButton);
+    EXPECT_FALSE(w.key.value());
+    EXPECT_EQ(heard, (QList<bool>{true, false}));
+    EXPECT_EQ(w.saves.size(), 1);
+}
+
+TEST(EditableNote, NothingTypedIsLostOnAnyWayOut)
+{
+    struct Case {
+        const char *name;
+        std::function<void(NoteWindow &)> leave;
+    };
+    const Case cases[] = {
+        {"the window hides", [](NoteWindow &w) { w.window->hide(); }},
+        {"the application quits", [](NoteWindow &) { QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection); }},
+        {"the note is destroyed", [](NoteWindow &w) { delete w.note; }},
+        {"the window is destroyed", [](NoteWindow &w) { w.window.reset(); }},
+        {"another window becomes active",
+         [](NoteWindow &) {
+             QWidget other;
+             showActive(&other);
+         }},
+    };
+    for (const Case &c : cases) {
+        NoteWindow w(QStringLiteral("Agenda"));
+        w.open();
+        QTest::keyClicks(w.note->editor(), QStringLiteral(" unsaved"));
+        QInputMethodEvent composing(QString::fromUtf8("하"), {});
+        QApplication::sendEvent(w.note->editor(), &composing);
+        c.leave(w);
+        EXPECT_EQ(w.saves, QStringList{QString::fromUtf8("Agenda unsaved하")}) << c.name;
+        w.clock->advance(2s);
+        EXPECT_EQ(w.saves.size(), 1) << c.name;
+    }
+}

@@ -1,0 +1,290 @@
+// The note editor driven with keys, clicks and input-method events: what it
+// colours and when, how editing ends, and that no typed text goes missing.
+#include "Views/ActiveWindow.h"
+#include "testkit/FakeClock.h"
+
+#include "Presentation/NoteStyle.h"
+#include "Views/Editor/NoteEditor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace QuorvantaTest;
+using namespace std::chrono_literals;
+using Range = NoteDocumentText::Range;
+
+namespace {
+
+// A window holding the editor, a button that takes no keyboard focus and one
+// that does, and an Escape shortcut of the window.
+struct EditorWindow {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    NoteEditor *editor = nullptr;
+    QPushButton *plainButton = new QPushButton(QStringLiteral("Plain"));
+    QPushButton *focusButton = new QPushButton(QStringLiteral("Focus"));
+    int commits = 0;
+    QString committedText;
+    int windowEscapes = 0;
+
+    EditorWindow(const QString &text, const QString &base)
+    {
+        editor = new NoteEditor(text, base, [this] {
+            ++commits;
+            committedText = editor->text();
+        }, clock);
+        plainButton->setFocusPolicy(Qt::NoFocus);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->addWidget(editor);
+        layout->addWidget(plainButton);
+        layout->addWidget(focusButton);
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), window.get());
+        QObject::connect(escape, &QShortcut::activated, [this] { ++windowEscapes; });
+        window->resize(320, 200);
+        EXPECT_TRUE(showActive(window.get()));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(editor->hasFocus());
+    }
+
+    QString userText() const
+    {
+        QString out;
+        for (const Range &range : editor->userRanges())
+            out += editor->text().mid(range.start, range.length) + QLatin1Char('|');
+        return out;
+    }
+};
+
+void preedit(QWidget *target, const QString &text)
+{
+    QInputMethodEvent event(text, {});
+    QApplication::sendEvent(target, &event);
+}
+
+void commitInput(QWidget *target, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+TEST(NoteEditor, TypedTextIsTheUsersAtOnceAndTheDiffRunsAfterAPause)
+{
+    EditorWindow w(QStringLiteral("Agenda review"), QStringLiteral("Agenda review"));
+    EXPECT_EQ(w.userText(), QString());
+    QSignalSpy restyles(w.editor, &NoteEditor::restyled);
+    QSignalSpy edits(w.editor, &NoteEditor::textEdited);
+
+    // Typing continuously: each key is in the user colour at once; no diff
+    // runs while the pauses stay under 0.25 s.
+    for (const QChar ch : QStringLiteral(" notes")) {
+        w.clock->advance(200ms);
+        QTest::keyClick(w.editor, ch.toLatin1());
+    }
+    EXPECT_EQ(w.editor->text(), QStringLiteral("Agenda review notes"));
+    EXPECT_EQ(w.userText(), QStringLiteral(" notes|"));
+    EXPECT_EQ(restyles.count(), 0);
+    EXPECT_EQ(edits.count(), 6);
+    EXPECT_EQ(edits.last().first().toString(), QStringLiteral("Agenda review notes"));
+
+    // Select a word; the pause's diff keeps the selection.
+    QTextCursor cursor = w.editor->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(6, QTextCursor::KeepAnchor);
+    w.editor->setTextCursor(cursor);
+    w.clock->advance(249ms);
+    EXPECT_EQ(restyles.count(), 0);
+    w.clock->advance(1ms);
+    EXPECT_EQ(restyles.count(), 1);
+    EXPECT_EQ(w.userText(), QStringLiteral("notes|"));
+    EXPECT_EQ(w.editor->textCursor().selectionStart(), 0);
+    EXPECT_EQ(w.editor->textCursor().selectionEnd(), 6);
+
+    // The colour is a layout format: the document's text has none.
+    const auto formats = w.editor->document()->lastBlock().layout()->formats();
+    ASSERT_EQ(formats.size(), 1);
+    EXPECT_EQ(formats.first().format.foreground().color(), NoteStyle::userColor());
+}
+
+TEST(NoteEditor, EscapeEndsEditingOnceAndGoesNoFurther)
+{
+    EditorWindow w(QStringLiteral("Agenda"), QStringLiteral("Agenda"));
+    QTest::keyClick(w.editor, Qt::Key_Escape);
+    EXPECT_EQ(w.commits, 1);
+    EXPECT_EQ(w.committedText, QStringLiteral("Agenda"));
+    EXPECT_EQ(w.windowEscapes, 0);
+    EXPECT_FALSE(w.editor->hasFocus());
+    // Whatever follows (a second Escape, the window hiding) commits nothing more.
+    QTest::keyClick(w.window.get(), Qt::Key_Escape);
+    w.window->hide();
+    EXPECT_EQ(w.commits, 1);
+}
+
+TEST(NoteEditor, EndingEditingRunsAPendingRestyleBeforeTheCommit)
+{
+    EditorWindow w(QStringLiteral("a"), QStringLiteral("a"));
+    QTest::keyClicks(w.editor, QStringLiteral(" b"));
+    EXPECT_TRUE(w.editor->isRestylePending());
+    QSignalSpy restyles(w.editor, &NoteEditor::restyled);
+    QTest::keyClick(w.editor, Qt::Key_Escape);
+    EXPECT_EQ(restyles.count(), 1);
+    EXPECT_FALSE(w.editor->isRestylePending());
+    w.clock->advance(1s);
+    EXPECT_EQ(restyles.count(), 1);
+}
+
+TEST(NoteEditor, ClicksAndFocusLossEndEditingExactlyOnce)
+{
+    struct Case {
+        const char *name;
+        std::function<void(EditorWindow &)> act;
+        int commits;
+    };
+    const Case cases[] = {
+        {"left click on a button that takes no focus",
+         [](EditorWindow &w) { QTest::mouseClick(w.plainButton, Qt::LeftButton); }, 1},
+        {"left click on a button that takes focus",
+         [](EditorWindow &w) { QTest::mouseClick(w.focusButton, Qt::LeftButton); }, 1},
+        {"right click outside", [](EditorWindow &w) { QTest::mouseClick(w.plainButton, Qt::RightButton); }, 1},
+        {"click inside the text", [](EditorWindow &w) { QTest::mouseClick(w.editor->viewport(), Qt::LeftButton, {}, QPoint(2, 2)); }, 0},
+        {"the window hides", [](EditorWindow &w) { w.window->hide(); }, 1},
+        {"the window loses focus",
+         [](EditorWindow &w) {
+             QWidget other;
+             showActive(&other);
+         },
+         1},
+        {"the application quits", [](EditorWindow &) { QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection); }, 1},
+    };
+    for (const Case &c : cases) {
+        EditorWindow w(QStringLiteral("note"), QStringLiteral("note"));
+        int plainClicks = 0;
+        QObject::connect(w.plainButton, &QPushButton::clicked, [&plainClicks] { ++plainClicks; });
+        c.act(w);
+        EXPECT_EQ(w.commits, c.commits) << c.name;
+        if (c.name == std::string("left click on a button that takes no focus"))
+            EXPECT_EQ(plainClicks, 1) << "the click still reaches the button";
+    }
+}
+
+TEST(NoteEditor, CaretStartsAfterTheLastCharacter)
+{
+    const QString texts[] = {
+        QString::fromUtf8("hi 😀"),
+        QString::fromUtf8("회의 안녕"),
+        // A syllable written as three combining jamo.
+        QString::fromUtf8("note \u1112\u1161\u11AB"),
+        QString(),
+    };
+    for (const QString &text : texts) {
+        EditorWindow w(text, QString());
+        EXPECT_EQ(w.editor->textCursor().position(), text.size());
+        QTest::keyClick(w.editor, Qt::Key_X);
+        EXPECT_EQ(w.editor->text(), text + QLatin1Char('x'));
+    }
+}
+
+TEST(NoteEditor, PlainTextOnlyWithUndoAndNoSubstitutions)
+{
+    EditorWindow w{QString(), QString()};
+    const QString typed = QStringLiteral("\"quoted\" -- it's 'fine'...");
+    QTest::keyClicks(w.editor, typed);
+    EXPECT_EQ(w.editor->text(), typed);
+
+    // Styled text on the clipboard arrives as its plain text.
+    auto *mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<b style='color:red;font-size:30px'>Bold</b>"));
+    mime->setText(QStringLiteral("Bold\r\nnext"));
+    QApplication::clipboard()->setMimeData(mime);
+    w.editor->paste();
+    EXPECT_EQ(w.editor->text(), typed + QStringLiteral("Bold\nnext"));
+    for (QTextBlock block = w.editor->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            EXPECT_NE(it.fragment().charFormat().fontWeight(), QFont::Bold);
+            EXPECT_FALSE(it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
+        }
+
+    // A restyle adds nothing to the undo history: one undo takes the paste back.
+    w.clock->advance(1s);
+    w.editor->undo();
+    EXPECT_EQ(w.editor->text(), typed);
+    w.editor->redo();
+    EXPECT_EQ(w.editor->text(), typed + QStringLiteral("Bold\nnext"));
+}
+
+TEST(NoteEditor, TextSetFromOutsideReplacesOnlyWhenItDiffers)
+{
+    EditorWindow w(QStringLiteral("generated"), QStringLiteral("generated"));
+    QTest::keyClicks(w.editor, QStringLiteral(" more"));
+    QSignalSpy restyles(w.editor, &NoteEditor::restyled);
+    QSignalSpy edits(w.editor, &NoteEditor::textEdited);
+    w.editor->setText(QStringLiteral("generated more"));
+    EXPECT_EQ(restyles.count(), 0);
+    EXPECT_TRUE(w.editor->document()->isUndoAvailable());
+    w.editor->setText(QStringLiteral("mine entirely"));
+    EXPECT_EQ(w.editor->text(), QStringLiteral("mine entirely"));
+    EXPECT_EQ(restyles.count(), 1);
+    EXPECT_EQ(w.userText(), QStringLiteral("mine entirely|"));
+    EXPECT_EQ(edits.count(), 0);
+}
+
+TEST(NoteEditor, HeightFollowsTheLaidOutText)
+{
+    NoteEditor empty(QString(), QString(), {});
+    EXPECT_EQ(empty.sizeHint().width(), 280);
+    EXPECT_EQ(empty.heightForWidth(280), 19);
+    NoteEditor oneLine(QStringLiteral("one"), QString(), {});
+    NoteEditor manyLines(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"), QString(), {});
+    const int many = manyLines.heightForWidth(280);
+    EXPECT_GE(oneLine.heightForWidth(280), 19);
+    EXPECT_GT(many, 7 * oneLine.heightForWidth(280));
+    QTextDocument *measure = manyLines.document()->clone(&manyLines);
+    measure->setTextWidth(280);
+    EXPECT_EQ(many, static_cast<int>(std::ceil(measure->size().height())));
+    // Narrower: a long line wraps and the editor grows.
+    NoteEditor wrapping(QString(60, QLatin1Char('w')).replace(QLatin1Char('w'), QStringLiteral("word ")), QString(), {});
+    EXPECT_GT(wrapping.heightForWidth(120), wrapping.heightForWidth(280));
+}
+
+TEST(NoteEditor, ComposedInputIsNeitherTextNorRestyledUntilCommitted)
+{
+    EditorWindow w(QStringLiteral("회의"), QStringLiteral("회의"));
+    QSignalSpy restyles(w.editor, &NoteEditor::restyled);
+    QSignalSpy edits(w.editor, &NoteEditor::textEdited);
+    QTest::keyClick(w.editor, Qt::Key_Space);
+    preedit(w.editor, QString::fromUtf8("ㅎ"));
+    preedit(w.editor, QString::fromUtf8("하"));
+    EXPECT_EQ(w.editor->text(), QString::fromUtf8("회의 "));
+    EXPECT_EQ(w.editor->preedit(), QString::fromUtf8("하"));
+    // The pause passes while composing: no restyle until the syllable is made.
+    w.clock->advance(1s);
+    EXPECT_EQ(restyles.count(), 0);
+    commitInput(w.editor, QString::fromUtf8("한"));
+    EXPECT_EQ(w.editor->text(), QString::fromUtf8("회의 한"));
+    EXPECT_EQ(edits.last().first().toString(), QString::fromUtf8("회의 한"));
+    w.clock->advance(1s);
+    EXPECT_EQ(restyles.count(), 1);
+    EXPECT_EQ(w.userText(), QString::fromUtf8("한|"));
+}
+
+TEST(NoteEditor, EndingWhileComposingKeepsTheComposedSyllable)
+{
+    EditorWindow w(QStringLiteral("note "), QStringLiteral("note"));
+    preedit(w.editor, QString::fromUtf8("하"));
+    QTest::mouseClick(w.plainButton, Qt::LeftButton);
+    EXPECT_EQ(w.commits, 1);
+    EXPECT_EQ(w.committedText, QString::fromUtf8("note 하"));
+    EXPECT_TRUE(w.editor->preedit().isEmpty());
+}

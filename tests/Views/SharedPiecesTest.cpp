@@ -1,0 +1,231 @@
+// How the shared pieces behave under the pointer and the keyboard.
+#include "testkit/RecordingBrowser.h"
+
+#include "Presentation/Theme.h"
+#include "Views/Shared/AvatarStack.h"
+#include "Views/Shared/CopyButton.h"
+#include "Views/Shared/DayNavigator.h"
+#include "Views/Shared/DisclosureHeader.h"
+#include "Views/Shared/Glyph.h"
+#include "Views/Shared/IconButton.h"
+#include "Views/Shared/JoinButton.h"
+#include "Views/Shared/PillButton.h"
+#include "Views/Shared/StatusPill.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QTest>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace QuorvantaTest;
+
+namespace {
+// A shown, active window holding one widget, so keys and clicks reach it.
+struct Window {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    explicit Window(QWidget *content)
+    {
+        auto *layout = new QVBoxLayout(window.get());
+        layout->addWidget(content);
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+};
+
+Attendee attendee(const QString &name, const QString &email)
+{
+    Attendee a;
+    a.name = name;
+    a.email = email;
+    return a;
+}
+} // namespace
+
+TEST(DisclosureHeader, AClickAnywhereAsksOnceAndNeverTogglesByItself)
+{
+    int toggles = 0;
+    auto *trailing = new QLabel(QStringLiteral("3 mails"));
+    auto *header = new DisclosureHeader(QStringLiteral("Sources"), 0, false, [&] { ++toggles; }, trailing);
+    Window window(header);
+    header->setFixedWidth(320);
+    QApplication::processEvents();
+    EXPECT_EQ(header->toolTip(), QStringLiteral("Expand"));
+
+    // The empty space between the count badge and the trailing view.
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(200, header->height() / 2));
+    EXPECT_EQ(toggles, 1);
+    EXPECT_FALSE(header->isExpanded());
+    // The trailing view belongs to the header's click.
+    QTest::mouseClick(trailing, Qt::LeftButton, {}, trailing->rect().center());
+    EXPECT_EQ(toggles, 2);
+    // The keyboard.
+    header->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(header, Qt::Key_Space);
+    EXPECT_EQ(toggles, 3);
+
+    header->setExpanded(true);
+    EXPECT_EQ(header->toolTip(), QStringLiteral("Collapse"));
+    EXPECT_DOUBLE_EQ(header->chevronDegrees(), 90);
+    EXPECT_GE(header->height(), 28);
+}
+
+TEST(DayNavigator, ButtonsAndKeysStepTodayOnlyAwayFromToday)
+{
+    QList<int> steps;
+    int todays = 0;
+    auto *navigator = new DayNavigator(0, true, [&](int d) { steps.append(d); }, [&] { ++todays; });
+    Window window(navigator);
+
+    EXPECT_FALSE(navigator->todayButton()->isEnabled());
+    EXPECT_TRUE(navigator->todayButton()->isVisible());
+    QTest::mouseClick(navigator->todayButton(), Qt::LeftButton);
+    QTest::keyClick(window.window.get(), Qt::Key_T);
+    EXPECT_EQ(todays, 0);
+
+    QTest::mouseClick(navigator->previousButton(), Qt::LeftButton);
+    QTest::mouseClick(navigator->nextButton(), Qt::LeftButton);
+    QTest::keyClick(window.window.get(), Qt::Key_Left);
+    QTest::keyClick(window.window.get(), Qt::Key_Right);
+    EXPECT_EQ(steps, (QList<int>{-1, 1, -1, 1}));
+
+    navigator->setOffset(2);
+    QTest::keyClick(window.window.get(), Qt::Key_T);
+    QTest::mouseClick(navigator->todayButton(), Qt::LeftButton);
+    EXPECT_EQ(todays, 2);
+
+    // With the shortcuts off the keys do nothing; the pointer still works.
+    navigator->setShortcutsEnabled(false);
+    steps.clear();
+    QTest::keyClick(window.window.get(), Qt::Key_Left);
+    QTest::keyClick(window.window.get(), Qt::Key_T);
+    QTest::mouseClick(navigator->nextButton(), Qt::LeftButton);
+    EXPECT_EQ(steps, QList<int>{1});
+    EXPECT_EQ(todays, 2);
+    EXPECT_EQ(navigator->previousButton()->toolTip(), QStringLiteral("Previous day (←)"));
+    EXPECT_EQ(navigator->todayButton()->toolTip(), QStringLiteral("Back to today (T)"));
+}
+
+TEST(CopyButton, CopiesTheTextOfTheMomentAndConfirmsForOneAndAHalfSeconds)
+{
+    QString text = QStringLiteral("first");
+    auto *button = new CopyButton([&] { return text; }, 24);
+    Window window(button);
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Copy"));
+    text = QStringLiteral("changed after drawing");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("changed after drawing"));
+    EXPECT_EQ(button->systemName(), QStringLiteral("checkmark"));
+    EXPECT_EQ(button->help(), QStringLiteral("Copied"));
+    QTRY_COMPARE_WITH_TIMEOUT(button->systemName(), QStringLiteral("doc.on.doc"), 3000);
+    EXPECT_EQ(button->help(), QStringLiteral("Copy"));
+}
+
+TEST(JoinButton, NamesTheServiceAndOpensTheLinkInTheBrowser)
+{
+    auto browser = std::make_shared<RecordingBrowser>();
+    const QUrl zoom(QStringLiteral("https://example.zoom.us/j/42"));
+    auto *button = new JoinButton(zoom, 24, browser);
+    Window window(button);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Join Zoom"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Join Zoom"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(browser->opened, QList<QUrl>{zoom});
+
+    JoinButton other(QUrl(QStringLiteral("https://video.example.net/room")), 24, browser);
+    EXPECT_EQ(other.toolTip(), QStringLiteral("Join Video call"));
+}
+
+TEST(IconButton, TheCircleIsTheHitAreaAndHoverFollowsThePointer)
+{
+    int clicks = 0;
+    auto *button = new IconButton(QStringLiteral("gearshape"), QStringLiteral("Settings"), 24, [&] { ++clicks; });
+    Window window(button);
+    EXPECT_EQ(button->sizeHint(), QSize(24, 24));
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(1, 1)); // a corner, outside the circle
+    EXPECT_EQ(clicks, 0);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(12, 12));
+    EXPECT_EQ(clicks, 1);
+
+    QEnterEvent enter(QPointF(12, 12), QPointF(12, 12), QPointF(12, 12));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_TRUE(button->isHovering());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_FALSE(button->isHovering());
+}
+
+TEST(PillButton, OnlyABrandedServiceReplacesTheIcon)
+{
+    struct Case {
+        std::optional<MeetingProvider> provider;
+        bool badge;
+    };
+    const Case cases[] = {{MeetingProvider::googleMeet, true}, {MeetingProvider::slack, true}, {MeetingProvider::other, false},
+                          {std::nullopt, false}};
+    for (const auto &c : cases) {
+        PillButton pill(QStringLiteral("Join"), QStringLiteral("video.fill"), PillButton::Style::subtle(), c.provider);
+        EXPECT_EQ(pill.showsBadge(), c.badge);
+        EXPECT_EQ(pill.sizeHint().height(), 28);
+        EXPECT_EQ(pill.accessibleName(), QStringLiteral("Join"));
+    }
+}
+
+TEST(StatusPill, TheRingMovesOnlyWhileShownLiveAndWithMotionWelcome)
+{
+    const QDateTime start(QDate(2026, 3, 2), QTime(10, 0), QTimeZone::utc());
+    auto *pill = new StatusPill(start, start, true);
+    Window window(pill);
+    EXPECT_TRUE(pill->isPulsing());
+    EXPECT_EQ(pill->text(), QStringLiteral("Now"));
+    Theme::shared().setReduceMotion(true);
+    EXPECT_FALSE(pill->isPulsing());
+    Theme::shared().setReduceMotion(false);
+    EXPECT_TRUE(pill->isPulsing());
+    pill->hide();
+    EXPECT_FALSE(pill->isPulsing());
+    pill->show();
+    pill->setLive(false);
+    EXPECT_FALSE(pill->isPulsing());
+    pill->setNow(start.addSecs(-90));
+    EXPECT_EQ(pill->text(), QStringLiteral("In 2 min"));
+    EXPECT_EQ(pill->accessibleName(), QStringLiteral("In 2 min"));
+}
+
+TEST(AvatarStack, DrawsTheFirstFacesWithTheFirstOnTop)
+{
+    const QList<Attendee> five = {attendee("Ann Lee", "ann@x.com"), attendee("Bo Kim", "bo@x.com"), attendee("Cy", "cy@x.com"),
+                                  attendee("Di", "di@x.com"), attendee("Ed", "ed@x.com")};
+    AvatarStack stack(five, 3, 20);
+    stack.resize(stack.sizeHint());
+    EXPECT_EQ(stack.visibleCount(), 3);
+    EXPECT_EQ(stack.sizeHint(), QSize(48, 20)); // 20 + 2 × 14
+    // Where the first two faces overlap, the first is on top.
+    EXPECT_EQ(stack.faceAt(QPointF(17, 10)), 0);
+    EXPECT_EQ(stack.faceAt(QPointF(25, 10)), 1);
+    EXPECT_EQ(stack.faceAt(QPointF(47, 10)), 2);
+    EXPECT_EQ(stack.accessibleName(), QStringLiteral("Ann Lee, Bo Kim, Cy"));
+    EXPECT_EQ(AvatarStack::color(QStringLiteral("ANN@X.COM").toLower()), AvatarStack::color(QStringLiteral("ann@x.com")));
+}
+
+TEST(Glyph, TemplateImagesOfTheMarkAndOfSymbols)
+{
+    const QImage mark = Glyph::templateImage(QStringLiteral("kavri"), 20);
+    EXPECT_EQ(mark.size(), QSize(40, 40));
+    EXPECT_DOUBLE_EQ(mark.devicePixelRatio(), 2.0);
+    EXPECT_EQ(mark.pixelColor(20, 20).rgb(), QColor(Qt::black).rgb());
+    EXPECT_FALSE(Glyph::templateImage(QStringLiteral("gearshape"), 20).isNull());
+    EXPECT_TRUE(Glyph::templateImage(QStringLiteral("Kavri"), 20).isNull());
+    EXPECT_TRUE(Glyph::templateImage(QStringLiteral("no.such.symbol"), 20).isNull());
+    // The mark takes a frame of 1.55 × its size; at 12 that is 18.6, given whole pixels.
+    EXPECT_EQ(Glyph(QStringLiteral("kavri"), 12).sizeHint(), QSize(19, 19));
+}

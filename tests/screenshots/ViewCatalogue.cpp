@@ -1,0 +1,65 @@
+#include "ViewCatalogue.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+
+void addSharedPieces(QList<ViewCatalogue::Family> &families);
+void addSymbols(QList<ViewCatalogue::Family> &families);
+void addTheme(QList<ViewCatalogue::Family> &families);
+void addNoteEditing(QList<ViewCatalogue::Family> &families);
+
+namespace ViewCatalogue {
+
+namespace {
+Language current = Language::english;
+} // namespace
+
+const QList<Family> &families()
+{
+    static const QList<Family> list = [] {
+        QList<Family> all;
+        addSharedPieces(all);
+        addSymbols(all);
+        addTheme(all);
+        addNoteEditing(all);
+        return all;
+    }();
+    return list;
+}
+
+QString text(const char *english, const char *korean)
+{
+    return QString::fromUtf8(current == Language::korean ? korean : english);
+}
+
+void setLanguage(Language language)
+{
+    static QTranslator *translator = nullptr;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+    current = language;
+    if (language == Language::korean) {
+        translator = new QTranslator;
+        if (translator->load(QStringLiteral(":/i18n/quorvanta_ko.qm")))
+            QCoreApplication::installTranslator(translator);
+        QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    } else {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+}
+
+Language language()
+{
+    return current;
+}
+
+QString languageCode(Language language)
+{
+    return language == Language::korean ? QStringLiteral("ko") : QStringLiteral("en");
+}
+
+} // namespace ViewCatalogue

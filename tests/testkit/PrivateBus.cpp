@@ -1,0 +1,42 @@
+#include "testkit/PrivateBus.h"
+
+#include <QUuid>
+
+namespace QuorvantaTest {
+
+PrivateBus::PrivateBus()
+{
+    m_daemon.setProgram(QStringLiteral("dbus-daemon"));
+    m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                           QStringLiteral("--print-address=1")});
+    m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
+    m_daemon.start();
+    if (!m_daemon.waitForStarted(5000))
+        return;
+    QByteArray line;
+    while (!line.contains('\n') && m_daemon.waitForReadyRead(5000))
+        line += m_daemon.readAllStandardOutput();
+    m_address = QString::fromUtf8(line).trimmed();
+}
+
+PrivateBus::~PrivateBus()
+{
+    for (const QString &name : m_connections)
+        QDBusConnection::disconnectFromBus(name);
+    if (m_daemon.state() != QProcess::NotRunning) {
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(3000)) {
+            m_daemon.kill();
+            m_daemon.waitForFinished(3000);
+        }
+    }
+}
+
+QDBusConnection PrivateBus::connect(const QString &name)
+{
+    const QString unique = name + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_connections.append(unique);
+    return QDBusConnection::connectToBus(m_address, unique);
+}
+
+} // namespace QuorvantaTest
