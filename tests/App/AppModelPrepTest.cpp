@@ -315,6 +315,32 @@ TEST_F(Prep, CachedNotesFillTheDayAfterARefresh)
     EXPECT_EQ(generations, 2);
 }
 
+// Over weeks the model keeps the notes of the meetings on show only: a meeting
+// no list holds any more leaves the model, and its stored note comes back,
+// without a new generation, when the meeting is shown again.
+TEST_F(Prep, NotesOfMeetingsNoLongerShownLeaveTheModelAndComeBackFromTheStore)
+{
+    google.setEvents("primary", QJsonArray{event("a", kst(3, 2, 15))});
+    auto &model = makePrep();
+    await(model.refresh());
+    ASSERT_EQ(model.meetings().size(), 1u);
+    const Meeting a = model.meetings()[0];
+    model.generatePrep(a, false, true, false);
+    settlePrep(a.id);
+    ASSERT_TRUE(stateOf(a.id) && stateOf(a.id)->isReady());
+
+    google.setEvents("primary", QJsonArray{event("b", kst(3, 2, 16))});
+    await(model.refresh());
+    EXPECT_EQ(stateOf(a.id), std::nullopt);
+    EXPECT_FALSE(model.briefs().contains(a.id));
+
+    google.setEvents("primary", QJsonArray{event("a", kst(3, 2, 15)), event("b", kst(3, 2, 16))});
+    await(model.refresh());
+    ASSERT_TRUE(stateOf(a.id) && stateOf(a.id)->isReady());
+    EXPECT_EQ(stateOf(a.id)->note()->text, "Note for a.");
+    EXPECT_EQ(generations, 1);
+}
+
 TEST_F(Prep, ANoteOfAnEarlierDayGivesWayOnTheMeetingsDay)
 {
     // Made the day before.

@@ -276,7 +276,8 @@ TEST_F(SlackConnection, ADisconnectWhileTheSignInReadsTheProfileHasTheLastWord)
     ASSERT_TRUE(spinUntil([this] { return api.count("users.profile.get") == 1; }, std::chrono::seconds(20)));
     model->disconnectSlack();
     ASSERT_TRUE(spinUntil([this] { return !model->isSlackSigningIn(); }, std::chrono::seconds(20)));
-    ASSERT_TRUE(spinUntil([this] { return !storedToken(); }));
+    // The revocation goes out after the token is deleted: wait for both.
+    ASSERT_TRUE(spinUntil([this] { return !storedToken() && api.count("auth.revoke") >= 1; }));
     drainEvents();
 
     EXPECT_EQ(model->slackAccount(), std::nullopt);

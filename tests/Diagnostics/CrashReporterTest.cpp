@@ -41,7 +41,7 @@ protected:
         setup.clock = clock;
         setup.defaults = &defaults;
         CrashReporter::configure(setup);
-        CrashReporter::reportPreviousSession();
+        await(CrashReporter::reportPreviousSession());
         CrashReporter::writeMarker();
         log->flush();
     }

@@ -93,7 +93,7 @@ TEST_F(PreviousSessionTest, NoMarkerOrAnUnreadableOneIsNoPreviousRun)
     logs.write(CrashReporter::markerFileName, "{\"session\":\"x\"}");
     EXPECT_FALSE(find());
     configure(&PreviousSessionTest::bootBefore);
-    CrashReporter::reportPreviousSession();
+    await(CrashReporter::reportPreviousSession());
     EXPECT_TRUE(logged("crash.previous_session").empty());
 }
 
@@ -117,7 +117,7 @@ TEST_F(PreviousSessionTest, StillRunningPreviousInstanceIsOnlyWarnedAbout)
     writeMarker(static_cast<qint32>(::getppid()), QDateTime::currentDateTimeUtc().addSecs(5));
     logs.write(CrashReporter::pendingFileName, "Fatal signal 11\n");
     configure(&PreviousSessionTest::bootBefore);
-    CrashReporter::reportPreviousSession();
+    await(CrashReporter::reportPreviousSession());
     const auto warned = logged("session.still_running");
     ASSERT_EQ(warned.size(), 1u);
     EXPECT_EQ(warned[0].level, Log::Level::warning);
@@ -146,7 +146,7 @@ TEST_F(PreviousSessionTest, KindFollowsTheEvidenceAndTheBootTime)
     for (const auto &c : cases) {
         writeMarker(self);
         configure(c.boot);
-        CrashReporter::reportPreviousSession();
+        await(CrashReporter::reportPreviousSession());
         const auto found = logged("crash.previous_session");
         ASSERT_FALSE(found.empty()) << c.name;
         const auto &fields = *found.back().fields;
@@ -167,7 +167,7 @@ TEST_F(PreviousSessionTest, CrashNoteIsReportedMovedAsideAndLateChecksFollow)
     note += "\xff\xfe cut\n"; // a line the crash cut short
     logs.write(CrashReporter::pendingFileName, note);
     configure(&PreviousSessionTest::bootBefore);
-    CrashReporter::reportPreviousSession();
+    await(CrashReporter::reportPreviousSession());
     const auto found = logged("crash.previous_session");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].fields->value("kind"), QStringLiteral("crash"));
@@ -196,7 +196,7 @@ TEST_F(PreviousSessionTest, LateChecksTakeOnlyNewIpsReports)
 {
     writeMarker(self);
     configure(&PreviousSessionTest::bootBefore);
-    CrashReporter::reportPreviousSession();
+    await(CrashReporter::reportPreviousSession());
     addReport(QStringLiteral("Quorvanta-new.crash"), kStarted.addSecs(10)); // .crash counts only at launch
     addReport(QStringLiteral("Quorvanta-old.ips"), kStarted.addSecs(-10)); // older than the marker
     addReport(QStringLiteral("Other-new.ips"), kStarted.addSecs(10));
@@ -219,7 +219,7 @@ TEST_F(PreviousSessionTest, NewestMatchingSystemReportIsCopiedAtLaunch)
     EXPECT_FALSE(found->backtrace);
 
     configure(&PreviousSessionTest::bootBefore);
-    CrashReporter::reportPreviousSession();
+    await(CrashReporter::reportPreviousSession());
     const auto reported = logged("crash.previous_session");
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].fields->value("kind"), QStringLiteral("crash"));
@@ -259,7 +259,7 @@ TEST_F(PreviousSessionTest, OnlyTheUsersOwnRegularReportsAreReadAndOnlyUpToTheCa
     large += QByteArray(CrashReporter::maxReportBytes + 4096, 'x');
     addReport(QStringLiteral("Quorvanta-large.crash"), kStarted.addSecs(20), large);
     configure(&PreviousSessionTest::bootBefore);
-    CrashReporter::reportPreviousSession();
+    await(CrashReporter::reportPreviousSession());
     const auto reported = logged("crash.previous_session");
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].fields->value("report"), QStringLiteral("crash-5F2C9A1B.crash"));
@@ -273,6 +273,25 @@ TEST_F(PreviousSessionTest, OnlyTheUsersOwnRegularReportsAreReadAndOnlyUpToTheCa
         EXPECT_FALSE(entry.toJSON().contains("PRIVATE KEY"));
 }
 
+TEST_F(PreviousSessionTest, SystemReportsAreReadOffTheMainThreadAfterTheMarkerIsTaken)
+{
+    writeMarker(self);
+    QByteArray large = "header line\n";
+    large += QByteArray(CrashReporter::maxReportBytes, 'x');
+    addReport(QStringLiteral("Quorvanta-large.crash"), kStarted.addSecs(20), large);
+    configure(&PreviousSessionTest::bootBefore);
+    auto task = CrashReporter::reportPreviousSession();
+    // The call returns while the folder is still being read: nothing is logged yet,
+    // and this run may already put its own marker in place.
+    EXPECT_FALSE(task.isReady());
+    writeMarker(self, kStarted.addSecs(3600), QStringLiteral("00000000-1111-4000-8000-000000000000"));
+    await(std::move(task));
+    const auto reported = logged("crash.previous_session");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].fields->value("previous.session"), kSession);
+    EXPECT_EQ(reported[0].fields->value("report"), QStringLiteral("crash-5F2C9A1B.crash"));
+}
+
 TEST_F(PreviousSessionTest, CrashNotesLoseTheirFolders)
 {
     writeMarker(self);
@@ -281,7 +300,7 @@ TEST_F(PreviousSessionTest, CrashNotesLoseTheirFolders)
                "Fatal signal 11\n" + QFile::encodeName(home) + "/.local/bin/quorvanta(+0x9977b) [0x55d0c0a9977b]\n"
                "/lib/x86_64-linux-gnu/libc.so.6(abort+0xd3) [0x7f0000000000]\n./quorvanta(main+0x10)\n");
     configure(&PreviousSessionTest::bootBefore);
-    CrashReporter::reportPreviousSession();
+    await(CrashReporter::reportPreviousSession());
     const auto reported = logged("crash.previous_session");
     ASSERT_EQ(reported.size(), 1u);
     const QString backtrace = reported[0].fields->value("backtrace");

@@ -28,7 +28,7 @@ trap cleanup EXIT
 # at the same time never share one.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-deadline=$((SECONDS + 10))
+deadline=$((SECONDS + 30))
 until [ -s "$home/display" ] && grep -q '^[0-9]' "$home/display"; do
   if [ $SECONDS -ge $deadline ] || ! kill -0 $xvfb_pid 2>/dev/null; then echo "Xvfb did not start"; exit 1; fi
   sleep 0.05

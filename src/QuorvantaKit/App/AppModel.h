@@ -574,6 +574,12 @@ private:
     // current run, the meeting gets back its state from before the run.
     void settleDiscardedPrep(const QString &meetingID, const Async::CancelToken &token);
     void dropStalePrep(const std::vector<Meeting> &meetings, const QDateTime &now);
+    // Forgets the run of a meeting once it has ended, if it is still the meeting's latest.
+    void finishPrepTask(const QString &meetingID, const Async::CancelToken &token);
+    // Drops prep states, people lists and failure notices of meetings no list on
+    // show holds and no run or retry needs: they are read again from the note
+    // store when their day is shown, so weeks of days do not pile up.
+    void prunePrepState();
     void setPrep(const QString &meetingID, std::optional<PrepState> state);
     void setBriefs(const QString &meetingID, std::optional<std::vector<BriefItem>> rows);
     void setRegenerateFailure(const QString &meetingID, std::optional<QString> text);
@@ -593,6 +599,9 @@ private:
     std::optional<std::vector<AttendeeBrief>> finishedBriefs(const QString &meetingID) const;
     static QCoro::Task<void> briefsIn(QPointer<AppModel> self, Meeting meeting, bool force, Async::CancelToken token,
                                       quint64 generation);
+    static QCoro::Task<void> briefsRun(QPointer<AppModel> self, Meeting meeting, bool force, Async::CancelToken token,
+                                      quint64 generation);
+    void finishBriefTask(const QString &meetingID, const Async::CancelToken &token);
     // --- end: prep notes ---
 
     // --- Search, travel, daily briefs (AppModelSearch.cpp, AppModelTravel.cpp, AppModelBrief.cpp) ---

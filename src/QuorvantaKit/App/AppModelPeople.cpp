@@ -70,6 +70,22 @@ std::optional<std::vector<AttendeeBrief>> AppModel::finishedBriefs(const QString
 QCoro::Task<void> AppModel::briefsIn(QPointer<AppModel> self, Meeting meeting, bool force, Async::CancelToken token,
                                      quint64 generation)
 {
+    const QString meetingID = meeting.id;
+    auto run = briefsRun(self, std::move(meeting), force, token, generation);
+    co_await std::move(run);
+    if (self)
+        self->finishBriefTask(meetingID, token);
+}
+
+void AppModel::finishBriefTask(const QString &meetingID, const Async::CancelToken &token)
+{
+    if (const auto task = m_briefTasks.find(meetingID); task != m_briefTasks.end() && task->second == token)
+        m_briefTasks.erase(task);
+}
+
+QCoro::Task<void> AppModel::briefsRun(QPointer<AppModel> self, Meeting meeting, bool force, Async::CancelToken token,
+                                     quint64 generation)
+{
     const QString op = QStringLiteral("people-") + Log::ref(meeting.id);
     const auto write = [&op](const QString &event, const Log::Fields &fields) {
         const Log::OpBinding binding(op);

@@ -124,17 +124,50 @@ QCoro::Task<void> AppModel::generatePrepIn(QPointer<AppModel> self, Meeting meet
             log(Log::Level::info, QStringLiteral("generate.discarded"),
                 {{QStringLiteral("reason"), QStringLiteral("account_changed")}});
             self->settleDiscardedPrep(meeting.id, token);
+            self->finishPrepTask(meeting.id, token);
             co_return;
         }
+        self->finishPrepTask(meeting.id, token);
         self->prepSucceeded(meeting, *note, ms);
         co_return;
     }
 
     if (token.isCancelled() || !versionHolds() || !self->generationHolds(generation)) {
         self->settleDiscardedPrep(meeting.id, token);
+        self->finishPrepTask(meeting.id, token);
         co_return;
     }
+    self->finishPrepTask(meeting.id, token);
     self->prepFailed(meeting, force, automatic, error, ms);
+}
+
+void AppModel::finishPrepTask(const QString &meetingID, const Async::CancelToken &token)
+{
+    if (const auto task = m_prepTasks.find(meetingID); task != m_prepTasks.end() && task->second == token)
+        m_prepTasks.erase(task);
+}
+
+void AppModel::prunePrepState()
+{
+    QSet<QString> live;
+    const std::initializer_list<const std::vector<Meeting> *> lists{&m_meetings, &m_allMeetings, &m_soonAfterMidnight,
+                                                                     &m_dayMeetings};
+    for (const auto *list : lists)
+        for (const auto &meeting : *list)
+            live.insert(meeting.id);
+    for (const auto &[id, token] : m_prepTasks)
+        live.insert(id);
+    for (const auto &[id, token] : m_briefTasks)
+        live.insert(id);
+    for (const auto &[key, booked] : m_prepRetryMeetings)
+        live.insert(booked.id);
+    const auto gone = [&live](const auto &entry) { return !live.contains(entry.key()); };
+    if (m_prep.removeIf(gone) > 0)
+        emit prepChanged();
+    if (m_briefs.removeIf(gone) > 0)
+        emit briefsChanged();
+    if (m_regenerateFailures.removeIf(gone) > 0)
+        emit regenerateFailuresChanged();
 }
 
 void AppModel::prepSucceeded(const Meeting &meeting, const PrepNote &note, qint64 ms)
@@ -347,6 +380,7 @@ QCoro::Task<void> AppModel::loadCachedPrepNotes(std::optional<std::vector<Meetin
             setBriefs(meeting.id, std::move(rows));
         }
     }
+    prunePrepState();
     co_return;
 }
 

@@ -425,7 +425,7 @@ void install(Setup setup)
     s.launchUptime = uptimeSeconds();
     configure(std::move(setup));
     const bool running = s.setup.startReporting ? s.setup.startReporting() : false;
-    reportPreviousSession();
+    Async::startVoid(reportPreviousSession());
     writeMarker();
     installTermHandler();
     if (running && ErrorReporting::isRunning() && s.defaults->boolean(testReportKey))

@@ -110,10 +110,19 @@ const std::vector<int> &fatalSignals();
 
 // --- The previous run ---
 
-void reportPreviousSession();
+// Logs how the previous run ended; the system's crash reports are looked at
+// off the main thread, so the entry is written when that look ends.
+QCoro::Task<void> reportPreviousSession();
 std::optional<PreviousSession> findUncleanSession(const QString &markerPath, const QString &pendingPath,
                                                   const std::optional<QString> &reportsDirectory, const QString &appName,
                                                   const std::function<bool(const Marker &)> &isRunning = {});
+// The same, without looking at the system's crash reports (no reportPath).
+std::optional<PreviousSession> findUncleanRun(const QString &markerPath, const QString &pendingPath,
+                                              const std::function<bool(const Marker &)> &isRunning = {});
+// The newest report of appName in the folder made at or after startedAt: the
+// user's own regular files only, never through a link.
+std::optional<QString> newestReport(const std::optional<QString> &reportsDirectory, const QString &appName,
+                                    const QDateTime &startedAt);
 // The default test: another process with the marker's id that started no later than a second after the marker.
 bool isStillRunning(const Marker &marker);
 

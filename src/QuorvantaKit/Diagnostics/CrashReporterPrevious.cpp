@@ -183,6 +183,15 @@ std::optional<PreviousSession> findUncleanSession(const QString &markerPath, con
                                                   const std::optional<QString> &reportsDirectory, const QString &appName,
                                                   const std::function<bool(const Marker &)> &isRunning)
 {
+    auto previous = findUncleanRun(markerPath, pendingPath, isRunning);
+    if (previous && !previous->stillRunning)
+        previous->reportPath = newestReport(reportsDirectory, appName, previous->marker.startedAt);
+    return previous;
+}
+
+std::optional<PreviousSession> findUncleanRun(const QString &markerPath, const QString &pendingPath,
+                                              const std::function<bool(const Marker &)> &isRunning)
+{
     const auto bytes = readOwnFile(markerPath, maxNoteBytes);
     if (!bytes)
         return std::nullopt;
@@ -197,19 +206,25 @@ std::optional<PreviousSession> findUncleanSession(const QString &markerPath, con
     }
     if (const auto note = readOwnFile(pendingPath, maxNoteBytes)) // lenient: a cut line keeps the rest
         previous.backtrace = withoutPaths(QString::fromUtf8(*note));
+    return previous;
+}
+
+std::optional<QString> newestReport(const std::optional<QString> &reportsDirectory, const QString &appName,
+                                    const QDateTime &startedAt)
+{
     std::optional<Listed> newest;
     for (const Listed &file : listFiles(reportsDirectory)) {
         const QString suffix = QFileInfo(file.name).suffix();
         if (!file.name.startsWith(appName) || (suffix != QLatin1String("ips") && suffix != QLatin1String("crash")))
             continue;
-        if (!file.modified || *file.modified < marker->startedAt)
+        if (!file.modified || *file.modified < startedAt)
             continue;
         if (!newest || *file.modified > *newest->modified)
             newest = file;
     }
     if (newest)
-        previous.reportPath = newest->path;
-    return previous;
+        return newest->path;
+    return std::nullopt;
 }
 
 std::optional<QString> summarizeReport(const QString &path)
@@ -328,40 +343,84 @@ QCoro::Task<void> lateCheckAfter(std::shared_ptr<Async::Clock> clock, std::chron
 
 } // namespace
 
-void reportPreviousSession()
+namespace {
+
+// The system's report of the previous run, copied beside the log as target and summarised.
+struct TakenReport {
+    QString target;
+    std::optional<QString> summary;
+};
+
+std::optional<TakenReport> takeReport(std::optional<QString> reportsDirectory, QDateTime startedAt, QString directory,
+                                      QString session)
+{
+    const auto path = newestReport(reportsDirectory, productName, startedAt);
+    if (!path)
+        return std::nullopt;
+    TakenReport taken;
+    taken.target = QStringLiteral("crash-") + shortSession(session) + QLatin1Char('.') + QFileInfo(*path).suffix();
+    copyReport(*path, QDir(directory).filePath(taken.target));
+    taken.summary = summarizeReport(*path);
+    return taken;
+}
+
+} // namespace
+
+QCoro::Task<void> reportPreviousSession()
 {
     auto &s = state();
-    const QDir dir(s.directory);
-    const auto found = findUncleanSession(dir.filePath(markerFileName), dir.filePath(pendingFileName),
-                                          s.reportsDirectory, productName);
+    const QString directory = s.directory;
+    const QDir dir(directory);
+    // Our own marker and crash note are small files in our own folder: read now,
+    // before this run's marker takes the marker's place.
+    const auto found = findUncleanRun(dir.filePath(markerFileName), dir.filePath(pendingFileName));
     if (!found)
-        return;
-    const PreviousSession &p = *found;
+        co_return;
+    const PreviousSession p = *found;
     Log *log = s.log ? s.log : &Log::shared();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const qint64 age = p.marker.startedAt.msecsTo(now) / 1000;
     const QString location = InstalledProduct::rawValue(s.product ? s.product->location() : InstalledProduct::Location::elsewhere);
     if (p.stillRunning) {
+        const qint64 age = p.marker.startedAt.msecsTo(QDateTime::currentDateTimeUtc()) / 1000;
         log->write(Log::Level::warning, Log::Category::crash, QStringLiteral("session.still_running"), std::nullopt,
                    {{QStringLiteral("previous.session"), p.marker.session},
                     {QStringLiteral("previous.version"), p.marker.version},
                     {QStringLiteral("previous.age_s"), age},
                     {QStringLiteral("location"), location}});
-        return;
+        co_return;
     }
-    if (!p.reportPath && s.reportsDirectory) {
+    const QString s8 = shortSession(p.marker.session);
+    if (p.backtrace) {
+        const QString target = dir.filePath(QStringLiteral("crash-") + s8 + QStringLiteral("-backtrace.txt"));
+        QFile::remove(target); // an earlier note of the same session would block the write
+        // Kept byte for byte but for its paths, cut to base names; owner-only.
+        // A note that stays would be reported again with the next unclean run.
+        if (const auto note = BoundedFile::read(dir.filePath(pendingFileName), maxNoteBytes, BoundedFile::Longer::cut))
+            BoundedFile::writeNew(target, withoutPaths(QString::fromLatin1(*note)).toLatin1());
+        QFile::remove(dir.filePath(pendingFileName));
+    }
+    // The system's crash reports lie in a folder others write to: listing,
+    // copying and summarising them happen off the main thread.
+    const std::optional<QString> reportsDirectory = s.reportsDirectory;
+    std::optional<TakenReport> report;
+    if (reportsDirectory) {
+        QFuture<std::optional<TakenReport>> work
+            = QtConcurrent::run(&takeReport, reportsDirectory, p.marker.startedAt, directory, p.marker.session);
+        report = co_await work;
+    }
+    if (!report && reportsDirectory) {
         const auto clock = s.clock ? s.clock : Async::Clock::system();
         for (const auto delay : s.lateCheckDelays)
-            Async::startVoid(lateCheckAfter(clock, delay, p, s.reportsDirectory));
+            Async::startVoid(lateCheckAfter(clock, delay, p, reportsDirectory));
     }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     Log::Fields fields{{QStringLiteral("previous.session"), p.marker.session},
                        {QStringLiteral("previous.version"), p.marker.version},
                        {QStringLiteral("previous.started"), Log::timestamp(p.marker.startedAt)},
-                       {QStringLiteral("previous.age_s"), age},
+                       {QStringLiteral("previous.age_s"), p.marker.startedAt.msecsTo(now) / 1000},
                        {QStringLiteral("location"), location}};
     const auto boot = s.bootTime ? s.bootTime() : systemBootTime();
     QString kind;
-    if (p.backtrace || p.reportPath)
+    if (p.backtrace || report)
         kind = QStringLiteral("crash");
     else if (!boot)
         kind = QStringLiteral("killed_or_power_loss");
@@ -373,24 +432,13 @@ void reportPreviousSession()
     if (boot)
         fields.insert(QStringLiteral("system.booted"), Log::timestamp(*boot));
     fields.insert(QStringLiteral("error.type"), kind);
-    const QString s8 = shortSession(p.marker.session);
-    if (p.reportPath) {
-        const QString target = QStringLiteral("crash-") + s8 + QLatin1Char('.') + QFileInfo(*p.reportPath).suffix();
-        copyReport(*p.reportPath, dir.filePath(target));
-        fields.insert(QStringLiteral("report"), target);
-        if (const auto summary = summarizeReport(*p.reportPath))
-            fields.insert(QStringLiteral("report.summary"), *summary);
+    if (report) {
+        fields.insert(QStringLiteral("report"), report->target);
+        if (report->summary)
+            fields.insert(QStringLiteral("report.summary"), *report->summary);
     }
-    if (p.backtrace) {
+    if (p.backtrace)
         fields.insert(QStringLiteral("backtrace"), TextCut::prefix(*p.backtrace, 4000));
-        const QString target = dir.filePath(QStringLiteral("crash-") + s8 + QStringLiteral("-backtrace.txt"));
-        QFile::remove(target); // an earlier note of the same session would block the write
-        // Kept byte for byte but for its paths, cut to base names; owner-only.
-        // A note that stays would be reported again with the next unclean run.
-        if (const auto note = BoundedFile::read(dir.filePath(pendingFileName), maxNoteBytes, BoundedFile::Longer::cut))
-            BoundedFile::writeNew(target, withoutPaths(QString::fromLatin1(*note)).toLatin1());
-        QFile::remove(dir.filePath(pendingFileName));
-    }
     log->write(Log::Level::fault, Log::Category::crash, QStringLiteral("crash.previous_session"),
                QStringLiteral("The previous session ended unexpectedly"), fields);
 }
