@@ -29,6 +29,10 @@ AlertPanelController::AlertPanelController(Dependencies deps, QObject *parent) :
         m_deps.clock = Async::Clock::system();
     if (!m_deps.availableArea)
         m_deps.availableArea = &pointerScreenArea;
+    if (!m_deps.schedule)
+        m_deps.schedule = [](qint64 delayMs, QObject *context, std::function<void()> work) {
+            QTimer::singleShot(std::chrono::milliseconds(delayMs), context, std::move(work));
+        };
 }
 
 AlertPanelController::~AlertPanelController()
@@ -55,7 +59,7 @@ void AlertPanelController::show(const Meeting &meeting, const std::optional<QStr
 
     const qint64 delay = AlertPanelLayout::autoCloseDelayMs(meeting.start, m_deps.clock->now());
     QPointer<AlertWindow> shown(window);
-    QTimer::singleShot(std::chrono::milliseconds(delay), this, [this, id, shown] {
+    m_deps.schedule(delay, this, [this, id, shown] {
         // Only the very panel this timer was set for: a replacement keeps its own time.
         if (shown && m_panels.value(id) == shown)
             close(id);

@@ -29,6 +29,9 @@ public:
         // The area the panels stack in: the available geometry of the screen
         // under the pointer (or the primary one); none without a screen.
         std::function<std::optional<QRect>()> availableArea;
+        // Runs `work` after `delayMs` on the main thread unless `context` is
+        // gone first (QTimer's single shot unless a test steps time itself).
+        std::function<void(qint64 delayMs, QObject *context, std::function<void()> work)> schedule;
     };
 
     explicit AlertPanelController(Dependencies deps = {}, QObject *parent = nullptr);
