@@ -52,7 +52,7 @@ AlertPanelView::AlertPanelView(Meeting meeting, std::optional<QString> prep, Act
       m_now(std::move(now)), m_clock(clock ? std::move(clock) : Async::Clock::system())
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setFixedWidth(width);
+    setFixedWidth(cardWidth);
     setAccessibleName(tr("Meeting alert"));
 
     auto *column = new QVBoxLayout(this);
@@ -82,7 +82,7 @@ AlertPanelView::AlertPanelView(Meeting meeting, std::optional<QString> prep, Act
     header->addWidget(m_dismiss);
     column->addLayout(header);
 
-    const int textWidth = width - 2 * inset;
+    const int textWidth = cardWidth - 2 * inset;
 
     m_title = new QLabel(this);
     const QFont titleFont = Theme::font(15, QFont::DemiBold);
@@ -216,7 +216,7 @@ QWidget *AlertPanelView::remindButton() const { return m_remind; }
 QWidget *AlertPanelView::openNoteButton() const { return m_openNote; }
 QWidget *AlertPanelView::dismissButton() const { return m_dismiss; }
 
-QSize AlertPanelView::sizeHint() const { return QSize(width, QWidget::sizeHint().height()); }
+QSize AlertPanelView::sizeHint() const { return QSize(cardWidth, QWidget::sizeHint().height()); }
 
 void AlertPanelView::tick()
 {

@@ -28,7 +28,7 @@ class AlertPanelView : public QWidget {
 public:
     using Action = AlertPanelPresenting::Action;
 
-    static constexpr int width = 400;
+    static constexpr int cardWidth = 400;
 
     // `now` fixes the moment shown instead of the clock's.
     AlertPanelView(Meeting meeting, std::optional<QString> prep, Action onJoin, Action onSnooze, Action onOpenNote,
