@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainterPath>
+#include <QRegion>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
 #include <QVBoxLayout>
@@ -43,6 +45,12 @@ void AlertWindow::present()
 {
     winId(); // the native window exists before it is mapped
     joinAllWorkspaces();
+    // Without a compositor the transparent corners would show black: cut them off.
+    if (!hasCompositor()) {
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()), 16, 16);
+        setMask(QRegion(card.toFillPolygon().toPolygon()));
+    }
     if (!Motion::animates()) {
         setWindowOpacity(1.0);
         show();
@@ -93,6 +101,16 @@ void AlertWindow::joinAllWorkspaces()
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeAppend,
                     reinterpret_cast<const unsigned char *>(states), 4);
     XFlush(display);
+}
+
+bool AlertWindow::hasCompositor()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->display())
+        return true; // Wayland composites; the offscreen platform draws alpha
+    Display *display = x11->display();
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, name.constData(), False)) != None;
 }
 
 void AlertWindow::acceptFocus()

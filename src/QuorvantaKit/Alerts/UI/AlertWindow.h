@@ -37,6 +37,8 @@ protected:
 private:
     void acceptFocus();
     void joinAllWorkspaces();
+    // Whether a compositing manager draws translucent windows (always off X11).
+    static bool hasCompositor();
 
     AlertPanelView *m_view;
     bool m_acceptsFocus = false;
