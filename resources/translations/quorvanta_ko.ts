@@ -712,4 +712,85 @@
             <translation>노트</translation>
         </message>
     </context>
+    <context>
+        <name>AlertPanelContent</name>
+        <message>
+            <source>Starts in %1</source>
+            <translation>%1 후 시작</translation>
+        </message>
+        <message>
+            <source>Starting now</source>
+            <translation>지금 시작</translation>
+        </message>
+        <message>
+            <source>Started %1 min ago</source>
+            <translation>%1분 전에 시작됨</translation>
+        </message>
+        <message>
+            <source>All day</source>
+            <translation>종일</translation>
+        </message>
+    </context>
+    <context>
+        <name>AlertPanelView</name>
+        <message>
+            <source>Meeting alert</source>
+            <translation>회의 알림</translation>
+        </message>
+        <message>
+            <source>Dismiss (Esc)</source>
+            <translation>닫기 (Esc)</translation>
+        </message>
+        <message>
+            <source>Dismiss</source>
+            <translation>닫기</translation>
+        </message>
+        <message>
+            <source>Join now</source>
+            <translation>지금 참가</translation>
+        </message>
+        <message>
+            <source>Remind at start</source>
+            <translation>시작할 때 다시 알림</translation>
+        </message>
+        <message>
+            <source>Open note</source>
+            <translation>노트 열기</translation>
+        </message>
+    </context>
+    <context>
+        <name>NotificationRequest</name>
+        <message>
+            <source>All day</source>
+            <translation>종일</translation>
+        </message>
+        <message>
+            <source>Starting now · %1</source>
+            <translation>지금 시작 · %1</translation>
+        </message>
+        <message>
+            <source>Starts in %1 min · %2</source>
+            <translation>%1분 후 시작 · %2</translation>
+        </message>
+        <message>
+            <source>Your day: %1</source>
+            <translation>오늘 일정: %1</translation>
+        </message>
+        <message>
+            <source>Your day: %1 · %2 to remember</source>
+            <translation>오늘 일정: %1 · 기억할 일 %2개</translation>
+        </message>
+        <message>
+            <source>Open Quorvanta for today&apos;s briefing.</source>
+            <translation>Quorvanta를 열어 오늘의 브리핑을 확인하세요.</translation>
+        </message>
+        <message>
+            <source>Join</source>
+            <translation>참가</translation>
+        </message>
+        <message>
+            <source>Open Quorvanta</source>
+            <translation>Quorvanta 열기</translation>
+        </message>
+    </context>
 </TS>

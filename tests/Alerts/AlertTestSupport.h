@@ -10,6 +10,7 @@
 #include "testkit/FakeClock.h"
 #include "testkit/FakeQuietProbes.h"
 #include "testkit/FakeSoundPlayer.h"
+#include "testkit/RecordingBrowser.h"
 #include "testkit/TempDir.h"
 
 #include <QUrl>
@@ -36,17 +37,6 @@ inline Meeting alertMeeting(const QString &id, qint64 startOffset)
     m.end = m.start.addSecs(1800);
     return m;
 }
-
-// Records the links handed to the browser.
-class RecordingBrowser final : public BrowserOpener {
-public:
-    bool open(const QUrl &url) override
-    {
-        opened.push_back(url);
-        return true;
-    }
-    std::vector<QUrl> opened;
-};
 
 // A coordinator on a fake clock, fake desktop, fake panels, notifier, sound and browser.
 struct AlertRig {

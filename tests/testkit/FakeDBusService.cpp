@@ -15,9 +15,11 @@ public:
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
         std::optional<QVariant> answer;
+        std::optional<QVariantList> handled;
         {
             std::lock_guard guard(lock);
             ++calls;
+            recorded.push_back({message.path(), message.interface(), message.member(), message.arguments()});
             const QString path = message.path();
             if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")
                 && message.member() == QLatin1String("Get") && message.arguments().size() == 2) {
@@ -27,11 +29,17 @@ public:
                     answer = QVariant::fromValue(QDBusVariant(properties.value(key)));
             } else {
                 const QString key = path + QLatin1Char('|') + message.interface() + QLatin1Char('|') + message.member();
-                if (methods.contains(key))
+                if (handlers.contains(key))
+                    handled = handlers.value(key)(message.arguments());
+                else if (methods.contains(key))
                     answer = methods.value(key);
             }
         }
-        if (answer)
+        if (handled) {
+            QDBusMessage reply = message.createReply();
+            reply.setArguments(*handled);
+            connection.send(reply);
+        } else if (answer)
             connection.send(message.createReply(*answer));
         else
             connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("not played by the fake")));
@@ -41,11 +49,13 @@ public:
     mutable std::mutex lock;
     QMap<QString, QVariant> properties;
     QMap<QString, QVariant> methods;
+    QMap<QString, Handler> handlers;
+    std::vector<Call> recorded;
     int calls = 0;
 };
 
-FakeDBusService::FakeDBusService(QString serviceName)
-    : m_serviceName(std::move(serviceName)),
+FakeDBusService::FakeDBusService(QString serviceName, QString busAddress)
+    : m_serviceName(std::move(serviceName)), m_busAddress(std::move(busAddress)),
       m_connectionName(QStringLiteral("fake-") + m_serviceName + QString::number(quintptr(this))),
       m_thread(std::make_unique<QThread>()), m_object(std::make_unique<Object>())
 {
@@ -56,7 +66,7 @@ FakeDBusService::FakeDBusService(QString serviceName)
 FakeDBusService::~FakeDBusService()
 {
     {
-        QDBusConnection connection(m_connectionName);
+        QDBusConnection connection = this->connection();
         if (m_started)
             connection.unregisterService(m_serviceName);
         for (const QString &path : m_paths)
@@ -67,9 +77,16 @@ FakeDBusService::~FakeDBusService()
     m_thread->wait();
 }
 
+QDBusConnection FakeDBusService::connection() const
+{
+    if (m_busAddress.isEmpty())
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName);
+    return QDBusConnection::connectToBus(m_busAddress, m_connectionName);
+}
+
 bool FakeDBusService::start()
 {
-    QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName);
+    QDBusConnection connection = this->connection();
     m_started = connection.isConnected() && connection.registerService(m_serviceName);
     return m_started;
 }
@@ -79,7 +96,7 @@ void FakeDBusService::registerPath(const QString &path)
     if (m_paths.contains(path))
         return;
     m_paths << path;
-    QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName);
+    QDBusConnection connection = this->connection();
     connection.registerVirtualObject(path, m_object.get(), QDBusConnection::SingleNode);
 }
 
@@ -96,6 +113,28 @@ void FakeDBusService::setMethodReply(const QString &path, const QString &interfa
     registerPath(path);
     std::lock_guard guard(m_object->lock);
     m_object->methods.insert(path + QLatin1Char('|') + interface + QLatin1Char('|') + member, value);
+}
+
+void FakeDBusService::setMethodHandler(const QString &path, const QString &interface, const QString &member,
+                                       Handler handler)
+{
+    registerPath(path);
+    std::lock_guard guard(m_object->lock);
+    m_object->handlers.insert(path + QLatin1Char('|') + interface + QLatin1Char('|') + member, std::move(handler));
+}
+
+void FakeDBusService::emitSignal(const QString &path, const QString &interface, const QString &name,
+                                 const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createSignal(path, interface, name);
+    message.setArguments(arguments);
+    connection().send(message);
+}
+
+std::vector<FakeDBusService::Call> FakeDBusService::recordedCalls() const
+{
+    std::lock_guard guard(m_object->lock);
+    return m_object->recorded;
 }
 
 int FakeDBusService::calls() const

@@ -301,13 +301,3 @@ void AlertCoordinator::test()
     meeting.end = meeting.start.addSecs(1800);
     fire(meeting);
 }
-
-// The app's own coordinator: the desktop's quiet state, sound and browser.
-// Its panels and notifications are those of AlertPanelPresenting::none() and
-// MeetingNotifying::none() until the desktop's own are given to it.
-std::shared_ptr<AlertCoordinating> AlertCoordinating::system()
-{
-    return std::make_shared<AlertCoordinator>(AlertCoordinator::Dependencies{});
-}
-
-bool AlertCoordinating::systemIsQuiet() { return SystemQuietState::system()->current().has_value(); }

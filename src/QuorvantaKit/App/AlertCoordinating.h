@@ -36,11 +36,7 @@ public:
     // Posts one notification for a day's brief; fire and forget.
     virtual void postBriefNotification(const DailyBrief &brief) = 0;
 
-    // A coordinator that raises nothing.
+    // A coordinator that raises nothing. The app's own is built with the
+    // alerts, which sit above the model, and handed in by the process entry.
     static std::shared_ptr<AlertCoordinating> inactive();
-    // The app's own coordinator (built with the alerts, which sit above the model).
-    static std::shared_ptr<AlertCoordinating> system();
-    // Whether the desktop asks for quiet now: display asleep, screen locked,
-    // or do-not-disturb with silence during it on (built with the alerts).
-    static bool systemIsQuiet();
 };

@@ -46,8 +46,9 @@ AppModel::Dependencies AppModel::standard()
     deps.google = GoogleAccountSource::system();
     deps.calendar = &googleCalendarFetch;
     deps.directory = &PeopleDirectory::shared();
-    deps.alerts = AlertCoordinating::system();
-    deps.systemQuiet = &AlertCoordinating::systemIsQuiet;
+    // The alerts and the desktop's quiet state sit above the model: the
+    // process entry hands them in (inactive and "never quiet" until then).
+    deps.alerts = AlertCoordinating::inactive();
     deps.searchIndex = SearchIndex::shared();
     deps.prepNotes = &PrepNoteService::shared();
     deps.slack = SlackConnecting::system();
@@ -143,12 +144,6 @@ AppModel::~AppModel()
 {
     // Running loads end with a cancellation and change nothing.
     m_lifetime.cancel();
-}
-
-AppModel &AppModel::shared()
-{
-    static AppModel *model = new AppModel(standard());
-    return *model;
 }
 
 // ---- Start-up ----

@@ -213,9 +213,9 @@ public:
     explicit AppModel(Dependencies dependencies);
     ~AppModel() override;
 
-    // The app's own model, with the standard dependencies.
-    static AppModel &shared();
-    // The app's own collaborators, and inactive stand-ins for those not built yet.
+    // The app's own collaborators, and inactive stand-ins for those not built
+    // yet or built above the model (the alerts: the process entry's AppDelegate
+    // makes the app's one model with them).
     static Dependencies standard();
 
     // The one-time start-up: settings defaults, login item, legacy credential,

@@ -1,6 +1,12 @@
 #include "App/UI/AppDelegate.h"
 
+#include "Alerts/AlertCoordinator.h"
+#include "Alerts/SystemNotifier.h"
+#include "Alerts/SystemQuietState.h"
+#include "Alerts/UI/AlertPanelController.h"
 #include "App/AppModel.h"
+#include "Diagnostics/InstalledProduct.h"
+#include "Presentation/MeetingCount.h"
 #include "App/RestartBlocker.h"
 #include "Diagnostics/CrashReporter.h"
 #include "Presentation/Theme.h"
@@ -9,6 +15,41 @@
 #include "Support/Log.h"
 
 #include <QApplication>
+
+namespace {
+
+// The app's own model, with the alerts built here above it: the floating
+// panels, the desktop's notifications (only for an installed product) and
+// the desktop's quiet state, which the model also asks before a brief's
+// notification.
+AppModel::Dependencies appModelDependencies()
+{
+    AppModel::Dependencies model = AppModel::standard();
+    const std::shared_ptr<SystemQuietState> quiet = SystemQuietState::system();
+
+    SystemNotifier::Dependencies notifications;
+    notifications.clock = model.clock;
+    notifications.timeZone = model.timeZone;
+    notifications.meetingCountLabel = &MeetingCount::label;
+    notifications.openPopover = [] { AppActions::call(AppActions::openPopover); };
+    notifications.enabled = InstalledProduct::current()->isBundled();
+
+    AlertPanelController::Dependencies panels;
+    panels.clock = model.clock;
+
+    AlertCoordinator::Dependencies alerts;
+    alerts.clock = model.clock;
+    alerts.defaults = model.defaults;
+    alerts.quiet = quiet;
+    alerts.panels = std::make_shared<AlertPanelController>(std::move(panels));
+    alerts.notifier = std::make_shared<SystemNotifier>(std::move(notifications));
+
+    model.alerts = std::make_shared<AlertCoordinator>(std::move(alerts));
+    model.systemQuiet = [quiet] { return quiet->current().has_value(); };
+    return model;
+}
+
+} // namespace
 
 AppDelegate::Dependencies AppDelegate::standard()
 {
@@ -19,7 +60,10 @@ AppDelegate::Dependencies AppDelegate::standard()
         AppLanguage::installTranslator(*QCoreApplication::instance());
     };
     deps.followDesktopLook = [] { Theme::shared().useDesktopSources(); };
-    deps.model = []() -> AppModel & { return AppModel::shared(); };
+    deps.model = []() -> AppModel & {
+        static AppModel *model = new AppModel(appModelDependencies());
+        return *model;
+    };
     deps.makeStatusController = [](AppModel &model) {
         return std::make_unique<StatusItemController>(model, StatusItemController::standard());
     };

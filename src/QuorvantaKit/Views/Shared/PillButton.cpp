@@ -37,6 +37,9 @@ bool PillButton::showsBadge() const
 
 qreal PillButton::iconWidth() const
 {
+    // A pill without an icon is its title alone.
+    if (!showsBadge() && m_systemImage.isEmpty())
+        return -ButtonStyle::pillSpacing;
     return showsBadge() ? ButtonStyle::pillBadgeSize : Glyph::frame(m_systemImage, ButtonStyle::pillGlyphSize).width();
 }
 
@@ -82,10 +85,10 @@ void PillButton::paintEvent(QPaintEvent *)
     const QString title = metrics.elidedText(text(), Qt::ElideRight, std::max<qreal>(0, available));
     const qreal contentWidth = iconWidth() + ButtonStyle::pillSpacing + metrics.horizontalAdvance(title);
     qreal x = capsule.center().x() - contentWidth / 2;
-    const QRectF iconBox(x, capsule.top(), iconWidth(), capsule.height());
+    const QRectF iconBox(x, capsule.top(), std::max<qreal>(0, iconWidth()), capsule.height());
     if (showsBadge())
         ProviderBadge::paint(painter, *m_provider, iconBox, ButtonStyle::pillBadgeSize, true, foreground);
-    else
+    else if (!m_systemImage.isEmpty())
         Glyph::paint(painter, m_systemImage, iconBox, ButtonStyle::pillGlyphSize, foreground);
     x += iconWidth() + ButtonStyle::pillSpacing;
     painter.setFont(font);

@@ -39,6 +39,7 @@ protected:
     bool hitButton(const QPoint &pos) const override;
 
 private:
+    // The icon's width; for a pill without icon, minus the gap after it, so both go.
     qreal iconWidth() const;
 
     QString m_systemImage;

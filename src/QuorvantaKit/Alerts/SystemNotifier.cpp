@@ -1,0 +1,169 @@
+#include "Alerts/SystemNotifier.h"
+
+#include "Support/Log.h"
+
+#include <QDBusConnection>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+void log(Log::Level level, const QString &event, const std::optional<QString> &message, const Log::Fields &fields)
+{
+    Log::shared().write(level, Log::Category::alerts, event, message, fields);
+}
+
+// The text as a server that reads markup shows it literally.
+QString escaped(const QString &text, bool markup) { return markup ? text.toHtmlEscaped() : text; }
+
+} // namespace
+
+SystemNotifier::SystemNotifier(Dependencies deps, QObject *parent) : QObject(parent), m_deps(std::move(deps))
+{
+    if (!m_deps.server)
+        m_deps.server = std::make_shared<NotificationServer>(QDBusConnection::sessionBus());
+    if (!m_deps.browser)
+        m_deps.browser = BrowserOpener::system();
+    if (!m_deps.clock)
+        m_deps.clock = Async::Clock::system();
+    if (!m_deps.timeZone)
+        m_deps.timeZone = [] { return QTimeZone::systemTimeZone(); };
+    connect(m_deps.server.get(), &NotificationServer::actionInvoked, this, &SystemNotifier::onActionInvoked);
+    connect(m_deps.server.get(), &NotificationServer::notificationClosed, this,
+            [this](quint32 id, quint32) { onClosed(id); });
+    connect(m_deps.server.get(), &NotificationServer::serverChanged, this, [this] {
+        m_ids.clear();
+        m_identifiers.clear();
+        m_userInfo.clear();
+    });
+}
+
+SystemNotifier::~SystemNotifier() = default;
+
+void SystemNotifier::setUp()
+{
+    if (!m_deps.enabled)
+        return;
+    // The desktop asks no permission for notifications; what stands for the
+    // answer is whether a server is there to show them.
+    m_deps.server->capabilities([](const std::optional<QStringList> &capabilities) {
+        Log::Fields fields{{QStringLiteral("granted"), capabilities.has_value()}};
+        const std::optional<QString> message = capabilities
+            ? std::nullopt
+            : std::optional<QString>(QStringLiteral("No notification server answers on the session bus."));
+        log(Log::Level::notice, QStringLiteral("notify.authorization"), message, fields);
+    });
+}
+
+void SystemNotifier::postNotification(const Meeting &meeting, const std::optional<QString> &prep, bool silent)
+{
+    if (!m_deps.enabled)
+        return;
+    post(NotificationRequest::forMeeting(meeting, prep, silent, m_deps.clock->now(), m_deps.timeZone()),
+         silent ? QStringLiteral("silent") : QStringLiteral("meeting"));
+}
+
+void SystemNotifier::postBriefNotification(const DailyBrief &brief)
+{
+    if (!m_deps.enabled)
+        return;
+    post(NotificationRequest::forBrief(brief, m_deps.meetingCountLabel), QStringLiteral("brief"));
+}
+
+NotificationServer::Notification SystemNotifier::notification(const NotificationRequest &request,
+                                                              const QStringList &capabilities, quint32 replacesID,
+                                                              const QString &desktopEntry)
+{
+    const bool markup = capabilities.contains(QLatin1String("body-markup"));
+    NotificationServer::Notification n;
+    n.appName = QStringLiteral("Quorvanta");
+    n.replacesID = replacesID;
+    n.appIcon = desktopEntry;
+    // The summary is never read as markup.
+    n.summary = request.title;
+    QStringList lines;
+    if (request.subtitle)
+        lines << escaped(*request.subtitle, markup);
+    if (request.body)
+        lines << escaped(*request.body, markup);
+    n.body = lines.join(QLatin1Char('\n'));
+    if (capabilities.contains(QLatin1String("actions"))) {
+        // Some servers draw the default action (a click on the notification) as a button too.
+        if (request.category == NotificationRequest::Category::meeting)
+            n.actions = {QStringLiteral("default"), NotificationRequest::tr("Join"), QStringLiteral("join"),
+                         NotificationRequest::tr("Join")};
+        else
+            n.actions = {QStringLiteral("default"), NotificationRequest::tr("Open Quorvanta")};
+    }
+    n.hints.insert(QStringLiteral("desktop-entry"), desktopEntry);
+    n.hints.insert(QStringLiteral("category"), QStringLiteral("x-quorvanta.") + NotificationRequest::rawValue(request.category));
+    // Low urgency: the server keeps it in its list without interrupting.
+    n.hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(request.passive ? 0 : 1));
+    if (request.passive)
+        n.hints.insert(QStringLiteral("suppress-sound"), true);
+    return n;
+}
+
+void SystemNotifier::post(const NotificationRequest &request, const QString &kind)
+{
+    QPointer<SystemNotifier> self(this);
+    m_deps.server->capabilities([self, request, kind](const std::optional<QStringList> &capabilities) {
+        if (!self)
+            return;
+        const quint32 replaces = self->m_ids.value(request.identifier, 0);
+        const NotificationServer::Notification n =
+            notification(request, capabilities.value_or(QStringList()), replaces, self->m_deps.desktopEntry);
+        self->m_deps.server->notify(n, [self, request, kind](const NotificationServer::Posted &posted) {
+            if (!self)
+                return;
+            if (!posted.id) {
+                log(Log::Level::error, QStringLiteral("notify.add_failed"), posted.error,
+                    {{QStringLiteral("kind"), kind}, {QStringLiteral("domain"), QStringLiteral("dbus")}});
+                return;
+            }
+            // A server may give a new id even when asked to replace: the old one is gone either way.
+            if (const quint32 old = self->m_ids.value(request.identifier, 0); old && old != *posted.id)
+                self->forget(old);
+            self->m_ids.insert(request.identifier, *posted.id);
+            self->m_identifiers.insert(*posted.id, request.identifier);
+            self->m_userInfo.insert(*posted.id, request.userInfo);
+        });
+    });
+}
+
+void SystemNotifier::onActionInvoked(quint32 id, const QString &actionKey)
+{
+    const auto found = m_userInfo.constFind(id);
+    if (found == m_userInfo.constEnd())
+        return; // another program's notification, or one from before a restart
+    const QMap<QString, QString> info = *found;
+    if (info.value(QStringLiteral("action")) == QLatin1String("openPopover")) {
+        if (m_deps.openPopover)
+            QMetaObject::invokeMethod(this, [open = m_deps.openPopover] { open(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (actionKey != QLatin1String("join") && actionKey != QLatin1String("default"))
+        return;
+    const QString link = info.value(QStringLiteral("joinURL"));
+    if (link.isEmpty())
+        return;
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return;
+    QMetaObject::invokeMethod(this, [browser = m_deps.browser, url] { browser->open(url); }, Qt::QueuedConnection);
+}
+
+void SystemNotifier::onClosed(quint32 id)
+{
+    // The click's ActionInvoked comes before the close; whatever arrives
+    // after the close is for a notification that is gone.
+    forget(id);
+}
+
+void SystemNotifier::forget(quint32 id)
+{
+    const QString identifier = m_identifiers.take(id);
+    m_userInfo.remove(id);
+    if (!identifier.isEmpty() && m_ids.value(identifier) == id)
+        m_ids.remove(identifier);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Alerts/MeetingNotifying.h"
+#include "Alerts/NotificationRequest.h"
+#include "Platform/BrowserOpener.h"
+#include "Platform/NotificationServer.h"
+#include "Support/Async.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTimeZone>
+
+#include <functional>
+#include <memory>
+
+// The alerts' notifications on the desktop's notification server. A
+// meeting's notifications (active and passive) share the meeting's alert
+// key and a brief's its day, and a later one replaces the earlier through
+// the server's replaces-id. The server has no subtitle, so the subtitle
+// leads the body. Actions are sent only to a server that draws them, and
+// texts are escaped for a server that reads markup.
+//
+// A click is routed as the notification's user info says: a brief's opens
+// the popup; "Join" or a click on a meeting's notification opens its join
+// link in the browser (http and https only; anything else is ignored).
+//
+// Nothing is set up or posted unless the program runs as an installed
+// product: test runs and bare executables from a build folder stay silent.
+// Main thread only.
+class SystemNotifier final : public QObject, public MeetingNotifying {
+    Q_OBJECT
+public:
+    struct Dependencies {
+        std::shared_ptr<NotificationServer> server;
+        std::shared_ptr<BrowserOpener> browser;
+        std::shared_ptr<Async::Clock> clock;
+        std::function<QTimeZone()> timeZone;
+        // Words a number of meetings for the brief's title ("3 meetings").
+        std::function<QString(qint64)> meetingCountLabel;
+        // Opens the popup (a brief notification's click).
+        std::function<void()> openPopover;
+        // Whether notifications are used at all (an installed product).
+        bool enabled = true;
+        // The desktop entry the server shows the notifications under.
+        QString desktopEntry = QStringLiteral("com.tarvel.quorvanta");
+    };
+
+    explicit SystemNotifier(Dependencies deps, QObject *parent = nullptr);
+    ~SystemNotifier() override;
+
+    void setUp() override;
+    void postNotification(const Meeting &meeting, const std::optional<QString> &prep, bool silent) override;
+    void postBriefNotification(const DailyBrief &brief) override;
+
+    // Sends a request as the server reads it; the meeting and brief posts come here.
+    void post(const NotificationRequest &request, const QString &kind);
+
+    // What goes to the server for a request, given the server's capabilities
+    // and the id it replaces.
+    static NotificationServer::Notification notification(const NotificationRequest &request,
+                                                         const QStringList &capabilities, quint32 replacesID,
+                                                         const QString &desktopEntry);
+
+private:
+    void onActionInvoked(quint32 id, const QString &actionKey);
+    void onClosed(quint32 id);
+    void forget(quint32 id);
+
+    Dependencies m_deps;
+    // The server's id of each request identifier that is showing, and back.
+    QMap<QString, quint32> m_ids;
+    QMap<quint32, QString> m_identifiers;
+    QMap<quint32, QMap<QString, QString>> m_userInfo;
+};

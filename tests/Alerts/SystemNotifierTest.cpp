@@ -1,0 +1,223 @@
+#include "Alerts/SystemNotifier.h"
+
+#include "Presentation/MeetingCount.h"
+
+#include "testkit/AwaitTask.h"
+#include "testkit/FakeClock.h"
+#include "testkit/FakeNotificationServer.h"
+#include "testkit/PrivateBus.h"
+#include "testkit/RecordingBrowser.h"
+
+#include <gtest/gtest.h>
+
+using namespace QuorvantaTest;
+
+namespace {
+
+const QDateTime startAt(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+
+Meeting meeting(const QString &id = QStringLiteral("evt1"))
+{
+    Meeting m;
+    m.id = id;
+    m.title = QStringLiteral("Roadmap <sync> & plans");
+    m.start = startAt;
+    m.end = startAt.addSecs(1800);
+    m.joinURL = QUrl(QStringLiteral("https://meet.google.com/abc-defg-hij"));
+    return m;
+}
+
+DailyBrief brief(const QString &summary)
+{
+    DailyBrief b;
+    b.day = QStringLiteral("2026-03-02");
+    b.stats.count = 2;
+    b.summary = summary;
+    return b;
+}
+
+class SystemNotifierTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!bus.isRunning())
+            GTEST_SKIP() << "dbus-daemon is not available";
+        start(QStringList{QStringLiteral("actions"), QStringLiteral("body")});
+    }
+
+    void start(QStringList capabilities, bool enabled = true)
+    {
+        notifier.reset();
+        server = std::make_unique<FakeNotificationServer>(bus.address(), std::move(capabilities));
+        ASSERT_TRUE(server->start());
+        SystemNotifier::Dependencies deps;
+        deps.server = std::make_shared<NotificationServer>(bus.connect(QStringLiteral("app")));
+        deps.browser = browser;
+        deps.clock = clock;
+        deps.timeZone = [] { return QTimeZone("Asia/Seoul"); };
+        deps.meetingCountLabel = &MeetingCount::label;
+        deps.openPopover = [this] { ++popoverOpenings; };
+        deps.enabled = enabled;
+        notifier = std::make_unique<SystemNotifier>(std::move(deps));
+    }
+
+    FakeNotificationServer::Notification waitForNotification(size_t count)
+    {
+        EXPECT_TRUE(spinUntil([&] { return server->notifications().size() >= count; }));
+        const auto all = server->notifications();
+        return all.empty() ? FakeNotificationServer::Notification{} : all.back();
+    }
+
+    // Lets the notifier take in the server's answer to the last Notify.
+    void settle() { spinUntil([] { return false; }, std::chrono::milliseconds(100)); }
+
+    PrivateBus bus;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(startAt.addSecs(-90));
+    std::shared_ptr<RecordingBrowser> browser = std::make_shared<RecordingBrowser>();
+    std::unique_ptr<FakeNotificationServer> server;
+    std::unique_ptr<SystemNotifier> notifier;
+    int popoverOpenings = 0;
+};
+
+TEST_F(SystemNotifierTest, MeetingNotificationPutsTheSubtitleBeforeTheBodyAndOffersJoin)
+{
+    notifier->postNotification(meeting(), QStringLiteral("Ask about Q3"), false);
+    const auto n = waitForNotification(1);
+    EXPECT_EQ(n.summary, QStringLiteral("Roadmap <sync> & plans"));
+    const QString when = meeting().promptTimeRangeText(QTimeZone("Asia/Seoul"));
+    EXPECT_EQ(n.body, QStringLiteral("Starts in 2 min \u00B7 ") + when + QStringLiteral("\nAsk about Q3"));
+    EXPECT_EQ(n.replacesID, 0u);
+    ASSERT_EQ(n.actions.size(), 4);
+    EXPECT_EQ(n.actions.at(0), QStringLiteral("default"));
+    EXPECT_FALSE(n.actions.at(1).isEmpty()); // some servers draw the default action as a button
+    EXPECT_EQ(n.actions.mid(2), (QStringList{QStringLiteral("join"), QStringLiteral("Join")}));
+    EXPECT_EQ(n.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("com.tarvel.quorvanta"));
+    EXPECT_EQ(n.hints.value(QStringLiteral("urgency")).toInt(), 1);
+}
+
+TEST_F(SystemNotifierTest, SubtitleFollowsTheTimeOfPosting)
+{
+    struct Case {
+        qint64 secondsBefore;
+        QString lead;
+    };
+    const Case cases[] = {{29, QStringLiteral("Starting now")}, {31, QStringLiteral("Starts in 1 min")},
+                          {90, QStringLiteral("Starts in 2 min")}};
+    size_t posted = 0;
+    for (const Case &c : cases) {
+        clock->set(startAt.addSecs(-c.secondsBefore));
+        notifier->postNotification(meeting(QStringLiteral("m") + QString::number(c.secondsBefore)), std::nullopt, false);
+        const auto n = waitForNotification(++posted);
+        EXPECT_TRUE(n.body.startsWith(c.lead + QStringLiteral(" \u00B7 "))) << n.body.toStdString();
+        EXPECT_FALSE(n.body.contains(QLatin1Char('\n'))) << "no prep text, no body line";
+    }
+}
+
+TEST_F(SystemNotifierTest, ActiveNotificationReplacesThePassiveOneOfTheSameMeeting)
+{
+    notifier->postNotification(meeting(), std::nullopt, true);
+    const auto passive = waitForNotification(1);
+    EXPECT_EQ(passive.hints.value(QStringLiteral("urgency")).toInt(), 0);
+    settle();
+    notifier->postNotification(meeting(), std::nullopt, false);
+    const auto active = waitForNotification(2);
+    EXPECT_EQ(active.replacesID, passive.id);
+    EXPECT_EQ(active.hints.value(QStringLiteral("urgency")).toInt(), 1);
+
+    // Another meeting gets a notification of its own.
+    notifier->postNotification(meeting(QStringLiteral("evt2")), std::nullopt, false);
+    EXPECT_EQ(waitForNotification(3).replacesID, 0u);
+}
+
+TEST_F(SystemNotifierTest, SecondBriefOfADayReplacesTheFirst)
+{
+    notifier->postBriefNotification(brief(QStringLiteral("First")));
+    const auto first = waitForNotification(1);
+    EXPECT_EQ(first.summary, QStringLiteral("Your day: 2 meetings"));
+    EXPECT_EQ(first.body, QStringLiteral("First"));
+    EXPECT_EQ(first.actions.value(0), QStringLiteral("default"));
+    EXPECT_FALSE(first.actions.value(1).isEmpty());
+    settle();
+    notifier->postBriefNotification(brief(QStringLiteral("Second")));
+    const auto second = waitForNotification(2);
+    EXPECT_EQ(second.replacesID, first.id);
+    EXPECT_EQ(second.body, QStringLiteral("Second"));
+}
+
+TEST_F(SystemNotifierTest, ClicksAreRoutedByWhatTheNotificationCarries)
+{
+    notifier->postBriefNotification(brief(QStringLiteral("Summary")));
+    const quint32 briefID = waitForNotification(1).id;
+    notifier->postNotification(meeting(), std::nullopt, false);
+    const quint32 meetingID = waitForNotification(2).id;
+    Meeting noLink = meeting(QStringLiteral("nolink"));
+    noLink.joinURL.reset();
+    notifier->postNotification(noLink, std::nullopt, false);
+    const quint32 noLinkID = waitForNotification(3).id;
+    settle();
+
+    // The brief opens the popup whatever was chosen.
+    server->invokeAction(briefID, QStringLiteral("default"));
+    ASSERT_TRUE(spinUntil([&] { return popoverOpenings == 1; }));
+    EXPECT_TRUE(browser->opened.isEmpty());
+
+    // Join and a click on the notification open the link.
+    server->invokeAction(meetingID, QStringLiteral("join"));
+    ASSERT_TRUE(spinUntil([&] { return browser->opened.size() == 1; }));
+    server->invokeAction(meetingID, QStringLiteral("default"));
+    ASSERT_TRUE(spinUntil([&] { return browser->opened.size() == 2; }));
+    EXPECT_EQ(browser->opened.at(0), *meeting().joinURL);
+
+    // Nothing for a meeting without link, an unknown action, another program's
+    // notification, or a notification already closed.
+    server->invokeAction(noLinkID, QStringLiteral("join"));
+    server->invokeAction(meetingID, QStringLiteral("other"));
+    server->invokeAction(9999, QStringLiteral("default"));
+    server->closeNotification(meetingID);
+    settle();
+    server->invokeAction(meetingID, QStringLiteral("join"));
+    settle();
+    EXPECT_EQ(browser->opened.size(), 2);
+    EXPECT_EQ(popoverOpenings, 1);
+}
+
+TEST_F(SystemNotifierTest, InvalidJoinLinkIsIgnored)
+{
+    Meeting m = meeting();
+    m.joinURL = QUrl(QStringLiteral("not a link"));
+    notifier->postNotification(m, std::nullopt, false);
+    const quint32 id = waitForNotification(1).id;
+    settle();
+    server->invokeAction(id, QStringLiteral("join"));
+    settle();
+    EXPECT_TRUE(browser->opened.isEmpty());
+}
+
+TEST_F(SystemNotifierTest, FollowsTheServersCapabilities)
+{
+    // No actions: none are sent. Markup: texts are escaped, the summary is not.
+    start(QStringList{QStringLiteral("body"), QStringLiteral("body-markup")});
+    notifier->postNotification(meeting(), QStringLiteral("a < b & c"), false);
+    const auto n = waitForNotification(1);
+    EXPECT_TRUE(n.actions.isEmpty());
+    EXPECT_TRUE(n.body.endsWith(QStringLiteral("\na &lt; b &amp; c"))) << n.body.toStdString();
+    EXPECT_EQ(n.summary, QStringLiteral("Roadmap <sync> & plans"));
+
+    // Asked once, then kept.
+    notifier->postNotification(meeting(QStringLiteral("evt2")), std::nullopt, false);
+    waitForNotification(2);
+    EXPECT_EQ(server->capabilityQueries(), 1);
+}
+
+TEST_F(SystemNotifierTest, BareExecutablePostsNothing)
+{
+    start(QStringList{QStringLiteral("actions")}, false);
+    notifier->setUp();
+    notifier->postNotification(meeting(), std::nullopt, false);
+    notifier->postBriefNotification(brief(QStringLiteral("x")));
+    settle();
+    EXPECT_TRUE(server->notifications().empty());
+    EXPECT_EQ(server->capabilityQueries(), 0);
+}
+
+} // namespace

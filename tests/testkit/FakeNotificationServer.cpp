@@ -1,0 +1,82 @@
+#include "testkit/FakeNotificationServer.h"
+
+#include <QDBusArgument>
+
+namespace QuorvantaTest {
+
+namespace {
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString interface = QStringLiteral("org.freedesktop.Notifications");
+
+QVariantMap hintsOf(const QVariant &value)
+{
+    if (value.canConvert<QDBusArgument>()) {
+        QVariantMap map;
+        value.value<QDBusArgument>() >> map;
+        return map;
+    }
+    return value.toMap();
+}
+} // namespace
+
+FakeNotificationServer::FakeNotificationServer(QString busAddress, QStringList capabilities)
+    : m_service(QStringLiteral("org.freedesktop.Notifications"), std::move(busAddress)),
+      m_capabilities(std::move(capabilities))
+{
+    m_service.setMethodHandler(path, interface, QStringLiteral("GetCapabilities"), [this](const QVariantList &) {
+        return QVariantList{m_capabilities};
+    });
+    m_service.setMethodHandler(path, interface, QStringLiteral("GetServerInformation"), [](const QVariantList &) {
+        return QVariantList{QStringLiteral("fake"), QStringLiteral("quorvanta-tests"), QStringLiteral("1"),
+                            QStringLiteral("1.2")};
+    });
+    m_service.setMethodHandler(path, interface, QStringLiteral("CloseNotification"), [](const QVariantList &) {
+        return QVariantList{};
+    });
+    m_service.setMethodHandler(path, interface, QStringLiteral("Notify"), [this](const QVariantList &args) {
+        Notification n;
+        if (args.size() == 8) {
+            n.appName = args.at(0).toString();
+            n.replacesID = args.at(1).toUInt();
+            n.appIcon = args.at(2).toString();
+            n.summary = args.at(3).toString();
+            n.body = args.at(4).toString();
+            n.actions = args.at(5).toStringList();
+            n.hints = hintsOf(args.at(6));
+            n.expireTimeout = args.at(7).toInt();
+        }
+        std::lock_guard guard(m_lock);
+        n.id = n.replacesID ? n.replacesID : m_nextID++;
+        m_notifications.push_back(n);
+        return QVariantList{QVariant::fromValue<quint32>(n.id)};
+    });
+}
+
+bool FakeNotificationServer::start() { return m_service.start(); }
+
+std::vector<FakeNotificationServer::Notification> FakeNotificationServer::notifications() const
+{
+    std::lock_guard guard(m_lock);
+    return m_notifications;
+}
+
+int FakeNotificationServer::capabilityQueries() const
+{
+    int count = 0;
+    for (const auto &call : m_service.recordedCalls())
+        count += call.member == QLatin1String("GetCapabilities");
+    return count;
+}
+
+void FakeNotificationServer::invokeAction(quint32 id, const QString &actionKey)
+{
+    m_service.emitSignal(path, interface, QStringLiteral("ActionInvoked"), {QVariant::fromValue(id), actionKey});
+}
+
+void FakeNotificationServer::closeNotification(quint32 id, quint32 reason)
+{
+    m_service.emitSignal(path, interface, QStringLiteral("NotificationClosed"),
+                         {QVariant::fromValue(id), QVariant::fromValue(reason)});
+}
+
+} // namespace QuorvantaTest
