@@ -21,6 +21,7 @@ RecipientChip::RecipientChip(ShareAvatars *avatars, QWidget *parent) : HoverButt
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(tr("Change"));
+    setAccessibleName(tr("Change"));
     if (avatars)
         connect(avatars, &ShareAvatars::arrived, this, [this](const QUrl &url) {
             if (m_destination.avatar == url)
@@ -35,6 +36,10 @@ QColor RecipientChip::fill()
 
 QColor RecipientChip::ink()
 {
+    // The light scheme's deep blue would sink into a dark window: a lighter
+    // blue of the same hue reads there.
+    if (Theme::shared().isDark())
+        return QColor::fromRgbF(0.45f, 0.70f, 0.96f);
     return QColor::fromRgbF(0.07f, 0.39f, 0.64f);
 }
 

@@ -131,8 +131,9 @@ RecipientList::RecipientList(RecipientFieldState &state, ShareAvatars *avatars, 
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_rows = new Rows(state, avatars);
-    m_rows->setAutoFillBackground(false);
     m_scroll->setWidget(m_rows);
+    // The scroll area fills its widget by default; the card shows through.
+    m_rows->setAutoFillBackground(false);
     if (avatars)
         connect(avatars, &ShareAvatars::arrived, m_rows, qOverload<>(&QWidget::update));
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));

@@ -110,7 +110,6 @@ ShareNoteView::ShareNoteView(std::shared_ptr<SlackShareModel> share, std::unique
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(margin, margin, margin, margin);
     m_layout->setSpacing(spacing);
-    m_layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     m_returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this, this, &ShareNoteView::pressPrimary,
                                 Qt::WidgetWithChildrenShortcut);
@@ -149,18 +148,37 @@ ShareNoteView::ShareNoteView(std::shared_ptr<SlackShareModel> share, std::unique
         });
     }
     connect(&Theme::shared(), &Theme::changed, this, [this] {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, Theme::shared().color(Theme::Color::windowBackground));
-        setPalette(palette);
+        applyTheme();
         rebuild();
     });
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Theme::shared().color(Theme::Color::windowBackground));
-    setPalette(palette);
+    applyTheme();
     rebuild();
 }
 
 ShareNoteView::~ShareNoteView() = default;
+
+void ShareNoteView::applyTheme()
+{
+    // The window's own controls (buttons, the input, the preview) take the
+    // scheme's colours too.
+    const Theme &theme = Theme::shared();
+    QPalette palette = this->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, theme.color(Theme::Color::windowBackground));
+        palette.setColor(group, QPalette::WindowText, theme.color(Theme::Color::label));
+        palette.setColor(group, QPalette::Button, theme.color(Theme::Color::controlBackground));
+        palette.setColor(group, QPalette::ButtonText, theme.color(Theme::Color::label));
+        palette.setColor(group, QPalette::Base, theme.color(Theme::Color::controlBackground));
+        palette.setColor(group, QPalette::Text, theme.color(Theme::Color::label));
+        palette.setColor(group, QPalette::Highlight, theme.color(Theme::Color::accent));
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Window, theme.color(Theme::Color::windowBackground));
+    palette.setColor(QPalette::Disabled, QPalette::Button, theme.color(Theme::Color::controlBackground));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, theme.color(Theme::Color::tertiaryLabel));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, theme.color(Theme::Color::tertiaryLabel));
+    palette.setColor(QPalette::Disabled, QPalette::Text, theme.color(Theme::Color::tertiaryLabel));
+    setPalette(palette);
+}
 
 void ShareNoteView::startLoad()
 {

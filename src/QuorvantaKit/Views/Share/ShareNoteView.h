@@ -49,6 +49,7 @@ public:
     SlackShareModel &share() const { return *m_share; }
 
 private:
+    void applyTheme();
     void rebuild();
     void refreshForm();
     void refreshShortcuts();
