@@ -781,7 +781,7 @@
             <translation>오늘 일정: %1 · 기억할 일 %2개</translation>
         </message>
         <message>
-            <source>Open Quorvanta for today&apos;s briefing.</source>
+            <source>Open Quorvanta for today's briefing.</source>
             <translation>Quorvanta를 열어 오늘의 브리핑을 확인하세요.</translation>
         </message>
         <message>
@@ -791,6 +791,127 @@
         <message>
             <source>Open Quorvanta</source>
             <translation>Quorvanta 열기</translation>
+        </message>
+    </context>
+    <context>
+        <name>ShareNoteContent</name>
+        <message>
+            <source>Connect Slack to share prep notes.</source>
+            <translation>준비 노트를 공유하려면 Slack을 연결하세요.</translation>
+        </message>
+        <message>
+            <source>Sign In with Slack…</source>
+            <translation>Slack으로 로그인…</translation>
+        </message>
+        <message>
+            <source>Sharing needs a new Slack permission (post messages). Reconnect once to allow it.</source>
+            <translation>공유하려면 새 Slack 권한(메시지 게시)이 필요합니다. 한 번 다시 연결해 허용하세요.</translation>
+        </message>
+        <message>
+            <source>Reconnect Slack…</source>
+            <translation>Slack 다시 연결…</translation>
+        </message>
+        <message>
+            <source>Slack stopped accepting Quorvanta's access (it was revoked or expired). Reconnect to share.</source>
+            <translation>Slack이 Quorvanta의 접근을 더 이상 허용하지 않습니다(취소되었거나 만료됨). 공유하려면 다시 연결하세요.</translation>
+        </message>
+    </context>
+    <context>
+        <name>ShareNoteView</name>
+        <message>
+            <source>Cancel</source>
+            <translation>취소</translation>
+        </message>
+        <message>
+            <source>Finish signing in in your browser…</source>
+            <translation>브라우저에서 로그인을 마치세요…</translation>
+        </message>
+        <message>
+            <source>Loading your Slack channels…</source>
+            <translation>Slack 채널을 불러오는 중…</translation>
+        </message>
+        <message>
+            <source>Couldn't load your Slack channels.</source>
+            <translation>Slack 채널을 불러오지 못했습니다.</translation>
+        </message>
+        <message>
+            <source>Try again</source>
+            <translation>다시 시도</translation>
+        </message>
+        <message>
+            <source>Reconnect Slack to share to channels and meeting attendees too.</source>
+            <translation>Slack을 다시 연결하면 채널과 회의 참석자에게도 공유할 수 있습니다.</translation>
+        </message>
+        <message>
+            <source>Reconnect Slack…</source>
+            <translation>Slack 다시 연결…</translation>
+        </message>
+        <message>
+            <source>Message</source>
+            <translation>메시지</translation>
+        </message>
+        <message>
+            <source>Posts as you.</source>
+            <translation>내 이름으로 게시됩니다.</translation>
+        </message>
+        <message>
+            <source>Send</source>
+            <translation>보내기</translation>
+        </message>
+        <message>
+            <source>Shared to Slack.</source>
+            <translation>Slack에 공유했습니다.</translation>
+        </message>
+        <message>
+            <source>Open in Slack</source>
+            <translation>Slack에서 열기</translation>
+        </message>
+        <message>
+            <source>Done</source>
+            <translation>완료</translation>
+        </message>
+    </context>
+    <context>
+        <name>ShareWindowController</name>
+        <message>
+            <source>Share to Slack</source>
+            <translation>Slack에 공유</translation>
+        </message>
+    </context>
+    <context>
+        <name>SlackRecipientField</name>
+        <message>
+            <source>To:</source>
+            <translation>받는 곳:</translation>
+        </message>
+        <message>
+            <source>Search for a channel or yourself</source>
+            <translation>채널 또는 나를 검색</translation>
+        </message>
+    </context>
+    <context>
+        <name>RecipientChip</name>
+        <message>
+            <source>Change</source>
+            <translation>변경</translation>
+        </message>
+        <message>
+            <source>To: %1</source>
+            <translation>받는 곳: %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>RecipientList</name>
+        <message>
+            <source>Recipients</source>
+            <translation>받는 곳 목록</translation>
+        </message>
+    </context>
+    <context>
+        <name>ShareSpinner</name>
+        <message>
+            <source>In progress</source>
+            <translation>진행 중</translation>
         </message>
     </context>
 </TS>

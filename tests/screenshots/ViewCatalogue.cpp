@@ -9,6 +9,7 @@ void addSymbols(QList<ViewCatalogue::Family> &families);
 void addTheme(QList<ViewCatalogue::Family> &families);
 void addNoteEditing(QList<ViewCatalogue::Family> &families);
 void addAlertPanels(QList<ViewCatalogue::Family> &families);
+void addShare(QList<ViewCatalogue::Family> &families);
 
 namespace ViewCatalogue {
 
@@ -25,6 +26,7 @@ const QList<Family> &families()
         addTheme(all);
         addNoteEditing(all);
         addAlertPanels(all);
+        addShare(all);
         return all;
     }();
     return list;

@@ -93,6 +93,10 @@ public:
     // stored token, without a selection, or while a post is under way; never fails.
     QCoro::Task<void> send();
 
+    // Puts the model in a state without reaching Slack: the screenshot
+    // fixtures show the sending, sent and failed screens with it.
+    void showStateForFixtures(State state) { setState(std::move(state)); }
+
     // The text shown when posting failed.
     static QString message(const std::exception_ptr &error);
 
