@@ -7,6 +7,8 @@
 #include "Support/AppLanguage.h"
 #include "Support/DayKey.h"
 #include "Support/Log.h"
+#include "Views/Settings/SettingsWindowController.h"
+#include "Views/Shared/ApplicationLook.h"
 
 #include <QApplication>
 
@@ -18,13 +20,19 @@ AppDelegate::Dependencies AppDelegate::standard()
         AppLanguage::atLaunch();
         AppLanguage::installTranslator(*QCoreApplication::instance());
     };
-    deps.followDesktopLook = [] { Theme::shared().useDesktopSources(); };
+    deps.followDesktopLook = [] {
+        Theme::shared().useDesktopSources();
+        ApplicationLook::follow();
+    };
     deps.model = []() -> AppModel & { return AppModel::shared(); };
     deps.makeStatusController = [](AppModel &model) {
         return std::make_unique<StatusItemController>(model, StatusItemController::standard());
     };
     deps.updater = UpdaterControl::inactive();
     deps.idle = makeSystemIdleTimeSource();
+    deps.showSettings = [](std::optional<AppActions::SettingsPane> pane) {
+        SettingsWindowController::shared().show(pane);
+    };
     deps.markCleanExit = [](const QString &reason) { CrashReporter::markCleanExit(reason); };
     deps.clock = Async::Clock::system();
     deps.timeZone = [] { return QTimeZone::systemTimeZone(); };
