@@ -53,8 +53,8 @@ TEST_F(AccountsPaneTest, SigningOutAsksFirstAndActsOnlyOnTheConfirmingButton)
     pane->button(Action::googleSignOut)->click();
     EXPECT_FALSE(model->isGoogleSignedIn());
     // The pane shows the signed-out layout without being reopened.
-    ASSERT_TRUE(spinUntil([&] { return pane->button(Action::googleSignIn) != nullptr; }));
-    EXPECT_EQ(pane->layout().google.kinds(), QList<RowKind>{RowKind::signIn});
+    ASSERT_TRUE(spinUntil([&] { return pane->layout().google.kinds() == QList<RowKind>{RowKind::signIn}; }));
+    EXPECT_NE(pane->button(Action::googleSignIn), nullptr);
     EXPECT_EQ(pane->googleHeader()->badge()->text(), "Not connected");
     EXPECT_EQ(pane->button(Action::googleSignOut), nullptr);
 }

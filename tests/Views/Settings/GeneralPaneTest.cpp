@@ -80,8 +80,9 @@ TEST_F(GeneralPaneTest, ARefusalShowsItsTextLogsAndPutsTheSwitchBack)
     const auto failed = log.withEvent("login_item.failed");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].level, Log::Level::error);
-    EXPECT_EQ(failed[0].fields.value("enabled").toBool(), true);
-    EXPECT_EQ(failed[0].fields.value("error.type").toString(), "QuorvantaTest.LoginItemRefusal");
+    ASSERT_TRUE(failed[0].fields);
+    EXPECT_EQ(failed[0].fields->value("enabled"), "true");
+    EXPECT_EQ(failed[0].fields->value("error.type"), "QuorvantaTest.LoginItemRefusal");
 
     // The next change that works clears the text.
     login->refuse.reset();

@@ -44,7 +44,7 @@ TEST_F(SettingsWindow, FirstShowBuildsEveryTabInOrderAndOpensOnGeneral)
     ASSERT_NE(controller.window(), nullptr);
     EXPECT_TRUE(controller.window()->isVisible());
     EXPECT_TRUE(controller.window()->isWindow());
-    EXPECT_FALSE(controller.window()->windowFlags() & Qt::Tool);
+    EXPECT_EQ(controller.window()->windowType(), Qt::Window);
     EXPECT_EQ(controller.currentPane(), Pane::general);
     QStringList titles;
     for (int i = 0; i < controller.tabBar()->count(); ++i) {

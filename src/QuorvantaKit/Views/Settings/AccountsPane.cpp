@@ -6,6 +6,7 @@
 #include "Support/AppSettings.h"
 #include "Support/OAuthConfig.h"
 #include "Support/UserDefaults.h"
+#include "Views/Settings/BusyIndicator.h"
 #include "Views/Settings/ServiceHeader.h"
 #include "Views/Settings/SettingsRow.h"
 #include "Views/Settings/SettingsSection.h"
@@ -14,7 +15,6 @@
 
 #include <QBoxLayout>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 
 using Action = AccountsPaneContent::Action;
@@ -35,14 +35,9 @@ QString actionName(Action action)
     return {};
 }
 
-QProgressBar *busyIndicator(QWidget *parent)
+BusyIndicator *busyIndicator(QWidget *parent)
 {
-    auto *bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(48, 6);
-    bar->setAccessibleName(AccountsPaneContent::tr("Waiting for your browser…"));
-    return bar;
+    return new BusyIndicator(AccountsPaneContent::tr("Waiting for your browser…"), parent);
 }
 
 bool runConfirmation(const AccountsPaneContent::Confirmation &confirmation, QWidget *parent)
@@ -98,7 +93,7 @@ AccountsPane::AccountsPane(AppModel *model, Dependencies dependencies, std::opti
     if (!m_deps.confirm)
         m_deps.confirm = runConfirmation;
     m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(20, 20, 20, 20);
+    m_root->setContentsMargins(20, 14, 20, 10);
 
     if (!m_model) {
         rebuild();
@@ -156,7 +151,7 @@ void AccountsPane::rebuild()
     auto *body = new QWidget(this);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(18);
+    column->setSpacing(14);
     column->addWidget(section(m_layout.google, &m_googleHeader));
     column->addWidget(section(m_layout.slack, &m_slackHeader));
     column->addStretch(1);

@@ -9,7 +9,7 @@
 
 namespace {
 constexpr int cardPadX = 12;
-constexpr int rowPadY = 8;
+constexpr int rowPadY = 7;
 constexpr qreal radius = 8;
 } // namespace
 
