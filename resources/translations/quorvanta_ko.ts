@@ -914,4 +914,216 @@
             <translation>진행 중</translation>
         </message>
     </context>
+    <context>
+        <name>SettingsWindow</name>
+        <message>
+            <source>General</source>
+            <translation>일반</translation>
+        </message>
+        <message>
+            <source>Accounts</source>
+            <translation>계정</translation>
+        </message>
+        <message>
+            <source>Alerts</source>
+            <translation>알림</translation>
+        </message>
+        <message>
+            <source>AI</source>
+            <translation>AI</translation>
+        </message>
+        <message>
+            <source>About</source>
+            <translation>정보</translation>
+        </message>
+    </context>
+    <context>
+        <name>LoginItem</name>
+        <message>
+            <source>Starting at login isn't available in this build.</source>
+            <translation>이 빌드에서는 로그인 시 시작을 사용할 수 없습니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>GeneralPane</name>
+        <message>
+            <source>Startup</source>
+            <translation>시작</translation>
+        </message>
+        <message>
+            <source>Launch Quorvanta at login</source>
+            <translation>로그인할 때 Quorvanta 실행</translation>
+        </message>
+        <message>
+            <source>Language</source>
+            <translation>언어</translation>
+        </message>
+        <message>
+            <source>System</source>
+            <translation>시스템</translation>
+        </message>
+        <message>
+            <source>Restart Quorvanta to apply</source>
+            <translation>적용하려면 Quorvanta를 다시 시작하세요</translation>
+        </message>
+        <message>
+            <source>Restart Now</source>
+            <translation>지금 다시 시작</translation>
+        </message>
+        <message>
+            <source>Menu Bar</source>
+            <translation>메뉴 막대</translation>
+        </message>
+        <message>
+            <source>Show the next meeting's time and title</source>
+            <translation>다음 회의의 시간과 제목 표시</translation>
+        </message>
+        <message>
+            <source>When nothing is left on today's calendar, the menu bar shows a smiling calendar.</source>
+            <translation>오늘 캘린더에 남은 일정이 없으면 메뉴 막대에 웃는 캘린더가 표시됩니다.</translation>
+        </message>
+        <message>
+            <source>Calendar</source>
+            <translation>캘린더</translation>
+        </message>
+        <message>
+            <source>Include all calendars shown in Google Calendar</source>
+            <translation>Google 캘린더에 표시되는 모든 캘린더 포함</translation>
+        </message>
+        <message>
+            <source>Hide meetings I've declined</source>
+            <translation>거절한 회의 숨기기</translation>
+        </message>
+        <message>
+            <source>Quit Quorvanta</source>
+            <translation>Quorvanta 종료</translation>
+        </message>
+        <message>
+            <source>Alarms and the morning briefing stop until you open Quorvanta again. Shortcut: Ctrl+Q in the popover.</source>
+            <translation>Quorvanta를 다시 열 때까지 알람과 아침 브리핑이 멈춥니다. 단축키: 팝오버에서 Ctrl+Q.</translation>
+        </message>
+    </context>
+    <context>
+        <name>AccountsPane</name>
+        <message>
+            <source>Signed in</source>
+            <translation>로그인됨</translation>
+        </message>
+        <message>
+            <source>Connected</source>
+            <translation>연결됨</translation>
+        </message>
+        <message>
+            <source>Not connected</source>
+            <translation>연결 안 됨</translation>
+        </message>
+        <message>
+            <source>Reconnect needed</source>
+            <translation>다시 연결 필요</translation>
+        </message>
+        <message>
+            <source>Access</source>
+            <translation>접근 권한</translation>
+        </message>
+        <message>
+            <source>Calendar</source>
+            <translation>캘린더</translation>
+        </message>
+        <message>
+            <source>Directory</source>
+            <translation>디렉터리</translation>
+        </message>
+        <message>
+            <source>%1 off</source>
+            <translation>%1 꺼짐</translation>
+        </message>
+        <message>
+            <source>Show coworkers' names and photos</source>
+            <translation>동료의 이름과 사진 표시</translation>
+        </message>
+        <message>
+            <source>Reads your company directory (read-only). Requires signing in again.</source>
+            <translation>회사 디렉터리를 읽습니다(읽기 전용). 다시 로그인해야 합니다.</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>취소</translation>
+        </message>
+        <message>
+            <source>Allow…</source>
+            <translation>허용…</translation>
+        </message>
+        <message>
+            <source>Account</source>
+            <translation>계정</translation>
+        </message>
+        <message>
+            <source>Sign Out…</source>
+            <translation>로그아웃…</translation>
+        </message>
+        <message>
+            <source>Calendar and Gmail, read-only</source>
+            <translation>캘린더와 Gmail, 읽기 전용</translation>
+        </message>
+        <message>
+            <source>Waiting for your browser…</source>
+            <translation>브라우저를 기다리는 중…</translation>
+        </message>
+        <message>
+            <source>Sign in to see today's meetings</source>
+            <translation>로그인하면 오늘의 회의를 볼 수 있습니다</translation>
+        </message>
+        <message>
+            <source>Sign In with Google…</source>
+            <translation>Google로 로그인…</translation>
+        </message>
+        <message>
+            <source>Optional: adds Slack threads to prep notes</source>
+            <translation>선택 사항: 준비 노트에 Slack 스레드를 추가합니다</translation>
+        </message>
+        <message>
+            <source>Slack stopped accepting Quorvanta's access.</source>
+            <translation>Slack이 Quorvanta의 접근을 더 이상 허용하지 않습니다.</translation>
+        </message>
+        <message>
+            <source>Reconnect Slack…</source>
+            <translation>Slack 다시 연결…</translation>
+        </message>
+        <message>
+            <source>Connect your workspace</source>
+            <translation>워크스페이스 연결</translation>
+        </message>
+        <message>
+            <source>Sign In with Slack…</source>
+            <translation>Slack으로 로그인…</translation>
+        </message>
+        <message>
+            <source>Slack sign-in isn't available in this build.</source>
+            <translation>이 빌드에서는 Slack 로그인을 사용할 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>Prep notes search only public channels from the last %1 days, for messages about a meeting's topic (change the range under AI). Messages are sent only when you click Share to Slack.</source>
+            <translation>준비 노트는 최근 %1일 동안의 공개 채널에서만 회의 주제에 관한 메시지를 찾습니다(기간은 AI에서 바꿀 수 있습니다). 메시지는 Slack에 공유를 누를 때만 보내집니다.</translation>
+        </message>
+        <message>
+            <source>Sign out of Google?</source>
+            <translation>Google에서 로그아웃할까요?</translation>
+        </message>
+        <message>
+            <source>Quorvanta will stop showing meetings and ringing alarms until you sign in again. Your own notes, prep notes, and briefings on this computer are deleted.</source>
+            <translation>다시 로그인할 때까지 Quorvanta가 회의를 보여 주지 않고 알람도 울리지 않습니다. 이 컴퓨터에 있는 내 노트, 준비 노트, 브리핑은 삭제됩니다.</translation>
+        </message>
+        <message>
+            <source>Sign Out</source>
+            <translation>로그아웃</translation>
+        </message>
+        <message>
+            <source>Sign out of Slack?</source>
+            <translation>Slack에서 로그아웃할까요?</translation>
+        </message>
+        <message>
+            <source>Prep notes will stop including Slack messages. Quorvanta's Slack access is revoked, and you can sign in again anytime.</source>
+            <translation>준비 노트에 더 이상 Slack 메시지가 포함되지 않습니다. Quorvanta의 Slack 접근 권한이 취소되며, 언제든지 다시 로그인할 수 있습니다.</translation>
+        </message>
+    </context>
 </TS>

@@ -1,5 +1,7 @@
 #include "ScreenshotRenderer.h"
 
+#include "Views/Shared/ApplicationLook.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -64,6 +66,7 @@ QImage render(const ViewCatalogue::View &view, const Variant &variant)
 {
     ViewCatalogue::setLanguage(variant.language);
     Theme::shared().setScheme(variant.scheme);
+    ApplicationLook::apply();
     std::unique_ptr<QWidget> holder(stage(view));
     const QSize size = holder->size();
     QImage image(QSize(int(std::ceil(size.width() * variant.scale)), int(std::ceil(size.height() * variant.scale))),

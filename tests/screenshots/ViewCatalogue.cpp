@@ -10,6 +10,7 @@ void addTheme(QList<ViewCatalogue::Family> &families);
 void addNoteEditing(QList<ViewCatalogue::Family> &families);
 void addAlertPanels(QList<ViewCatalogue::Family> &families);
 void addShare(QList<ViewCatalogue::Family> &families);
+void addSettings(QList<ViewCatalogue::Family> &families);
 
 namespace ViewCatalogue {
 
@@ -27,6 +28,7 @@ const QList<Family> &families()
         addNoteEditing(all);
         addAlertPanels(all);
         addShare(all);
+        addSettings(all);
         return all;
     }();
     return list;

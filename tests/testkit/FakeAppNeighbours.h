@@ -13,11 +13,13 @@
 #include "App/UpdateRetrying.h"
 #include "Auth/AuthError.h"
 #include "Support/Async.h"
+#include "Support/Error.h"
 
 #include <QStringList>
 
 #include <exception>
 
+#include <optional>
 #include <vector>
 
 namespace QuorvantaTest {
@@ -106,10 +108,34 @@ public:
     QStringList triggers;
 };
 
+// The desktop's refusal of a login-item change, with the text it gives.
+class LoginItemRefusal final : public ErrorBase<LoginItemRefusal> {
+public:
+    explicit LoginItemRefusal(QString text = QStringLiteral("The autostart folder is not writable.")) : m_text(std::move(text)) {}
+    QString typeName() const override { return QStringLiteral("QuorvantaTest.LoginItemRefusal"); }
+    QString description() const override { return m_text; }
+
+private:
+    QString m_text;
+};
+
 class FakeLoginItem final : public LoginItemDefaulting {
 public:
     void applyDefaultOnce() override { ++applied; }
+    bool isEnabled() const override { return enabled; }
+    // Every change asked for is recorded; while `refuse` is set it throws and changes nothing.
+    void setEnabled(bool on) override
+    {
+        changes.push_back(on);
+        if (refuse)
+            throw LoginItemRefusal(*refuse);
+        enabled = on;
+    }
+
     int applied = 0;
+    bool enabled = false;
+    std::vector<bool> changes;
+    std::optional<QString> refuse;
 };
 
 class FakeAppLocation final : public AppLocating {

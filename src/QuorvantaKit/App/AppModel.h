@@ -391,6 +391,9 @@ public:
     const std::optional<QString> &slackError() const { return m_slackError; }
     bool dayLoadFailed() const { return m_dayLoadFailed; }
     const QMap<QString, QString> &regenerateFailures() const { return m_regenerateFailures; }
+    // The login item and the app's location the model was given (the settings window's login switch uses them).
+    const std::shared_ptr<LoginItemDefaulting> &loginItem() const { return m_deps.loginItem; }
+    const std::shared_ptr<AppLocating> &appLocation() const { return m_deps.appLocation; }
     bool isGoogleSignedIn() const { return m_isGoogleSignedIn; }
     const std::optional<QString> &googleEmail() const { return m_googleEmail; }
     const QSet<QString> &googleScopes() const { return m_googleScopes; }

@@ -13,6 +13,8 @@
 #include "Support/AppLanguage.h"
 #include "Support/DayKey.h"
 #include "Support/Log.h"
+#include "Views/Settings/SettingsWindowController.h"
+#include "Views/Shared/ApplicationLook.h"
 
 #include <QApplication>
 
@@ -59,7 +61,10 @@ AppDelegate::Dependencies AppDelegate::standard()
         AppLanguage::atLaunch();
         AppLanguage::installTranslator(*QCoreApplication::instance());
     };
-    deps.followDesktopLook = [] { Theme::shared().useDesktopSources(); };
+    deps.followDesktopLook = [] {
+        Theme::shared().useDesktopSources();
+        ApplicationLook::follow();
+    };
     deps.model = []() -> AppModel & {
         static AppModel *model = new AppModel(appModelDependencies());
         return *model;
@@ -69,6 +74,9 @@ AppDelegate::Dependencies AppDelegate::standard()
     };
     deps.updater = UpdaterControl::inactive();
     deps.idle = makeSystemIdleTimeSource();
+    deps.showSettings = [](std::optional<AppActions::SettingsPane> pane) {
+        SettingsWindowController::shared().show(pane);
+    };
     deps.markCleanExit = [](const QString &reason) { CrashReporter::markCleanExit(reason); };
     deps.clock = Async::Clock::system();
     deps.timeZone = [] { return QTimeZone::systemTimeZone(); };

@@ -1,0 +1,15 @@
+#include "Views/Settings/SettingsFootnote.h"
+
+#include "Views/Settings/ThemedLabel.h"
+
+namespace SettingsFootnote {
+
+ThemedLabel *make(const QString &text, QWidget *parent)
+{
+    auto *label = new ThemedLabel(text, Theme::Color::secondaryLabel, 11, QFont::Normal, parent);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return label;
+}
+
+} // namespace SettingsFootnote

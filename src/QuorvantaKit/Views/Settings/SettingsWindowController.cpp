@@ -1,0 +1,171 @@
+#include "Views/Settings/SettingsWindowController.h"
+
+#include "App/AppModel.h"
+#include "Diagnostics/Feedback.h"
+#include "Presentation/Theme.h"
+#include "Views/Settings/AccountsPane.h"
+#include "Views/Settings/GeneralPane.h"
+#include "Views/Shared/Glyph.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QKeySequence>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabBar>
+#include <QWidget>
+
+namespace {
+constexpr qreal tabIconSize = 20;
+
+QIcon tabIcon(const QString &symbol)
+{
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap pixmap(int(tabIconSize * ratio), int(tabIconSize * ratio));
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Glyph::paint(painter, symbol, QRectF(0, 0, tabIconSize, tabIconSize), tabIconSize * 0.8,
+                     Theme::shared().color(Theme::Color::label));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+} // namespace
+
+SettingsWindowController &SettingsWindowController::shared()
+{
+    static SettingsWindowController *controller = new SettingsWindowController(standardPanes());
+    return *controller;
+}
+
+QMap<SettingsWindowController::Pane, SettingsWindowController::PaneFactory> SettingsWindowController::standardPanes()
+{
+    QMap<Pane, PaneFactory> panes;
+    panes.insert(Pane::general, []() -> QWidget * {
+        AppModel &model = AppModel::shared();
+        return new GeneralPane(&model, GeneralPane::standard(model));
+    });
+    panes.insert(Pane::accounts,
+                 []() -> QWidget * { return new AccountsPane(AppModel::shared(), AccountsPane::standard()); });
+    return panes;
+}
+
+SettingsWindowController::SettingsWindowController(QMap<Pane, PaneFactory> panes, QObject *parent)
+    : QObject(parent), m_factories(std::move(panes))
+{
+    for (const Pane pane : SettingsPanes::allCases())
+        if (m_factories.contains(pane))
+            m_order.append(pane);
+}
+
+SettingsWindowController::~SettingsWindowController()
+{
+    delete m_window;
+}
+
+std::optional<SettingsWindowController::Pane> SettingsWindowController::currentPane() const
+{
+    if (!m_tabs || m_tabs->currentIndex() < 0)
+        return std::nullopt;
+    return m_order.value(m_tabs->currentIndex());
+}
+
+void SettingsWindowController::show(std::optional<Pane> pane)
+{
+    if (!m_window)
+        build();
+    if (pane && m_order.contains(*pane))
+        m_tabs->setCurrentIndex(int(m_order.indexOf(*pane)));
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    if (const auto current = currentPane())
+        Feedback::setScreen(SettingsPanes::screen(*current));
+}
+
+void SettingsWindowController::build()
+{
+    auto *window = new QWidget(nullptr, Qt::Window);
+    window->setObjectName(QStringLiteral("settingsWindow"));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_layout = new QVBoxLayout(window);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_tabs = new QTabBar(window);
+    m_tabs->setObjectName(QStringLiteral("settingsTabs"));
+    m_tabs->setExpanding(false);
+    m_tabs->setDrawBase(true);
+    m_tabs->setDocumentMode(true);
+    m_tabs->setIconSize(QSize(int(tabIconSize), int(tabIconSize)));
+    m_tabs->setFocusPolicy(Qt::StrongFocus);
+    auto *tabRow = new QHBoxLayout;
+    tabRow->setContentsMargins(0, 6, 0, 0);
+    tabRow->addStretch(1);
+    tabRow->addWidget(m_tabs);
+    tabRow->addStretch(1);
+    m_layout->addLayout(tabRow);
+
+    for (const Pane pane : m_order) {
+        QWidget *view = m_factories.value(pane)();
+        view->setParent(window);
+        view->setFixedSize(SettingsPanes::width, SettingsPanes::height(pane));
+        view->setAccessibleName(SettingsPanes::title(pane));
+        view->hide();
+        m_views.insert(pane, view);
+        m_tabs->addTab(SettingsPanes::title(pane));
+    }
+    updateIcons();
+    connect(&Theme::shared(), &Theme::changed, this, &SettingsWindowController::updateIcons);
+    connect(m_tabs, &QTabBar::currentChanged, this, &SettingsWindowController::select);
+
+    auto *close = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W")), window);
+    connect(close, &QShortcut::activated, window, &QWidget::close);
+    window->installEventFilter(this);
+    m_window = window;
+    select(m_tabs->currentIndex());
+    // Centred on the screen.
+    window->adjustSize();
+    if (const QScreen *screen = window->screen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+}
+
+void SettingsWindowController::select(int index)
+{
+    const Pane pane = m_order.value(index);
+    QWidget *view = m_views.value(pane);
+    if (!view || view == m_shown)
+        return;
+    if (m_shown) {
+        m_layout->removeWidget(m_shown);
+        m_shown->hide();
+    }
+    m_layout->addWidget(view);
+    view->show();
+    m_shown = view;
+    m_window->setWindowTitle(SettingsPanes::title(pane));
+    if (m_window->isVisible())
+        Feedback::setScreen(SettingsPanes::screen(pane));
+}
+
+void SettingsWindowController::updateIcons()
+{
+    for (int i = 0; i < m_order.size(); ++i)
+        m_tabs->setTabIcon(i, tabIcon(SettingsPanes::tabSymbol(m_order[i])));
+}
+
+bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::WindowActivate)
+        emit cameForward();
+    return QObject::eventFilter(watched, event);
+}
