@@ -35,6 +35,19 @@ QCoro::Task<CalendarFetch> googleCalendarFetch(QDateTime from, QDateTime to, boo
 
 // ---- Construction ----
 
+namespace {
+AppModel *sharedModel = nullptr;
+} // namespace
+
+AppModel &AppModel::shared()
+{
+    if (!sharedModel)
+        sharedModel = new AppModel(standard());
+    return *sharedModel;
+}
+
+void AppModel::setShared(AppModel *model) { sharedModel = model; }
+
 AppModel::Dependencies AppModel::standard()
 {
     Dependencies deps;

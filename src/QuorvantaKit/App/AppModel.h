@@ -217,6 +217,12 @@ public:
     // yet or built above the model (the alerts: the process entry's AppDelegate
     // makes the app's one model with them).
     static Dependencies standard();
+    // The app's one model. The process entry makes it (handing it the alerts,
+    // which sit above the model) and registers it here; views reach it
+    // through shared(). Without a registered model, shared() makes one with
+    // the standard dependencies.
+    static AppModel &shared();
+    static void setShared(AppModel *model);
 
     // The one-time start-up: settings defaults, login item, legacy credential,
     // search index, Slack and brief state, alert hooks, timers, system

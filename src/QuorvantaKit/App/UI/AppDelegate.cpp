@@ -66,7 +66,11 @@ AppDelegate::Dependencies AppDelegate::standard()
         ApplicationLook::follow();
     };
     deps.model = []() -> AppModel & {
-        static AppModel *model = new AppModel(appModelDependencies());
+        static AppModel *model = [] {
+            auto *made = new AppModel(appModelDependencies());
+            AppModel::setShared(made);
+            return made;
+        }();
         return *model;
     };
     deps.makeStatusController = [](AppModel &model) {
