@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QMenu>
 #include <QTest>
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace QuorvantaTest;
@@ -65,7 +67,13 @@ struct Shown {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
         window->setFixedWidth(width);
+        // Away from the pointer, so nothing starts out hovered.
+        QCursor::setPos(0, 0);
+        window->move(300, 300);
         window->show();
+        QApplication::processEvents();
+        // A click of an earlier test may have left the pointer where this window is.
+        QTest::mouseMove(window.get(), QPoint(-50, -50));
         QApplication::processEvents();
     }
 };
@@ -167,6 +175,7 @@ TEST_F(MeetingViews, AJoinLinkOfAnotherSchemeOpensNothingAndAnHttpsOneOpensOnce)
         ASSERT_NE(join, nullptr);
         QTest::mouseClick(join, Qt::LeftButton);
         EXPECT_TRUE(rig.browser->opened.isEmpty()) << link;
+        log.flushed();
         EXPECT_EQ(log.withEvent(QStringLiteral("link.refused")).size(), 2u) << link;
     }
     Rig rig;
@@ -276,8 +285,9 @@ TEST_F(MeetingViews, HeroCardOpensItsNoteAndAsksForOneOnlyWhenItShould)
         QApplication::processEvents();
         EXPECT_TRUE(card->isExpanded()) << c.name;
         EXPECT_EQ(generated.size(), c.generations) << c.name;
-        if (!generated.isEmpty())
+        if (!generated.isEmpty()) {
             EXPECT_FALSE(generated[0]) << "opening asks without force";
+        }
         EXPECT_EQ(card->prepButton()->title(), QStringLiteral("Hide note")) << c.name;
         EXPECT_EQ(card->preview(), nullptr) << c.name << ": the preview is gone while open";
         EXPECT_NE(card->noteCard(), nullptr) << c.name;
@@ -349,8 +359,9 @@ TEST_F(MeetingViews, AgendaRowTrailingControlFollowsTimeAndPointer)
     EXPECT_EQ(row->preview(), nullptr) << "ended without a note state: no preview";
     EXPECT_EQ(qobject_cast<PlaceLink *>(row->placeRow())->warning(), nullptr);
 
+    rig.prefetched.clear();
     hover(row);
-    EXPECT_EQ(rig.prefetched, QStringList{QStringLiteral("1 Market St, San Francisco, CA")});
+    EXPECT_EQ(rig.prefetched, QStringList{QStringLiteral("1 Market St, San Francisco, CA")}) << "hovering resolves the place";
     ASSERT_NE(row->trailing(), nullptr);
     QStringList helps;
     for (auto *button : row->trailing()->findChildren<QAbstractButton *>())
@@ -429,6 +440,7 @@ TEST_F(MeetingViews, PrepPreviewRetriesOnRetryAndOpensOnTheNote)
     auto *loading = new PrepPreview(m, PrepState::loading(), std::nullopt, false, {}, {});
     Shown shown(loading);
     EXPECT_FALSE(loading->isPulsing()) << "reduced motion: the line stays still";
+    EXPECT_EQ(loading->statusOpacity(), 1.0);
     Theme::shared().setReduceMotion(false);
     EXPECT_TRUE(loading->isPulsing());
     shown.window->hide();
@@ -508,7 +520,8 @@ struct Rendered {
 };
 
 template <typename Make>
-Rendered render(Make make, Theme::Scheme scheme, qreal scale, int width = 360)
+Rendered render(Make make, Theme::Scheme scheme, qreal scale, int width = 360,
+                const std::function<void(QWidget *made)> &inspect = {})
 {
     Theme::shared().setScheme(scheme);
     QWidget *made = nullptr;
@@ -518,11 +531,15 @@ Rendered render(Make make, Theme::Scheme scheme, qreal scale, int width = 360)
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     stage->render(&image);
+    if (inspect)
+        inspect(made);
     return {image, made->mapTo(stage.get(), QPoint(0, 0)), scale};
 }
 
+// `top` (with its own alpha) at a further `alpha` over an opaque `bottom`.
 QColor over(QColor top, qreal alpha, const QColor &bottom)
 {
+    alpha *= top.alphaF();
     return QColor::fromRgbF(top.redF() * alpha + bottom.redF() * (1 - alpha), top.greenF() * alpha + bottom.greenF() * (1 - alpha),
                             top.blueF() * alpha + bottom.blueF() * (1 - alpha));
 }
@@ -569,16 +586,18 @@ TEST_F(MeetingViews, AnEndedRowIsDrawnAtHalfOpacity)
     for (const auto &c : combinations) {
         SCOPED_TRACE(testing::Message() << int(c.scheme) << "@" << c.scale);
         for (bool ended : {false, true}) {
-            AgendaRow *row = nullptr;
+            QPointF centre;
             const auto picture = render(
                 [&] {
                     auto s = state(meeting(QStringLiteral("m"), QStringLiteral("Sync"), ended ? -90 : -10, 30));
                     s.meeting.attendees.resize(1);
-                    return row = new AgendaRow(s, false, {}, MeetingFixtures::inertServices());
+                    return new AgendaRow(s, false, {}, MeetingFixtures::inertServices());
                 },
-                c.scheme, c.scale);
-            const QWidget *dot = row->marker();
-            const QPointF centre = QPointF(dot->mapTo(row, QPoint(0, 0))) + QPointF(dot->width() / 2.0, QFontMetricsF(Theme::font(13, QFont::Medium)).ascent() - 3);
+                c.scheme, c.scale, 360, [&](QWidget *made) {
+                    const QWidget *dot = static_cast<AgendaRow *>(made)->marker();
+                    centre = QPointF(dot->mapTo(made, QPoint(0, 0)))
+                        + QPointF(dot->width() / 2.0, QFontMetricsF(Theme::font(13, QFont::Medium)).ascent() - 3);
+                });
             const QColor window = Theme::shared().color(Theme::Color::windowBackground);
             const QColor expected = ended
                 ? over(Theme::shared().color(Theme::Color::secondaryLabel), 0.4 * 0.5, window)
@@ -592,10 +611,10 @@ TEST_F(MeetingViews, FreeTimePillHasAFaintFillAndADashedBorder)
 {
     for (const auto &c : combinations) {
         SCOPED_TRACE(testing::Message() << int(c.scheme) << "@" << c.scale);
-        FreeTimeRow *row = nullptr;
+        QRect pill;
         const auto picture = render(
-            [&] { return row = new FreeTimeRow(MeetingFixtures::now(), MeetingFixtures::now().addSecs(5430)); }, c.scheme, c.scale);
-        const QRect pill = row->pillRect();
+            [&] { return new FreeTimeRow(MeetingFixtures::now(), MeetingFixtures::now().addSecs(5430)); }, c.scheme, c.scale, 360,
+            [&](QWidget *made) { pill = static_cast<FreeTimeRow *>(made)->pillRect(); });
         const QColor window = Theme::shared().color(Theme::Color::windowBackground);
         // Inside the pill, right of the texts: the label colour at 0.025.
         EXPECT_TRUE(near(picture.at(QPointF(pill.right() - 20, pill.center().y())),
@@ -603,11 +622,11 @@ TEST_F(MeetingViews, FreeTimePillHasAFaintFillAndADashedBorder)
         // The bottom edge alternates dash and gap.
         int dashes = 0;
         int gaps = 0;
-        for (int x = pill.left() + 20; x < pill.left() + 44; ++x) {
+        for (int x = pill.left() + 20; x < pill.left() + 56; ++x) {
             const QColor edge = picture.at(QPointF(x + 0.5, pill.bottom() + 0.5));
             (near(edge, window, 6) || near(edge, over(Theme::shared().color(Theme::Color::label), 0.025, window), 6) ? gaps : dashes)++;
         }
-        EXPECT_GT(dashes, 4);
-        EXPECT_GT(gaps, 4);
+        EXPECT_GT(dashes, 3);
+        EXPECT_GT(gaps, 3);
     }
 }

@@ -9,7 +9,6 @@
 #include "Views/Shared/HoverButton.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -52,7 +51,8 @@ protected:
 };
 
 // One status line: a glyph at 9.5 and the text at 11, both in `color`.
-QWidget *statusLine(const QString &icon, const QString &text, Theme::Color color)
+QWidget *statusLine(const QString &icon, const QString &text, Theme::Color color, Glyph **glyphOut = nullptr,
+                    MeetingText **textOut = nullptr)
 {
     auto *line = new QWidget;
     auto *layout = new QHBoxLayout(line);
@@ -61,8 +61,13 @@ QWidget *statusLine(const QString &icon, const QString &text, Theme::Color color
     auto *glyph = new Glyph(icon, 9.5, QFont::DemiBold);
     glyph->setColor(Theme::shared().color(color));
     layout->addWidget(glyph, 0, Qt::AlignVCenter);
-    layout->addWidget(new MeetingText(text, Theme::font(11), color), 1, Qt::AlignVCenter);
+    auto *label = new MeetingText(text, Theme::font(11), color);
+    layout->addWidget(label, 1, Qt::AlignVCenter);
     line->setAccessibleName(text);
+    if (glyphOut)
+        *glyphOut = glyph;
+    if (textOut)
+        *textOut = label;
     return line;
 }
 } // namespace
@@ -91,10 +96,7 @@ PrepPreview::PrepPreview(const Meeting &meeting, const std::optional<PrepState> 
         break;
     }
     case PrepPreviewContent::Kind::loading: {
-        QWidget *line = statusLine(u"kavri"_symbol, m_shown.text, Theme::Color::secondaryLabel);
-        m_fade = new QGraphicsOpacityEffect(line);
-        m_fade->setOpacity(1.0);
-        line->setGraphicsEffect(m_fade);
+        QWidget *line = statusLine(u"kavri"_symbol, m_shown.text, Theme::Color::secondaryLabel, &m_statusGlyph, &m_statusText);
         layout->addWidget(line);
         m_pulse = new QVariantAnimation(this);
         m_pulse->setStartValue(0.45);
@@ -104,7 +106,7 @@ PrepPreview::PrepPreview(const Meeting &meeting, const std::optional<PrepState> 
         m_pulse->setEasingCurve(QEasingCurve::InOutSine);
         m_pulse->setLoopCount(-1);
         connect(m_pulse, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant &value) { m_fade->setOpacity(value.toReal()); });
+                [this](const QVariant &value) { setStatusOpacity(value.toReal()); });
         connect(&Theme::shared(), &Theme::reduceMotionChanged, this, [this] { updatePulse(); });
         break;
     }
@@ -127,6 +129,17 @@ PrepPreview::PrepPreview(const Meeting &meeting, const std::optional<PrepState> 
 
 PrepPreview::~PrepPreview() = default;
 
+void PrepPreview::setStatusOpacity(qreal opacity)
+{
+    // The pulse fades the line's colours rather than the widget, so nothing
+    // is composited off screen every frame.
+    m_statusOpacity = opacity;
+    if (m_statusText)
+        m_statusText->setColor(Theme::Color::secondaryLabel, opacity);
+    if (m_statusGlyph)
+        m_statusGlyph->setColor(Theme::shared().color(Theme::Color::secondaryLabel, opacity));
+}
+
 bool PrepPreview::isPulsing() const
 {
     return m_pulse && m_pulse->state() == QAbstractAnimation::Running;
@@ -141,7 +154,7 @@ void PrepPreview::updatePulse()
         m_pulse->start();
     } else if (!run) {
         m_pulse->stop();
-        m_fade->setOpacity(1.0);
+        setStatusOpacity(1.0);
     }
 }
 

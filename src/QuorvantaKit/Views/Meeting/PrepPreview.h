@@ -11,7 +11,8 @@
 #include <optional>
 
 class QAbstractButton;
-class QGraphicsOpacityEffect;
+class Glyph;
+class MeetingText;
 class QVariantAnimation;
 
 // The line that stands for a meeting's prep note while its card is closed:
@@ -32,6 +33,8 @@ public:
     QAbstractButton *retryButton() const { return m_retry; }
     // Whether the progress line pulses now.
     bool isPulsing() const;
+    // The progress line's opacity now (1 when still).
+    qreal statusOpacity() const { return m_statusOpacity; }
 
     // The inset of a ready note's label: none when compact, else 12.
     int inset() const { return m_compact ? 0 : 12; }
@@ -42,11 +45,14 @@ protected:
 
 private:
     void updatePulse();
+    void setStatusOpacity(qreal opacity);
 
     PrepPreviewContent::Shown m_shown;
     bool m_compact;
     QAbstractButton *m_open = nullptr;
     QAbstractButton *m_retry = nullptr;
-    QGraphicsOpacityEffect *m_fade = nullptr;
+    Glyph *m_statusGlyph = nullptr;
+    MeetingText *m_statusText = nullptr;
+    qreal m_statusOpacity = 1.0;
     QVariantAnimation *m_pulse = nullptr;
 };
