@@ -62,7 +62,7 @@ QWidget *statusLine(const QString &icon, const QString &text, Theme::Color color
     glyph->setColor(Theme::shared().color(color));
     layout->addWidget(glyph, 0, Qt::AlignVCenter);
     auto *label = new MeetingText(text, Theme::font(11), color);
-    layout->addWidget(label, 1, Qt::AlignVCenter);
+    layout->addWidget(label, 0, Qt::AlignVCenter);
     line->setAccessibleName(text);
     if (glyphOut)
         *glyphOut = glyph;
