@@ -1126,4 +1126,193 @@
             <translation>준비 노트에 더 이상 Slack 메시지가 포함되지 않습니다. Quorvanta의 Slack 접근 권한이 취소되며, 언제든지 다시 로그인할 수 있습니다.</translation>
         </message>
     </context>
+    <context>
+        <name>MeetingContextMenu</name>
+        <message>
+            <source>Copy Join Link</source>
+            <translation>참여 링크 복사</translation>
+        </message>
+        <message>
+            <source>Copy Location</source>
+            <translation>장소 복사</translation>
+        </message>
+        <message>
+            <source>Open in Google Calendar</source>
+            <translation>Google 캘린더에서 열기</translation>
+        </message>
+    </context>
+    <context>
+        <name>HeroCard</name>
+        <message>
+            <source>All day</source>
+            <translation>종일</translation>
+        </message>
+        <message>
+            <source>Hide note</source>
+            <translation>노트 숨기기</translation>
+        </message>
+        <message>
+            <source>Prep note</source>
+            <translation>준비 노트</translation>
+        </message>
+        <message>
+            <source>Read note</source>
+            <translation>노트 읽기</translation>
+        </message>
+        <message>
+            <source>Preparing…</source>
+            <translation>준비 중…</translation>
+        </message>
+        <message>
+            <source>Join %1</source>
+            <translation>%1 참여</translation>
+        </message>
+    </context>
+    <context>
+        <name>AgendaRow</name>
+        <message>
+            <source>Now</source>
+            <translation>진행 중</translation>
+        </message>
+        <message>
+            <source>Prep note</source>
+            <translation>준비 노트</translation>
+        </message>
+        <message>
+            <source>Open in %1: %2</source>
+            <translation>%1에서 열기: %2</translation>
+        </message>
+    </context>
+    <context>
+        <name>FreeTimeRow</name>
+        <message>
+            <source>%1 hr</source>
+            <translation>%1시간</translation>
+        </message>
+        <message>
+            <source>%1 hr %2 min</source>
+            <translation>%1시간 %2분</translation>
+        </message>
+        <message>
+            <source>%1 min</source>
+            <translation>%1분</translation>
+        </message>
+        <message>
+            <source>until %1</source>
+            <translation>%1까지</translation>
+        </message>
+        <message>
+            <source>Free</source>
+            <translation>빈 시간</translation>
+        </message>
+        <message>
+            <source>·</source>
+            <translation>·</translation>
+        </message>
+    </context>
+    <context>
+        <name>PlaceLink</name>
+        <message>
+            <source>Leaving “%1” when it ends, you'd arrive about %2 min late (by car, estimated from distance).</source>
+            <translation>“%1” 회의가 끝나고 출발하면 약 %2분 늦게 도착합니다(자동차 기준, 거리로 추정).</translation>
+        </message>
+        <message>
+            <source>Leaving “%1” when it ends, you'd arrive about %2 min late (by car).</source>
+            <translation>“%1” 회의가 끝나고 출발하면 약 %2분 늦게 도착합니다(자동차 기준).</translation>
+        </message>
+        <message>
+            <source>Open in %1</source>
+            <translation>%1에서 열기</translation>
+        </message>
+        <message>
+            <source>Open map</source>
+            <translation>지도 열기</translation>
+        </message>
+        <message>
+            <source>Open link</source>
+            <translation>링크 열기</translation>
+        </message>
+    </context>
+    <context>
+        <name>PrepPreview</name>
+        <message>
+            <source>Preparing prep note from recent email…</source>
+            <translation>최근 이메일로 준비 노트를 만드는 중…</translation>
+        </message>
+        <message>
+            <source>Prep note failed</source>
+            <translation>준비 노트를 만들지 못했습니다</translation>
+        </message>
+        <message>
+            <source>Retry</source>
+            <translation>다시 시도</translation>
+        </message>
+        <message>
+            <source>Read prep note</source>
+            <translation>준비 노트 읽기</translation>
+        </message>
+    </context>
+    <context>
+        <name>EmptyScene</name>
+        <message>
+            <source>Your calendar went to the beach.</source>
+            <translation>캘린더가 해변으로 휴가를 떠났어요.</translation>
+        </message>
+        <message>
+            <source>Even the calendar is napping.</source>
+            <translation>캘린더도 낮잠 중이에요.</translation>
+        </message>
+        <message>
+            <source>Clear skies. Nothing on the radar.</source>
+            <translation>맑은 하늘, 레이더에 잡히는 일정이 없어요.</translation>
+        </message>
+        <message>
+            <source>Coffee first. Meetings never.</source>
+            <translation>커피 먼저, 회의는 없음.</translation>
+        </message>
+        <message>
+            <source>Smooth sailing ahead.</source>
+            <translation>순조로운 항해가 기다려요.</translation>
+        </message>
+        <message>
+            <source>Stretch it out. Your schedule already did.</source>
+            <translation>기지개 한번 켜요. 일정은 이미 느긋하네요.</translation>
+        </message>
+        <message>
+            <source>Free time unlocked.</source>
+            <translation>자유 시간 잠금 해제!</translation>
+        </message>
+        <message>
+            <source>Plenty of room to grow a big idea.</source>
+            <translation>큰 아이디어를 키우기에 넉넉한 하루예요.</translation>
+        </message>
+        <message>
+            <source>Gone fishing. The meetings got away.</source>
+            <translation>낚시 갔어요. 회의는 다 놓쳤네요.</translation>
+        </message>
+        <message>
+            <source>No rush today. Nobody's waiting on you.</source>
+            <translation>오늘은 서두를 것 없어요. 기다리는 사람도 없어요.</translation>
+        </message>
+        <message>
+            <source>Go fetch some free time.</source>
+            <translation>자유 시간을 물어 오세요.</translation>
+        </message>
+        <message>
+            <source>That's a wrap. Every meeting done.</source>
+            <translation>끝! 모든 회의를 마쳤어요.</translation>
+        </message>
+        <message>
+            <source>Meeting marathon: complete.</source>
+            <translation>회의 마라톤 완주!</translation>
+        </message>
+        <message>
+            <source>Clock out. The meetings already did.</source>
+            <translation>퇴근하세요. 회의들은 벌써 퇴근했어요.</translation>
+        </message>
+        <message>
+            <source>Nice work today.</source>
+            <translation>오늘 수고 많았어요.</translation>
+        </message>
+    </context>
 </TS>

@@ -11,6 +11,7 @@ void addNoteEditing(QList<ViewCatalogue::Family> &families);
 void addAlertPanels(QList<ViewCatalogue::Family> &families);
 void addShare(QList<ViewCatalogue::Family> &families);
 void addSettings(QList<ViewCatalogue::Family> &families);
+void addMeetingViews(QList<ViewCatalogue::Family> &families);
 
 namespace ViewCatalogue {
 
@@ -29,6 +30,7 @@ const QList<Family> &families()
         addAlertPanels(all);
         addShare(all);
         addSettings(all);
+        addMeetingViews(all);
         return all;
     }();
     return list;
