@@ -95,9 +95,13 @@ void RatingButtons::tap(bool good)
 
 void RatingButtons::refresh()
 {
-    QPalette palette = m_caption->palette();
-    palette.setColor(QPalette::WindowText, Theme::shared().color(Theme::Color::secondaryLabel));
-    m_caption->setPalette(palette);
+    // A style sheet keeps the colour whatever palette the caption inherits from where it is placed.
+    const QColor color = Theme::shared().color(Theme::Color::secondaryLabel);
+    m_caption->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
+                                 .arg(color.red())
+                                 .arg(color.green())
+                                 .arg(color.blue())
+                                 .arg(color.alphaF()));
     m_caption->setVisible(showsCaption());
     for (const bool good : {true, false}) {
         IconButton *button = good ? m_up : m_down;

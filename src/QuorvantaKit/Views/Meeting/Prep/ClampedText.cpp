@@ -98,7 +98,8 @@ QSize ClampedText::sizeHint() const
 
 QSize ClampedText::minimumSizeHint() const
 {
-    return {40, int(std::ceil(lineHeight()))};
+    // The height the text takes at its current width: the layout gives it at least that.
+    return {40, heightForWidth(width() > 0 ? width() : sizeHint().width())};
 }
 
 void ClampedText::paintEvent(QPaintEvent *)

@@ -18,9 +18,12 @@
 namespace {
 void paintText(QLabel *label, const QColor &color)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    // A style sheet keeps the colour whatever palette the label inherits from where it is placed.
+    label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
+                             .arg(color.red())
+                             .arg(color.green())
+                             .arg(color.blue())
+                             .arg(color.alphaF()));
 }
 
 QLabel *line(QWidget *parent, qreal size, QFont::Weight weight = QFont::Normal)
@@ -84,7 +87,6 @@ PersonBriefRow::PersonBriefRow(const AttendeeBrief &brief, bool isLoading, bool 
     column->addWidget(m_loading);
 
     m_summary = new ClampedText(QString(), Theme::font(12), 1.5, this);
-    m_summary->setContentsMargins(0, 1, 0, 0);
     column->addWidget(m_summary);
     m_history = line(this, 11);
     column->addWidget(m_history);

@@ -25,7 +25,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,9 +33,12 @@ constexpr int collapsedLines = 5;
 
 void paintText(QLabel *label, const QColor &color)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    // A style sheet keeps the colour whatever palette the label inherits from where it is placed.
+    label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
+                             .arg(color.red())
+                             .arg(color.green())
+                             .arg(color.blue())
+                             .arg(color.alphaF()));
 }
 
 QLabel *wrapping(const QString &text, qreal size, QWidget *parent)
@@ -394,15 +396,22 @@ void PrepNoteCard::updateContent()
             m_sinceLast->setSince(*note->sinceLast);
 
         const Theme &theme = Theme::shared();
-        QString line = colored(note->sourceSummary(m_clock->now()), theme.color(Theme::Color::secondaryLabel));
+        const QString summary = note->sourceSummary(m_clock->now());
+        QString line = colored(summary, theme.color(Theme::Color::secondaryLabel));
+        QString spoken = summary;
         if (current) {
             QColor user = NoteStyle::userColor();
             user.setAlphaF(user.alphaF() * 0.8);
-            line += colored(PrepNoteCardContent::editedMarker(current->editedAt), user).replace(QStringLiteral("  "),
-                                                                                                QStringLiteral("&nbsp; "));
+            const QString marker = PrepNoteCardContent::editedMarker(current->editedAt);
+            spoken += marker;
+            // The marker wraps as a whole, after its first space.
+            QString unbroken = marker;
+            unbroken.replace(QLatin1Char(' '), QChar(0x00A0));
+            unbroken[0] = QLatin1Char(' ');
+            line += colored(unbroken, user);
         }
         m_sourcesLine->setText(line);
-        m_sourcesLine->setAccessibleName(QTextDocumentFragment::fromHtml(line).toPlainText());
+        m_sourcesLine->setAccessibleName(spoken);
 
         m_sources->setVisible(!note->sources.empty());
         m_sources->setSources(note->sources);

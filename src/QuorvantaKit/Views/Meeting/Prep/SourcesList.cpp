@@ -19,9 +19,12 @@ void addKindLabel(QHBoxLayout *layout, QWidget *parent, const QString &symbol, q
     auto *icon = new Glyph(symbol, 11, QFont::Medium, parent);
     auto *text = new QLabel(QString::number(count), parent);
     text->setFont(Theme::font(11, QFont::Medium));
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, Theme::shared().color(Theme::Color::secondaryLabel));
-    text->setPalette(palette);
+    const QColor color = Theme::shared().color(Theme::Color::secondaryLabel);
+    text->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
+                            .arg(color.red())
+                            .arg(color.green())
+                            .arg(color.blue())
+                            .arg(color.alphaF()));
     auto *pair = new QHBoxLayout;
     pair->setSpacing(3);
     pair->addWidget(icon, 0, Qt::AlignVCenter);
