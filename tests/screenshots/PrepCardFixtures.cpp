@@ -16,6 +16,7 @@
 #include "Views/Shared/DisclosureHeader.h"
 
 #include <QTemporaryDir>
+#include <QVariantAnimation>
 #include <QTimeZone>
 
 using ViewCatalogue::hovered;
@@ -164,6 +165,16 @@ PrepNoteCard *card(const Meeting &m, std::optional<PrepState> state, bool ai = t
     return new PrepNoteCard(model(), m, state, people, ai, [](bool) {}, [] {}, std::make_shared<NoBrowser>());
 }
 
+// The view as it stands once its section motion ends.
+template <typename W>
+W *settled(W *view)
+{
+    for (QVariantAnimation *motion : view->template findChildren<QVariantAnimation *>())
+        if (motion->loopCount() == 1)
+            motion->setCurrentTime(motion->duration());
+    return view;
+}
+
 // A user's edit of the meeting's note, stored in the fixtures' model.
 void edit(const Meeting &m, const QString &base, const QString &added)
 {
@@ -212,7 +223,7 @@ void addPrepCard(QList<ViewCatalogue::Family> &families)
              PrepNoteCard *view = card(m, PrepState::ready(note(m, true)), true, team(12));
              view->sources()->toggle();
              view->people()->toggle();
-             return view;
+             return settled(view);
          },
          cardWidth},
     };
@@ -244,7 +255,7 @@ void addPrepCard(QList<ViewCatalogue::Family> &families)
              auto *list = new SourcesList(sources(), std::make_shared<NoBrowser>());
              list->toggle();
              hovered(list->rows()->findChildren<SourceRow *>().first());
-             return list;
+             return settled(list);
          },
          cardWidth},
         {QStringLiteral("sources-email-only"),

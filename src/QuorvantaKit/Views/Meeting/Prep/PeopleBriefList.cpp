@@ -1,5 +1,7 @@
 #include "Views/Meeting/Prep/PeopleBriefList.h"
 
+#include "Presentation/DisclosureHeaderContent.h"
+#include "Presentation/Motion.h"
 #include "Presentation/PeopleBriefListContent.h"
 #include "Views/Meeting/Prep/PeopleGlimpse.h"
 #include "Views/Meeting/Prep/PersonBriefRow.h"
@@ -7,8 +9,25 @@
 #include "Views/Shared/DisclosureHeader.h"
 
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
+// Turns the header's chevron to its new end with the section spring (at once under reduced motion).
+void turnChevron(DisclosureHeader *header, bool expanded)
+{
+    header->setExpanded(expanded);
+    const auto curve = Motion::springUnlessReduced();
+    if (!curve)
+        return;
+    auto *turn = new QVariantAnimation(header);
+    turn->setStartValue(DisclosureHeaderContent::chevronDegrees(!expanded));
+    turn->setEndValue(DisclosureHeaderContent::chevronDegrees(expanded));
+    turn->setDuration(curve->durationMs);
+    turn->setEasingCurve(curve->easing);
+    QObject::connect(turn, &QVariantAnimation::valueChanged, header,
+                     [header](const QVariant &degrees) { header->setChevronDegrees(degrees.toReal()); });
+    turn->start(QAbstractAnimation::DeleteWhenStopped);
+}
 QList<Attendee> facesOf(const std::vector<BriefItem> &people)
 {
     QList<Attendee> out;
@@ -63,6 +82,7 @@ void PeopleBriefList::toggle()
         return;
     m_expanded = !m_expanded;
     rebuild();
+    turnChevron(m_header, m_expanded);
 }
 
 void PeopleBriefList::togglePerson(const QString &email)
@@ -95,7 +115,13 @@ void PeopleBriefList::rebuild()
         connect(m_glimpse, &QAbstractButton::clicked, this, [this] {
             m_expanded = true;
             // The glimpse goes with the rebuild: finish its click first.
-            QMetaObject::invokeMethod(this, &PeopleBriefList::rebuild, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    rebuild();
+                    turnChevron(m_header, true);
+                },
+                Qt::QueuedConnection);
         });
         m_rowsLayout->addWidget(m_glimpse);
     }
