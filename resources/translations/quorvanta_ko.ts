@@ -1315,4 +1315,144 @@
             <translation>오늘 수고 많았어요.</translation>
         </message>
     </context>
+    <context>
+        <name>RatingButtons</name>
+        <message>
+            <source>Helpful?</source>
+            <translation>도움이 됐나요?</translation>
+        </message>
+        <message>
+            <source>Helpful</source>
+            <translation>도움이 됨</translation>
+        </message>
+        <message>
+            <source>Not helpful</source>
+            <translation>도움이 안 됨</translation>
+        </message>
+    </context>
+    <context>
+        <name>PrepNoteCard</name>
+        <message>
+            <source>PREP NOTE</source>
+            <translation>준비 노트</translation>
+        </message>
+        <message>
+            <source>What was off about this prep note?</source>
+            <translation>이 준비 노트에서 무엇이 잘못됐나요?</translation>
+        </message>
+        <message>
+            <source>Share to Slack…</source>
+            <translation>Slack에 공유…</translation>
+        </message>
+        <message>
+            <source>Regenerate (your edits are kept)</source>
+            <translation>다시 만들기 (내가 고친 내용은 유지됨)</translation>
+        </message>
+        <message>
+            <source>Regenerate</source>
+            <translation>다시 만들기</translation>
+        </message>
+        <message>
+            <source>Edited %1</source>
+            <translation>%1에 수정함</translation>
+        </message>
+        <message>
+            <source>Add your notes…</source>
+            <translation>메모를 추가하세요…</translation>
+        </message>
+        <message>
+            <source>Prep notes are written by the AI service, which isn't set up yet. You can still write your own notes below.</source>
+            <translation>준비 노트는 AI 서비스가 작성하는데, 아직 설정되지 않았습니다. 아래에 직접 메모를 적을 수는 있습니다.</translation>
+        </message>
+        <message>
+            <source>AI Settings</source>
+            <translation>AI 설정</translation>
+        </message>
+        <message>
+            <source>Generate</source>
+            <translation>만들기</translation>
+        </message>
+        <message>
+            <source>Try again</source>
+            <translation>다시 시도</translation>
+        </message>
+        <message>
+            <source>Couldn't regenerate. Showing the previous note.</source>
+            <translation>다시 만들지 못했습니다. 이전 노트를 보여 줍니다.</translation>
+        </message>
+        <message>
+            <source>Check accounts in Settings…</source>
+            <translation>설정에서 계정 확인…</translation>
+        </message>
+    </context>
+    <context>
+        <name>PeopleBriefList</name>
+        <message>
+            <source>People</source>
+            <translation>참석자</translation>
+        </message>
+        <message>
+            <source>Show all %1 people</source>
+            <translation>참석자 %1명 모두 보기</translation>
+        </message>
+        <message>
+            <source>Click for more</source>
+            <translation>클릭하면 더 보기</translation>
+        </message>
+        <message>
+            <source>No meetings together in the last 12 months</source>
+            <translation>최근 12개월 동안 함께한 회의 없음</translation>
+        </message>
+        <message>
+            <source>Last: %1</source>
+            <translation>최근: %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>PersonBriefRow</name>
+        <message>
+            <source>External</source>
+            <translation>외부</translation>
+        </message>
+        <message>
+            <source>Catching up on your history…</source>
+            <translation>지난 기록을 살펴보는 중…</translation>
+        </message>
+    </context>
+    <context>
+        <name>SourcesList</name>
+        <message>
+            <source>Sources</source>
+            <translation>출처</translation>
+        </message>
+        <message>
+            <source>Open: %1</source>
+            <translation>열기: %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>SinceLastView</name>
+        <message>
+            <source>SINCE LAST TIME</source>
+            <translation>지난번 이후</translation>
+        </message>
+        <message>
+            <source>· %1</source>
+            <translation>· %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>MiniSpinner</name>
+        <message>
+            <source>Loading</source>
+            <translation>불러오는 중</translation>
+        </message>
+    </context>
+    <context>
+        <name>LoadingPlaceholder</name>
+        <message>
+            <source>Preparing the prep note</source>
+            <translation>준비 노트를 만드는 중</translation>
+        </message>
+    </context>
 </TS>

@@ -12,6 +12,8 @@ void addAlertPanels(QList<ViewCatalogue::Family> &families);
 void addShare(QList<ViewCatalogue::Family> &families);
 void addSettings(QList<ViewCatalogue::Family> &families);
 void addMeetingViews(QList<ViewCatalogue::Family> &families);
+void addRating(QList<ViewCatalogue::Family> &families);
+void addPrepCard(QList<ViewCatalogue::Family> &families);
 
 namespace ViewCatalogue {
 
@@ -31,6 +33,8 @@ const QList<Family> &families()
         addShare(all);
         addSettings(all);
         addMeetingViews(all);
+        addRating(all);
+        addPrepCard(all);
         return all;
     }();
     return list;

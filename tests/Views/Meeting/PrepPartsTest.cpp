@@ -1,0 +1,197 @@
+// The people and sources sections of a prep note under the pointer and keys.
+#include "Views/ActiveWindow.h"
+#include "testkit/RecordingBrowser.h"
+
+#include "Views/Meeting/Prep/ClampedText.h"
+#include "Views/Meeting/Prep/PeopleBriefList.h"
+#include "Views/Meeting/Prep/PeopleGlimpse.h"
+#include "Views/Meeting/Prep/PersonBriefRow.h"
+#include "Views/Meeting/Prep/SourceRow.h"
+#include "Views/Meeting/Prep/SourcesList.h"
+#include "Views/Shared/AvatarStack.h"
+#include "Views/Shared/DisclosureHeader.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace QuorvantaTest;
+
+namespace {
+
+struct Shown {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    explicit Shown(QWidget *content)
+    {
+        window->resize(360, 500);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->addWidget(content);
+        layout->addStretch();
+        EXPECT_TRUE(showActive(window.get()));
+    }
+};
+
+BriefItem person(int i, std::optional<QString> summary = std::nullopt, std::optional<QString> company = std::nullopt)
+{
+    BriefItem item;
+    item.brief.email = QStringLiteral("p%1@example.com").arg(i);
+    item.brief.name = QStringLiteral("Person %1").arg(i);
+    item.brief.summary = std::move(summary);
+    item.brief.companyAbout = std::move(company);
+    return item;
+}
+
+std::vector<BriefItem> people(int count)
+{
+    std::vector<BriefItem> out;
+    for (int i = 1; i <= count; ++i)
+        out.push_back(person(i, QStringLiteral("Owns pricing.")));
+    return out;
+}
+
+void click(QWidget *widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST(PeopleBriefList, FoldsFromThreePeopleToTwoRowsAndAGlimpse)
+{
+    const struct {
+        int count;
+        int rows;
+        bool glimpse;
+        int faces;
+    } cases[] = {{1, 1, false, 1}, {2, 2, false, 2}, {3, 2, true, 3}, {12, 2, true, 5}};
+    for (const auto &c : cases) {
+        auto *list = new PeopleBriefList(people(c.count));
+        Shown shown(list);
+        EXPECT_EQ(list->rows().size(), c.rows) << c.count;
+        EXPECT_EQ(list->glimpse() != nullptr, c.glimpse) << c.count;
+        EXPECT_EQ(list->faces()->visibleCount(), c.faces) << c.count;
+        EXPECT_EQ(list->header()->isExpanded(), !c.glimpse) << c.count;
+        if (!c.glimpse) {
+            // A header click does nothing below three people.
+            click(list->header());
+            EXPECT_EQ(list->rows().size(), c.rows);
+            continue;
+        }
+        EXPECT_EQ(list->glimpse()->toolTip(), QStringLiteral("Show all %1 people").arg(c.count));
+        EXPECT_EQ(list->glimpse()->height(), 26);
+        click(list->glimpse());
+        EXPECT_EQ(list->rows().size(), c.count);
+        EXPECT_EQ(list->glimpse(), nullptr);
+        click(list->header());
+        EXPECT_EQ(list->rows().size(), 2);
+    }
+}
+
+TEST(PeopleBriefList, OnePersonOpenAtATimeAndOnlyWithMoreToShow)
+{
+    const QString seventy(70, QLatin1Char('a'));
+    const QString seventyOne = seventy + QLatin1Char('b');
+    auto *list = new PeopleBriefList({person(1, seventy), person(2, seventyOne), person(3, std::nullopt, QStringLiteral("Makes chips."))});
+    Shown shown(list);
+    click(list->glimpse());
+    const QList<PersonBriefRow *> rows = list->rows();
+    ASSERT_EQ(rows.size(), 3);
+
+    // 70 characters: nothing more to show, no help, no reaction.
+    EXPECT_FALSE(rows[0]->hasMoreToShow());
+    EXPECT_EQ(rows[0]->toolTip(), QString());
+    click(rows[0]);
+    EXPECT_EQ(list->expandedEmail(), std::nullopt);
+    EXPECT_EQ(rows[0]->summary()->maxLines(), std::optional<int>(2));
+
+    // 71: opens, shows the whole summary and loses its help while open.
+    EXPECT_EQ(rows[1]->toolTip(), QStringLiteral("Click for more"));
+    click(rows[1]);
+    EXPECT_EQ(list->expandedEmail(), std::optional<QString>(QStringLiteral("p2@example.com")));
+    EXPECT_TRUE(rows[1]->isExpanded());
+    EXPECT_EQ(rows[1]->summary()->maxLines(), std::nullopt);
+    EXPECT_EQ(rows[1]->toolTip(), QString());
+
+    // Opening the third closes the second; its company line shows.
+    EXPECT_TRUE(rows[2]->companyLine()->isHidden() || !rows[2]->companyLine()->isVisibleTo(rows[2]));
+    click(rows[2]);
+    EXPECT_FALSE(rows[1]->isExpanded());
+    EXPECT_TRUE(rows[2]->isExpanded());
+    EXPECT_TRUE(rows[2]->companyLine()->isVisibleTo(rows[2]));
+    // Keyboard: Space on the open row closes it.
+    rows[2]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rows[2], Qt::Key_Space);
+    EXPECT_EQ(list->expandedEmail(), std::nullopt);
+}
+
+TEST(PersonBriefRow, LinesAndBadges)
+{
+    AttendeeBrief brief;
+    brief.email = QStringLiteral("lee@partner.example");
+    brief.name = QStringLiteral("Lee");
+    brief.isExternal = true;
+    brief.meetingsCount = 0;
+    brief.summary = QStringLiteral("Leads the partner side.");
+    auto *row = new PersonBriefRow(brief, true, false, {});
+    Shown shown(row);
+    EXPECT_TRUE(row->externalBadge()->isVisibleTo(row));
+    EXPECT_EQ(row->externalBadge()->text(), QStringLiteral("External"));
+    // Loading wins over a summary already there.
+    EXPECT_TRUE(row->loadingLine()->isVisibleTo(row));
+    EXPECT_FALSE(row->summary()->isVisibleTo(row));
+    row->setBrief(brief, false);
+    EXPECT_FALSE(row->loadingLine()->isVisibleTo(row));
+    EXPECT_TRUE(row->summary()->isVisibleTo(row));
+    if (brief.meetingBadge()) {
+        EXPECT_TRUE(row->meetingBadge()->isVisibleTo(row));
+        EXPECT_EQ(row->meetingBadge()->toolTip(), QStringLiteral("No meetings together in the last 12 months"));
+    }
+}
+
+TEST(SourcesList, KindSummaryRowsAndLinks)
+{
+    const auto source = [](const char *id, PrepSource::Kind kind, const char *url) {
+        PrepSource s;
+        s.id = QString::fromUtf8(id);
+        s.kind = kind;
+        s.title = QStringLiteral("A rather long title of a thread about the pricing of the new plan for next year");
+        if (url)
+            s.url = QUrl(QString::fromUtf8(url));
+        return s;
+    };
+    auto browser = std::make_shared<RecordingBrowser>();
+    auto *list = new SourcesList({source("e-1", PrepSource::Kind::email, "https://mail.google.com/mail/#all/1"),
+                                  source("s-1", PrepSource::Kind::slack, "https://team.slack.com/archives/C1/p1"),
+                                  source("e-2", PrepSource::Kind::email, nullptr),
+                                  source("e-3", PrepSource::Kind::email, "javascript:alert(1)")},
+                                 browser);
+    Shown shown(list);
+    EXPECT_FALSE(list->isExpanded());
+    EXPECT_FALSE(list->rows()->isVisible());
+    QStringList counts;
+    for (QLabel *label : list->kindSummary()->findChildren<QLabel *>())
+        counts.append(label->text());
+    EXPECT_EQ(counts, QStringList({QStringLiteral("3"), QStringLiteral("1")}));
+
+    click(list->header());
+    ASSERT_TRUE(list->isExpanded());
+    const QList<SourceRow *> rows = list->rows()->findChildren<SourceRow *>();
+    ASSERT_EQ(rows.size(), 4);
+    for (SourceRow *row : rows)
+        click(row);
+    EXPECT_EQ(browser->opened, (QList<QUrl>{QUrl(QStringLiteral("https://mail.google.com/mail/#all/1")),
+                                           QUrl(QStringLiteral("https://team.slack.com/archives/C1/p1"))}));
+    EXPECT_FALSE(rows[2]->isEnabled());
+    EXPECT_FALSE(rows[2]->showsArrow());
+    EXPECT_EQ(rows[2]->toolTip(), rows[2]->source().title);
+    EXPECT_FALSE(rows[3]->isEnabled());
+    EXPECT_TRUE(rows[0]->toolTip().startsWith(QStringLiteral("Open: ")));
+    // A long title stays on the row's one line.
+    EXPECT_LE(rows[0]->height(), 30);
+    click(list->header());
+    EXPECT_FALSE(list->rows()->isVisible());
+}
