@@ -38,7 +38,6 @@ QLabel *textLabel(const QString &text, qreal size, QFont::Weight weight, bool se
     label->setTextFormat(Qt::PlainText);
     label->setFont(Theme::font(size, weight));
     label->setAlignment(Qt::AlignHCenter);
-    label->setWordWrap(true);
     if (secondary) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, Theme::shared().color(Theme::Color::secondaryLabel));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Services/AI/DailyBrief.h"
+#include "Views/Popover/BriefStatChips.h"
+#include "Views/Shared/DisclosureHeader.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -8,8 +10,6 @@
 #include <functional>
 #include <optional>
 
-class BriefStatChips;
-class DisclosureHeader;
 class Glyph;
 class IconButton;
 class MiniSpinner;
