@@ -309,6 +309,16 @@ TEST_F(Views, FocusRowsOpenOnlyTheirMeeting)
     hover(tied);
     EXPECT_DOUBLE_EQ(tied->highlightOpacity(), 0.06);
 
+    // A long item keeps to two lines, the second one ending in an ellipsis.
+    auto *text = bare->findChildren<ClampedText *>().last();
+    ASSERT_EQ(text->text(), bare->item().text);
+    text->setText(QStringLiteral("Block the free afternoon for the quarterly plan; the draft is due Friday and "
+                                 "finance still waits for the hiring numbers from the team leads"));
+    QApplication::processEvents();
+    const QStringList lines = text->shownLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << qPrintable(lines.last());
+
     EXPECT_FALSE(bare->isEnabled());
     EXPECT_TRUE(bare->toolTip().isEmpty());
     hover(bare);

@@ -194,7 +194,11 @@ void addDayAgenda(QList<ViewCatalogue::Family> &families)
         {QStringLiteral("free-after-a-click"),
          [] {
              auto *panel = new EmptyAgenda(EmptyAgendaKind::free(text("No meetings tomorrow", "내일은 회의가 없습니다"), at(0, 0)));
+             // Without motion the new remark shows at once, as it ends up after the fade.
+             const bool reduced = Theme::shared().reduceMotion();
+             Theme::shared().setReduceMotion(true);
              panel->sceneButton()->click();
+             Theme::shared().setReduceMotion(reduced);
              return panel;
          },
          popoverWidth},

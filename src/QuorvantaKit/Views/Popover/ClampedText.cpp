@@ -42,8 +42,7 @@ qreal ClampedText::lineHeight() const
 QList<ClampedText::Line> ClampedText::lines(qreal width, bool *clamped) const
 {
     QList<Line> result;
-    if (clamped)
-        *clamped = false;
+    bool cut = false;
     if (m_text.isEmpty() || width <= 0)
         return result;
     QTextLayout layout(m_text, m_font);
@@ -58,20 +57,29 @@ QList<ClampedText::Line> ClampedText::lines(qreal width, bool *clamped) const
             break;
         line.setLineWidth(width);
         if (m_maxLines > 0 && result.size() == m_maxLines) {
-            if (clamped)
-                *clamped = true;
+            cut = true;
             break;
         }
         result.append({m_text.mid(line.textStart(), line.textLength()), y, line.textStart()});
         y += lineHeight();
     }
     layout.endLayout();
-    if (clamped && *clamped && !result.isEmpty()) {
+    if (clamped)
+        *clamped = cut;
+    if (cut && !result.isEmpty()) {
         // The last shown line carries the rest of the text, elided.
         Line &last = result.last();
         last.text = QFontMetricsF(m_font).elidedText(m_text.mid(last.start).simplified(), Qt::ElideRight, width);
     }
     return result;
+}
+
+QStringList ClampedText::shownLines() const
+{
+    QStringList shown;
+    for (const Line &line : lines(width()))
+        shown.append(line.text);
+    return shown;
 }
 
 int ClampedText::heightForWidth(int width) const

@@ -16,6 +16,8 @@ public:
     QString text() const { return m_text; }
     void setText(const QString &text);
     void setColor(Theme::Color color);
+    // The lines drawn at the current width, the last one elided when the text goes on.
+    QStringList shownLines() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

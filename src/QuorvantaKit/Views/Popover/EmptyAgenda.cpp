@@ -38,11 +38,10 @@ QLabel *textLabel(const QString &text, qreal size, QFont::Weight weight, bool se
     label->setTextFormat(Qt::PlainText);
     label->setFont(Theme::font(size, weight));
     label->setAlignment(Qt::AlignHCenter);
-    if (secondary) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, Theme::shared().color(Theme::Color::secondaryLabel));
-        label->setPalette(palette);
-    }
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText,
+                     Theme::shared().color(secondary ? Theme::Color::secondaryLabel : Theme::Color::label));
+    label->setPalette(palette);
     return label;
 }
 
