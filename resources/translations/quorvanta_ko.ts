@@ -823,4 +823,19 @@
             <translation>불러오는 중</translation>
         </message>
     </context>
+    <context>
+        <name>RatingButtons</name>
+        <message>
+            <source>Helpful?</source>
+            <translation>도움이 됐나요?</translation>
+        </message>
+        <message>
+            <source>Helpful</source>
+            <translation>도움이 됨</translation>
+        </message>
+        <message>
+            <source>Not helpful</source>
+            <translation>도움이 안 됨</translation>
+        </message>
+    </context>
 </TS>

@@ -9,6 +9,7 @@ void addSymbols(QList<ViewCatalogue::Family> &families);
 void addTheme(QList<ViewCatalogue::Family> &families);
 void addNoteEditing(QList<ViewCatalogue::Family> &families);
 void addDayAgenda(QList<ViewCatalogue::Family> &families);
+void addRating(QList<ViewCatalogue::Family> &families);
 
 namespace ViewCatalogue {
 
@@ -25,6 +26,7 @@ const QList<Family> &families()
         addTheme(all);
         addNoteEditing(all);
         addDayAgenda(all);
+        addRating(all);
         return all;
     }();
     return list;
