@@ -1,6 +1,7 @@
 // The day strip's brief button, the empty-day panel and the daily brief card
 // under the pointer, the keyboard and a narrowing width.
 #include "ViewCatalogue.h"
+#include "testkit/FakeClock.h"
 
 #include "Presentation/Theme.h"
 #include "Views/Popover/BriefIconButton.h"
@@ -13,6 +14,7 @@
 #include "Views/Popover/MorningBriefCard.h"
 #include "Views/Shared/DisclosureHeader.h"
 #include "Views/Shared/IconButton.h"
+#include "Views/Shared/RatingButtons.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -24,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using QuorvantaTest::FakeClock;
 
 namespace {
 // A shown, active window holding one widget, so keys and clicks reach it.
@@ -187,6 +191,22 @@ TEST_F(Views, SpinnerTurnsOnlyWhileShownAndNeverUnderReducedMotion)
     EXPECT_FALSE(spinner->isSpinning());
 }
 
+TEST_F(Views, LoadingSymbolPulsesOnlyWhileShownAndWithMotion)
+{
+    auto *panel = new EmptyAgenda(EmptyAgendaKind::loading());
+    Window window(panel);
+    EXPECT_TRUE(panel->isPulsing());
+    Theme::shared().setReduceMotion(true);
+    EXPECT_FALSE(panel->isPulsing());
+    Theme::shared().setReduceMotion(false);
+    EXPECT_TRUE(panel->isPulsing());
+    panel->hide();
+    EXPECT_FALSE(panel->isPulsing());
+    panel->show();
+    panel->setKind(EmptyAgendaKind::failed());
+    EXPECT_FALSE(panel->isPulsing());
+}
+
 TEST_F(Views, FailedPanelRetriesAndItsDefaultDoesNothing)
 {
     int retries = 0;
@@ -274,10 +294,18 @@ TEST_F(Views, BriefCardHeaderFollowsLoadingBriefAndRegeneration)
     EXPECT_EQ(shown(), QStringLiteral("regenerate hide"));
     EXPECT_EQ(card->body(), nullptr);
 
+    EXPECT_FALSE(card->ratingContext());
     card->setContent(QStringLiteral("Today"), brief(true), false, calls.actions(false));
     EXPECT_EQ(shown(), QStringLiteral("time rating hide"));
+    // The rating's age comes from the card's clock at the moment of rating.
+    auto clock = std::make_shared<FakeClock>(local(7, 0).addSecs(90));
+    card->setClock(clock);
+    EXPECT_EQ(card->ratingContext()->fields.value(QStringLiteral("age_min")), QStringLiteral("1"));
+    clock->advance(std::chrono::minutes(10));
+    EXPECT_EQ(card->ratingContext()->fields.value(QStringLiteral("age_min")), QStringLiteral("11"));
     EXPECT_EQ(card->ratingIdentity(),
               QStringLiteral("2024-05-02|") + QString::number(local(7, 0).toSecsSinceEpoch()) + QStringLiteral(".0"));
+    EXPECT_EQ(card->ratingButtons()->identity(), card->ratingIdentity());
 
     // No summary: the retry line only when regeneration is offered.
     card->setContent(QStringLiteral("Today"), brief(false), false, calls.actions(false));

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,6 +84,39 @@ EmptyAgenda::EmptyAgenda(EmptyAgendaKind kind, std::function<void()> retry, QWid
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     rebuild();
     connect(&Theme::shared(), &Theme::changed, this, &EmptyAgenda::rebuild);
+    connect(&Theme::shared(), &Theme::reduceMotionChanged, this, &EmptyAgenda::followPulse);
+}
+
+bool EmptyAgenda::isPulsing() const
+{
+    return m_pulse && m_pulse->state() == QAbstractAnimation::Running;
+}
+
+void EmptyAgenda::followPulse()
+{
+    if (!m_pulse)
+        return;
+    const bool run = isVisible() && !Theme::shared().reduceMotion();
+    if (run && !isPulsing()) {
+        m_pulse->start();
+    } else if (!run && isPulsing()) {
+        // At rest the symbol stands at full strength.
+        m_pulse->stop();
+        if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_pulse->parent()))
+            fade->setOpacity(1);
+    }
+}
+
+void EmptyAgenda::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    followPulse();
+}
+
+void EmptyAgenda::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    followPulse();
 }
 
 void EmptyAgenda::setKind(const EmptyAgendaKind &kind)
@@ -111,6 +145,7 @@ void EmptyAgenda::rebuild()
         delete item;
     }
     m_headline = m_quip = nullptr;
+    m_pulse = nullptr;
     m_sceneButton = nullptr;
     m_sceneView = nullptr;
 
@@ -128,12 +163,27 @@ void EmptyAgenda::rebuild()
     }
     auto *symbol = new Glyph(body.symbol, 28, QFont::Light, this);
     symbol->setAccessibleName(body.headline);
+    if (body.pulses) {
+        // A slow fade out and back in, over and over, while the panel is shown.
+        auto *fade = new QGraphicsOpacityEffect(symbol);
+        symbol->setGraphicsEffect(fade);
+        m_pulse = new QVariantAnimation(fade);
+        m_pulse->setKeyValueAt(0, 1.0);
+        m_pulse->setKeyValueAt(0.5, 0.35);
+        m_pulse->setKeyValueAt(1, 1.0);
+        m_pulse->setDuration(1600);
+        m_pulse->setEasingCurve(QEasingCurve::InOutSine);
+        m_pulse->setLoopCount(-1);
+        connect(m_pulse, &QVariantAnimation::valueChanged, fade,
+                [fade](const QVariant &value) { fade->setOpacity(value.toReal()); });
+    }
     m_column->addWidget(symbol, 0, Qt::AlignHCenter);
     m_column->addSpacing(2);
     m_headline = textLabel(body.headline, 13, QFont::DemiBold, false, this);
     m_column->addWidget(m_headline);
     if (!body.detail.isEmpty())
         m_column->addWidget(textLabel(body.detail, 12, QFont::Normal, true, this));
+    followPulse();
     if (body.retry) {
         m_column->addSpacing(2);
         auto *retry = new PillButton(EmptyAgendaContent::retryTitle(), u"arrow.clockwise"_symbol,

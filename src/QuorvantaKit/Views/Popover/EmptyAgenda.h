@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLabel;
+class QVariantAnimation;
 class QVBoxLayout;
 class HoverButton;
 
@@ -40,11 +41,18 @@ public:
     QString quip() const;
     // The clickable scene, when the kind shows one.
     HoverButton *sceneButton() const { return m_sceneButton; }
+    // The loading symbol's pulse runs only while shown and never under reduced motion.
+    bool isPulsing() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void rebuild();
     void stepScene();
     void showScene();
+    void followPulse();
 
     EmptyAgendaKind m_kind;
     std::function<void()> m_retry;
@@ -54,4 +62,5 @@ private:
     QLabel *m_quip = nullptr;
     HoverButton *m_sceneButton = nullptr;
     QWidget *m_sceneView = nullptr;
+    QVariantAnimation *m_pulse = nullptr;
 };

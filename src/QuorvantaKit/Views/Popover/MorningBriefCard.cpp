@@ -5,6 +5,7 @@
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
 #include "Presentation/Tone.h"
+#include "Support/AppSettings.h"
 #include "Views/Popover/BriefStatChips.h"
 #include "Views/Popover/ClampedText.h"
 #include "Views/Popover/FocusRow.h"
@@ -12,6 +13,7 @@
 #include "Views/Shared/DisclosureHeader.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/IconButton.h"
+#include "Views/Shared/RatingButtons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,18 +82,23 @@ MorningBriefCard::MorningBriefCard(const QString &title, std::optional<DailyBrie
     m_sun = new Glyph(u"sun.horizon.fill"_symbol, 13, QFont::Normal, this);
     m_sun->setColor(Tone::highlight());
     header->addWidget(m_sun, 0, Qt::AlignVCenter);
-    m_titleLabel = new QLabel(this);
-    m_titleLabel->setTextFormat(Qt::PlainText);
-    m_titleLabel->setFont(Theme::font(13, QFont::DemiBold));
-    colour(m_titleLabel, Theme::Color::label);
+    // On a narrow card the title gives way (elided) before the controls do.
+    m_titleLabel = new ClampedText(QString(), Theme::font(13, QFont::DemiBold), Theme::Color::label, 1, 0, this);
+    m_titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     header->addWidget(m_titleLabel, 0, Qt::AlignVCenter);
     m_time = secondaryLabel(QString(), Theme::font(11), this);
+    m_time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header->addWidget(m_time, 0, Qt::AlignVCenter);
     header->addStretch(1);
     m_ratingSlot = new QWidget(this);
+    m_ratingSlot->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_ratingSlot->setObjectName(QStringLiteral("ratingSlot"));
     auto *ratingRow = hbox(0);
     m_ratingSlot->setLayout(ratingRow);
+    // The context is read when the user rates, so its age and model are of that moment.
+    m_rating = new RatingButtons([this] { return ratingContext().value_or(FeedbackContext{}); },
+                                 MorningBriefCardContent::ratingPrompt(), QString(), true, m_ratingSlot);
+    ratingRow->addWidget(m_rating);
     header->addWidget(m_ratingSlot, 0, Qt::AlignVCenter);
     // The spinner and the regenerate button share one 20 × 20 slot.
     m_spinnerFrame = new QWidget(this);
@@ -117,7 +124,6 @@ MorningBriefCard::MorningBriefCard(const QString &title, std::optional<DailyBrie
 
     connect(&Theme::shared(), &Theme::changed, this, [this] {
         m_sun->setColor(Tone::highlight());
-        colour(m_titleLabel, Theme::Color::label);
         colour(m_time, Theme::Color::secondaryLabel);
         setContent(m_title, m_brief, m_isLoading, m_actions);
         update();
@@ -140,6 +146,9 @@ void MorningBriefCard::setContent(const QString &title, std::optional<DailyBrief
     m_time->setVisible(layout.timeMade);
     m_time->setText(m_brief ? MorningBriefCardContent::plainShortTime(m_brief->generatedAt) : QString());
     m_ratingSlot->setVisible(layout.rating);
+    // A brief made again has a new identity, so its rating starts unset.
+    if (m_brief)
+        m_rating->setIdentity(ratingIdentity());
     m_spinnerFrame->setVisible(layout.spinner);
     m_regenerate->setVisible(layout.regenerate);
     setAccessibleName(m_title);
@@ -149,6 +158,13 @@ void MorningBriefCard::setContent(const QString &title, std::optional<DailyBrief
 QString MorningBriefCard::ratingIdentity() const
 {
     return m_brief ? MorningBriefCardContent::ratingIdentity(*m_brief) : QString();
+}
+
+std::optional<FeedbackContext> MorningBriefCard::ratingContext() const
+{
+    if (!m_brief)
+        return std::nullopt;
+    return MorningBriefCardContent::ratingContext(*m_brief, m_clock->now(), AppSettings::kavriModel());
 }
 
 void MorningBriefCard::rebuildBody()

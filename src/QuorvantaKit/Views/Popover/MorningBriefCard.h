@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Diagnostics/FeedbackContext.h"
 #include "Services/AI/DailyBrief.h"
+#include "Support/Async.h"
 #include "Views/Popover/BriefStatChips.h"
 #include "Views/Shared/DisclosureHeader.h"
 
@@ -10,7 +12,9 @@
 #include <functional>
 #include <optional>
 
+class ClampedText;
 class Glyph;
+class RatingButtons;
 class IconButton;
 class MiniSpinner;
 class QHBoxLayout;
@@ -39,11 +43,16 @@ public:
     void setContent(const QString &title, std::optional<DailyBrief> brief, bool isLoading, Actions actions);
 
     // Where the rating buttons stand in the header; shown only while a brief
-    // is present and not being remade. Its layout is empty until the
-    // rating buttons are placed in it.
+    // is present and not being remade.
     QWidget *ratingSlot() const { return m_ratingSlot; }
+    RatingButtons *ratingButtons() const { return m_rating; }
     // The rated item's identity, while a brief is shown.
     QString ratingIdentity() const;
+    // What a rating of the shown brief refers to, taken at the moment of the
+    // rating (the clock's now and the configured model); absent without a brief.
+    std::optional<FeedbackContext> ratingContext() const;
+    // The time source of the rating's age; the system clock unless a test sets one.
+    void setClock(std::shared_ptr<Async::Clock> clock) { m_clock = std::move(clock); }
 
     bool showsSources() const { return m_showSources; }
     QLabel *timeLabel() const { return m_time; }
@@ -67,12 +76,14 @@ private:
     bool m_isLoading = false;
     Actions m_actions;
     bool m_showSources = false;
+    std::shared_ptr<Async::Clock> m_clock = Async::Clock::system();
 
     QVBoxLayout *m_column;
     Glyph *m_sun;
-    QLabel *m_titleLabel;
+    ClampedText *m_titleLabel;
     QLabel *m_time;
     QWidget *m_ratingSlot;
+    RatingButtons *m_rating;
     QWidget *m_spinnerFrame;
     MiniSpinner *m_headerSpinner;
     IconButton *m_regenerate;
