@@ -113,7 +113,7 @@ struct Calls {
     }
 };
 
-class Views : public ::testing::Test {
+class DayAgendaViews : public ::testing::Test {
 protected:
     void SetUp() override { ViewCatalogue::setLanguage(ViewCatalogue::Language::english); }
     void TearDown() override
@@ -124,7 +124,7 @@ protected:
 };
 } // namespace
 
-TEST_F(Views, DayStripShowsTwoChipsThenACount)
+TEST_F(DayAgendaViews, DayStripShowsTwoChipsThenACount)
 {
     std::vector<Meeting> events;
     for (int i = 1; i <= 5; ++i)
@@ -144,7 +144,7 @@ TEST_F(Views, DayStripShowsTwoChipsThenACount)
     EXPECT_GE(strip->height(), 24);
 }
 
-TEST_F(Views, BriefButtonFollowsItsStateAndRunsItsAction)
+TEST_F(DayAgendaViews, BriefButtonFollowsItsStateAndRunsItsAction)
 {
     int clicks = 0;
     auto *strip = new DayStrip({}, QStringLiteral("2 meetings"), BriefButtonState{true, true, false, [&] { ++clicks; }});
@@ -179,7 +179,7 @@ TEST_F(Views, BriefButtonFollowsItsStateAndRunsItsAction)
     EXPECT_EQ(clicks, 2);
 }
 
-TEST_F(Views, SpinnerTurnsOnlyWhileShownAndNeverUnderReducedMotion)
+TEST_F(DayAgendaViews, SpinnerTurnsOnlyWhileShownAndNeverUnderReducedMotion)
 {
     auto *spinner = new MiniSpinner;
     Window window(spinner);
@@ -191,7 +191,7 @@ TEST_F(Views, SpinnerTurnsOnlyWhileShownAndNeverUnderReducedMotion)
     EXPECT_FALSE(spinner->isSpinning());
 }
 
-TEST_F(Views, LoadingSymbolPulsesOnlyWhileShownAndWithMotion)
+TEST_F(DayAgendaViews, LoadingSymbolPulsesOnlyWhileShownAndWithMotion)
 {
     auto *panel = new EmptyAgenda(EmptyAgendaKind::loading());
     Window window(panel);
@@ -207,7 +207,7 @@ TEST_F(Views, LoadingSymbolPulsesOnlyWhileShownAndWithMotion)
     EXPECT_FALSE(panel->isPulsing());
 }
 
-TEST_F(Views, FailedPanelRetriesAndItsDefaultDoesNothing)
+TEST_F(DayAgendaViews, FailedPanelRetriesAndItsDefaultDoesNothing)
 {
     int retries = 0;
     auto *panel = new EmptyAgenda(EmptyAgendaKind::failed(), [&] { ++retries; });
@@ -231,7 +231,7 @@ TEST_F(Views, FailedPanelRetriesAndItsDefaultDoesNothing)
     EXPECT_EQ(panel->sceneButton(), nullptr);
 }
 
-TEST_F(Views, ClickingTheSceneStepsThroughItsListAndKeepsTheHeadline)
+TEST_F(DayAgendaViews, ClickingTheSceneStepsThroughItsListAndKeepsTheHeadline)
 {
     QList<int> shifts;
     EmptyAgenda::setSceneMaker([&](EmptyAgendaContent::SceneList list, const QDateTime &, int shift, QWidget *parent) {
@@ -263,7 +263,7 @@ TEST_F(Views, ClickingTheSceneStepsThroughItsListAndKeepsTheHeadline)
     EmptyAgenda::setSceneMaker({});
 }
 
-TEST_F(Views, BriefCardHeaderFollowsLoadingBriefAndRegeneration)
+TEST_F(DayAgendaViews, BriefCardHeaderFollowsLoadingBriefAndRegeneration)
 {
     Calls calls;
     auto *card = new MorningBriefCard(QStringLiteral("Today"), std::nullopt, true, calls.actions(true));
@@ -321,7 +321,7 @@ TEST_F(Views, BriefCardHeaderFollowsLoadingBriefAndRegeneration)
     EXPECT_EQ(calls.dismiss, 1);
 }
 
-TEST_F(Views, FocusRowsOpenOnlyTheirMeeting)
+TEST_F(DayAgendaViews, FocusRowsOpenOnlyTheirMeeting)
 {
     Calls calls;
     auto *card = new MorningBriefCard(QStringLiteral("Today"), brief(true), false, calls.actions(true));
@@ -355,7 +355,7 @@ TEST_F(Views, FocusRowsOpenOnlyTheirMeeting)
     EXPECT_EQ(calls.opened.size(), 1);
 }
 
-TEST_F(Views, SourcesFoldedCountEverySourceAndGroupByMeetingWhenOpen)
+TEST_F(DayAgendaViews, SourcesFoldedCountEverySourceAndGroupByMeetingWhenOpen)
 {
     Calls calls;
     auto *card = new MorningBriefCard(QStringLiteral("Today"), brief(true), false, calls.actions(true));
@@ -379,7 +379,7 @@ TEST_F(Views, SourcesFoldedCountEverySourceAndGroupByMeetingWhenOpen)
     EXPECT_FALSE(again.showsSources());
 }
 
-TEST_F(Views, NarrowingTheCardDropsOnlyTheFreeWindowChip)
+TEST_F(DayAgendaViews, NarrowingTheCardDropsOnlyTheFreeWindowChip)
 {
     for (auto language : {ViewCatalogue::Language::english, ViewCatalogue::Language::korean}) {
         ViewCatalogue::setLanguage(language);
