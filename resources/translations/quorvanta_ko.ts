@@ -1455,4 +1455,93 @@
             <translation>준비 노트를 만드는 중</translation>
         </message>
     </context>
+    <context>
+        <name>DayStrip</name>
+        <message>
+            <source>+%1</source>
+            <translation>+%1</translation>
+        </message>
+        <message>
+            <source>All day</source>
+            <translation>종일</translation>
+        </message>
+        <message>
+            <source>Hide briefing</source>
+            <translation>브리핑 숨기기</translation>
+        </message>
+        <message>
+            <source>Show briefing</source>
+            <translation>브리핑 보기</translation>
+        </message>
+    </context>
+    <context>
+        <name>EmptyAgenda</name>
+        <message>
+            <source>Loading your calendar…</source>
+            <translation>캘린더를 불러오는 중…</translation>
+        </message>
+        <message>
+            <source>Just a moment.</source>
+            <translation>잠시만 기다려 주세요.</translation>
+        </message>
+        <message>
+            <source>Couldn't load your calendar</source>
+            <translation>캘린더를 불러오지 못했습니다</translation>
+        </message>
+        <message>
+            <source>You're done for today</source>
+            <translation>오늘 일정을 모두 마쳤어요</translation>
+        </message>
+        <message>
+            <source>Try again</source>
+            <translation>다시 시도</translation>
+        </message>
+        <message>
+            <source>Click me</source>
+            <translation>눌러 보세요</translation>
+        </message>
+    </context>
+    <context>
+        <name>MorningBriefCard</name>
+        <message>
+            <source>Free %1–%2</source>
+            <translation>여유 %1–%2</translation>
+        </message>
+        <message>
+            <source>Open this meeting's prep note</source>
+            <translation>이 회의의 준비 노트 열기</translation>
+        </message>
+        <message>
+            <source>%1  %2</source>
+            <translation>%1  %2</translation>
+        </message>
+        <message>
+            <source>What was off about this briefing?</source>
+            <translation>이 브리핑에서 어떤 점이 아쉬웠나요?</translation>
+        </message>
+        <message>
+            <source>Putting the day together…</source>
+            <translation>하루 일정을 정리하는 중…</translation>
+        </message>
+        <message>
+            <source>Couldn't write the summary.</source>
+            <translation>요약을 작성하지 못했습니다.</translation>
+        </message>
+        <message>
+            <source>Try again</source>
+            <translation>다시 시도</translation>
+        </message>
+        <message>
+            <source>Regenerate</source>
+            <translation>다시 만들기</translation>
+        </message>
+        <message>
+            <source>Hide</source>
+            <translation>숨기기</translation>
+        </message>
+        <message>
+            <source>Sources</source>
+            <translation>출처</translation>
+        </message>
+    </context>
 </TS>

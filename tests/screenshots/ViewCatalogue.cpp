@@ -14,6 +14,8 @@ void addSettings(QList<ViewCatalogue::Family> &families);
 void addMeetingViews(QList<ViewCatalogue::Family> &families);
 void addRating(QList<ViewCatalogue::Family> &families);
 void addPrepCard(QList<ViewCatalogue::Family> &families);
+void addDayAgenda(QList<ViewCatalogue::Family> &families);
+void addRating(QList<ViewCatalogue::Family> &families);
 
 namespace ViewCatalogue {
 
@@ -35,6 +37,8 @@ const QList<Family> &families()
         addMeetingViews(all);
         addRating(all);
         addPrepCard(all);
+        addDayAgenda(all);
+        addRating(all);
         return all;
     }();
     return list;

@@ -1,0 +1,59 @@
+#include "Views/Popover/AllDayChip.h"
+
+#include "Presentation/DayStripContent.h"
+#include "Presentation/Theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+constexpr qreal paddingX = 8;
+constexpr qreal paddingY = 2;
+
+QFont chipFont()
+{
+    return Theme::font(11, QFont::Medium);
+}
+} // namespace
+
+AllDayChip::AllDayChip(const QString &title, QWidget *parent) : QWidget(parent), m_title(title)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setToolTip(DayStripContent::allDayTooltip());
+    setAccessibleName(title);
+    setAccessibleDescription(DayStripContent::allDayTooltip());
+    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+QSize AllDayChip::sizeHint() const
+{
+    const QFontMetricsF metrics(chipFont());
+    return {int(std::ceil(metrics.horizontalAdvance(m_title) + 2 * paddingX)),
+            int(std::ceil(metrics.height() + 2 * paddingY))};
+}
+
+QSize AllDayChip::minimumSizeHint() const
+{
+    // A long title shrinks to an elided line rather than widening the strip.
+    const QFontMetricsF metrics(chipFont());
+    return {int(std::ceil(metrics.horizontalAdvance(QStringLiteral("M…")) + 2 * paddingX)), sizeHint().height()};
+}
+
+void AllDayChip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Theme &theme = Theme::shared();
+    const QRectF box = QRectF(rect());
+    const qreal radius = box.height() / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.color(Theme::Color::label, 0.06));
+    painter.drawRoundedRect(box, radius, radius);
+    painter.setFont(chipFont());
+    painter.setPen(theme.color(Theme::Color::label));
+    const QRectF text = box.adjusted(paddingX, 0, -paddingX, 0);
+    const QString line = QFontMetricsF(chipFont()).elidedText(m_title, Qt::ElideRight, text.width());
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, line);
+}
