@@ -15,7 +15,6 @@ void addMeetingViews(QList<ViewCatalogue::Family> &families);
 void addRating(QList<ViewCatalogue::Family> &families);
 void addPrepCard(QList<ViewCatalogue::Family> &families);
 void addDayAgenda(QList<ViewCatalogue::Family> &families);
-void addRating(QList<ViewCatalogue::Family> &families);
 
 namespace ViewCatalogue {
 
@@ -38,7 +37,6 @@ const QList<Family> &families()
         addRating(all);
         addPrepCard(all);
         addDayAgenda(all);
-        addRating(all);
         return all;
     }();
     return list;
