@@ -1,4 +1,4 @@
-// Drawing a search answer that cites 1,000 hits over a list of 1,000 rows:
+// Drawing a search answer with 1,000 hits over a list of 1,000 rows:
 // making the panel, laying it out in the popover's scroll area and painting
 // its first screen. It runs on the interface thread when an answer arrives,
 // so it must fit in one frame (16 ms).
@@ -13,7 +13,7 @@
 
 namespace {
 
-SearchPanelContent::State answerState(int count)
+SearchPanelContent::State answerState(int count, int cited)
 {
     SearchPanelContent::State state;
     state.query = QStringLiteral("roadmap 리뷰");
@@ -28,7 +28,8 @@ SearchPanelContent::State answerState(int count)
         hit.kinds = {SearchIndex::Kind::note, SearchIndex::Kind::prep, SearchIndex::Kind::meeting};
         hit.snippet = QStringLiteral("Agenda: the roadmap review, hiring numbers and the 리뷰 of last quarter's goals %1").arg(i);
         state.hits.append(hit);
-        text += QStringLiteral(" [%1]").arg(i + 1);
+        if (i < cited)
+            text += QStringLiteral(" [%1]").arg(i + 1);
     }
     state.answer = AppModel::SearchAnswer{state.query, text, std::nullopt, false, state.hits};
     return state;
@@ -36,7 +37,7 @@ SearchPanelContent::State answerState(int count)
 
 void firstScreen(benchmark::State &state)
 {
-    const SearchPanelContent::State shown = answerState(int(state.range(0)));
+    const SearchPanelContent::State shown = answerState(int(state.range(0)), int(state.range(1)));
     QImage screen(360, 600, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QScrollArea scroll;
@@ -54,7 +55,9 @@ void firstScreen(benchmark::State &state)
     }
     state.counters["hits"] = double(shown.hits.size());
 }
-BENCHMARK(firstScreen)->Arg(20)->Arg(1'000)->Unit(benchmark::kMillisecond);
+// Hits in the list and the answer's sources, and how many of them the answer
+// text cites: a usual answer cites a few; the last case cites every one.
+BENCHMARK(firstScreen)->Args({20, 8})->Args({1'000, 8})->Args({1'000, 1'000})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

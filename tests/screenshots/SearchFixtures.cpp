@@ -32,7 +32,7 @@ SearchIndex::Hit hit(const char *id, const QString &title, QDate day, QList<Kind
 
 QString query()
 {
-    return text("roadmap review", "로드맵 검토");
+    return text("roadmap budget", "로드맵 검토");
 }
 
 QList<SearchIndex::Hit> hits()

@@ -15,6 +15,15 @@ QString folded(const QString &text)
     return text.normalized(QString::NormalizationForm_KC).toLower();
 }
 
+// The same for one character; plain ASCII, most of what titles hold, takes
+// the short way.
+QString foldedCharacter(QStringView character)
+{
+    if (character.size() == 1 && character.front().unicode() < 0x80)
+        return QString(QChar(character.front().toLower()));
+    return folded(character.toString());
+}
+
 } // namespace
 
 QList<Range> ranges(const QString &text, const QStringList &terms)
@@ -37,7 +46,7 @@ QList<Range> ranges(const QString &text, const QStringList &terms)
         qsizetype end = finder.toNextBoundary();
         if (end <= start)
             end = text.size();
-        const QString part = folded(text.mid(start, end - start));
+        const QString part = foldedCharacter(QStringView(text).mid(start, end - start));
         fold += part;
         clusterOf.insert(clusterOf.end(), size_t(part.size()), qsizetype(clusters.size()));
         clusters.push_back({start, end});

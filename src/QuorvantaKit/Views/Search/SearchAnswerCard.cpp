@@ -4,33 +4,42 @@
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
 #include "Presentation/Tone.h"
+#include "Views/Search/AnswerTextLabel.h"
 #include "Views/Search/RedactedText.h"
 #include "Views/Search/SearchSourceRow.h"
 #include "Views/Shared/CopyButton.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/SectionLabel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
+constexpr const char *selectableKey = "searchSelectableOnDemand";
+constexpr int firstSourceBatch = 12;
+constexpr int laterSourceBatch = 48;
+
 QLabel *wrappingLabel(const QString &text, const QFont &font, const QColor &color, bool selectable)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto *label = new AnswerTextLabel(text);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     label->setPalette(palette);
     if (selectable) {
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        label->setFocusPolicy(Qt::ClickFocus);
+        // Selection needs the label's full text machinery, which costs a
+        // frame on a long answer; it is switched on when the user first
+        // presses on the text or tabs to it.
+        label->setProperty(selectableKey, true);
+        label->setFocusPolicy(Qt::StrongFocus);
+        label->setCursor(Qt::IBeamCursor);
     }
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return label;
@@ -77,6 +86,9 @@ void SearchAnswerCard::rebuild()
     m_copy = nullptr;
     m_sources.clear();
     m_body = nullptr;
+    m_sourceList = nullptr;
+    m_pendingSources.clear();
+    ++m_generation;
 
     const Theme &theme = Theme::shared();
     const QColor secondary = theme.color(Theme::Color::secondaryLabel);
@@ -112,20 +124,16 @@ void SearchAnswerCard::rebuild()
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
         auto *text = wrappingLabel(*m_answer.text, Theme::font(13), theme.color(Theme::Color::label), true);
+        text->installEventFilter(this);
         text->setAccessibleName(tr("Answer"));
         column->addWidget(text);
         const QList<SearchAnswerContent::Source> sources = SearchAnswerContent::sources(*m_answer.text, m_answer.sources);
         if (!sources.isEmpty()) {
-            auto *list = new QVBoxLayout;
-            list->setSpacing(2);
-            for (const auto &source : sources) {
-                auto *row = new SearchSourceRow(source, m_body);
-                const SearchIndex::Hit hit = source.hit;
-                connect(row, &QAbstractButton::clicked, this, [this, hit] { emit openHit(hit); });
-                list->addWidget(row);
-                m_sources.append(row);
-            }
-            column->addLayout(list);
+            m_sourceList = new QVBoxLayout;
+            m_sourceList->setSpacing(2);
+            column->addLayout(m_sourceList);
+            m_pendingSources = sources;
+            addSources(firstSourceBatch);
         }
         m_layout->addWidget(m_body);
         break;
@@ -139,6 +147,7 @@ void SearchAnswerCard::rebuild()
         symbol->setColor(Tone::warning());
         line->addWidget(symbol, 0, Qt::AlignTop);
         auto *message = wrappingLabel(*m_answer.error, Theme::font(12), Tone::warning(), true);
+        message->installEventFilter(this);
         line->addWidget(message, 1);
         m_layout->addWidget(m_body);
         break;
@@ -147,6 +156,38 @@ void SearchAnswerCard::rebuild()
         break;
     }
     update();
+}
+
+bool SearchAnswerCard::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *label = qobject_cast<QLabel *>(watched);
+    if (label && label->property(selectableKey).toBool() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn)) {
+        label->setProperty(selectableKey, false);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SearchAnswerCard::addSources(int count)
+{
+    // An answer cites a handful of records; should it cite many, the rows
+    // past the first screen follow in later turns of the event loop.
+    const qsizetype end = std::min<qsizetype>(m_sources.size() + count, m_pendingSources.size());
+    for (qsizetype i = m_sources.size(); i < end; ++i) {
+        auto *row = new SearchSourceRow(m_pendingSources[i], m_body);
+        const SearchIndex::Hit hit = m_pendingSources[i].hit;
+        connect(row, &QAbstractButton::clicked, this, [this, hit] { emit openHit(hit); });
+        m_sourceList->addWidget(row);
+        m_sources.append(row);
+    }
+    if (m_sources.size() < m_pendingSources.size()) {
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation)
+                addSources(laterSourceBatch);
+        });
+    }
 }
 
 void SearchAnswerCard::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/AppModel.h"
+#include "Presentation/SearchAnswerContent.h"
 #include "Services/Search/SearchIndex.h"
 
 #include <QList>
@@ -36,13 +37,18 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
+    void addSources(int count);
 
     AppModel::SearchAnswer m_answer;
     QVBoxLayout *m_layout;
     QWidget *m_body = nullptr;
     CopyButton *m_copy = nullptr;
     QList<SearchSourceRow *> m_sources;
+    QVBoxLayout *m_sourceList = nullptr;
+    QList<SearchAnswerContent::Source> m_pendingSources;
+    quint64 m_generation = 0;
 };

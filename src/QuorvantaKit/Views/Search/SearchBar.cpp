@@ -30,8 +30,6 @@ SearchBar::SearchBar(QWidget *parent)
     m_field->setPlaceholderText(tr("Search meetings and notes"));
     m_field->setAccessibleName(tr("Search meetings and notes"));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    // The bar draws the field's background and border itself.
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     m_field->installEventFilter(this);
     row->addWidget(m_field, 1, Qt::AlignVCenter);
     row->addWidget(m_ask, 0, Qt::AlignVCenter);
@@ -42,7 +40,8 @@ SearchBar::SearchBar(QWidget *parent)
     connect(m_ask, &QAbstractButton::clicked, this, &SearchBar::askRequested);
     // Clearing keeps the keyboard where it is.
     connect(m_clear, &QAbstractButton::clicked, this, &SearchBar::clearRequested);
-    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    connect(&Theme::shared(), &Theme::changed, this, &SearchBar::applyTheme);
+    applyTheme();
     setQuery(QString(), false);
 }
 
@@ -56,6 +55,22 @@ SearchBar::SearchBar(AppModel &model, QWidget *parent) : SearchBar(parent)
     connect(source, &AppModel::searchQueryChanged, this, follow);
     connect(source, &AppModel::hasKavriKeyChanged, this, follow);
     follow();
+}
+
+void SearchBar::applyTheme()
+{
+    const Theme &theme = Theme::shared();
+    // The bar draws the field's background and border itself; the field
+    // draws only its text, in the scheme's colours.
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; color: %1; }")
+                               .arg(theme.color(Theme::Color::label).name(QColor::HexArgb)));
+    QPalette palette = m_field->palette();
+    palette.setColor(QPalette::Text, theme.color(Theme::Color::label));
+    palette.setColor(QPalette::PlaceholderText, theme.color(Theme::Color::tertiaryLabel));
+    palette.setColor(QPalette::Highlight, theme.color(Theme::Color::accent, 0.35));
+    palette.setColor(QPalette::HighlightedText, theme.color(Theme::Color::label));
+    m_field->setPalette(palette);
+    update();
 }
 
 void SearchBar::setQuery(const QString &query, bool hasKavriKey)

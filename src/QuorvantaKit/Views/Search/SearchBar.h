@@ -51,6 +51,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void applyTheme();
+
     QLineEdit *m_field;
     SearchAskButton *m_ask;
     IconButton *m_clear;

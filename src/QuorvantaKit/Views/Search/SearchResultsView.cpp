@@ -11,18 +11,25 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+// The theme colour a label of the panel is drawn in, kept on the label so a
+// change of colour scheme can apply it again.
+constexpr const char *themeColorKey = "searchThemeColor";
+
+// More rows than a screen holds; the rest follow in batches.
+constexpr int firstRowBatch = 16;
+constexpr int laterRowBatch = 48;
 
 QLabel *label(const QString &text, const QFont &font, Theme::Color color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::shared().color(color));
-    label->setPalette(palette);
+    label->setProperty(themeColorKey, int(color));
     return label;
 }
 
@@ -77,9 +84,8 @@ void SearchResultsView::build()
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->setContentsMargins(24, 12, 24, 12);
     emptyColumn->setSpacing(6);
-    auto *symbol = new Glyph(u"text.magnifyingglass"_symbol, 22, QFont::Light, m_empty);
-    symbol->setColor(Theme::shared().color(Theme::Color::tertiaryLabel));
-    emptyColumn->addWidget(symbol, 0, Qt::AlignHCenter);
+    m_emptySymbol = new Glyph(u"text.magnifyingglass"_symbol, 22, QFont::Light, m_empty);
+    emptyColumn->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
     auto *title = label(tr("No matches in your meetings or notes"), Theme::font(12), Theme::Color::secondaryLabel, m_empty);
     title->setAlignment(Qt::AlignHCenter);
     title->setWordWrap(true);
@@ -110,6 +116,24 @@ void SearchResultsView::build()
     listColumn->addLayout(m_rowLayout);
     m_layout->addWidget(m_list);
     m_layout->addStretch();
+
+    connect(&Theme::shared(), &Theme::changed, this, &SearchResultsView::applyTheme);
+    applyTheme();
+}
+
+void SearchResultsView::applyTheme()
+{
+    const Theme &theme = Theme::shared();
+    for (QLabel *label : findChildren<QLabel *>()) {
+        const QVariant color = label->property(themeColorKey);
+        if (!color.isValid())
+            continue;
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, theme.color(Theme::Color(color.toInt())));
+        label->setPalette(palette);
+    }
+    if (m_emptySymbol)
+        m_emptySymbol->setColor(theme.color(Theme::Color::tertiaryLabel));
 }
 
 void SearchResultsView::setState(const SearchPanelContent::State &state)
@@ -151,42 +175,64 @@ void SearchResultsView::updateRows(const QStringList &terms)
     if (m_rowsBuilt && m_state.hits == m_rowHits && terms == m_rowTerms)
         return;
     ++m_rowListBuilds;
-    const QString selectedIdentity =
+    ++m_rowGeneration;
+    m_selectedIdentity =
         m_selected >= 0 && m_selected < m_rows.size() ? m_rows[m_selected]->hit().identity() : QString();
+    m_selected = -1;
 
     // Rows are kept by their hit's identity, so a row that stays keeps its
     // hover state through a new result.
-    QHash<QString, SearchHitRow *> old;
+    m_spareRows.clear();
     for (SearchHitRow *row : std::as_const(m_rows)) {
         m_rowLayout->removeWidget(row);
-        old.insert(row->hit().identity(), row);
+        row->hide();
+        m_spareRows.insert(row->hit().identity(), row);
     }
     m_rows.clear();
-    for (const SearchIndex::Hit &hit : std::as_const(m_state.hits)) {
-        SearchHitRow *row = old.take(hit.identity());
+    m_rowHits = m_state.hits;
+    m_rowTerms = terms;
+    m_rowsBuilt = true;
+    addRows(firstRowBatch);
+}
+
+void SearchResultsView::addRows(int count)
+{
+    // The rows of the first screen are made at once; a long list gets the
+    // rest in later turns of the event loop, so the panel shows without
+    // waiting for rows nobody sees yet.
+    const qsizetype end = std::min<qsizetype>(m_rows.size() + count, m_rowHits.size());
+    for (qsizetype i = m_rows.size(); i < end; ++i) {
+        const SearchIndex::Hit &hit = m_rowHits[i];
+        SearchHitRow *row = m_spareRows.take(hit.identity());
         if (row) {
-            row->setHit(hit, terms);
+            row->setHit(hit, m_rowTerms);
         } else {
-            row = new SearchHitRow(hit, terms, m_list);
+            row = new SearchHitRow(hit, m_rowTerms, m_list);
             connect(row, &QAbstractButton::clicked, this, [this, row] { emit openSearchHit(row->hit()); });
         }
         row->setSelected(false);
         m_rowLayout->addWidget(row);
         row->setVisible(true);
         m_rows.append(row);
+        if (!m_selectedIdentity.isEmpty() && hit.identity() == m_selectedIdentity) {
+            m_selectedIdentity.clear();
+            select(int(m_rows.size()) - 1);
+        }
     }
-    for (SearchHitRow *row : std::as_const(old)) {
+    if (m_rows.size() < m_rowHits.size()) {
+        const quint64 generation = m_rowGeneration;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_rowGeneration)
+                addRows(laterRowBatch);
+        });
+        return;
+    }
+    for (SearchHitRow *row : std::as_const(m_spareRows)) {
         row->hide();
         row->deleteLater();
     }
-    m_rowHits = m_state.hits;
-    m_rowTerms = terms;
-    m_rowsBuilt = true;
-
-    m_selected = -1;
-    for (int i = 0; i < m_rows.size() && !selectedIdentity.isEmpty(); ++i)
-        if (m_rows[i]->hit().identity() == selectedIdentity)
-            select(i);
+    m_spareRows.clear();
+    m_selectedIdentity.clear();
 }
 
 bool SearchResultsView::showsAskHint() const

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class Glyph;
 class QLabel;
 class QVBoxLayout;
 class SearchAnswerCard;
@@ -51,7 +52,9 @@ signals:
 
 private:
     void build();
+    void applyTheme();
     void updateRows(const QStringList &terms);
+    void addRows(int count);
     void select(int index);
 
     SearchPanelContent::State m_state;
@@ -60,6 +63,7 @@ private:
     SearchAnswerCard *m_card = nullptr;
     QWidget *m_searching = nullptr;
     QWidget *m_empty = nullptr;
+    Glyph *m_emptySymbol = nullptr;
     QWidget *m_list = nullptr;
     SectionLabel *m_count = nullptr;
     QLabel *m_hint = nullptr;
@@ -68,6 +72,9 @@ private:
     QList<SearchIndex::Hit> m_rowHits;
     QStringList m_rowTerms;
     bool m_rowsBuilt = false;
+    quint64 m_rowGeneration = 0;
+    QHash<QString, SearchHitRow *> m_spareRows;
+    QString m_selectedIdentity;
     int m_rowListBuilds = 0;
     int m_selected = -1;
 };
