@@ -6,6 +6,7 @@ AnswerTextLabel::AnswerTextLabel(const QString &text, QWidget *parent) : QLabel(
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setText(text);
 }
 
