@@ -1544,4 +1544,75 @@
             <translation>출처</translation>
         </message>
     </context>
+    <context>
+        <name>SearchAnswerContent</name>
+        <message>
+            <source>[%1]</source>
+            <translation>[%1]</translation>
+        </message>
+    </context>
+    <context>
+        <name>SearchAnswerCard</name>
+        <message>
+            <source>Answer</source>
+            <translation>답변</translation>
+        </message>
+        <message>
+            <source>Looking through your meetings and notes to answer this question…</source>
+            <translation>회의와 노트를 살펴보며 이 질문의 답을 찾고 있습니다…</translation>
+        </message>
+    </context>
+    <context>
+        <name>SearchResultsView</name>
+        <message>
+            <source>Search results</source>
+            <translation>검색 결과</translation>
+        </message>
+        <message>
+            <source>Searching meetings and notes…</source>
+            <translation>회의와 노트를 검색하는 중…</translation>
+        </message>
+        <message>
+            <source>No matches in your meetings or notes</source>
+            <translation>회의나 노트에서 일치하는 항목이 없습니다</translation>
+        </message>
+        <message>
+            <source>Search covers meetings you've opened in Quorvanta, prep notes, your notes, and briefings.</source>
+            <translation>Quorvanta에서 열어 본 회의, 준비 노트, 내 노트, 브리핑을 검색합니다.</translation>
+        </message>
+        <message>
+            <source>Matches</source>
+            <translation>일치 항목</translation>
+        </message>
+        <message>
+            <source>↩ to ask Kavri</source>
+            <translation>↩ 키로 Kavri에게 질문</translation>
+        </message>
+    </context>
+    <context>
+        <name>SearchAskButton</name>
+        <message>
+            <source>Ask</source>
+            <translation>질문</translation>
+        </message>
+        <message>
+            <source>Ask Kavri to answer from these results</source>
+            <translation>이 결과를 바탕으로 Kavri에게 답변 요청</translation>
+        </message>
+    </context>
+    <context>
+        <name>SearchBar</name>
+        <message>
+            <source>Clear (Esc)</source>
+            <translation>지우기 (Esc)</translation>
+        </message>
+        <message>
+            <source>Search meetings and notes</source>
+            <translation>회의 및 노트 검색</translation>
+        </message>
+        <message>
+            <source>Clear search</source>
+            <translation>검색 지우기</translation>
+        </message>
+    </context>
 </TS>

@@ -15,6 +15,7 @@ void addMeetingViews(QList<ViewCatalogue::Family> &families);
 void addRating(QList<ViewCatalogue::Family> &families);
 void addPrepCard(QList<ViewCatalogue::Family> &families);
 void addDayAgenda(QList<ViewCatalogue::Family> &families);
+void addSearch(QList<ViewCatalogue::Family> &families);
 
 namespace ViewCatalogue {
 
@@ -37,6 +38,7 @@ const QList<Family> &families()
         addRating(all);
         addPrepCard(all);
         addDayAgenda(all);
+        addSearch(all);
         return all;
     }();
     return list;
