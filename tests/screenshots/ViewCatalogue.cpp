@@ -8,6 +8,7 @@ void addSharedPieces(QList<ViewCatalogue::Family> &families);
 void addSymbols(QList<ViewCatalogue::Family> &families);
 void addTheme(QList<ViewCatalogue::Family> &families);
 void addNoteEditing(QList<ViewCatalogue::Family> &families);
+void addMoveBanner(QList<ViewCatalogue::Family> &families);
 
 namespace ViewCatalogue {
 
@@ -23,6 +24,7 @@ const QList<Family> &families()
         addSymbols(all);
         addTheme(all);
         addNoteEditing(all);
+        addMoveBanner(all);
         return all;
     }();
     return list;
