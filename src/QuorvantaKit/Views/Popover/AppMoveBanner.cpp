@@ -31,8 +31,8 @@ qreal wrappedHeight(const QFont &font, const QString &text, qreal width)
 }
 } // namespace
 
-AppMoveBanner::AppMoveBanner(AppMover::Location location, MoveAction move, QWidget *parent)
-    : QWidget(parent), m_location(location), m_move(std::move(move))
+AppMoveBanner::AppMoveBanner(AppMover::Location location, MoveAction action, QWidget *parent)
+    : QWidget(parent), m_location(location), m_move(std::move(action))
 {
     if (!m_move)
         m_move = [] { AppMover::moveAndRelaunch(); };

@@ -22,7 +22,7 @@ public:
 
     // The popover makes one only when AppMoveBannerContent::shows(location).
     // Without an action the button moves the running copy.
-    explicit AppMoveBanner(AppMover::Location location, MoveAction move = {}, QWidget *parent = nullptr);
+    explicit AppMoveBanner(AppMover::Location location, MoveAction action = {}, QWidget *parent = nullptr);
 
     AppMover::Location location() const { return m_location; }
     bool isMoving() const { return m_moving; }
