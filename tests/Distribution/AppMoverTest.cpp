@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -337,6 +339,24 @@ TEST(AppMoverDesktopEntry, QuotesAnExecutablePathWithSpacesAndSpecialCharacters)
     // $ and " escaped inside the quotes, then every backslash doubled for the entry file.
     EXPECT_EQ(AppMover::execArgument(QStringLiteral("/a$b\"c")), QStringLiteral("\"/a\\\\$b\\\\\"c\""));
     EXPECT_EQ(AppMover::execArgument(QStringLiteral("/100%")), QStringLiteral("/100%%"));
+    // A line break stays inside the value instead of starting a key of its own.
+    EXPECT_FALSE(AppMover::execArgument(QStringLiteral("/a\nHidden=true/x")).contains(QLatin1Char('\n')));
+}
+
+TEST(AppMoverDesktopEntry, TheMovedBundlesEntryIsValid)
+{
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed";
+    TempDir dir;
+    const QString file = dir.filePath(QStringLiteral("applications/com.tarvel.quorvanta.desktop"));
+    AppMover::writeDesktopEntry(QStringLiteral("/home/ana/.local/opt/My \"Apps\"/Quorvanta"), file);
+    QProcess process;
+    process.start(validator, {file});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("error"))) << output.toStdString();
 }
 
 } // namespace

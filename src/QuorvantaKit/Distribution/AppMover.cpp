@@ -361,6 +361,10 @@ QString AppMover::execArgument(const QString &argument)
         out = QLatin1Char('"') + escaped + QLatin1Char('"');
     }
     out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    // A line break in a path would end the line and start a key of its own.
+    out.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    out.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    out.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
     return out;
 }
 
@@ -376,7 +380,10 @@ QString AppMover::desktopEntry(const QString &bundlePath)
     text += QStringLiteral("GenericName=Meeting Assistant\n");
     text += QStringLiteral("Comment=Prepares you for the day's meetings from the system tray\n");
     text += QStringLiteral("Exec=") + execArgument(executablePath(bundlePath)) + QLatin1Char('\n');
-    text += QStringLiteral("Icon=") + icon + QLatin1Char('\n');
+    QString iconValue = icon;
+    iconValue.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    iconValue.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    text += QStringLiteral("Icon=") + iconValue + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("Categories=Office;Calendar;\n");
     text += QStringLiteral("StartupNotify=false\n");
