@@ -1615,4 +1615,34 @@
             <translation>검색 지우기</translation>
         </message>
     </context>
+    <context>
+        <name>AppMover</name>
+        <message>
+            <source>No install folder Quorvanta can write to.</source>
+            <translation>Quorvanta가 쓸 수 있는 설치 폴더가 없습니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>AppMoveBanner</name>
+        <message>
+            <source>Quorvanta is running from a temporary location, so it can't update itself or start at login.</source>
+            <translation>Quorvanta가 임시 위치에서 실행 중이어서 스스로 업데이트하거나 로그인할 때 시작할 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>Quorvanta is running from removable or read-only media, so it can't update itself or start at login.</source>
+            <translation>Quorvanta가 이동식 또는 읽기 전용 미디어에서 실행 중이어서 스스로 업데이트하거나 로그인할 때 시작할 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>Install Quorvanta</source>
+            <translation>Quorvanta 설치</translation>
+        </message>
+        <message>
+            <source>Couldn't move Quorvanta: %1</source>
+            <translation>Quorvanta를 옮기지 못했습니다: %1</translation>
+        </message>
+        <message>
+            <source>Moving</source>
+            <translation>옮기는 중</translation>
+        </message>
+    </context>
 </TS>

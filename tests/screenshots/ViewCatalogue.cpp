@@ -16,6 +16,7 @@ void addRating(QList<ViewCatalogue::Family> &families);
 void addPrepCard(QList<ViewCatalogue::Family> &families);
 void addDayAgenda(QList<ViewCatalogue::Family> &families);
 void addSearch(QList<ViewCatalogue::Family> &families);
+void addMoveBanner(QList<ViewCatalogue::Family> &families);
 
 namespace ViewCatalogue {
 
@@ -39,6 +40,7 @@ const QList<Family> &families()
         addPrepCard(all);
         addDayAgenda(all);
         addSearch(all);
+        addMoveBanner(all);
         return all;
     }();
     return list;

@@ -1,5 +1,8 @@
 #include "App/AppModel.h"
 
+#include "App/AutostartLoginItem.h"
+#include "App/RunningAppLocation.h"
+
 #include "App/AppActions.h"
 #include "Services/AI/PrepNoteService.h"
 #include "Services/Google/CalendarService.h"
@@ -68,8 +71,8 @@ AppModel::Dependencies AppModel::standard()
     deps.ai = AISessions::system(*deps.defaults);
     deps.errorReporting = ErrorReportingUser::system();
     deps.updater = UpdateRetrying::inactive();
-    deps.loginItem = LoginItemDefaulting::inactive();
-    deps.appLocation = AppLocating::inactive();
+    deps.loginItem = std::make_shared<AutostartLoginItem>();
+    deps.appLocation = std::make_shared<RunningAppLocation>();
     deps.timers = RepeatingTimers::system();
     deps.wake = makeSystemSleepWakeSource();
     deps.dayChange = makeSystemDayChangeSource();

@@ -10,10 +10,22 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstring>
+
 namespace QuorvantaApp {
 
 int main(int argc, char **argv)
 {
+    // Answered without a display or a session bus: packaging checks and
+    // scripts ask it of a freshly installed copy.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Quorvanta %s\n", qPrintable(AppInfo::version()));
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
     Q_ASSERT(QThread::currentThread() == app.thread());
     QApplication::setApplicationName(QStringLiteral("Quorvanta"));

@@ -75,6 +75,7 @@ const QHash<QString, QString> &table()
         {QStringLiteral("play.fill"), QStringLiteral("media-playback-start")},
         {QStringLiteral("sailboat.fill"), QString()},
         {QStringLiteral("sparkles"), QString()},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("document-send")},
         {QStringLiteral("star.fill"), QStringLiteral("starred")},
         {QStringLiteral("sun.horizon"), QStringLiteral("daytime-sunrise")},

@@ -1,0 +1,15 @@
+#include "App/AutostartLoginItem.h"
+
+#include "Distribution/AppMover.h"
+#include "Distribution/LoginItem.h"
+#include "Support/UserDefaults.h"
+
+#include <QDir>
+
+void AutostartLoginItem::applyDefaultOnce()
+{
+    const LoginItem item = LoginItem::system();
+    LoginItem::applyDefaultOnce(
+        UserDefaults::shared(), AppMover::currentPath(), QDir::homePath(), [&item] { return item.status(); },
+        [&item] { item.registerItem(); });
+}
