@@ -13,3 +13,13 @@ void AutostartLoginItem::applyDefaultOnce()
         UserDefaults::shared(), AppMover::currentPath(), QDir::homePath(), [&item] { return item.status(); },
         [&item] { item.registerItem(); });
 }
+
+bool AutostartLoginItem::isEnabled() const
+{
+    return LoginItem::system().status() == LoginItem::Status::enabled;
+}
+
+void AutostartLoginItem::setEnabled(bool enabled)
+{
+    LoginItem::system().setEnabled(enabled);
+}

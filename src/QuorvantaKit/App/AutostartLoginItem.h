@@ -7,4 +7,7 @@
 class AutostartLoginItem final : public LoginItemDefaulting {
 public:
     void applyDefaultOnce() override;
+    // On only while the autostart file exists and the desktop has not switched it off.
+    bool isEnabled() const override;
+    void setEnabled(bool enabled) override;
 };

@@ -1,8 +1,10 @@
 #include "Views/Popover/EmptyAgenda.h"
 
+#include "Presentation/EmptyScene.h"
 #include "Presentation/Motion.h"
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
+#include "Views/Meeting/EmptySceneView.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/HoverButton.h"
 #include "Views/Shared/PillButton.h"
@@ -23,14 +25,13 @@ EmptyAgenda::SceneMaker &sceneMaker()
     return maker;
 }
 
-// The stand-in picture while no scene drawing is set.
-EmptyAgenda::Scene plainScene(EmptyAgendaContent::SceneList list, QWidget *parent)
+// The day's illustrated scene of its list, stepped on by the clicks so far.
+EmptyAgenda::Scene drawnScene(EmptyAgendaContent::SceneList list, const QDateTime &day, int shift, QWidget *parent)
 {
-    auto *glyph = new Glyph(list == EmptyAgendaContent::SceneList::free ? u"sun.max.fill"_symbol
-                                                                         : u"checkmark.circle.fill"_symbol,
-                            36, QFont::Light, parent);
-    glyph->setFixedSize(96, 72);
-    return {glyph, QString()};
+    const QList<EmptyScene> &scenes =
+        list == EmptyAgendaContent::SceneList::free ? EmptyScene::free() : EmptyScene::finished();
+    const EmptyScene &scene = EmptyScene::pick(scenes, day.date(), shift);
+    return {new EmptySceneView(scene, shift, parent), scene.quip};
 }
 
 QLabel *textLabel(const QString &text, qreal size, QFont::Weight weight, bool secondary, QWidget *parent)
@@ -206,7 +207,7 @@ void EmptyAgenda::showScene()
         m_sceneView->deleteLater();
     }
     Scene scene = sceneMaker() ? sceneMaker()(*body.scenes, m_kind.day, m_shift, m_sceneButton)
-                               : plainScene(*body.scenes, m_sceneButton);
+                               : drawnScene(*body.scenes, m_kind.day, m_shift, m_sceneButton);
     m_sceneView = scene.view;
     if (m_sceneView) {
         m_sceneView->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -27,8 +27,8 @@ public:
     // `parent`; `shift` is also the bounce counter of the scene's picture.
     using SceneMaker =
         std::function<Scene(EmptyAgendaContent::SceneList list, const QDateTime &day, int shift, QWidget *parent)>;
-    // The application sets the scene drawing once at start; until then a plain
-    // symbol stands in.
+    // Replaces the scene drawing (screenshots and tests); by default the day's
+    // illustrated scene of its list.
     static void setSceneMaker(SceneMaker maker);
 
     explicit EmptyAgenda(EmptyAgendaKind kind, std::function<void()> retry = {}, QWidget *parent = nullptr);
