@@ -2,7 +2,7 @@
 #include "Views/ActiveWindow.h"
 #include "testkit/RecordingBrowser.h"
 
-#include "Views/Meeting/Prep/ClampedText.h"
+#include "Views/Meeting/Prep/LineLimitedText.h"
 #include "Views/Meeting/Prep/PeopleBriefList.h"
 #include "Views/Meeting/Prep/PeopleGlimpse.h"
 #include "Views/Meeting/Prep/PersonBriefRow.h"

@@ -4,8 +4,8 @@
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
 #include "Presentation/Tone.h"
-#include "Views/Meeting/Prep/ClampedText.h"
-#include "Views/Meeting/Prep/MiniSpinner.h"
+#include "Views/Meeting/Prep/LineLimitedText.h"
+#include "Views/Meeting/Prep/ArcSpinner.h"
 #include "Views/Shared/AvatarStack.h"
 #include "Views/Shared/Glyph.h"
 
@@ -78,7 +78,7 @@ PersonBriefRow::PersonBriefRow(const AttendeeBrief &brief, bool isLoading, bool 
     auto *loading = new QHBoxLayout(m_loading);
     loading->setContentsMargins(0, 2, 0, 0);
     loading->setSpacing(6);
-    loading->addWidget(new MiniSpinner(11, m_loading), 0, Qt::AlignVCenter);
+    loading->addWidget(new ArcSpinner(11, m_loading), 0, Qt::AlignVCenter);
     auto *catching = line(m_loading, 11);
     catching->setText(tr("Catching up on your history…"));
     catching->setObjectName(QStringLiteral("catching"));
@@ -86,7 +86,7 @@ PersonBriefRow::PersonBriefRow(const AttendeeBrief &brief, bool isLoading, bool 
     loading->addStretch();
     column->addWidget(m_loading);
 
-    m_summary = new ClampedText(QString(), Theme::font(12), 1.5, this);
+    m_summary = new LineLimitedText(QString(), Theme::font(12), 1.5, this);
     column->addWidget(m_summary);
     m_history = line(this, 11);
     column->addWidget(m_history);

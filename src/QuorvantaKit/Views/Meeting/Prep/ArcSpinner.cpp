@@ -1,4 +1,4 @@
-#include "Views/Meeting/Prep/MiniSpinner.h"
+#include "Views/Meeting/Prep/ArcSpinner.h"
 
 #include "Presentation/Motion.h"
 #include "Presentation/Theme.h"
@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-MiniSpinner::MiniSpinner(qreal side, QWidget *parent) : QWidget(parent), m_side(side), m_turn(new QVariantAnimation(this))
+ArcSpinner::ArcSpinner(qreal side, QWidget *parent) : QWidget(parent), m_side(side), m_turn(new QVariantAnimation(this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(tr("Loading"));
@@ -20,22 +20,22 @@ MiniSpinner::MiniSpinner(qreal side, QWidget *parent) : QWidget(parent), m_side(
         m_angle = value.toReal();
         update();
     });
-    connect(&Theme::shared(), &Theme::reduceMotionChanged, this, &MiniSpinner::follow);
+    connect(&Theme::shared(), &Theme::reduceMotionChanged, this, &ArcSpinner::follow);
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
-bool MiniSpinner::isTurning() const
+bool ArcSpinner::isTurning() const
 {
     return m_turn->state() == QAbstractAnimation::Running;
 }
 
-QSize MiniSpinner::sizeHint() const
+QSize ArcSpinner::sizeHint() const
 {
     const int side = int(std::ceil(m_side));
     return {side, side};
 }
 
-void MiniSpinner::follow()
+void ArcSpinner::follow()
 {
     if (isVisible() && Motion::animates()) {
         if (!isTurning())
@@ -47,19 +47,19 @@ void MiniSpinner::follow()
     }
 }
 
-void MiniSpinner::showEvent(QShowEvent *event)
+void ArcSpinner::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     follow();
 }
 
-void MiniSpinner::hideEvent(QHideEvent *event)
+void ArcSpinner::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     follow();
 }
 
-void MiniSpinner::paintEvent(QPaintEvent *)
+void ArcSpinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -6,10 +6,10 @@ class QVariantAnimation;
 
 // A small indeterminate activity indicator: an arc that turns while the
 // widget is visible; at rest (a still arc) under reduced motion.
-class MiniSpinner : public QWidget {
+class ArcSpinner : public QWidget {
     Q_OBJECT
 public:
-    explicit MiniSpinner(qreal side = 12, QWidget *parent = nullptr);
+    explicit ArcSpinner(qreal side = 12, QWidget *parent = nullptr);
 
     bool isTurning() const;
     QSize sizeHint() const override;

@@ -1,4 +1,4 @@
-#include "Views/Meeting/Prep/ClampedText.h"
+#include "Views/Meeting/Prep/LineLimitedText.h"
 
 #include "Presentation/Theme.h"
 
@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-ClampedText::ClampedText(const QString &text, const QFont &font, qreal lineSpacing, QWidget *parent)
+LineLimitedText::LineLimitedText(const QString &text, const QFont &font, qreal lineSpacing, QWidget *parent)
     : QWidget(parent), m_text(text), m_font(font), m_lineSpacing(lineSpacing)
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -18,7 +18,7 @@ ClampedText::ClampedText(const QString &text, const QFont &font, qreal lineSpaci
     connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
-void ClampedText::setText(const QString &text)
+void LineLimitedText::setText(const QString &text)
 {
     if (text == m_text)
         return;
@@ -28,7 +28,7 @@ void ClampedText::setText(const QString &text)
     update();
 }
 
-void ClampedText::setMaxLines(std::optional<int> lines)
+void LineLimitedText::setMaxLines(std::optional<int> lines)
 {
     if (lines == m_maxLines)
         return;
@@ -37,18 +37,18 @@ void ClampedText::setMaxLines(std::optional<int> lines)
     update();
 }
 
-void ClampedText::setColor(std::optional<QColor> color)
+void LineLimitedText::setColor(std::optional<QColor> color)
 {
     m_color = color;
     update();
 }
 
-qreal ClampedText::lineHeight() const
+qreal LineLimitedText::lineHeight() const
 {
     return QFontMetricsF(m_font).height() + m_lineSpacing;
 }
 
-ClampedText::Laid ClampedText::lay(qreal width) const
+LineLimitedText::Laid LineLimitedText::lay(qreal width) const
 {
     Laid laid;
     if (width <= 0)
@@ -79,30 +79,30 @@ ClampedText::Laid ClampedText::lay(qreal width) const
     return laid;
 }
 
-bool ClampedText::isTruncated() const
+bool LineLimitedText::isTruncated() const
 {
     return lay(width()).truncated;
 }
 
-int ClampedText::heightForWidth(int width) const
+int LineLimitedText::heightForWidth(int width) const
 {
     const qsizetype lines = qMax<qsizetype>(1, lay(width).lines.size());
     return int(std::ceil(lines * lineHeight() - m_lineSpacing));
 }
 
-QSize ClampedText::sizeHint() const
+QSize LineLimitedText::sizeHint() const
 {
     const int width = qMin(360, int(std::ceil(QFontMetricsF(m_font).horizontalAdvance(m_text))) + 1);
     return {width, heightForWidth(width > 0 ? width : 200)};
 }
 
-QSize ClampedText::minimumSizeHint() const
+QSize LineLimitedText::minimumSizeHint() const
 {
     // The height the text takes at its current width: the layout gives it at least that.
     return {40, heightForWidth(width() > 0 ? width() : sizeHint().width())};
 }
 
-void ClampedText::paintEvent(QPaintEvent *)
+void LineLimitedText::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setFont(m_font);

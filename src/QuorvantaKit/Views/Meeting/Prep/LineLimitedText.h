@@ -9,10 +9,10 @@
 // Plain text that wraps to the widget's width, limited to a number of lines
 // (the last one ending in an ellipsis when cut) or unlimited. Its height
 // follows its width.
-class ClampedText : public QWidget {
+class LineLimitedText : public QWidget {
     Q_OBJECT
 public:
-    ClampedText(const QString &text, const QFont &font, qreal lineSpacing = 0, QWidget *parent = nullptr);
+    LineLimitedText(const QString &text, const QFont &font, qreal lineSpacing = 0, QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
     void setText(const QString &text);
