@@ -1182,6 +1182,10 @@
             <source>Open in %1: %2</source>
             <translation>%1에서 열기: %2</translation>
         </message>
+        <message>
+            <source>Join</source>
+            <translation>참가</translation>
+        </message>
     </context>
     <context>
         <name>FreeTimeRow</name>

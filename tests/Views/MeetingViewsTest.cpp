@@ -21,7 +21,9 @@
 #include "Views/Shared/JoinButton.h"
 #include "Views/Shared/PillButton.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -413,6 +415,106 @@ TEST_F(MeetingViews, AClickAnywhereOnTheMainLineTogglesButButtonsDoTheirOwnThing
     EXPECT_FALSE(other->join()) << "the Join action does nothing without a link";
     EXPECT_EQ(rig.browser->opened.size(), 1);
     delete other;
+}
+
+TEST_F(MeetingViews, TheRowOffersPrepNoteAndJoinToAssistiveTechnology)
+{
+    Rig rig;
+    QList<bool> generated;
+    MeetingExpansion expansion;
+    expansion.onGenerate = [&](bool force) { generated << force; };
+    auto s = state(meeting(QStringLiteral("m"), QStringLiteral("Sync"), 30));
+    auto *row = new AgendaRow(s, false, expansion, rig.services());
+    Shown shown(row);
+
+    QAccessibleInterface *element = QAccessible::queryAccessibleInterface(row);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Sync"));
+    QAccessibleActionInterface *actions = element->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QStringLiteral("Prep note")));
+    EXPECT_TRUE(actions->actionNames().contains(QStringLiteral("Join")));
+
+    // "Prep note" is the prep button: it opens the card and asks for a note, then closes it.
+    actions->doAction(QStringLiteral("Prep note"));
+    EXPECT_TRUE(row->isExpanded());
+    EXPECT_EQ(generated, QList<bool>{false});
+    actions->doAction(QStringLiteral("Prep note"));
+    EXPECT_FALSE(row->isExpanded());
+    EXPECT_EQ(generated.size(), 1);
+
+    // "Join" opens the link through the web-only opener, once, without toggling.
+    actions->doAction(QStringLiteral("Join"));
+    ASSERT_EQ(rig.browser->opened.size(), 1);
+    EXPECT_EQ(rig.browser->opened[0], *s.meeting.joinURL);
+    EXPECT_FALSE(row->isExpanded());
+
+    struct Case {
+        const char *name;
+        std::optional<QUrl> link;
+    };
+    for (const Case &c : {Case{"no link", std::nullopt}, Case{"file link", QUrl(QStringLiteral("file:///etc/passwd"))}}) {
+        Meeting other = s.meeting;
+        other.joinURL = c.link;
+        auto *quiet = new AgendaRow(state(other), false, {}, rig.services());
+        QAccessible::queryAccessibleInterface(quiet)->actionInterface()->doAction(QStringLiteral("Join"));
+        EXPECT_EQ(rig.browser->opened.size(), 1) << c.name << ": Join opens nothing";
+        delete quiet;
+    }
+}
+
+TEST_F(MeetingViews, TheNoteCardUnfoldsOnlyWhenShownAndNeverUnderReducedMotion)
+{
+    MeetingExpansion expansion;
+    expansion.makeNoteCard = [](const MeetingViewState &) {
+        auto *card = new QLabel(QStringLiteral("Note\nsecond line\nthird line"));
+        card->setMinimumHeight(60);
+        return card;
+    };
+    const auto s = state(meeting(QStringLiteral("m"), QStringLiteral("Sync"), 30));
+    struct Case {
+        bool reduced;
+        bool shown;
+        bool moves;
+    };
+    for (const Case c : {Case{false, true, true}, Case{true, true, false}, Case{false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "reduced " << c.reduced << ", shown " << c.shown);
+        Theme::shared().setReduceMotion(c.reduced);
+        auto *row = new AgendaRow(s, false, expansion, MeetingFixtures::inertServices());
+        std::unique_ptr<Shown> shown;
+        std::unique_ptr<QWidget> owner;
+        if (c.shown) {
+            shown = std::make_unique<Shown>(row);
+        } else {
+            owner = std::make_unique<QWidget>();
+            row->setParent(owner.get());
+        }
+
+        row->togglePrep();
+        ASSERT_NE(row->noteCard(), nullptr) << "the card is there at once";
+        EXPECT_EQ(row->isCardMoving(), c.moves);
+        if (!c.moves)
+            EXPECT_EQ(row->noteCard()->parentWidget()->maximumHeight(), QWIDGETSIZE_MAX) << "open in full at once";
+        else
+            EXPECT_LT(row->noteCard()->parentWidget()->maximumHeight(), 60) << "starts folded";
+        EXPECT_TRUE(QTest::qWaitFor([row] { return !row->isCardMoving(); }, 2000));
+        EXPECT_EQ(row->noteCard()->parentWidget()->maximumHeight(), QWIDGETSIZE_MAX);
+
+        row->togglePrep();
+        EXPECT_FALSE(row->isExpanded());
+        EXPECT_EQ(row->isCardMoving(), c.moves);
+        EXPECT_EQ(row->noteCard() != nullptr, c.moves) << "a folding card stays until it is gone";
+        EXPECT_TRUE(QTest::qWaitFor([row] { return !row->isCardMoving(); }, 2000));
+        EXPECT_EQ(row->noteCard(), nullptr);
+        if (c.moves) {
+            // Hiding the row mid-fold ends the motion where it was going.
+            row->togglePrep();
+            ASSERT_TRUE(row->isCardMoving());
+            shown->window->hide();
+            EXPECT_FALSE(row->isCardMoving());
+            EXPECT_EQ(row->noteCard()->parentWidget()->maximumHeight(), QWIDGETSIZE_MAX);
+        }
+    }
 }
 
 TEST_F(MeetingViews, PrepPreviewRetriesOnRetryAndOpensOnTheNote)

@@ -101,3 +101,8 @@ QString AgendaRowContent::prepHelp()
 {
     return tr("Prep note");
 }
+
+QString AgendaRowContent::joinActionName()
+{
+    return tr("Join");
+}

@@ -48,6 +48,8 @@ public:
     static QString nowText();
     // The prep button's help, "Prep note".
     static QString prepHelp();
+    // "Join", the row's action for assistive technology that opens the join link.
+    static QString joinActionName();
     // The map button's help: "Open in <map site>: <place>".
     static QString mapHelp(const QString &place);
 };

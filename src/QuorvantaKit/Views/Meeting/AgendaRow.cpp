@@ -4,10 +4,12 @@
 #include "Presentation/AgendaRowContent.h"
 #include "Presentation/HeroCardContent.h"
 #include "Presentation/MeetingPlace.h"
+#include "Presentation/Motion.h"
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
 #include "Presentation/Tone.h"
 #include "Views/Meeting/AgendaMainLine.h"
+#include "Views/Meeting/AgendaRowAccessible.h"
 #include "Views/Meeting/LocationLinkView.h"
 #include "Views/Meeting/MeetingContextMenu.h"
 #include "Views/Meeting/MeetingText.h"
@@ -25,6 +27,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -68,6 +71,7 @@ AgendaRow::AgendaRow(MeetingViewState state, bool isExpanded, MeetingExpansion e
     : QWidget(parent), m_state(std::move(state)), m_expanded(isExpanded), m_expansion(std::move(expansion)),
       m_services(services.resolved()), m_layout(new QVBoxLayout(this))
 {
+    AgendaRowAccessible::install();
     m_layout->setContentsMargins(0, 0, 0, 0);
     setAttribute(Qt::WA_Hover);
     connect(&Theme::shared(), &Theme::changed, this, [this] { rebuild(); });
@@ -85,7 +89,57 @@ void AgendaRow::setExpanded(bool expanded)
     if (expanded == m_expanded)
         return;
     m_expanded = expanded;
+    // A closing card folds away first and the row rebuilds once it is gone.
+    if (!expanded && moveCard(false))
+        return;
     rebuild();
+    if (expanded)
+        moveCard(true);
+}
+
+bool AgendaRow::isCardMoving() const
+{
+    return m_cardMotion && m_cardMotion->state() == QAbstractAnimation::Running;
+}
+
+bool AgendaRow::moveCard(bool opening)
+{
+    const auto curve = Motion::springUnlessReduced();
+    if (!curve || !isVisible() || !m_noteInset)
+        return false;
+    QWidget *inset = m_noteInset;
+    int full = inset->height();
+    if (opening) {
+        m_layout->activate();
+        full = inset->hasHeightForWidth() ? inset->heightForWidth(inset->width()) : inset->sizeHint().height();
+    }
+    // The card's own layout must not hold the box open while it is cut short.
+    inset->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    auto *fade = new QGraphicsOpacityEffect(inset);
+    inset->setGraphicsEffect(fade);
+    auto *motion = new QVariantAnimation(inset);
+    motion->setDuration(curve->durationMs);
+    motion->setEasingCurve(curve->easing);
+    motion->setStartValue(opening ? 0.0 : 1.0);
+    motion->setEndValue(opening ? 1.0 : 0.0);
+    const auto step = [inset, fade, full](qreal shown) {
+        inset->setMaximumHeight(int(std::lround(full * shown)));
+        fade->setOpacity(shown);
+    };
+    step(opening ? 0.0 : 1.0);
+    connect(motion, &QVariantAnimation::valueChanged, inset, [step](const QVariant &value) { step(value.toReal()); });
+    connect(motion, &QVariantAnimation::finished, this, [this, inset, opening] {
+        if (!opening) {
+            rebuild();
+            return;
+        }
+        inset->setGraphicsEffect(nullptr);
+        inset->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+        inset->setMaximumHeight(QWIDGETSIZE_MAX);
+    });
+    m_cardMotion = motion;
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+    return true;
 }
 
 void AgendaRow::togglePrep()
@@ -111,6 +165,11 @@ qreal AgendaRow::rowOpacity() const
 
 void AgendaRow::rebuild()
 {
+    if (m_cardMotion) {
+        m_cardMotion->disconnect(this);
+        m_cardMotion->stop();
+    }
+    m_noteInset = nullptr;
     if (m_content) {
         m_layout->removeWidget(m_content);
         m_content->hide();
@@ -224,6 +283,7 @@ void AgendaRow::rebuild()
             insetLayout->setContentsMargins(16, 0, 0, 0);
             insetLayout->addWidget(m_noteCard);
             column->addWidget(inset);
+            m_noteInset = inset;
         }
     }
 
@@ -315,6 +375,14 @@ void AgendaRow::leaveEvent(QEvent *event)
     m_hovering = false;
     rebuildTrailing();
     update();
+}
+
+void AgendaRow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Nothing moves out of sight: a moving card jumps to where it was going.
+    if (isCardMoving())
+        m_cardMotion->setCurrentTime(m_cardMotion->totalDuration());
 }
 
 void AgendaRow::paintEvent(QPaintEvent *)

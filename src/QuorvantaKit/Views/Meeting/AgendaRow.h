@@ -14,6 +14,7 @@ class QAbstractButton;
 class QGraphicsOpacityEffect;
 class QHBoxLayout;
 class QVBoxLayout;
+class QVariantAnimation;
 
 // One meeting of the day list: time, a status marker, title and second line,
 // the place and the note's preview; on the right "Now", a join button, or
@@ -28,6 +29,8 @@ public:
 
     void setState(MeetingViewState state);
     const MeetingViewState &state() const { return m_state; }
+    // Opens or closes the note card; a shown row lets the card unfold or fold
+    // away with the spring, and changes at once under reduced motion.
     void setExpanded(bool expanded);
     bool isExpanded() const { return m_expanded; }
     bool isHovering() const { return m_hovering; }
@@ -47,6 +50,8 @@ public:
     QWidget *noteCard() const { return m_noteCard; }
     MeetingContextMenu *contextMenu() const { return m_menu; }
     qreal rowOpacity() const;
+    // Whether the note card is unfolding or folding away right now.
+    bool isCardMoving() const;
 
 signals:
     void expandedChanged(bool expanded);
@@ -55,11 +60,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void rebuild();
     void rebuildTrailing();
     void applyOpacity();
+    bool moveCard(bool opening);
 
     MeetingViewState m_state;
     bool m_expanded;
@@ -76,6 +83,8 @@ private:
     QWidget *m_place = nullptr;
     PrepPreview *m_preview = nullptr;
     QWidget *m_noteCard = nullptr;
+    QWidget *m_noteInset = nullptr;
+    QPointer<QVariantAnimation> m_cardMotion;
     MeetingContextMenu *m_menu = nullptr;
     QGraphicsOpacityEffect *m_fade = nullptr;
 };
