@@ -515,6 +515,22 @@ TEST_F(MeetingViews, TheNoteCardUnfoldsOnlyWhenShownAndNeverUnderReducedMotion)
             EXPECT_EQ(row->noteCard()->parentWidget()->maximumHeight(), QWIDGETSIZE_MAX);
         }
     }
+
+    // The hero card's note moves the same way.
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "hero card, reduced " << reduced);
+        Theme::shared().setReduceMotion(reduced);
+        auto *card = new HeroCard(s, false, false, expansion, MeetingFixtures::inertServices());
+        Shown shown(card);
+        card->togglePrep();
+        ASSERT_NE(card->noteCard(), nullptr);
+        EXPECT_EQ(card->isCardMoving(), !reduced);
+        EXPECT_TRUE(QTest::qWaitFor([card] { return !card->isCardMoving(); }, 2000));
+        card->togglePrep();
+        EXPECT_EQ(card->noteCard() != nullptr, !reduced);
+        EXPECT_TRUE(QTest::qWaitFor([card] { return !card->isCardMoving(); }, 2000));
+        EXPECT_EQ(card->noteCard(), nullptr);
+    }
 }
 
 TEST_F(MeetingViews, PrepPreviewRetriesOnRetryAndOpensOnTheNote)

@@ -4,12 +4,12 @@
 #include "Presentation/AgendaRowContent.h"
 #include "Presentation/HeroCardContent.h"
 #include "Presentation/MeetingPlace.h"
-#include "Presentation/Motion.h"
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
 #include "Presentation/Tone.h"
 #include "Views/Meeting/AgendaMainLine.h"
 #include "Views/Meeting/AgendaRowAccessible.h"
+#include "Views/Meeting/CardFold.h"
 #include "Views/Meeting/LocationLinkView.h"
 #include "Views/Meeting/MeetingContextMenu.h"
 #include "Views/Meeting/MeetingText.h"
@@ -104,42 +104,17 @@ bool AgendaRow::isCardMoving() const
 
 bool AgendaRow::moveCard(bool opening)
 {
-    const auto curve = Motion::springUnlessReduced();
-    if (!curve || !isVisible() || !m_noteInset)
-        return false;
-    QWidget *inset = m_noteInset;
-    int full = inset->height();
-    if (opening) {
-        m_layout->activate();
-        full = inset->hasHeightForWidth() ? inset->heightForWidth(inset->width()) : inset->sizeHint().height();
+    // A card turning back mid-way starts from where it is.
+    if (m_cardMotion) {
+        m_cardMotion->disconnect(this);
+        m_cardMotion->stop();
     }
-    // The card's own layout must not hold the box open while it is cut short.
-    inset->layout()->setSizeConstraint(QLayout::SetNoConstraint);
-    auto *fade = new QGraphicsOpacityEffect(inset);
-    inset->setGraphicsEffect(fade);
-    auto *motion = new QVariantAnimation(inset);
-    motion->setDuration(curve->durationMs);
-    motion->setEasingCurve(curve->easing);
-    motion->setStartValue(opening ? 0.0 : 1.0);
-    motion->setEndValue(opening ? 1.0 : 0.0);
-    const auto step = [inset, fade, full](qreal shown) {
-        inset->setMaximumHeight(int(std::lround(full * shown)));
-        fade->setOpacity(shown);
-    };
-    step(opening ? 0.0 : 1.0);
-    connect(motion, &QVariantAnimation::valueChanged, inset, [step](const QVariant &value) { step(value.toReal()); });
-    connect(motion, &QVariantAnimation::finished, this, [this, inset, opening] {
-        if (!opening) {
+    m_cardOpening = opening;
+    m_cardMotion = CardFold::start(this, m_noteInset, opening, [this, opening] {
+        if (!opening)
             rebuild();
-            return;
-        }
-        inset->setGraphicsEffect(nullptr);
-        inset->layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-        inset->setMaximumHeight(QWIDGETSIZE_MAX);
     });
-    m_cardMotion = motion;
-    motion->start(QAbstractAnimation::DeleteWhenStopped);
-    return true;
+    return !m_cardMotion.isNull();
 }
 
 void AgendaRow::togglePrep()
@@ -380,9 +355,18 @@ void AgendaRow::leaveEvent(QEvent *event)
 void AgendaRow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    // Nothing moves out of sight: a moving card jumps to where it was going.
-    if (isCardMoving())
+    // Nothing moves out of sight: an unfolding card shows in full at once; a
+    // folding one is dropped on the next turn of the event loop, as the
+    // window may be closing around it now.
+    if (!isCardMoving())
+        return;
+    if (m_cardOpening) {
         m_cardMotion->setCurrentTime(m_cardMotion->totalDuration());
+        return;
+    }
+    m_cardMotion->disconnect(this);
+    m_cardMotion->stop();
+    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
 }
 
 void AgendaRow::paintEvent(QPaintEvent *)

@@ -85,6 +85,7 @@ private:
     QWidget *m_noteCard = nullptr;
     QWidget *m_noteInset = nullptr;
     QPointer<QVariantAnimation> m_cardMotion;
+    bool m_cardOpening = false;
     MeetingContextMenu *m_menu = nullptr;
     QGraphicsOpacityEffect *m_fade = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "Presentation/MeetingPlace.h"
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
+#include "Views/Meeting/CardFold.h"
 #include "Views/Meeting/LocationLinkView.h"
 #include "Views/Meeting/MeetingContextMenu.h"
 #include "Views/Meeting/MeetingText.h"
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 QHBoxLayout *hrow(QWidget *holder, int spacing)
@@ -57,7 +59,49 @@ void HeroCard::setExpanded(bool expanded)
     if (expanded == m_expanded)
         return;
     m_expanded = expanded;
+    // A closing note folds away first and the card rebuilds once it is gone.
+    if (!expanded && moveCard(false))
+        return;
     rebuild();
+    if (expanded)
+        moveCard(true);
+}
+
+bool HeroCard::isCardMoving() const
+{
+    return m_cardMotion && m_cardMotion->state() == QAbstractAnimation::Running;
+}
+
+bool HeroCard::moveCard(bool opening)
+{
+    // A card turning back mid-way starts from where it is.
+    if (m_cardMotion) {
+        m_cardMotion->disconnect(this);
+        m_cardMotion->stop();
+    }
+    m_cardOpening = opening;
+    m_cardMotion = CardFold::start(this, m_noteBox, opening, [this, opening] {
+        if (!opening)
+            rebuild();
+    });
+    return !m_cardMotion.isNull();
+}
+
+void HeroCard::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Nothing moves out of sight: an unfolding card shows in full at once; a
+    // folding one is dropped on the next turn of the event loop, as the
+    // window may be closing around it now.
+    if (!isCardMoving())
+        return;
+    if (m_cardOpening) {
+        m_cardMotion->setCurrentTime(m_cardMotion->totalDuration());
+        return;
+    }
+    m_cardMotion->disconnect(this);
+    m_cardMotion->stop();
+    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
 }
 
 void HeroCard::togglePrep()
@@ -78,6 +122,11 @@ void HeroCard::rebuild()
 {
     // Rebuilding may run inside a click of one of the old buttons: the old
     // content goes once that click has returned.
+    if (m_cardMotion) {
+        m_cardMotion->disconnect(this);
+        m_cardMotion->stop();
+    }
+    m_noteBox = nullptr;
     if (m_content) {
         m_layout->removeWidget(m_content);
         m_content->hide();
@@ -174,8 +223,13 @@ void HeroCard::rebuild()
 
     if (m_expanded && m_expansion.makeNoteCard) {
         m_noteCard = m_expansion.makeNoteCard(m_state);
-        if (m_noteCard)
-            column->addWidget(m_noteCard);
+        if (m_noteCard) {
+            m_noteBox = new QWidget;
+            auto *box = new QVBoxLayout(m_noteBox);
+            box->setContentsMargins(0, 0, 0, 0);
+            box->addWidget(m_noteCard);
+            column->addWidget(m_noteBox);
+        }
     }
 
     m_layout->addWidget(content);

@@ -11,6 +11,7 @@ class MeetingContextMenu;
 class PillButton;
 class PrepPreview;
 class QVBoxLayout;
+class QVariantAnimation;
 
 // The large card of the meeting under way or next: countdown, time, title,
 // people, place, the note's preview and the actions Join, prep note, rating
@@ -28,7 +29,8 @@ public:
     const MeetingViewState &state() const { return m_state; }
     bool isLive() const { return m_isLive; }
 
-    // The owner's expansion; setting it does not call back.
+    // The owner's expansion; setting it does not call back. A shown card lets
+    // the note unfold or fold away with the spring, at once under reduced motion.
     void setExpanded(bool expanded);
     bool isExpanded() const { return m_expanded; }
     // The prep button's action: flips the expansion (telling the owner) and,
@@ -42,6 +44,8 @@ public:
     QWidget *calendarButton() const { return m_calendar; }
     PrepPreview *preview() const { return m_preview; }
     QWidget *noteCard() const { return m_noteCard; }
+    // Whether the note is unfolding or folding away right now.
+    bool isCardMoving() const;
     QWidget *rating() const { return m_rating; }
     QWidget *hostBadge() const { return m_hostBadge; }
     QWidget *peopleRow() const { return m_people; }
@@ -53,9 +57,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void rebuild();
+    bool moveCard(bool opening);
 
     MeetingViewState m_state;
     bool m_isLive;
@@ -70,6 +76,9 @@ private:
     QWidget *m_calendar = nullptr;
     PrepPreview *m_preview = nullptr;
     QWidget *m_noteCard = nullptr;
+    QWidget *m_noteBox = nullptr;
+    QPointer<QVariantAnimation> m_cardMotion;
+    bool m_cardOpening = false;
     QWidget *m_rating = nullptr;
     QWidget *m_hostBadge = nullptr;
     QWidget *m_people = nullptr;
