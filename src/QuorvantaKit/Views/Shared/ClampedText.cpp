@@ -62,12 +62,14 @@ ClampedText::Laid ClampedText::lay(qreal width) const
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();
+        const qsizetype before = laid.lines.size();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
             laid.lines.append(paragraph.mid(line.textStart(), line.textLength()));
         }
         layout.endLayout();
-        if (paragraph.isEmpty())
+        // An empty paragraph gets one blank line, whether or not the layout made one for it.
+        if (laid.lines.size() == before)
             laid.lines.append(QString());
     }
     if (m_maxLines > 0 && laid.lines.size() > m_maxLines) {
