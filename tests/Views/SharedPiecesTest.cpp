@@ -3,12 +3,14 @@
 
 #include "Presentation/Theme.h"
 #include "Views/Shared/AvatarStack.h"
+#include "Views/Shared/ClampedText.h"
 #include "Views/Shared/CopyButton.h"
 #include "Views/Shared/DayNavigator.h"
 #include "Views/Shared/DisclosureHeader.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/IconButton.h"
 #include "Views/Shared/JoinButton.h"
+#include "Views/Shared/MiniSpinner.h"
 #include "Views/Shared/PillButton.h"
 #include "Views/Shared/StatusPill.h"
 
@@ -199,6 +201,81 @@ TEST(StatusPill, TheRingMovesOnlyWhileShownLiveAndWithMotionWelcome)
     pill->setNow(start.addSecs(-90));
     EXPECT_EQ(pill->text(), QStringLiteral("In 2 min"));
     EXPECT_EQ(pill->accessibleName(), QStringLiteral("In 2 min"));
+}
+
+TEST(ClampedText, LineBreaksStartLinesAndTheLimitElidesTheRest)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        int maxLines;
+        QStringList lines; // empty: only the count and the ellipsis are checked
+        qsizetype count; // -1: more than two, as many as the font needs
+        bool truncated;
+    };
+    const QString longLine = QStringLiteral("Owns the salary bands and wants them agreed before any offer goes out this "
+                                            "quarter, with finance in the room");
+    const QList<Case> cases = {
+        {"fits on one line", QStringLiteral("Short"), 2, {QStringLiteral("Short")}, 1, false},
+        {"each paragraph on its own line", QStringLiteral("One\nTwo"), 0,
+         {QStringLiteral("One"), QStringLiteral("Two")}, 2, false},
+        {"a blank paragraph keeps its line", QStringLiteral("One\n\nTwo"), 0,
+         {QStringLiteral("One"), QString(), QStringLiteral("Two")}, 3, false},
+        // Cut at a line break, the last line still shows that more follows.
+        {"cut at a paragraph", QStringLiteral("One\nTwo\nThree"), 2,
+         {QStringLiteral("One"), QStringLiteral("Two Three \u2026")}, 2, true},
+        {"long text wraps without a limit", longLine, 0, {}, -1, false},
+        {"long text keeps to the limit", longLine, 2, {}, 2, true},
+        {"one line at the most", longLine, 1, {}, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *text = new ClampedText(c.text, QFont(), Theme::Color::label, c.maxLines);
+        Window window(text);
+        text->resize(200, text->heightForWidth(200));
+        const QStringList lines = text->shownLines();
+        if (!c.lines.isEmpty())
+            EXPECT_EQ(lines, c.lines);
+        if (c.count < 0)
+            EXPECT_GT(lines.size(), 2) << qPrintable(lines.join(QLatin1Char('|')));
+        else
+            EXPECT_EQ(lines.size(), c.count) << qPrintable(lines.join(QLatin1Char('|')));
+        EXPECT_EQ(text->isTruncated(), c.truncated);
+        if (c.truncated)
+            EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << qPrintable(lines.last());
+        // The height asks for exactly the lines shown.
+        EXPECT_EQ(text->heightForWidth(200) / (text->fontMetrics().lineSpacing()), qMax<qsizetype>(1, lines.size()));
+    }
+}
+
+TEST(ClampedText, LiftingTheLimitShowsEverythingAndAsksForMoreHeight)
+{
+    auto *text = new ClampedText(QStringLiteral("One\nTwo\nThree"), QFont(), Theme::Color::label, 1);
+    Window window(text);
+    const int folded = text->heightForWidth(200);
+    text->setMaxLines(0);
+    EXPECT_EQ(text->maxLines(), 0);
+    EXPECT_GT(text->heightForWidth(200), folded);
+    text->resize(200, text->heightForWidth(200));
+    EXPECT_EQ(text->shownLines().size(), 3);
+    EXPECT_FALSE(text->isTruncated());
+}
+
+TEST(MiniSpinner, EitherShapeTurnsOnlyWhileShownAndWithMotionWelcome)
+{
+    for (const auto shape : {MiniSpinner::Shape::spokes, MiniSpinner::Shape::arc}) {
+        SCOPED_TRACE(int(shape));
+        auto *spinner = new MiniSpinner(11);
+        spinner->setShape(shape);
+        Window window(spinner);
+        EXPECT_TRUE(spinner->isSpinning());
+        Theme::shared().setReduceMotion(true);
+        EXPECT_FALSE(spinner->isSpinning());
+        Theme::shared().setReduceMotion(false);
+        EXPECT_TRUE(spinner->isSpinning());
+        spinner->hide();
+        EXPECT_FALSE(spinner->isSpinning());
+    }
 }
 
 TEST(AvatarStack, DrawsTheFirstFacesWithTheFirstOnTop)

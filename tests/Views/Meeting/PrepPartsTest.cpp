@@ -2,7 +2,7 @@
 #include "Views/ActiveWindow.h"
 #include "testkit/RecordingBrowser.h"
 
-#include "Views/Meeting/Prep/LineLimitedText.h"
+#include "Views/Shared/ClampedText.h"
 #include "Views/Meeting/Prep/PeopleBriefList.h"
 #include "Views/Meeting/Prep/PeopleGlimpse.h"
 #include "Views/Meeting/Prep/PersonBriefRow.h"
@@ -106,14 +106,14 @@ TEST(PeopleBriefList, OnePersonOpenAtATimeAndOnlyWithMoreToShow)
     EXPECT_EQ(rows[0]->toolTip(), QString());
     click(rows[0]);
     EXPECT_EQ(list->expandedEmail(), std::nullopt);
-    EXPECT_EQ(rows[0]->summary()->maxLines(), std::optional<int>(2));
+    EXPECT_EQ(rows[0]->summary()->maxLines(), 2);
 
     // 71: opens, shows the whole summary and loses its help while open.
     EXPECT_EQ(rows[1]->toolTip(), QStringLiteral("Click for more"));
     click(rows[1]);
     EXPECT_EQ(list->expandedEmail(), std::optional<QString>(QStringLiteral("p2@example.com")));
     EXPECT_TRUE(rows[1]->isExpanded());
-    EXPECT_EQ(rows[1]->summary()->maxLines(), std::nullopt);
+    EXPECT_EQ(rows[1]->summary()->maxLines(), 0);
     EXPECT_EQ(rows[1]->toolTip(), QString());
 
     // Opening the third closes the second; its company line shows.

@@ -3,7 +3,7 @@
 #include "Presentation/DayStripContent.h"
 #include "Presentation/SymbolName.h"
 #include "Presentation/Tone.h"
-#include "Views/Popover/MiniSpinner.h"
+#include "Views/Shared/MiniSpinner.h"
 #include "Views/Shared/Glyph.h"
 
 #include <QPainter>

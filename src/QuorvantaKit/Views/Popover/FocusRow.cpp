@@ -3,7 +3,7 @@
 #include "Presentation/MorningBriefCardContent.h"
 #include "Presentation/Theme.h"
 #include "Presentation/Tone.h"
-#include "Views/Popover/ClampedText.h"
+#include "Views/Shared/ClampedText.h"
 
 #include <algorithm>
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
 #include "Presentation/Tone.h"
-#include "Views/Meeting/Prep/LineLimitedText.h"
-#include "Views/Meeting/Prep/ArcSpinner.h"
+#include "Views/Shared/ClampedText.h"
+#include "Views/Shared/MiniSpinner.h"
 #include "Views/Shared/AvatarStack.h"
 #include "Views/Shared/Glyph.h"
 
@@ -78,7 +78,9 @@ PersonBriefRow::PersonBriefRow(const AttendeeBrief &brief, bool isLoading, bool 
     auto *loading = new QHBoxLayout(m_loading);
     loading->setContentsMargins(0, 2, 0, 0);
     loading->setSpacing(6);
-    loading->addWidget(new ArcSpinner(11, m_loading), 0, Qt::AlignVCenter);
+    auto *spinner = new MiniSpinner(11, m_loading);
+    spinner->setShape(MiniSpinner::Shape::arc);
+    loading->addWidget(spinner, 0, Qt::AlignVCenter);
     auto *catching = line(m_loading, 11);
     catching->setText(tr("Catching up on your history…"));
     catching->setObjectName(QStringLiteral("catching"));
@@ -86,7 +88,10 @@ PersonBriefRow::PersonBriefRow(const AttendeeBrief &brief, bool isLoading, bool 
     loading->addStretch();
     column->addWidget(m_loading);
 
-    m_summary = new LineLimitedText(QString(), Theme::font(12), 1.5, this);
+    m_summary = new ClampedText(QString(), Theme::font(12), Theme::Color::label, 2, 1.5, this);
+    QSizePolicy summaryPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    summaryPolicy.setHeightForWidth(true);
+    m_summary->setSizePolicy(summaryPolicy);
     column->addWidget(m_summary);
     m_history = line(this, 11);
     column->addWidget(m_history);
@@ -179,7 +184,7 @@ void PersonBriefRow::refresh()
         paintText(catching, secondary);
     m_summary->setVisible(body == PeopleBriefListContent::Body::summary);
     m_summary->setText(m_brief.summary.value_or(QString()));
-    m_summary->setMaxLines(m_expanded ? std::nullopt : std::optional<int>(2));
+    m_summary->setMaxLines(m_expanded ? 0 : 2);
     m_history->setVisible(body == PeopleBriefListContent::Body::history);
     m_history->setText(m_brief.historyLine().value_or(QString()));
     paintText(m_history, secondary);

@@ -6,7 +6,7 @@
 #include <functional>
 
 class AvatarStack;
-class LineLimitedText;
+class ClampedText;
 class QLabel;
 class QWidget;
 
@@ -29,7 +29,7 @@ public:
     QLabel *externalBadge() const { return m_external; }
     QLabel *meetingBadge() const { return m_badge; }
     QWidget *loadingLine() const { return m_loading; }
-    LineLimitedText *summary() const { return m_summary; }
+    ClampedText *summary() const { return m_summary; }
     QLabel *historyLine() const { return m_history; }
     QLabel *companyLine() const { return m_company; }
 
@@ -52,7 +52,7 @@ private:
     QLabel *m_badge;
     QLabel *m_headline;
     QWidget *m_loading;
-    LineLimitedText *m_summary;
+    ClampedText *m_summary;
     QLabel *m_history;
     QWidget *m_companyRow;
     QLabel *m_companyIcon;

@@ -4,14 +4,18 @@
 
 class QVariantAnimation;
 
-// The small indeterminate progress spinner: twelve spokes fading round. It
-// turns only while shown and stands still (one fixed frame) when the desktop
-// asks for reduced motion.
+// The small indeterminate progress spinner, drawn as twelve spokes fading
+// round or as an arc turning on a faint ring. It turns only while shown and
+// stands still (one fixed frame) when the desktop asks for reduced motion.
 class MiniSpinner : public QWidget {
     Q_OBJECT
 public:
+    enum class Shape { spokes, arc };
+
     explicit MiniSpinner(qreal side = 12, QWidget *parent = nullptr);
 
+    Shape shape() const { return m_shape; }
+    void setShape(Shape shape);
     bool isSpinning() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -23,8 +27,12 @@ protected:
 
 private:
     void follow();
+    void paintSpokes(QPainter &painter) const;
+    void paintArc(QPainter &painter) const;
 
     qreal m_side;
-    int m_step = 0;
+    Shape m_shape = Shape::spokes;
+    // How far round the current turn is, from 0 to 1.
+    qreal m_phase = 0;
     QVariantAnimation *m_turn;
 };
