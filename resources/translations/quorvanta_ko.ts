@@ -1649,4 +1649,66 @@
             <translation>옮기는 중</translation>
         </message>
     </context>
+    <context>
+        <name>MenuContentView</name>
+        <message>
+            <source>Agenda</source>
+            <translation>일정</translation>
+        </message>
+        <message>
+            <source>Search results</source>
+            <translation>검색 결과</translation>
+        </message>
+        <message>
+            <source>Refresh (Ctrl+R)</source>
+            <translation>새로 고침 (Ctrl+R)</translation>
+        </message>
+        <message>
+            <source>Send Feedback</source>
+            <translation>피드백 보내기</translation>
+        </message>
+        <message>
+            <source>Settings (Ctrl+,)</source>
+            <translation>설정 (Ctrl+,)</translation>
+        </message>
+        <message>
+            <source>Refreshing</source>
+            <translation>새로 고치는 중</translation>
+        </message>
+    </context>
+    <context>
+        <name>ConnectGoogleView</name>
+        <message>
+            <source>Connect Google Calendar</source>
+            <translation>Google 캘린더 연결</translation>
+        </message>
+        <message>
+            <source>See today&apos;s meetings, get a chime before each one, and walk in with a prep note from related email and Slack.</source>
+            <translation>오늘의 회의를 확인하고, 회의마다 시작 전에 알림음을 받고, 관련 이메일과 Slack으로 만든 준비 노트를 들고 회의에 들어가세요.</translation>
+        </message>
+        <message>
+            <source>Google sign-in isn&apos;t set up in this build.</source>
+            <translation>이 빌드에는 Google 로그인이 설정되어 있지 않습니다.</translation>
+        </message>
+        <message>
+            <source>Finish signing in in your browser…</source>
+            <translation>브라우저에서 로그인을 마치세요…</translation>
+        </message>
+        <message>
+            <source>If Google says it hasn&apos;t verified this app, click Advanced → Go to Quorvanta.</source>
+            <translation>Google에서 이 앱이 확인되지 않았다고 하면 고급 → Quorvanta(으)로 이동을 클릭하세요.</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>취소</translation>
+        </message>
+        <message>
+            <source>Sign in with Google</source>
+            <translation>Google로 로그인</translation>
+        </message>
+        <message>
+            <source>Signing in</source>
+            <translation>로그인하는 중</translation>
+        </message>
+    </context>
 </TS>

@@ -8,6 +8,7 @@
 #include "Diagnostics/InstalledProduct.h"
 #include "Presentation/MeetingCount.h"
 #include "App/RestartBlocker.h"
+#include "App/UI/PopoverRoot.h"
 #include "Diagnostics/CrashReporter.h"
 #include "Presentation/Theme.h"
 #include "Support/AppLanguage.h"
@@ -74,7 +75,9 @@ AppDelegate::Dependencies AppDelegate::standard()
         return *model;
     };
     deps.makeStatusController = [](AppModel &model) {
-        return std::make_unique<StatusItemController>(model, StatusItemController::standard());
+        StatusItemController::Dependencies deps = StatusItemController::standard();
+        deps.root = &PopoverRoot::menuContent;
+        return std::make_unique<StatusItemController>(model, std::move(deps));
     };
     deps.updater = UpdaterControl::inactive();
     deps.idle = makeSystemIdleTimeSource();

@@ -1,5 +1,7 @@
 #include "App/UI/PopoverRoot.h"
 
+#include "Views/Popover/MenuContentView.h"
+
 #include <QWidget>
 
 namespace PopoverRoot {
@@ -12,6 +14,11 @@ public:
 };
 
 } // namespace
+
+QWidget *menuContent(AppModel &model)
+{
+    return new MenuContentView(model);
+}
 
 QWidget *placeholder(AppModel &)
 {

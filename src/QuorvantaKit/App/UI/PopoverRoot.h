@@ -11,7 +11,10 @@ namespace PopoverRoot {
 
 using Factory = std::function<QWidget *(AppModel &model)>;
 
-// An empty root view of the popup's usual size, until the popup's own content is built.
+// The popup's content: the day's header, agenda or connect screen, footer and search.
+QWidget *menuContent(AppModel &model);
+
+// An empty root view of the popup's usual size (tests of the tray that need no content).
 QWidget *placeholder(AppModel &model);
 
 } // namespace PopoverRoot

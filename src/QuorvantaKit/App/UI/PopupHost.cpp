@@ -13,6 +13,8 @@ PopupHost::PopupHost(QWidget *root, Mode mode) : QWidget(nullptr), m_root(root),
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
+    // The window takes the root view's preferred size and follows it as the content grows and shrinks.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     // Ctrl+W closes it, as it closes any window.
     auto *closeAction = new QAction(this);
     closeAction->setShortcut(QKeySequence(QKeySequence::Close));

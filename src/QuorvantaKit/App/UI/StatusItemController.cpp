@@ -22,6 +22,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString productName = QStringLiteral("Quorvanta");
@@ -428,14 +430,26 @@ PopupHost &StatusItemController::ensurePopup()
     m_popup = std::make_unique<PopupHost>(m_deps.root(m_model), popupMode());
     m_popup->setAccessibleName(productName);
     connect(m_popup.get(), &PopupHost::closed, this, &StatusItemController::popupClosed);
-    // The tray menu's keys work inside the popup too.
-    auto *settings = new QAction(m_popup.get());
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    connect(settings, &QAction::triggered, this, &StatusItemController::settingsRequested);
-    auto *quit = new QAction(m_popup.get());
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quit, &QAction::triggered, this, &StatusItemController::quitRequested);
-    m_popup->addActions({settings, quit});
+    // The tray menu's keys work inside the popup too, unless the root view
+    // carries them itself (two actions on one key would both stay silent).
+    const QList<QAction *> rootKeys = m_popup->root()->actions();
+    const auto rootCarries = [&rootKeys](const QKeySequence &keys) {
+        return std::any_of(rootKeys.begin(), rootKeys.end(), [&keys](QAction *a) { return a->shortcut() == keys; });
+    };
+    const QKeySequence settingsKeys(Qt::CTRL | Qt::Key_Comma);
+    if (!rootCarries(settingsKeys)) {
+        auto *settings = new QAction(m_popup.get());
+        settings->setShortcut(settingsKeys);
+        connect(settings, &QAction::triggered, this, &StatusItemController::settingsRequested);
+        m_popup->addAction(settings);
+    }
+    const QKeySequence quitKeys(Qt::CTRL | Qt::Key_Q);
+    if (!rootCarries(quitKeys)) {
+        auto *quit = new QAction(m_popup.get());
+        quit->setShortcut(quitKeys);
+        connect(quit, &QAction::triggered, this, &StatusItemController::quitRequested);
+        m_popup->addAction(quit);
+    }
     return *m_popup;
 }
 

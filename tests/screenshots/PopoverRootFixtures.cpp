@@ -1,0 +1,183 @@
+// The popup's root view (header, footer, the agenda's area, search and the
+// notice line) over models of the fixtures' own, and the Google connect
+// screen in each of its states.
+#include "ViewCatalogue.h"
+
+#include "App/AppModel.h"
+#include "App/GoogleAccountSource.h"
+#include "Auth/AuthError.h"
+#include "Services/AI/PrepNoteService.h"
+#include "Services/Google/CalendarFetch.h"
+#include "Services/Search/SearchIndex.h"
+#include "Support/Async.h"
+#include "Support/UserDefaults.h"
+#include "Views/Popover/ConnectGoogleView.h"
+#include "Views/Popover/MenuContentView.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <map>
+
+using ViewCatalogue::text;
+
+namespace {
+
+// An account that is never signed in and whose browser sign-in never ends.
+class WaitingGoogle final : public GoogleAccountSource {
+public:
+    QCoro::Task<void> load() override { co_return; }
+    bool isSignedIn() const override { return false; }
+    std::optional<QString> email() const override { return std::nullopt; }
+    QSet<QString> scopes() const override { return {}; }
+    QCoro::Task<GoogleCredential> signIn() override
+    {
+        co_await Async::sleep(std::chrono::hours(24));
+        throw AuthError(AuthError::Kind::cancelled);
+    }
+    void cancelSignIn() override {}
+    QCoro::Task<void> signOut() override { co_return; }
+};
+
+struct Folder {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("settings.conf"))};
+    std::shared_ptr<SearchIndex> index = std::make_shared<SearchIndex>(dir.filePath(QStringLiteral("search.sqlite")));
+    PrepNoteService notes{dir.filePath(QStringLiteral("prepnotes.json"))};
+};
+
+QCoro::Task<CalendarFetch> emptyCalendar()
+{
+    co_return CalendarFetch{};
+}
+
+// A model of its own folder, never started, whose calendar has no meetings.
+AppModel *newModel(std::function<void(AppModel::Dependencies &)> adjust = {})
+{
+    auto *folder = new Folder;
+    AppModel::Dependencies d;
+    d.defaults = &folder->defaults;
+    d.supportDirectory = folder->dir.path();
+    d.searchIndex = folder->index;
+    d.prepNotes = &folder->notes;
+    d.google = std::make_shared<WaitingGoogle>();
+    d.calendar = [](QDateTime, QDateTime, bool, Async::CancelToken) { return emptyCalendar(); };
+    d.dayFetcher = [](QDateTime, QDateTime, std::optional<QString>, Async::CancelToken) { return emptyCalendar(); };
+    if (adjust)
+        adjust(d);
+    return new AppModel(std::move(d));
+}
+
+void spinUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+AppModel &signedIn()
+{
+    static AppModel *model = [] {
+        AppModel *m = newModel();
+        m->publishGoogleAccount(true, QStringLiteral("dana@example.com"), {});
+        return m;
+    }();
+    return *model;
+}
+
+AppModel &signedOut()
+{
+    static AppModel *model = newModel();
+    return *model;
+}
+
+QCoro::Task<CalendarFetch> unreachableCalendar(QString message)
+{
+    throw AuthError::notConfigured(std::move(message));
+    co_return CalendarFetch{};
+}
+
+// Signed in, with the model's message of a refresh that failed (in the fixture's language).
+AppModel &failedRefresh()
+{
+    static std::map<ViewCatalogue::Language, AppModel *> models;
+    AppModel *&model = models[ViewCatalogue::language()];
+    if (!model) {
+        const QString message = text("Google Calendar didn't answer. Showing the last known schedule.",
+                                     "Google 캘린더가 응답하지 않았습니다. 마지막으로 받은 일정을 보여 줍니다.");
+        model = newModel([message](AppModel::Dependencies &d) {
+            d.calendar = [message](QDateTime, QDateTime, bool, Async::CancelToken) {
+                return unreachableCalendar(message);
+            };
+        });
+        model->publishGoogleAccount(true, QStringLiteral("dana@example.com"), {});
+        Async::startVoid(model->refresh());
+        AppModel *m = model;
+        spinUntil([m] { return m->errorMessage().has_value() && !m->isRefreshing(); });
+    }
+    return *model;
+}
+
+MenuContentView *root(AppModel &model)
+{
+    MenuContentView::Dependencies d;
+    d.screenArea = [] { return std::optional<QRect>(QRect(0, 0, 1440, 900)); };
+    d.location = [] { return AppMover::Location::installed; };
+    d.googleConfigured = [] { return true; };
+    d.quit = [] {};
+    auto *view = new MenuContentView(model, d);
+    return view;
+}
+
+ConnectGoogleView *connectScreen(ConnectGoogleContent::Action action, std::optional<QString> error = std::nullopt)
+{
+    auto *view = new ConnectGoogleView;
+    view->setState({action, std::move(error)});
+    return view;
+}
+
+} // namespace
+
+void addPopoverRoot(QList<ViewCatalogue::Family> &families)
+{
+    ViewCatalogue::Family family{QStringLiteral("popover-root"), {}};
+    family.views.append({QStringLiteral("today"), [] {
+                             signedIn().clearSearch();
+                             signedIn().showDay(0);
+                             return root(signedIn());
+                         }});
+    family.views.append({QStringLiteral("other-day"), [] {
+                             signedIn().clearSearch();
+                             signedIn().showDay(-1);
+                             MenuContentView *view = root(signedIn());
+                             return view;
+                         }});
+    family.views.append({QStringLiteral("searching"), [] {
+                             signedIn().showDay(0);
+                             signedIn().updateSearch(text("hiring", "채용"));
+                             MenuContentView *view = root(signedIn());
+                             return view;
+                         }});
+    family.views.append({QStringLiteral("notice"), [] { return root(failedRefresh()); }});
+    family.views.append({QStringLiteral("signed-out"), [] { return root(signedOut()); }});
+    families.append(family);
+
+    using Action = ConnectGoogleContent::Action;
+    ViewCatalogue::Family connect{QStringLiteral("connect-google"), {}};
+    connect.views.append({QStringLiteral("ready"), [] { return connectScreen(Action::ready); }, 320});
+    connect.views.append({QStringLiteral("signing-in"), [] { return connectScreen(Action::signingIn); }, 320});
+    connect.views.append({QStringLiteral("not-configured"), [] { return connectScreen(Action::notConfigured); }, 320});
+    connect.views.append({QStringLiteral("failed"),
+                          [] {
+                              return connectScreen(
+                                  Action::ready,
+                                  text("The sign-in didn't finish: Google answered with an error. Try again in a "
+                                       "moment.",
+                                       "로그인을 마치지 못했습니다. Google이 오류로 응답했습니다. 잠시 후 다시 "
+                                       "시도하세요."));
+                          },
+                          320});
+    families.append(connect);
+}
