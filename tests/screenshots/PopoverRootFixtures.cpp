@@ -120,11 +120,11 @@ AppModel &failedRefresh()
     return *model;
 }
 
-MenuContentView *root(AppModel &model)
+MenuContentView *root(AppModel &model, AppMover::Location location = AppMover::Location::installed)
 {
     MenuContentView::Dependencies d;
     d.screenArea = [] { return std::optional<QRect>(QRect(0, 0, 1440, 900)); };
-    d.location = [] { return AppMover::Location::installed; };
+    d.location = [location] { return location; };
     d.googleConfigured = [] { return true; };
     d.quit = [] {};
     auto *view = new MenuContentView(model, d);
@@ -161,6 +161,11 @@ void addPopoverRoot(QList<ViewCatalogue::Family> &families)
                              return view;
                          }});
     family.views.append({QStringLiteral("notice"), [] { return root(failedRefresh()); }});
+    family.views.append({QStringLiteral("move-banner"), [] {
+                             signedIn().clearSearch();
+                             signedIn().showDay(0);
+                             return root(signedIn(), AppMover::Location::translocated);
+                         }});
     family.views.append({QStringLiteral("signed-out"), [] { return root(signedOut()); }});
     families.append(family);
 

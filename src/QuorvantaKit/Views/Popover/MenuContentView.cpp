@@ -109,12 +109,9 @@ MenuContentView::MenuContentView(AppModel &model, Dependencies dependencies, QWi
 
     const AppMover::Location location = m_deps.location();
     if (AppMoveBannerContent::shows(location)) {
+        // The banner keeps the popup's side margins and its gap below itself.
         m_moveBanner = new AppMoveBanner(location, {}, this);
-        auto *holder = new QWidget(this);
-        auto *margins = new QVBoxLayout(holder);
-        margins->setContentsMargins(12, 0, 12, 8);
-        margins->addWidget(m_moveBanner);
-        column->addWidget(holder);
+        column->addWidget(m_moveBanner);
     }
 
     m_agendaContent = new QWidget;
