@@ -4,6 +4,7 @@
 #include "App/AppModelSearchPeer.h"
 
 #include "App/AppActions.h"
+#include "App/UI/PopupHost.h"
 #include "Diagnostics/Feedback.h"
 #include "Presentation/PopoverViewState.h"
 #include "Support/DayKey.h"
@@ -165,6 +166,26 @@ TEST_F(MenuContentViewTest, ScrollAreasTakeTheirLimitedHeights)
     EXPECT_EQ(v.resultsArea()->height(), qRound(v.resultsFrameHeight()));
     // The view asks for exactly what it shows.
     EXPECT_EQ(v.sizeHint().width(), 360);
+}
+
+TEST_F(MenuContentViewTest, ThePopupFollowsTheViewsHeight)
+{
+    makeSignedIn();
+    auto &v = makeView();
+    PopupHost host(view.release(), PopupHost::Mode::window);
+    host.open(std::nullopt);
+    drainEvents();
+    const int closedSearch = host.height();
+    EXPECT_EQ(closedSearch, v.sizeHint().height());
+
+    // The results open under the footer: the window grows with them, and shrinks back.
+    model->updateSearch("q");
+    drainEvents();
+    EXPECT_EQ(host.height(), v.sizeHint().height());
+    EXPECT_GT(host.height(), closedSearch);
+    model->clearSearch();
+    drainEvents();
+    EXPECT_EQ(host.height(), closedSearch);
 }
 
 // ---- The screen report ----
