@@ -13,7 +13,9 @@
 #include "Support/AppLanguage.h"
 #include "Support/DayKey.h"
 #include "Support/Log.h"
+#include "Views/Feedback/FeedbackWindowController.h"
 #include "Views/Settings/SettingsWindowController.h"
+#include "Views/Shared/RatingButtons.h"
 #include "Views/Shared/ApplicationLook.h"
 
 #include <QApplication>
@@ -97,6 +99,7 @@ AppDelegate::~AppDelegate()
     AppActions::openSettingsPane = nullptr;
     AppActions::openPopover = nullptr;
     AppActions::closePopover = nullptr;
+    RatingButtons::setFeedbackPresenter({});
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -138,6 +141,11 @@ void AppDelegate::applicationDidFinishLaunching()
         if (controller)
             controller->closePopover();
     };
+
+    // A thumbs-down anywhere opens the one feedback window.
+    RatingButtons::setFeedbackPresenter([](const FeedbackContext &context, const QString &prompt) {
+        FeedbackWindowController::shared().show(context, prompt);
+    });
 
     model.start();
 
