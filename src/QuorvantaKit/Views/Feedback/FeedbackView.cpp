@@ -73,12 +73,12 @@ QVBoxLayout *column(QWidget *holder, int spacing)
 
 QString trimmed(const QString &text) { return text.trimmed(); }
 
-// Whether a stored report is this feedback item.
-bool isFeedbackItem(const QByteArray &json, const QString &message)
+// Whether a stored report is a feedback item (only the one window writes them;
+// its message may have been scrubbed on the way in).
+bool isFeedbackItem(const QByteArray &json)
 {
     const QJsonObject object = QJsonDocument::fromJson(json).object();
-    return object.value(QStringLiteral("type")).toString() == QLatin1String("feedback")
-        && object.value(QStringLiteral("message")).toString() == message;
+    return object.value(QStringLiteral("type")).toString() == QLatin1String("feedback");
 }
 
 // Cancels `token` once the clock has waited `wait`; ends early when the token is cancelled.
@@ -345,7 +345,7 @@ QWidget *FeedbackView::form()
     row->addWidget(m_cancel);
     m_send = new QPushButton(m_reporting ? tr("Send") : tr("Write Email…"));
     m_send->setDefault(true);
-    m_send->setToolTip(tr("Ctrl+Return"));
+    m_send->setToolTip(QKeySequence(Qt::CTRL | Qt::Key_Return).toString(QKeySequence::NativeText));
     connect(m_send, &QPushButton::clicked, this, &FeedbackView::submit);
     row->addWidget(m_send);
     layout->addLayout(row);
@@ -410,6 +410,7 @@ void FeedbackView::rebuildStrip()
     } else {
         strip->addStretch(1);
     }
+    strip->activate();
     // The keyboard stays in the strip after a removal.
     if (removeFocused || addFocused) {
         if (m_add)
@@ -464,6 +465,12 @@ void FeedbackView::refresh()
             m_mailNote->setVisible(false);
         }
     }
+    // Sizes follow at once (a new tile, a longer note), not on the next turn of the event loop.
+    for (QWidget *holder : m_current ? m_current->findChildren<QWidget *>() : QList<QWidget *>())
+        if (holder->layout())
+            holder->layout()->activate();
+    if (m_current && m_current->layout())
+        m_current->layout()->activate();
     adjustSize();
 }
 
@@ -537,7 +544,7 @@ void FeedbackView::attachFiles(const QStringList &paths, const QString &source)
     if (reasons.size() > refusalsShown) {
         const qsizetype more = reasons.size() - refusalsShown;
         reasons = reasons.mid(0, refusalsShown);
-        reasons.push_back(tr("%n more file(s) could not be attached.", nullptr, int(more)));
+        reasons.push_back(tr("…and %1 more.").arg(more));
     }
     m_refusal = reasons.join(QLatin1Char('\n'));
     m_attachments.add(offer, source);
@@ -629,7 +636,7 @@ QCoro::Task<void> FeedbackView::deliver(Outgoing outgoing)
         QString name;
         if (stored) {
             for (const QString &candidate : client->spool().pending())
-                if (!before.contains(candidate) && isFeedbackItem(client->spool().read(candidate), outgoing.message))
+                if (!before.contains(candidate) && isFeedbackItem(client->spool().read(candidate)))
                     name = candidate;
         }
         if (stored && name.isEmpty()) {
