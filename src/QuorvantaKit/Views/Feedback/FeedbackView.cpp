@@ -32,6 +32,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -646,7 +647,13 @@ QCoro::Task<void> FeedbackView::deliver(Outgoing outgoing)
             m_spooled = name;
             const Async::CancelToken waiting = token.child();
             Async::startVoid(cancelAfter(clock, wait, waiting));
-            Async::startVoid(uploadNow(client));
+            // The client uploads it on the next turn of the event loop; one
+            // waiting out a back-off after earlier failures is asked to try now.
+            // Until then the message can still be taken back (dismiss()).
+            QTimer::singleShot(0, client.get(), [client, waiting] {
+                if (!waiting.isCancelled() && client->retryScheduled())
+                    Async::startVoid(uploadNow(client));
+            });
             bool failedPass = false;
             for (;;) {
                 if (settled->contains(name)) {
