@@ -43,7 +43,7 @@ void AddScreenshotButton::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, 6, 6);
-    if (isDown() || underMouse()) {
+    if (isEnabled() && (isDown() || underMouse())) {
         QColor fill = theme.color(Theme::Color::label);
         fill.setAlphaF(isDown() ? 0.10 : 0.05);
         painter.fillPath(shape, fill);
@@ -55,7 +55,7 @@ void AddScreenshotButton::paintEvent(QPaintEvent *)
     painter.setPen(dashed);
     painter.drawPath(shape);
 
-    const QColor color = theme.color(Theme::Color::secondaryLabel);
+    const QColor color = theme.color(isEnabled() ? Theme::Color::secondaryLabel : Theme::Color::tertiaryLabel);
     const qreal symbol = Glyph::symbolSide(15);
     if (m_compact) {
         const QRectF glyph(QPointF(0, 0), QSizeF(symbol, symbol));

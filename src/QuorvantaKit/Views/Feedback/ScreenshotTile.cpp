@@ -27,6 +27,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            painter.setOpacity(0.4); // nothing can be removed while the message is sent
         const QRectF disc = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
         const qreal opacity = isDown() ? 0.8 : (underMouse() ? 0.72 : 0.6);
         painter.setPen(Qt::NoPen);
@@ -70,6 +72,8 @@ void ScreenshotTile::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!isEnabled())
+        painter.setOpacity(0.6);
     const QRectF frame(0, height() - tileHeight, tileWidth, tileHeight);
     QPainterPath shape;
     shape.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
