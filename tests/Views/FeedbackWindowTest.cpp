@@ -135,6 +135,8 @@ TEST_F(FeedbackWindow, DroppingSevenImagesKeepsFiveShowsTheNoticeAndDecodesNoMor
     const int decodedBefore = FeedbackImage::decodeCount();
 
     drop(view, files(paths));
+    EXPECT_FALSE(view->sendButton()->isEnabled()) << "no send while files are read";
+    ASSERT_TRUE(spinUntil([&] { return !view->isReading(); }));
 
     EXPECT_EQ(view->attachments().images().size(), 5);
     EXPECT_EQ(FeedbackImage::decodeCount() - decodedBefore, 5) << "files past the limit are never read";
@@ -193,6 +195,7 @@ TEST_F(FeedbackWindow, PastingAnImageAttachesItAndPastingTextTypesIt)
         QApplication::clipboard()->setMimeData(c.clipboard());
         view->editor()->setFocus();
         QTest::keyClick(view->editor(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(spinUntil([&] { return !view->isReading(); }));
         EXPECT_EQ(view->attachments().images().size(), c.screenshots);
         EXPECT_EQ(view->message(), c.text);
         controller->close();
@@ -220,6 +223,7 @@ TEST_F(FeedbackWindow, RefusedFilesSayWhy)
         FeedbackView *view = open();
         chosen = {c.path, imageFile(QStringLiteral("fine.png"))};
         view->addButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return !view->isReading(); }));
         EXPECT_EQ(view->attachments().images().size(), 1) << "the readable file is still attached";
         EXPECT_TRUE(view->refusalNotice().contains(QFileInfo(c.path).fileName()));
         EXPECT_TRUE(view->refusalNotice().contains(FeedbackImage::describe(c.refusal))) << view->refusalNotice().toStdString();
@@ -239,6 +243,7 @@ TEST_F(FeedbackWindow, ASentMessageArrivesWithItsScreenshotsAndDiagnosticsThenTh
     EXPECT_EQ(view->phase(), Phase::editing);
     view->attachFiles({imageFile(QStringLiteral("a.png")), imageFile(QStringLiteral("b.jpg"), QSize(300, 200), "JPG")},
                       QStringLiteral("file"));
+    ASSERT_TRUE(spinUntil([&] { return view->attachments().images().size() == 2; }));
     ASSERT_TRUE(view->emailToggle());
 
     view->sendButton()->click();

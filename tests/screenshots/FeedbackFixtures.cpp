@@ -13,6 +13,7 @@
 #include "Views/Feedback/FeedbackView.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -150,6 +151,10 @@ void addFeedback(QList<ViewCatalogue::Family> &families)
                  file.write("not a picture\n");
              file.close();
              view->attachFiles({path}, QStringLiteral("drop"));
+             // The file is read on a pool thread; its answer comes back through the event loop.
+             QDeadlineTimer deadline(5000);
+             while (view->isReading() && !deadline.hasExpired())
+                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
              return view;
          }},
         {QStringLiteral("sending"),

@@ -23,6 +23,9 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QJsonDocument>
@@ -427,7 +430,7 @@ void FeedbackView::refresh()
         return;
     const Theme &theme = Theme::shared();
     const bool editing = m_phase == Phase::editing;
-    m_send->setEnabled(editing && !trimmed(m_text).isEmpty());
+    m_send->setEnabled(editing && m_reading == 0 && !trimmed(m_text).isEmpty());
     if (m_editor)
         m_editor->setReadOnly(!editing);
     if (m_sending)
@@ -522,33 +525,63 @@ bool FeedbackView::takeImages(const QMimeData *data, const QString &source)
     return true;
 }
 
-void FeedbackView::attachFiles(const QStringList &paths, const QString &source)
-{
-    if (!m_reporting || m_phase != Phase::editing)
-        return;
-    // Read one by one, each through the screenshot limits (regular files,
-    // size, dimensions), and no more than fit: the rest are never opened.
-    const qsizetype room = m_attachments.room();
+namespace {
+
+struct FilesRead {
     FeedbackImage::Offer offer;
     QStringList reasons;
+};
+
+// Reads image files one by one, each through the screenshot limits (regular
+// files, size, dimensions), and no more than fit: the rest are never opened.
+// Runs on a pool thread.
+FilesRead readImageFiles(const QStringList &paths, qsizetype room)
+{
+    FilesRead out;
     for (const QString &path : paths) {
-        if (offer.images.size() >= room) {
-            offer.overLimit = true;
+        if (out.offer.images.size() >= room) {
+            out.offer.overLimit = true;
             break;
         }
         FeedbackImage::Refusal why = FeedbackImage::Refusal::unreadable;
         if (auto image = FeedbackImage::fromFile(path, &why))
-            offer.images.push_back(std::move(*image));
+            out.offer.images.push_back(std::move(*image));
         else
-            reasons.push_back(tr("%1: %2").arg(QFileInfo(path).fileName(), FeedbackImage::describe(why)));
+            out.reasons.push_back(FeedbackView::tr("%1: %2").arg(QFileInfo(path).fileName(), FeedbackImage::describe(why)));
     }
+    return out;
+}
+
+} // namespace
+
+void FeedbackView::attachFiles(const QStringList &paths, const QString &source)
+{
+    if (!m_reporting || m_phase != Phase::editing || paths.isEmpty())
+        return;
+    Async::startVoid(readFiles(paths, source));
+}
+
+QCoro::Task<void> FeedbackView::readFiles(QStringList paths, QString source)
+{
+    QPointer<FeedbackView> self(this);
+    const Async::CancelToken token = m_token;
+    ++m_reading;
+    refresh();
+    const qsizetype room = m_attachments.room();
+    QFuture<FilesRead> reading = QtConcurrent::run([paths, room] { return readImageFiles(paths, room); });
+    FilesRead read = co_await std::move(reading);
+    if (!self || token.isCancelled())
+        co_return;
+    --m_reading;
+    QStringList reasons = read.reasons;
     if (reasons.size() > refusalsShown) {
         const qsizetype more = reasons.size() - refusalsShown;
         reasons = reasons.mid(0, refusalsShown);
         reasons.push_back(tr("…and %1 more.").arg(more));
     }
     m_refusal = reasons.join(QLatin1Char('\n'));
-    m_attachments.add(offer, source);
+    // What was added meanwhile (another drop, a paste) counts: add() keeps what still fits.
+    m_attachments.add(read.offer, source);
     refresh();
 }
 
@@ -596,7 +629,7 @@ void FeedbackView::dropEvent(QDropEvent *event)
 
 void FeedbackView::submit()
 {
-    if (m_phase != Phase::editing || m_dismissed)
+    if (m_phase != Phase::editing || m_dismissed || m_reading > 0)
         return;
     const QString text = trimmed(m_text);
     if (text.isEmpty())

@@ -86,9 +86,11 @@ public:
     // Takes the screenshots a paste or drop offers; true when it named
     // images or image files (nothing then goes into the text).
     bool takeImages(const QMimeData *data, const QString &source);
-    // Attaches image files, each read through the screenshot limits; the
-    // reason of a refused file is shown under the strip.
+    // Attaches image files, each read through the screenshot limits on a
+    // pool thread; the reason of a refused file is shown under the strip.
     void attachFiles(const QStringList &paths, const QString &source);
+    // Files are being read; Send waits for them.
+    bool isReading() const { return m_reading > 0; }
     // Sends, or writes the e-mail; does nothing while the message is blank or a send runs.
     void submit();
 
@@ -125,6 +127,7 @@ private:
     // Hands the message to the mail program; true when it took it.
     bool writeMail(const QString &message);
     void withdrawSpooled();
+    QCoro::Task<void> readFiles(QStringList paths, QString source);
     QCoro::Task<void> closeLater();
 
     QWidget *form();
@@ -138,6 +141,7 @@ private:
     bool m_mailFailed = false;
     bool m_handedToMail = false;
     bool m_dismissed = false;
+    int m_reading = 0;
     QString m_refusal;
     QString m_text; // the message while the form is rebuilt
     Async::CancelToken m_token;
