@@ -148,14 +148,19 @@ TEST_F(FeedbackWindow, DroppingSevenImagesKeepsFiveShowsTheNoticeAndDecodesNoMor
     EXPECT_EQ(field(added[0], "source"), QStringLiteral("drop"));
     EXPECT_EQ(field(added[0], "added"), QStringLiteral("5"));
 
-    // A remove button works from the keyboard; the notice goes, the add button comes back.
+    // The remove buttons are reached with Tab from the message and work
+    // from the keyboard; the notice goes, the add button comes back.
+    ASSERT_TRUE(showActive(controller->window()));
+    view->editor()->setFocus();
+    QTest::keyClick(view->editor(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view->removeButtons().at(0));
     QAbstractButton *remove = view->removeButtons().at(2);
-    EXPECT_EQ(remove->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
     remove->setFocus();
     QTest::keyClick(remove, Qt::Key_Space);
     EXPECT_EQ(view->attachments().images().size(), 4);
     EXPECT_FALSE(view->attachments().notice());
     ASSERT_NE(view->addButton(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), view->addButton()) << "the keyboard stays in the strip";
 
     // With reports off nothing is taken, and the drop is not written into the text.
     ErrorReporting::stop();

@@ -376,8 +376,8 @@ void FeedbackView::rebuildStrip()
     if (!m_strip)
         return;
     auto *strip = static_cast<QHBoxLayout *>(m_strip->layout());
-    const bool addFocused = m_add && m_add->hasFocus();
-    const bool removeFocused = m_strip->focusWidget() && m_strip->isAncestorOf(m_strip->focusWidget()) && !addFocused;
+    QWidget *focused = QApplication::focusWidget();
+    const bool stripFocused = focused && m_strip->isAncestorOf(focused);
     while (QLayoutItem *item = strip->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -397,6 +397,7 @@ void FeedbackView::rebuildStrip()
         });
         // The frame sits on the strip's centre line; the button stands out above it.
         strip->addWidget(tile, 0, Qt::AlignBottom);
+        tile->show(); // now, not on the next turn: the focus may have to move onto it
         tiles.push_back(tile);
     }
     if (images.size() < FeedbackAttachments::limit) {
@@ -404,6 +405,7 @@ void FeedbackView::rebuildStrip()
         add->setCompact(!images.isEmpty());
         connect(add, &QAbstractButton::clicked, this, &FeedbackView::chooseFiles);
         strip->addWidget(add, 0, Qt::AlignBottom);
+        add->show();
         m_add = add;
     }
     if (images.isEmpty()) {
@@ -415,8 +417,19 @@ void FeedbackView::rebuildStrip()
         strip->addStretch(1);
     }
     strip->activate();
+    // Tab goes from the message through the strip, left to right, to the choices and buttons.
+    QList<QWidget *> order{m_editor};
+    for (ScreenshotTile *tile : tiles)
+        order.push_back(tile->removeButton());
+    for (QWidget *widget : {static_cast<QWidget *>(m_add), static_cast<QWidget *>(m_emailToggle),
+                            static_cast<QWidget *>(m_diagnosticsToggle), static_cast<QWidget *>(m_cancel),
+                            static_cast<QWidget *>(m_send)})
+        order.push_back(widget);
+    order.removeAll(nullptr);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
     // The keyboard stays in the strip after a removal.
-    if (removeFocused || addFocused) {
+    if (stripFocused) {
         if (m_add)
             m_add->setFocus(Qt::OtherFocusReason);
         else if (!tiles.isEmpty())
