@@ -1683,11 +1683,11 @@
             <translation>Google 캘린더 연결</translation>
         </message>
         <message>
-            <source>See today&apos;s meetings, get a chime before each one, and walk in with a prep note from related email and Slack.</source>
+            <source>See today's meetings, get a chime before each one, and walk in with a prep note from related email and Slack.</source>
             <translation>오늘의 회의를 확인하고, 회의마다 시작 전에 알림음을 받고, 관련 이메일과 Slack으로 만든 준비 노트를 들고 회의에 들어가세요.</translation>
         </message>
         <message>
-            <source>Google sign-in isn&apos;t set up in this build.</source>
+            <source>Google sign-in isn't set up in this build.</source>
             <translation>이 빌드에는 Google 로그인이 설정되어 있지 않습니다.</translation>
         </message>
         <message>
@@ -1695,7 +1695,7 @@
             <translation>브라우저에서 로그인을 마치세요…</translation>
         </message>
         <message>
-            <source>If Google says it hasn&apos;t verified this app, click Advanced → Go to Quorvanta.</source>
+            <source>If Google says it hasn't verified this app, click Advanced → Go to Quorvanta.</source>
             <translation>Google에서 이 앱이 확인되지 않았다고 하면 고급 → Quorvanta(으)로 이동을 클릭하세요.</translation>
         </message>
         <message>
@@ -1709,6 +1709,153 @@
         <message>
             <source>Signing in</source>
             <translation>로그인하는 중</translation>
+        </message>
+    </context>
+    <context>
+        <name>FeedbackView</name>
+        <message>
+            <source>Prep note</source>
+            <translation>준비 노트</translation>
+        </message>
+        <message>
+            <source>Daily briefing</source>
+            <translation>데일리 브리핑</translation>
+        </message>
+        <message>
+            <source>Search</source>
+            <translation>검색</translation>
+        </message>
+        <message>
+            <source>Agenda</source>
+            <translation>일정</translation>
+        </message>
+        <message>
+            <source>Sign-in</source>
+            <translation>로그인</translation>
+        </message>
+        <message>
+            <source>Share to Slack</source>
+            <translation>Slack에 공유</translation>
+        </message>
+        <message>
+            <source>Settings</source>
+            <translation>설정</translation>
+        </message>
+        <message>
+            <source>What happened, or what would make Quorvanta better?</source>
+            <translation>무슨 일이 있었나요? Quorvanta가 어떻게 나아지면 좋을까요?</translation>
+        </message>
+        <message>
+            <source>About: %1</source>
+            <translation>관련 화면: %1</translation>
+        </message>
+        <message>
+            <source>Include my email (%1) so you can reply</source>
+            <translation>답장을 받을 수 있도록 내 이메일(%1) 포함</translation>
+        </message>
+        <message>
+            <source>Attach diagnostics (settings and recent app log)</source>
+            <translation>진단 정보 첨부(설정 및 최근 앱 로그)</translation>
+        </message>
+        <message>
+            <source>Logs contain no note, email, or Slack content, and no keys or tokens.</source>
+            <translation>로그에는 노트, 이메일, Slack 내용이나 키, 토큰이 들어 있지 않습니다.</translation>
+        </message>
+        <message>
+            <source>What you write and the screenshots are sent as-is — check they show nothing private.</source>
+            <translation>작성한 내용과 스크린샷은 그대로 전송됩니다. 개인 정보가 보이지 않는지 확인하세요.</translation>
+        </message>
+        <message>
+            <source>What you write is sent as-is, along with which screen you were on.</source>
+            <translation>작성한 내용은 보고 있던 화면 정보와 함께 그대로 전송됩니다.</translation>
+        </message>
+        <message>
+            <source>Couldn't open your mail app. Please email %1.</source>
+            <translation>메일 앱을 열 수 없습니다. %1(으)로 메일을 보내 주세요.</translation>
+        </message>
+        <message>
+            <source>Couldn't open your mail app.</source>
+            <translation>메일 앱을 열 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>Crash &amp; error reports are off, so this opens an email instead.</source>
+            <translation>충돌 및 오류 보고가 꺼져 있어 대신 이메일을 엽니다.</translation>
+        </message>
+        <message>
+            <source>Sending…</source>
+            <translation>보내는 중…</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>취소</translation>
+        </message>
+        <message>
+            <source>Send</source>
+            <translation>보내기</translation>
+        </message>
+        <message>
+            <source>Write Email…</source>
+            <translation>이메일 쓰기…</translation>
+        </message>
+        <message>
+            <source>Thanks! Your feedback was sent.</source>
+            <translation>감사합니다! 피드백을 보냈습니다.</translation>
+        </message>
+        <message>
+            <source>or paste with Ctrl+V, or drop images here</source>
+            <translation>또는 Ctrl+V로 붙여넣거나 이미지를 여기에 끌어 놓으세요</translation>
+        </message>
+        <message>
+            <source>%1: %2</source>
+            <translation>%1: %2</translation>
+        </message>
+        <message>
+            <source>…and %1 more.</source>
+            <translation>…외 %1개</translation>
+        </message>
+        <message>
+            <source>Choose screenshots to attach</source>
+            <translation>첨부할 스크린샷 선택</translation>
+        </message>
+        <message>
+            <source>Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)</source>
+            <translation>이미지 (*.png *.jpg *.jpeg *.gif *.bmp *.webp)</translation>
+        </message>
+    </context>
+    <context>
+        <name>FeedbackMessageEditor</name>
+        <message>
+            <source>Message</source>
+            <translation>메시지</translation>
+        </message>
+    </context>
+    <context>
+        <name>ScreenshotTile</name>
+        <message>
+            <source>Remove</source>
+            <translation>삭제</translation>
+        </message>
+        <message>
+            <source>Remove screenshot</source>
+            <translation>스크린샷 삭제</translation>
+        </message>
+        <message>
+            <source>Screenshot %1</source>
+            <translation>스크린샷 %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>AddScreenshotButton</name>
+        <message>
+            <source>Add Screenshot…</source>
+            <translation>스크린샷 추가…</translation>
+        </message>
+    </context>
+    <context>
+        <name>FeedbackWindowController</name>
+        <message>
+            <source>Send Feedback</source>
+            <translation>피드백 보내기</translation>
         </message>
     </context>
 </TS>

@@ -18,6 +18,7 @@ void addDayAgenda(QList<ViewCatalogue::Family> &families);
 void addSearch(QList<ViewCatalogue::Family> &families);
 void addMoveBanner(QList<ViewCatalogue::Family> &families);
 void addPopoverRoot(QList<ViewCatalogue::Family> &families);
+void addFeedback(QList<ViewCatalogue::Family> &families);
 
 namespace ViewCatalogue {
 
@@ -43,6 +44,7 @@ const QList<Family> &families()
         addSearch(all);
         addMoveBanner(all);
         addPopoverRoot(all);
+        addFeedback(all);
         return all;
     }();
     return list;

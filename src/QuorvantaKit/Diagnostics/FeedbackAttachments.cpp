@@ -30,6 +30,11 @@ void FeedbackAttachments::add(const QMimeData *data, const QString &source)
     append(offer.images, source, offer.overLimit, offer.refusedVector);
 }
 
+void FeedbackAttachments::add(const FeedbackImage::Offer &offer, const QString &source)
+{
+    append(offer.images, source, offer.overLimit || offer.images.size() > room(), offer.refusedVector);
+}
+
 void FeedbackAttachments::append(const QList<FeedbackImage> &images, const QString &source, bool overLimit,
                                  bool refusedVector)
 {

@@ -32,6 +32,11 @@ public:
     // Appends what a paste or drop offers, decoding no more images than fit;
     // the notice says when more were offered or a vector drawing was refused.
     void add(const QMimeData *data, const QString &source);
+    // Appends what fits of images decoded by the caller (who stopped at the
+    // room left and says whether more were offered).
+    void add(const FeedbackImage::Offer &offer, const QString &source);
+    // How many more fit.
+    qsizetype room() const { return m_images.size() < limit ? limit - m_images.size() : 0; }
     // Drops every entry with the image's id and clears the notice.
     void remove(const FeedbackImage &image);
 

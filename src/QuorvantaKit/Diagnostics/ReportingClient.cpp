@@ -42,7 +42,8 @@ QStringList currentStack()
 }
 
 QCoro::Task<bool> uploadIn(std::shared_ptr<HTTP::Session> session, ReportEndpoint endpoint,
-                           std::shared_ptr<ReportSpool> spool, Async::CancelToken token)
+                           std::shared_ptr<ReportSpool> spool, Async::CancelToken token,
+                           std::function<void(const QString &, bool)> settled)
 {
     const QStringList names = spool->pending();
     for (const QString &name : names) {
@@ -70,10 +71,14 @@ QCoro::Task<bool> uploadIn(std::shared_ptr<HTTP::Session> session, ReportEndpoin
         }
         if (status >= 200 && status <= 299) {
             spool->remove(name);
+            if (settled)
+                settled(name, true);
         } else if (status == 408 || status == 429 || status >= 500) {
             co_return false; // the endpoint asks us to come back later
         } else {
             spool->remove(name); // refused for good: sending it again would fail again
+            if (settled)
+                settled(name, false);
         }
     }
     co_return true;
@@ -312,7 +317,11 @@ void ReportingClient::runPass()
         if (self)
             self->passEnded(result.ok() && *result.value);
     };
-    Async::start<bool>(uploadIn(m_session, *m_options.endpoint, m_spool, m_token), std::move(done));
+    std::function<void(const QString &, bool)> settled = [self](const QString &name, bool accepted) {
+        if (self)
+            emit self->reportSettled(name, accepted);
+    };
+    Async::start<bool>(uploadIn(m_session, *m_options.endpoint, m_spool, m_token, std::move(settled)), std::move(done));
 }
 
 void ReportingClient::passEnded(bool delivered)

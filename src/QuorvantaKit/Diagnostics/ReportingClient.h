@@ -133,6 +133,8 @@ public:
 
 signals:
     void uploadFinished(bool delivered);
+    // One stored report left the spool: accepted by the endpoint, or refused for good.
+    void reportSettled(const QString &name, bool accepted);
 
 private:
     void requestUpload();

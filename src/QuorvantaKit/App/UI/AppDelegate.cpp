@@ -14,7 +14,9 @@
 #include "Support/AppLanguage.h"
 #include "Support/DayKey.h"
 #include "Support/Log.h"
+#include "Views/Feedback/FeedbackWindowController.h"
 #include "Views/Settings/SettingsWindowController.h"
+#include "Views/Shared/RatingButtons.h"
 #include "Views/Shared/ApplicationLook.h"
 
 #include <QApplication>
@@ -100,6 +102,7 @@ AppDelegate::~AppDelegate()
     AppActions::openSettingsPane = nullptr;
     AppActions::openPopover = nullptr;
     AppActions::closePopover = nullptr;
+    RatingButtons::setFeedbackPresenter({});
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -141,6 +144,11 @@ void AppDelegate::applicationDidFinishLaunching()
         if (controller)
             controller->closePopover();
     };
+
+    // A thumbs-down anywhere opens the one feedback window.
+    RatingButtons::setFeedbackPresenter([](const FeedbackContext &context, const QString &prompt) {
+        FeedbackWindowController::shared().show(context, prompt);
+    });
 
     model.start();
 
