@@ -1858,4 +1858,342 @@
             <translation>피드백 보내기</translation>
         </message>
     </context>
+    <context>
+        <name>AlertsPane</name>
+        <message>
+            <source>When the meeting starts</source>
+            <translation>회의가 시작될 때</translation>
+        </message>
+        <message>
+            <source>1 minute before</source>
+            <translation>1분 전</translation>
+        </message>
+        <message numerus="yes">
+            <source>%n minutes before</source>
+            <translation>
+                <numerusform>%n분 전</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Once</source>
+            <translation>한 번</translation>
+        </message>
+        <message numerus="yes">
+            <source>%n times</source>
+            <translation>
+                <numerusform>%n번</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Allowed</source>
+            <translation>허용됨</translation>
+        </message>
+        <message>
+            <source>Not requested</source>
+            <translation>요청 안 함</translation>
+        </message>
+        <message>
+            <source>Allow…</source>
+            <translation>허용…</translation>
+        </message>
+        <message>
+            <source>Not allowed</source>
+            <translation>허용 안 됨</translation>
+        </message>
+        <message>
+            <source>Open Notification Settings…</source>
+            <translation>알림 설정 열기…</translation>
+        </message>
+        <message>
+            <source>Notification and menu bar dot</source>
+            <translation>알림과 메뉴 막대 점</translation>
+        </message>
+        <message>
+            <source>Menu bar dot only</source>
+            <translation>메뉴 막대 점만</translation>
+        </message>
+        <message>
+            <source>Meeting Alarm</source>
+            <translation>회의 알람</translation>
+        </message>
+        <message>
+            <source>Ring</source>
+            <translation>알람 시점</translation>
+        </message>
+        <message>
+            <source>Sound</source>
+            <translation>소리</translation>
+        </message>
+        <message>
+            <source>Preview sound</source>
+            <translation>소리 미리 듣기</translation>
+        </message>
+        <message>
+            <source>Repeat</source>
+            <translation>반복</translation>
+        </message>
+        <message>
+            <source>Also show a notification</source>
+            <translation>알림도 표시</translation>
+        </message>
+        <message>
+            <source>Try it</source>
+            <translation>사용해 보기</translation>
+        </message>
+        <message>
+            <source>Test Alert</source>
+            <translation>알람 테스트</translation>
+        </message>
+        <message>
+            <source>Morning Briefing</source>
+            <translation>아침 브리핑</translation>
+        </message>
+        <message>
+            <source>Morning briefing</source>
+            <translation>아침 브리핑</translation>
+        </message>
+        <message>
+            <source>Time</source>
+            <translation>시간</translation>
+        </message>
+        <message>
+            <source>Nudge</source>
+            <translation>알림 방식</translation>
+        </message>
+        <message>
+            <source>Skip days without meetings</source>
+            <translation>회의 없는 날은 건너뛰기</translation>
+        </message>
+        <message>
+            <source>Show Today's Briefing</source>
+            <translation>오늘의 브리핑 보기</translation>
+        </message>
+        <message>
+            <source>A short summary of today's meetings and what to remember. The notification is silent and only shown in the morning; the dot goes away when you open Quorvanta.</source>
+            <translation>오늘의 회의와 기억할 내용을 짧게 요약합니다. 알림은 소리 없이 아침에만 표시되며, Quorvanta를 열면 점이 사라집니다.</translation>
+        </message>
+        <message>
+            <source>Quiet Times</source>
+            <translation>조용한 시간</translation>
+        </message>
+        <message>
+            <source>Stay silent during Do Not Disturb</source>
+            <translation>방해 금지 모드에서는 울리지 않기</translation>
+        </message>
+        <message>
+            <source>Do Not Disturb status</source>
+            <translation>방해 금지 상태</translation>
+        </message>
+        <message>
+            <source>Alarms also stay silent while your computer is locked or its display is asleep. If you're back before the meeting starts, it rings then. During Do Not Disturb, a silent notification is left in the notification list.</source>
+            <translation>컴퓨터가 잠겨 있거나 화면이 꺼져 있을 때도 알람이 울리지 않습니다. 회의 시작 전에 돌아오면 그때 울립니다. 방해 금지 모드에서는 알림 목록에 소리 없는 알림이 남습니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>AIPane</name>
+        <message>
+            <source>%1 (default)</source>
+            <translation>%1 (기본)</translation>
+        </message>
+        <message numerus="yes">
+            <source>Topic-related, last %n days</source>
+            <translation>
+                <numerusform>주제 관련, 최근 %n일</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Connect it under Accounts first.</source>
+            <translation>먼저 계정 탭에서 연결하세요.</translation>
+        </message>
+        <message>
+            <source>%1 of %2 requests</source>
+            <translation>요청 %2회 중 %1회</translation>
+        </message>
+        <message>
+            <source>AI</source>
+            <translation>AI</translation>
+        </message>
+        <message>
+            <source>Vextara Kavri, included for your team</source>
+            <translation>Vextara Kavri, 팀에 포함됨</translation>
+        </message>
+        <message>
+            <source>Active</source>
+            <translation>사용 중</translation>
+        </message>
+        <message>
+            <source>Today</source>
+            <translation>오늘</translation>
+        </message>
+        <message>
+            <source>Loading today's usage</source>
+            <translation>오늘 사용량을 불러오는 중</translation>
+        </message>
+        <message>
+            <source>Model</source>
+            <translation>모델</translation>
+        </message>
+        <message>
+            <source>Kavri runs through Quorvanta's server with your Google sign-in — no API key needed. Requests pass through and aren't stored.</source>
+            <translation>Kavri는 Google 로그인으로 Quorvanta 서버를 거쳐 실행되므로 API 키가 필요 없습니다. 요청은 전달만 되고 저장되지 않습니다.</translation>
+        </message>
+        <message>
+            <source>Prep Notes</source>
+            <translation>준비 노트</translation>
+        </message>
+        <message>
+            <source>Email search</source>
+            <translation>이메일 검색</translation>
+        </message>
+        <message>
+            <source>Slack search</source>
+            <translation>Slack 검색</translation>
+        </message>
+        <message>
+            <source>Cached notes</source>
+            <translation>캐시된 노트</translation>
+        </message>
+        <message>
+            <source>Clear Prep Notes</source>
+            <translation>준비 노트 지우기</translation>
+        </message>
+        <message>
+            <source>Cleared</source>
+            <translation>지워짐</translation>
+        </message>
+        <message>
+            <source>To write a note, Quorvanta sends the meeting details and short excerpts of related email and Slack messages from your computer to Kavri through Quorvanta's server, which doesn't keep them. Notes are cached on this computer for 14 days. Clearing them keeps your own notes.</source>
+            <translation>노트를 쓰기 위해 Quorvanta는 회의 정보와 관련 이메일 및 Slack 메시지의 짧은 발췌를 이 컴퓨터에서 Quorvanta 서버를 거쳐 Kavri로 보내며, 서버는 이를 보관하지 않습니다. 노트는 이 컴퓨터에 14일 동안 캐시됩니다. 지워도 직접 작성한 노트는 남습니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>AboutPane</name>
+        <message>
+            <source>Off. Crashes and errors stay in the local log only.</source>
+            <translation>꺼짐. 충돌과 오류는 로컬 로그에만 남습니다.</translation>
+        </message>
+        <message>
+            <source>Helps fix problems quickly. No note, email, or Slack content is sent.</source>
+            <translation>문제를 빠르게 해결하는 데 도움이 됩니다. 노트, 이메일, Slack 내용은 보내지 않습니다.</translation>
+        </message>
+        <message>
+            <source>Takes effect the next time Quorvanta starts.</source>
+            <translation>Quorvanta를 다음에 시작할 때 적용됩니다.</translation>
+        </message>
+        <message>
+            <source>Send Test Report</source>
+            <translation>테스트 보고서 보내기</translation>
+        </message>
+        <message>
+            <source>Test Report Sent</source>
+            <translation>테스트 보고서 보냄</translation>
+        </message>
+        <message>
+            <source>Couldn't Send</source>
+            <translation>보내지 못함</translation>
+        </message>
+        <message>
+            <source>Copied</source>
+            <translation>복사됨</translation>
+        </message>
+        <message>
+            <source>Copy Diagnostics</source>
+            <translation>진단 정보 복사</translation>
+        </message>
+        <message>
+            <source>Version %1</source>
+            <translation>버전 %1</translation>
+        </message>
+        <message>
+            <source>Build %1</source>
+            <translation>빌드 %1</translation>
+        </message>
+        <message>
+            <source>Quorvanta</source>
+            <translation>Quorvanta</translation>
+        </message>
+        <message>
+            <source>The AI meeting assistant that preps you before every meeting.</source>
+            <translation>모든 회의 전에 준비를 도와주는 AI 회의 비서.</translation>
+        </message>
+        <message>
+            <source>Send Feedback…</source>
+            <translation>피드백 보내기…</translation>
+        </message>
+        <message>
+            <source>Google Account Permissions</source>
+            <translation>Google 계정 권한</translation>
+        </message>
+        <message>
+            <source>Show Logs</source>
+            <translation>로그 보기</translation>
+        </message>
+        <message>
+            <source>Logs contain no note, email, or Slack content, and no keys or tokens.</source>
+            <translation>로그에는 노트, 이메일, Slack 내용이나 키, 토큰이 들어 있지 않습니다.</translation>
+        </message>
+        <message>
+            <source>Install updates automatically</source>
+            <translation>업데이트 자동 설치</translation>
+        </message>
+        <message>
+            <source>Downloads in the background and restarts Quorvanta when no meeting is near and you're away.</source>
+            <translation>백그라운드에서 내려받고, 가까운 회의가 없고 자리를 비웠을 때 Quorvanta를 다시 시작합니다.</translation>
+        </message>
+        <message>
+            <source>Send crash &amp; error reports</source>
+            <translation>충돌 및 오류 보고서 보내기</translation>
+        </message>
+    </context>
+    <context>
+        <name>UpdateStatusView</name>
+        <message>
+            <source>Update to %1</source>
+            <translation>%1(으)로 업데이트</translation>
+        </message>
+        <message>
+            <source>%1 ready · installs when you're free</source>
+            <translation>%1 준비됨 · 여유 있을 때 설치</translation>
+        </message>
+        <message>
+            <source>Install now</source>
+            <translation>지금 설치</translation>
+        </message>
+        <message>
+            <source>Installs automatically when no meeting is near and you're away from the keyboard.</source>
+            <translation>가까운 회의가 없고 키보드에서 떠나 있을 때 자동으로 설치됩니다.</translation>
+        </message>
+        <message>
+            <source>Checking…</source>
+            <translation>확인 중…</translation>
+        </message>
+        <message>
+            <source>Latest</source>
+            <translation>최신</translation>
+        </message>
+        <message>
+            <source>You have the newest version</source>
+            <translation>최신 버전을 사용 중입니다</translation>
+        </message>
+        <message>
+            <source>Couldn't check · Retry</source>
+            <translation>확인 실패 · 다시 시도</translation>
+        </message>
+        <message>
+            <source>Updates come from your package manager</source>
+            <translation>업데이트는 패키지 관리자가 제공</translation>
+        </message>
+        <message>
+            <source>Quorvanta was installed by the system's package manager, which brings its updates.</source>
+            <translation>Quorvanta는 시스템 패키지 관리자로 설치되었으며, 업데이트도 패키지 관리자가 제공합니다.</translation>
+        </message>
+        <message>
+            <source>Move to an install folder to get updates</source>
+            <translation>업데이트를 받으려면 설치 폴더로 옮기세요</translation>
+        </message>
+        <message>
+            <source>Quorvanta is running from removable media or a temporary folder. Quit it, move the Quorvanta folder to ~/.local/opt or /opt, and open it from there.</source>
+            <translation>Quorvanta가 이동식 미디어나 임시 폴더에서 실행 중입니다. 종료한 뒤 Quorvanta 폴더를 ~/.local/opt 또는 /opt로 옮기고 그곳에서 여세요.</translation>
+        </message>
+    </context>
 </TS>

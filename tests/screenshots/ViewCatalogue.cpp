@@ -11,6 +11,7 @@ void addNoteEditing(QList<ViewCatalogue::Family> &families);
 void addAlertPanels(QList<ViewCatalogue::Family> &families);
 void addShare(QList<ViewCatalogue::Family> &families);
 void addSettings(QList<ViewCatalogue::Family> &families);
+void addSettingsPanes(QList<ViewCatalogue::Family> &families);
 void addMeetingViews(QList<ViewCatalogue::Family> &families);
 void addRating(QList<ViewCatalogue::Family> &families);
 void addPrepCard(QList<ViewCatalogue::Family> &families);
@@ -37,6 +38,7 @@ const QList<Family> &families()
         addAlertPanels(all);
         addShare(all);
         addSettings(all);
+        addSettingsPanes(all);
         addMeetingViews(all);
         addRating(all);
         addPrepCard(all);

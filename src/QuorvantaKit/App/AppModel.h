@@ -400,6 +400,8 @@ public:
     // The login item and the app's location the model was given (the settings window's login switch uses them).
     const std::shared_ptr<LoginItemDefaulting> &loginItem() const { return m_deps.loginItem; }
     const std::shared_ptr<AppLocating> &appLocation() const { return m_deps.appLocation; }
+    // The alert coordinator the model drives (the settings window's test alert).
+    const std::shared_ptr<AlertCoordinating> &alerts() const { return m_deps.alerts; }
     bool isGoogleSignedIn() const { return m_isGoogleSignedIn; }
     const std::optional<QString> &googleEmail() const { return m_googleEmail; }
     const QSet<QString> &googleScopes() const { return m_googleScopes; }

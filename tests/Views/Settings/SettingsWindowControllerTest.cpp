@@ -2,6 +2,8 @@
 #include "Views/ActiveWindow.h"
 
 #include "Diagnostics/Feedback.h"
+#include "Distribution/Updater.h"
+#include "Views/Settings/AboutPane.h"
 #include "Views/Settings/SettingsWindowController.h"
 
 #include <QSignalSpy>
@@ -127,6 +129,24 @@ TEST_F(SettingsWindow, CameForwardFiresOnlyForTheSettingsWindow)
 
     ASSERT_TRUE(showActive(controller.window()));
     EXPECT_EQ(forward.count(), once + 1);
+}
+
+TEST_F(SettingsWindow, PanesThatReloadHearTheWindowComeForward)
+{
+    int probes = 0;
+    auto all = panes();
+    all.insert(Pane::about, [&probes]() -> QWidget * {
+        AboutPane::Dependencies deps;
+        deps.probe = [&probes] { ++probes; };
+        deps.reportingRunning = [] { return false; };
+        return new AboutPane(deps);
+    });
+    SettingsWindowController controller(all);
+    controller.show(Pane::about);
+    const int shown = probes; // appearing asks once
+    EXPECT_EQ(shown, 1);
+    emit controller.cameForward();
+    EXPECT_EQ(probes, shown + 1);
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "App/AppModel.h"
 #include "Diagnostics/Feedback.h"
 #include "Presentation/Theme.h"
+#include "Views/Settings/AIPane.h"
+#include "Views/Settings/AboutPane.h"
 #include "Views/Settings/AccountsPane.h"
+#include "Views/Settings/AlertsPane.h"
 #include "Views/Settings/GeneralPane.h"
 #include "Views/Shared/Glyph.h"
 
@@ -52,6 +55,12 @@ QMap<SettingsWindowController::Pane, SettingsWindowController::PaneFactory> Sett
     });
     panes.insert(Pane::accounts,
                  []() -> QWidget * { return new AccountsPane(AppModel::shared(), AccountsPane::standard()); });
+    panes.insert(Pane::alerts, []() -> QWidget * { return new AlertsPane(AlertsPane::standard(AppModel::shared())); });
+    panes.insert(Pane::ai, []() -> QWidget * {
+        AppModel &model = AppModel::shared();
+        return new AIPane(&model, AIPane::standard(model));
+    });
+    panes.insert(Pane::about, []() -> QWidget * { return new AboutPane(AboutPane::standard()); });
     return panes;
 }
 
@@ -119,6 +128,9 @@ void SettingsWindowController::build()
         view->setAccessibleName(SettingsPanes::title(pane));
         view->hide();
         m_views.insert(pane, view);
+        // Panes that reload their data when the window comes forward have a cameForward() slot.
+        if (view->metaObject()->indexOfSlot("cameForward()") >= 0)
+            connect(this, SIGNAL(cameForward()), view, SLOT(cameForward()));
         m_tabs->addTab(SettingsPanes::title(pane));
     }
     updateIcons();

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Alerts/FocusMonitor.h"
+#include "Presentation/StatusBadgeContent.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <optional>
+
+// The choices, texts and time binding of the settings window's Alerts tab.
+class AlertsPaneContent {
+    Q_DECLARE_TR_FUNCTIONS(AlertsPane)
+public:
+    static const QList<int> &leadTimes(); // 0, 1, 2, 3, 5, 10, 15
+    static const QList<int> &repeatCounts(); // 1, 2, 3, 5, 8
+
+    // A fixed list followed by the stored value when it is none of them, so
+    // that a value written elsewhere stays selectable.
+    static QList<int> choices(const QList<int> &fixed, int stored);
+
+    // "When the meeting starts", "1 minute before", "%n minutes before".
+    static QString leadLabel(int minutes);
+    // "Once", "%n times".
+    static QString repeatLabel(int count);
+
+    // The brief's time of day from its minutes after midnight, read on the
+    // wall clock: 420 is 07:00, and a value past midnight wraps (1441 is 00:01).
+    static QTime briefTime(qint64 minutes);
+    // The minutes after midnight of a chosen time; seconds are ignored.
+    static int briefMinutes(const QTime &time);
+
+    // The names of the alarm sounds offered: the app's own sounds (files in
+    // `bundledFolder`) and the freedesktop theme's (sounds/freedesktop/stereo
+    // below each of `dataFolders`), each name once, sorted; "Glass" alone when
+    // none is found.
+    static QStringList soundNames(const QString &bundledFolder, const QStringList &dataFolders);
+    // The process's list, made on first use from the embedded sounds and the
+    // XDG data folders, and kept for the rest of the run.
+    static const QStringList &systemSounds();
+    // The picker's row of a stored name; none when the list does not hold it.
+    static std::optional<int> soundIndex(const QStringList &sounds, const QString &stored);
+
+    // The do-not-disturb access row, by what the desktop lets us read.
+    using Access = FocusMonitor::AuthorizationStatus;
+    enum class AccessAction { none, request, openSettings };
+    struct AccessRow {
+        StatusBadgeContent::Badge badge;
+        AccessAction action = AccessAction::none;
+        QString buttonTitle;
+        bool operator==(const AccessRow &) const = default;
+    };
+    static AccessRow accessRow(Access access);
+
+    struct BriefNudge {
+        bool notify;
+        QString title;
+    };
+    // "Notification and menu bar dot" (true), "Menu bar dot only" (false).
+    static QList<BriefNudge> nudgeChoices();
+};

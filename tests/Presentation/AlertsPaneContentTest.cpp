@@ -1,0 +1,138 @@
+#include "Presentation/AlertsPaneContent.h"
+
+#include "testkit/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using QuorvantaTest::TempDir;
+
+namespace {
+
+struct TimeCase {
+    qint64 minutes;
+    QTime shown;
+};
+
+TEST(AlertsPaneContent, BriefTimeReadsStoredMinutesOnTheWallClock)
+{
+    const TimeCase cases[] = {
+        {420, QTime(7, 0)},   // the default
+        {0, QTime(0, 0)},     // midnight
+        {390, QTime(6, 30)},
+        {1439, QTime(23, 59)},
+        {1441, QTime(0, 1)},  // past the day's end: the next day's 00:01, shown as its time
+        {-30, QTime(23, 30)}, // written elsewhere, below zero
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AlertsPaneContent::briefTime(c.minutes), c.shown) << c.minutes;
+}
+
+TEST(AlertsPaneContent, ChosenTimeStoresHourAndMinuteOnly)
+{
+    const std::pair<QTime, int> cases[] = {
+        {QTime(7, 0), 420},
+        {QTime(6, 30), 390},
+        {QTime(0, 0), 0},
+        {QTime(23, 59, 59), 1439}, // seconds are ignored
+        {QTime(), 420},            // no time at all stands for 07:00
+    };
+    for (const auto &[time, minutes] : cases)
+        EXPECT_EQ(AlertsPaneContent::briefMinutes(time), minutes) << time.toString().toStdString();
+    // Every minute of the day survives the round trip.
+    for (int minutes = 0; minutes < 24 * 60; ++minutes)
+        ASSERT_EQ(AlertsPaneContent::briefMinutes(AlertsPaneContent::briefTime(minutes)), minutes);
+}
+
+TEST(AlertsPaneContent, StoredNumberOutsideTheListIsAddedLast)
+{
+    const auto &lead = AlertsPaneContent::leadTimes();
+    EXPECT_EQ(AlertsPaneContent::choices(lead, 7), (QList<int>{0, 1, 2, 3, 5, 10, 15, 7}));
+    EXPECT_EQ(AlertsPaneContent::choices(lead, 2), lead);
+    EXPECT_EQ(AlertsPaneContent::choices(AlertsPaneContent::repeatCounts(), 4), (QList<int>{1, 2, 3, 5, 8, 4}));
+}
+
+TEST(AlertsPaneContent, LeadAndRepeatLabels)
+{
+    const std::pair<int, QString> lead[] = {
+        {0, "When the meeting starts"}, {1, "1 minute before"}, {2, "2 minutes before"}, {7, "7 minutes before"}};
+    for (const auto &[n, text] : lead)
+        EXPECT_EQ(AlertsPaneContent::leadLabel(n), text);
+    const std::pair<int, QString> repeat[] = {{1, "Once"}, {2, "2 times"}, {4, "4 times"}, {8, "8 times"}};
+    for (const auto &[n, text] : repeat)
+        EXPECT_EQ(AlertsPaneContent::repeatLabel(n), text);
+}
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+TEST(AlertsPaneContent, SoundNamesJoinOwnAndThemeSoundsOnceEach)
+{
+    TempDir dir;
+    const QString own = dir.filePath("own");
+    touch(own + "/Glass.oga");
+    touch(own + "/Chime.wav");
+    touch(own + "/notes.txt");
+    const QString dataA = dir.filePath("a");
+    const QString dataB = dir.filePath("b");
+    touch(dataA + "/sounds/freedesktop/stereo/bell.oga");
+    touch(dataA + "/sounds/freedesktop/stereo/complete.oga");
+    touch(dataB + "/sounds/freedesktop/stereo/bell.oga"); // the same name in a second data folder
+    touch(dataB + "/sounds/freedesktop/stereo/Glass.ogg"); // the same name as one of ours
+    EXPECT_EQ(AlertsPaneContent::soundNames(own, {dataA, dataB, dir.filePath("missing")}),
+              (QStringList{"Chime", "Glass", "bell", "complete"}));
+}
+
+TEST(AlertsPaneContent, NoSoundsAnywhereLeavesGlass)
+{
+    TempDir dir;
+    EXPECT_EQ(AlertsPaneContent::soundNames(dir.filePath("none"), {dir.filePath("nothing")}), QStringList{"Glass"});
+}
+
+TEST(AlertsPaneContent, SoundListIsMadeOnceAndHoldsOurOwnSound)
+{
+    const QStringList &first = AlertsPaneContent::systemSounds();
+    EXPECT_TRUE(first.contains("Glass"));
+    EXPECT_EQ(&first, &AlertsPaneContent::systemSounds());
+}
+
+TEST(AlertsPaneContent, StoredSoundOutsideTheListSelectsNothing)
+{
+    const QStringList sounds{"Glass", "bell"};
+    EXPECT_EQ(AlertsPaneContent::soundIndex(sounds, "bell"), 1);
+    EXPECT_EQ(AlertsPaneContent::soundIndex(sounds, "Submarine"), std::nullopt);
+    EXPECT_EQ(AlertsPaneContent::soundIndex(sounds, "glass"), std::nullopt); // names are exact
+}
+
+TEST(AlertsPaneContent, AccessRowByWhatTheDesktopLetsUsRead)
+{
+    using Access = AlertsPaneContent::Access;
+    using Action = AlertsPaneContent::AccessAction;
+    using Kind = StatusBadgeContent::Kind;
+    const struct {
+        Access access;
+        QString badge;
+        Kind kind;
+        Action action;
+        QString button;
+    } cases[] = {
+        {Access::authorized, "Allowed", Kind::ok, Action::none, ""},
+        {Access::notDetermined, "Not requested", Kind::off, Action::request, "Allow…"},
+        {Access::denied, "Not allowed", Kind::warning, Action::openSettings, "Open Notification Settings…"},
+    };
+    for (const auto &c : cases) {
+        const auto row = AlertsPaneContent::accessRow(c.access);
+        EXPECT_EQ(row.badge.text, c.badge);
+        EXPECT_EQ(row.badge.kind, c.kind);
+        EXPECT_EQ(row.action, c.action);
+        EXPECT_EQ(row.buttonTitle, c.button);
+    }
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// The Alerts tab: pickers bound to the settings, the sound list, the brief's
+// time and the do-not-disturb access row.
+#include "testkit/TempDir.h"
+
+#include "Support/AppSettings.h"
+#include "Support/UserDefaults.h"
+#include "Views/Settings/AlertsPane.h"
+#include "Views/Settings/SettingsRow.h"
+#include "Views/Settings/StatusBadge.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+using namespace QuorvantaTest;
+using Access = AlertsPane::Access;
+
+namespace {
+
+class AlertsPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        defaults = std::make_unique<UserDefaults>(dir.filePath("settings.conf"));
+        AppSettings::registerDefaults(*defaults);
+    }
+
+    std::unique_ptr<AlertsPane> make()
+    {
+        AlertsPane::Dependencies deps;
+        deps.defaults = defaults.get();
+        deps.sounds = {"Glass", "bell", "complete"};
+        deps.preview = [this](const QString &name) { previews.append(name); };
+        deps.testAlert = [this] { ++tests; };
+        deps.showBriefing = [this] { ++briefings; };
+        deps.accessStatus = [this] { return access; };
+        deps.requestAccess = [this](std::function<void()> completion) {
+            ++requests;
+            pendingCompletion = std::move(completion);
+        };
+        deps.openNotificationSettings = [this] { ++settingsOpened; };
+        return std::make_unique<AlertsPane>(deps);
+    }
+
+    static QStringList items(const QComboBox *box)
+    {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out.append(box->itemText(i));
+        return out;
+    }
+
+    TempDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    QStringList previews;
+    int tests = 0;
+    int briefings = 0;
+    int requests = 0;
+    int settingsOpened = 0;
+    Access access = Access::authorized;
+    std::function<void()> pendingCompletion;
+};
+
+TEST_F(AlertsPaneTest, StoredNumbersOutsideTheListsShowLastAndSelected)
+{
+    defaults->set(AppSettings::Key::alertLeadMinutes, 7);
+    defaults->set(AppSettings::Key::alertSoundRepeats, 4);
+    auto pane = make();
+    EXPECT_EQ(items(pane->leadPicker()).last(), "7 minutes before");
+    EXPECT_EQ(pane->leadPicker()->count(), 8);
+    EXPECT_EQ(pane->leadPicker()->currentText(), "7 minutes before");
+    EXPECT_EQ(pane->repeatPicker()->currentText(), "4 times");
+    EXPECT_EQ(items(pane->repeatPicker()), (QStringList{"Once", "2 times", "3 times", "5 times", "8 times", "4 times"}));
+
+    // Choosing a listed value stores it; the extra choice goes at the next fill.
+    pane->leadPicker()->setCurrentIndex(0);
+    emit pane->leadPicker()->activated(0);
+    EXPECT_EQ(defaults->integer(AppSettings::Key::alertLeadMinutes), 0);
+    EXPECT_EQ(pane->leadPicker()->count(), 7);
+    EXPECT_EQ(pane->leadPicker()->currentText(), "When the meeting starts");
+}
+
+TEST_F(AlertsPaneTest, SoundOutsideTheListSelectsNothingAndIsKept)
+{
+    defaults->set(AppSettings::Key::alertSoundName, "Submarine");
+    auto pane = make();
+    EXPECT_EQ(pane->soundPicker()->currentIndex(), -1);
+    EXPECT_EQ(items(pane->soundPicker()), (QStringList{"Glass", "bell", "complete"}));
+    EXPECT_EQ(defaults->string(AppSettings::Key::alertSoundName), "Submarine");
+    // The preview plays the stored name, whatever the picker shows.
+    pane->previewButton()->click();
+    EXPECT_EQ(previews, QStringList{"Submarine"});
+
+    emit pane->soundPicker()->activated(1);
+    EXPECT_EQ(defaults->string(AppSettings::Key::alertSoundName), "bell");
+    EXPECT_EQ(previews.size(), 1); // choosing does not play
+    defaults->set(AppSettings::Key::alertSoundName, "complete"); // written elsewhere
+    EXPECT_EQ(pane->soundPicker()->currentText(), "complete");
+}
+
+TEST_F(AlertsPaneTest, BriefTimeShowsAndStoresMinutesAfterMidnight)
+{
+    auto pane = make();
+    EXPECT_EQ(pane->briefTimeEdit()->time(), QTime(7, 0));
+    pane->briefTimeEdit()->setTime(QTime(6, 30));
+    EXPECT_EQ(defaults->integer(AppSettings::Key::briefMinutesAfterMidnight), 390);
+    defaults->set(AppSettings::Key::briefMinutesAfterMidnight, 1441);
+    EXPECT_EQ(pane->briefTimeEdit()->time(), QTime(0, 1));
+    // Showing a value written elsewhere does not write it back.
+    EXPECT_EQ(defaults->integer(AppSettings::Key::briefMinutesAfterMidnight), 1441);
+}
+
+TEST_F(AlertsPaneTest, BriefingOffHidesItsRowsAndKeepsTheirValues)
+{
+    defaults->set(AppSettings::Key::briefMinutesAfterMidnight, 480);
+    auto pane = make();
+    EXPECT_TRUE(AlertsPane::rowShown(pane->briefTimeRow()));
+    pane->briefSwitch()->click();
+    EXPECT_FALSE(defaults->boolean(AppSettings::Key::briefEnabled));
+    EXPECT_FALSE(AlertsPane::rowShown(pane->briefTimeRow()));
+    EXPECT_FALSE(AlertsPane::rowShown(pane->skipEmptySwitch()));
+    EXPECT_FALSE(AlertsPane::rowShown(pane->showBriefingButton()->parentWidget()));
+    EXPECT_EQ(defaults->integer(AppSettings::Key::briefMinutesAfterMidnight), 480);
+    pane->briefSwitch()->click();
+    EXPECT_TRUE(AlertsPane::rowShown(pane->briefTimeRow()));
+    EXPECT_EQ(pane->briefTimeEdit()->time(), QTime(8, 0));
+
+    pane->nudgePicker()->setCurrentIndex(1);
+    emit pane->nudgePicker()->activated(1);
+    EXPECT_FALSE(defaults->boolean(AppSettings::Key::briefNotify));
+    pane->showBriefingButton()->click();
+    pane->testButton()->click();
+    EXPECT_EQ(briefings, 1);
+    EXPECT_EQ(tests, 1);
+}
+
+TEST_F(AlertsPaneTest, SwitchingSilenceOnAsksOnceAndTheAnswerRedrawsTheRow)
+{
+    defaults->set(AppSettings::Key::alertSilenceDuringFocus, false);
+    access = Access::notDetermined;
+    auto pane = make();
+    EXPECT_EQ(requests, 0); // not when the pane is first shown
+    EXPECT_FALSE(AlertsPane::rowShown(pane->accessRow()));
+
+    pane->silenceSwitch()->click();
+    EXPECT_TRUE(AlertsPane::rowShown(pane->accessRow()));
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(pane->accessBadge()->text(), "Not requested");
+    access = Access::authorized;
+    ASSERT_TRUE(pendingCompletion);
+    pendingCompletion();
+    EXPECT_EQ(pane->accessBadge()->text(), "Allowed");
+    EXPECT_TRUE(pane->accessButton()->isHidden());
+
+    pane->silenceSwitch()->click(); // off asks nothing
+    EXPECT_EQ(requests, 1);
+    EXPECT_FALSE(AlertsPane::rowShown(pane->accessRow()));
+}
+
+TEST_F(AlertsPaneTest, UnreadableStateOffersTheDesktopsNotificationSettings)
+{
+    access = Access::denied;
+    auto pane = make();
+    EXPECT_EQ(pane->accessBadge()->text(), "Not allowed");
+    EXPECT_EQ(pane->accessButton()->text(), "Open Notification Settings…");
+    pane->accessButton()->click();
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(requests, 0);
+    // Coming back with the state readable shows it.
+    access = Access::authorized;
+    pane->refreshAccess();
+    EXPECT_EQ(pane->accessBadge()->text(), "Allowed");
+}
+
+} // namespace
