@@ -326,10 +326,21 @@ void BM_AppWeek(benchmark::State &state)
         std::vector<std::vector<std::pair<QString, qsizetype>>> sizesWeek;
         // Freed memory goes back to the system before each reading, so that
         // the resident figure follows what is in use.
+        // Work still in flight (a brief, a log line the writer has not taken
+        // yet) is not growth, so the readings wait for it to end.
+        const auto idle = [&] {
+            if (prepNotes.runningCount() > 0 || model.isRefreshing())
+                return false;
+            for (const auto &[name, size] : model.structureSizes())
+                if ((name == QLatin1String("briefTasks") || name == QLatin1String("dailyBriefTasks")) && size > 0)
+                    return false;
+            return true;
+        };
         const auto settle = [&] {
-            runUntil([&] { return prepNotes.runningCount() == 0 && !model.isRefreshing(); });
+            runUntil(idle);
             AppModel::waitForFileWrites();
             drainEvents();
+            Log::shared().flush();
             malloc_trim(0);
         };
         // The servers keep every request they saw; that is the harness's memory, not the model's.
