@@ -1,22 +1,38 @@
 // Simulated weeks of the application model: a fake clock in Seoul, the fake
 // Google server answering a working day of 20 meetings over 4 calendars (a
-// few of them changed before every refresh), an empty directory and fakes for
-// every other neighbour. Each week is seven days of 5-second ticks (120,960)
-// and 300-second refreshes (2,016), plus the refreshes the day changes start.
-// Runs 4 weeks unless given --weeks=N.
+// few of them changed before every refresh), the fake AI server behind the
+// real prep-note, people-brief and daily-brief generators, an empty directory
+// and fakes for every other neighbour. Each week is seven days of 5-second
+// ticks (120,960) and 300-second refreshes (2,016), plus the refreshes the
+// day changes start.
+//
+// Every simulated day the user does what a user does: each meeting gets its
+// automatic prep note shortly before it starts, the card of the next meeting
+// is shown (its people briefs are asked for), the daily brief is made in the
+// morning, and around noon the user looks at tomorrow (and asks for its
+// brief) and at yesterday before going back to today.
+//
+// Runs 4 weeks unless given --weeks=N; --days=N runs N days instead (a quick
+// look, e.g. under heaptrack). --quiet-nights skips the refreshes between
+// 22:00 and 06:00, where nothing changes (the ticks still run).
 //
 // Reports the main thread's CPU time per tick and per refresh (the refresh's
 // includes the event-loop work of its network replies on the main thread),
 // the resident memory and the heap in use (what the allocator has handed out
 // and not got back: free of the allocator's own slack) at the end of day 1 and
-// of every week, and their growth per week after the first; and the part of
-// the heap SQLite holds, since the search index grows with every day.
+// of every week, and their growth per week after the first; the part of the
+// heap SQLite holds, since the search index grows with every day; and at the
+// end of every week the number of entries of each of the model's lists, maps
+// and task books, the prep notes held in memory and the log lines written, so
+// that a structure that keeps growing shows.
 //
 // Goals: a tick under 50 µs, a refresh under 20 ms of main-thread CPU, no
-// growth after the first day beyond noise (under 256 KB a week).
+// growth after the first week beyond noise (under 256 KB a week).
 
 #include "IsolatedBenchmarks.h"
 #include "App/AppModel.h"
+#include "Services/AI/AttendeeBriefService.h"
+#include "Services/AI/MorningBriefService.h"
 #include "Services/AI/PrepNoteService.h"
 #include "Services/Google/CalendarService.h"
 #include "Services/Search/SearchIndex.h"
@@ -25,6 +41,7 @@
 #include "Support/NetworkWatcher.h"
 #include "Support/UserDefaults.h"
 
+#include "testkit/AITestRig.h"
 #include "testkit/AwaitTask.h"
 #include "testkit/FakeAppNeighbours.h"
 #include "testkit/FakeNeighbourSet.h"
@@ -37,16 +54,23 @@
 #include "testkit/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <ctime>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <malloc.h>
 
 using namespace QuorvantaTest;
@@ -58,6 +82,12 @@ const QString me = QStringLiteral("me@quorvanta.test");
 const QStringList calendars{QStringLiteral("primary"), QStringLiteral("team@group.calendar.google.com"),
                             QStringLiteral("sales@group.calendar.google.com"),
                             QStringLiteral("offsite@group.calendar.google.com")};
+
+struct RunOptions {
+    int days = 28;
+    bool quietNights = false;
+};
+RunOptions options;
 
 double threadCpuMs()
 {
@@ -82,6 +112,23 @@ double residentKB()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toDouble();
     return 0;
+}
+
+// Runs the event loop until `done` holds, woken by the events themselves
+// rather than by polling; gives up after `limit`.
+template <typename Predicate>
+bool runUntil(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    const QDeadlineTimer deadline(limit);
+    // A wake-up now and then, so that a wait nothing ends still ends.
+    QTimer wake;
+    wake.start(50);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 // The events of one calendar for the day and the next morning: five meetings
@@ -121,9 +168,70 @@ void serveDay(FakeGoogleServer &google, const QDate &day, int revision)
         google.setEvents(calendars[c], calendarDay(c, day, revision));
 }
 
+// The AI server's answers, by the kind of request: the people of a meeting as
+// the attendee-brief JSON, a daily brief as its JSON, anything else a prep note.
+FakeHttpServer::Response aiAnswer(const FakeAIServer::ChatCall &call)
+{
+    static const QRegularExpression address(QStringLiteral("person\\d+@partner\\d\\.test"));
+    if (call.system.contains(QStringLiteral("\"people\""))) {
+        QJsonArray people;
+        QSet<QString> seen;
+        for (auto match = address.globalMatch(call.user); match.hasNext();) {
+            const QString email = match.next().captured();
+            if (seen.contains(email))
+                continue;
+            seen.insert(email);
+            people.append(QJsonObject{{"email", email},
+                                      {"headline", QStringLiteral("Head of Partnerships")},
+                                      {"summary", QStringLiteral("Owes the revised numbers from the last review.")},
+                                      {"company_about", QStringLiteral("A partner that builds logistics software.")}});
+        }
+        return FakeAIServer::answer(QString::fromUtf8(QJsonDocument(QJsonObject{{"people", people}}).toJson()));
+    }
+    if (call.system.contains(QStringLiteral("\"summary\"")))
+        return FakeAIServer::answer(QStringLiteral(
+            "{\"summary\": \"A full day of partner reviews; the afternoon planning needs the revised numbers.\", "
+            "\"focus\": [{\"text\": \"Bring the revised numbers.\", \"meeting\": 1}]}"));
+    return FakeAIServer::answer(QStringLiteral(
+        "- Review where the plan stands and what changed since last time.\n"
+        "- Ask for the revised numbers before the next step is agreed.\n"
+        "- Agree who follows up, and by when."));
+}
+
+// The facts of one attendee without Google or company sites: a few earlier
+// meetings, no mail, one line about the company.
+AttendeeBriefService::Lookups cheapLookups()
+{
+    AttendeeBriefService::Lookups l;
+    l.person = [](QString, Async::CancelToken) -> QCoro::Task<std::optional<PeopleDirectory::Person>> {
+        co_return std::nullopt;
+    };
+    l.calendarHistory = [](QString, QDateTime, std::optional<QString>, int,
+                           Async::Context) -> QCoro::Task<std::optional<CalendarService::HistoryAnswer>> {
+        co_return CalendarService::HistoryAnswer{3, std::nullopt};
+    };
+    l.mailHistory = [](QString, std::optional<QString>, int, int, Async::Context) -> QCoro::Task<GmailService::History> {
+        co_return GmailService::History{};
+    };
+    l.latestBody = [](QString, int, Async::Context) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    l.companyAbout = [](QString domain, Async::CancelToken) -> QCoro::Task<std::optional<QString>> {
+        co_return QStringLiteral("%1 builds logistics software.").arg(domain);
+    };
+    return l;
+}
+
+QCoro::Task<PrepNoteReader> readerOfMe(Meeting)
+{
+    PrepNoteReader reader;
+    reader.email = me;
+    reader.name = QStringLiteral("Me");
+    co_return reader;
+}
+
 void BM_AppWeek(benchmark::State &state)
 {
-    const int weeks = static_cast<int>(state.range(0));
+    const int days = options.days;
+    const int weeks = days / 7;
     for (auto _ : state) {
         TempDir dir;
         FakeGoogleServer google;
@@ -142,6 +250,16 @@ void BM_AppWeek(benchmark::State &state)
             [] { return std::optional<QString>(me); }, clock);
         CalendarService::clearCaches();
 
+        // The AI server: a session bound to a fake ID token, every chat answered by kind.
+        AITestRig rig;
+        // Counted here: the server's own record of requests is emptied as the run goes.
+        auto chats = std::make_shared<std::atomic<long>>(0);
+        rig.server.setChatHandler([chats](const FakeAIServer::ChatCall &call) {
+            ++*chats;
+            return aiAnswer(call);
+        });
+        const KavriClient kavri = rig.client;
+
         AppModel::Dependencies d;
         d.clock = clock;
         d.timeZone = [] { return zone; };
@@ -157,10 +275,47 @@ void BM_AppWeek(benchmark::State &state)
         d.directory = &directory;
         auto searchIndex = std::make_shared<SearchIndex>(dir.filePath("search.sqlite"), clock);
         d.searchIndex = searchIndex;
-        PrepNoteService prepNotes(dir.filePath("prepnotes.json"), {}, [] { return std::optional<QString>(me); }, clock, zone);
+
+        // Prep notes by the real generator: no mailbox, Slack or recap, the fake AI server writing.
+        PrepNoteService::Environment prepEnvironment;
+        prepEnvironment.client = [kavri] { return std::optional<KavriClient>(kavri); };
+        prepEnvironment.reader = readerOfMe;
+        prepEnvironment.setting = [&defaults](const QString &key) { return defaults.integer(key); };
+        prepEnvironment.clock = clock;
+        prepEnvironment.zone = zone;
+        PrepNoteService prepNotes(
+            dir.filePath("prepnotes.json"),
+            [prepEnvironment](Meeting meeting, std::optional<QString> readerNotes, Async::Context context) {
+                return PrepNoteService::generate(std::move(meeting), std::move(readerNotes), prepEnvironment,
+                                                 std::move(context));
+            },
+            [] { return std::optional<QString>(me); }, clock, zone);
         d.prepNotes = &prepNotes;
-        // The meetings are in rooms; the fakes plan no travel, so no geocoding leaves the machine.
         useFakeNeighbours(d);
+        // The AI service is configured.
+        auto ai = std::make_shared<FakeAISessions>();
+        ai->client = true;
+        d.ai = ai;
+        d.kavriClient = [kavri] { return std::optional<KavriClient>(kavri); };
+        d.prepReader = readerOfMe;
+        d.attendeeBrief = [](Attendee attendee, Meeting meeting, PrepNoteReader reader, QString language,
+                             bool gmailAllowed, KavriClient client, Async::Context context) {
+            return AttendeeBriefService::brief(std::move(attendee), std::move(meeting), std::move(reader),
+                                               std::move(language), gmailAllowed, std::move(client),
+                                               std::move(context), cheapLookups());
+        };
+        MorningBriefService::Environment briefEnvironment;
+        briefEnvironment.clock = clock;
+        briefEnvironment.zone = zone;
+        briefEnvironment.debugInputPath = [path = dir.filePath(MorningBriefService::debugInputFileName)] { return path; };
+        d.briefBuilder = [kavri, briefEnvironment](QDateTime day, std::vector<Meeting> meetings,
+                                                   MorningBriefService::PrepTexts prepTexts, Async::Context context) {
+            PrepNoteReader reader;
+            reader.email = me;
+            return MorningBriefService::generateWithReason(std::move(meetings), std::move(day), std::move(prepTexts),
+                                                           std::move(reader), false, kavri, std::move(context),
+                                                           briefEnvironment);
+        };
         d.timers = std::make_shared<FakeRepeatingTimers>();
 
         AppModel model(std::move(d));
@@ -168,29 +323,72 @@ void BM_AppWeek(benchmark::State &state)
 
         double tickMs = 0, refreshMs = 0, rssDay1 = 0, heapDay1 = 0, sqliteDay1 = 0;
         std::vector<double> rssWeek, heapWeek, sqliteWeek;
+        std::vector<std::vector<std::pair<QString, qsizetype>>> sizesWeek;
         // Freed memory goes back to the system before each reading, so that
         // the resident figure follows what is in use.
-        const auto settle = [] {
+        // Work still in flight (a brief, a log line the writer has not taken
+        // yet) is not growth, so the readings wait for it to end.
+        const auto idle = [&] {
+            if (prepNotes.runningCount() > 0 || model.isRefreshing())
+                return false;
+            for (const auto &[name, size] : model.structureSizes())
+                if ((name == QLatin1String("briefTasks") || name == QLatin1String("dailyBriefTasks")) && size > 0)
+                    return false;
+            return true;
+        };
+        const auto settle = [&] {
+            runUntil(idle);
             AppModel::waitForFileWrites();
             drainEvents();
+            Log::shared().flush();
             malloc_trim(0);
+        };
+        // The servers keep every request they saw; that is the harness's memory, not the model's.
+        const auto forgetRequests = [&] {
+            google.http().clearRequests();
+            rig.server.http().clearRequests();
         };
         long ticks = 0, refreshes = 0;
         int revision = 0;
+        // Wall-clock time spent waiting for refreshes and for the AI work, in ms.
+        double refreshWallMs = 0, aiWallMs = 0;
+        QElapsedTimer wall;
         const auto runRefresh = [&] {
             serveDay(google, clock->now().toTimeZone(zone).date(), ++revision);
             const double before = threadCpuMs();
+            wall.start();
             await(model.refresh());
+            refreshWallMs += wall.nsecsElapsed() / 1e6;
             refreshMs += threadCpuMs() - before;
             ++refreshes;
-            // The fake server keeps every request it saw; that is the harness's memory, not the model's.
-            google.http().clearRequests();
+            forgetRequests();
+        };
+        // The card of the next meeting is on show: its people briefs are asked for.
+        const auto showNextCard = [&] {
+            const QDateTime now = clock->now();
+            for (const Meeting &meeting : model.meetings())
+                if (meeting.start > now) {
+                    model.ensureBriefs(meeting);
+                    break;
+                }
+        };
+        // Around noon: tomorrow (and its brief), then yesterday, then today again.
+        const auto browseDays = [&] {
+            model.showDay(1);
+            runUntil([&] { return !model.isLoadingDay(); });
+            model.toggleBrief(model.displayedDay(), model.dayMeetings());
+            runUntil([&] { return model.briefGeneratingDays().isEmpty(); });
+            model.toggleBrief(model.displayedDay(), model.dayMeetings());
+            model.showDay(-1);
+            runUntil([&] { return !model.isLoadingDay(); });
+            model.showDay(0);
+            forgetRequests();
         };
 
         runRefresh();
         constexpr int ticksPerDay = 86400 / AppModel::tickSeconds;
         constexpr int ticksPerRefresh = AppModel::refreshSeconds / AppModel::tickSeconds;
-        for (int day = 0; day < 7 * weeks; ++day) {
+        for (int day = 0; day < days; ++day) {
             for (int i = 0; i < ticksPerDay; ++i) {
                 clock->advance(std::chrono::seconds(AppModel::tickSeconds));
                 const QDateTime dayBefore = model.currentDay();
@@ -203,12 +401,25 @@ void BM_AppWeek(benchmark::State &state)
                     serveDay(google, clock->now().toTimeZone(zone).date(), ++revision);
                     const double start = threadCpuMs();
                     drainEvents();
-                    spinUntil([&] { return !model.isRefreshing(); });
+                    runUntil([&] { return !model.isRefreshing(); });
                     refreshMs += threadCpuMs() - start;
                     ++refreshes;
                 }
-                if ((i + 1) % ticksPerRefresh == 0)
+                if ((i + 1) % ticksPerRefresh == 0) {
+                    const int hour = clock->now().toTimeZone(zone).time().hour();
+                    if (options.quietNights && (hour >= 22 || hour < 6))
+                        continue;
                     runRefresh();
+                    wall.start();
+                    // What the ticks and the refresh started (prep notes, briefs) runs out.
+                    runUntil([&] { return prepNotes.runningCount() == 0; });
+                    if (hour >= 7 && hour < 20)
+                        showNextCard();
+                    if (i + 1 == ticksPerDay / 2)
+                        browseDays();
+                    aiWallMs += wall.nsecsElapsed() / 1e6;
+                    forgetRequests();
+                }
             }
             if (day == 0) {
                 settle();
@@ -221,6 +432,12 @@ void BM_AppWeek(benchmark::State &state)
                 rssWeek.push_back(residentKB());
                 heapWeek.push_back(heapKB());
                 sqliteWeek.push_back(sqlite3_memory_used() / 1024.0);
+                auto sizes = model.structureSizes();
+                sizes.emplace_back(QStringLiteral("storedPrepNotes"), prepNotes.cachedCount());
+                sizes.emplace_back(QStringLiteral("aiChats"), qsizetype(chats->load()));
+                sizesWeek.push_back(std::move(sizes));
+                std::printf("week %d: rss %.0f KB, heap %.0f KB, sqlite %.0f KB\n", int(rssWeek.size()),
+                             rssWeek.back(), heapWeek.back(), sqliteWeek.back());
             }
         }
 
@@ -228,10 +445,18 @@ void BM_AppWeek(benchmark::State &state)
         state.counters["refreshes"] = static_cast<double>(refreshes);
         state.counters["tick_us"] = tickMs * 1000.0 / ticks;
         state.counters["refresh_ms"] = refreshMs / refreshes;
+        state.counters["refresh_wall_s"] = refreshWallMs / 1000.0;
+        state.counters["ai_wall_s"] = aiWallMs / 1000.0;
         state.counters["meetings"] = static_cast<double>(model.meetings().size());
+        state.counters["ai_chats"] = static_cast<double>(chats->load());
         state.counters["rss_day1_kb"] = rssDay1;
         state.counters["heap_day1_kb"] = heapDay1;
         state.counters["sqlite_day1_kb"] = sqliteDay1;
+        if (weeks == 0) {
+            settle();
+            state.counters["rss_end_kb"] = residentKB();
+            state.counters["heap_end_kb"] = heapKB();
+        }
         for (int week = 0; week < weeks; ++week) {
             const std::string n = std::to_string(week + 1);
             state.counters["rss_week" + n + "_kb"] = rssWeek[week];
@@ -239,42 +464,60 @@ void BM_AppWeek(benchmark::State &state)
             // The part of the heap that SQLite holds (the search index's page cache).
             state.counters["sqlite_week" + n + "_kb"] = sqliteWeek[week];
         }
-        state.counters["rss_growth_week1_kb"] = rssWeek[0] - rssDay1;
+        if (weeks > 0)
+            state.counters["rss_growth_week1_kb"] = rssWeek[0] - rssDay1;
         if (weeks > 1) {
-            // The mean growth per week after the first, and the largest.
-            const double rssPerWeek = (rssWeek[weeks - 1] - rssWeek[0]) / (weeks - 1);
-            const double heapPerWeek = (heapWeek[weeks - 1] - heapWeek[0]) / (weeks - 1);
+            // The growth of every week after the first, their mean and the largest.
             double rssMax = 0, heapMax = 0;
             for (int week = 1; week < weeks; ++week) {
+                const std::string n = std::to_string(week + 1);
+                state.counters["rss_growth_week" + n + "_kb"] = rssWeek[week] - rssWeek[week - 1];
+                state.counters["heap_growth_week" + n + "_kb"] = heapWeek[week] - heapWeek[week - 1];
                 rssMax = std::max(rssMax, rssWeek[week] - rssWeek[week - 1]);
                 heapMax = std::max(heapMax, heapWeek[week] - heapWeek[week - 1]);
             }
-            state.counters["rss_growth_per_week_kb"] = rssPerWeek;
+            state.counters["rss_growth_per_week_kb"] = (rssWeek[weeks - 1] - rssWeek[0]) / (weeks - 1);
             state.counters["rss_growth_max_week_kb"] = rssMax;
-            state.counters["heap_growth_per_week_kb"] = heapPerWeek;
+            state.counters["heap_growth_per_week_kb"] = (heapWeek[weeks - 1] - heapWeek[0]) / (weeks - 1);
             state.counters["heap_growth_max_week_kb"] = heapMax;
+        }
+
+        // The sizes of the model's structures at the end of every week, one column a week.
+        if (!sizesWeek.empty()) {
+            std::printf("%-22s", "entries at week end");
+            for (std::size_t week = 0; week < sizesWeek.size(); ++week)
+                std::printf(" %7zu", week + 1);
+            std::printf("\n");
+            for (std::size_t row = 0; row < sizesWeek.front().size(); ++row) {
+                std::printf("%-22s", qPrintable(sizesWeek.front()[row].first));
+                for (const auto &sizes : sizesWeek)
+                    std::printf(" %7lld", static_cast<long long>(sizes[row].second));
+                std::printf("\n");
+            }
         }
     }
 }
-
-int weeksToRun = 4;
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // --weeks=N (one or more) is ours; every other argument is Google Benchmark's.
+    // --weeks=N, --days=N and --quiet-nights are ours; every other argument is Google Benchmark's.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--weeks=", 8) == 0)
-            weeksToRun = std::max(1, std::atoi(argv[i] + 8));
+            options.days = 7 * std::max(1, std::atoi(argv[i] + 8));
+        else if (std::strncmp(argv[i], "--days=", 7) == 0)
+            options.days = std::max(1, std::atoi(argv[i] + 7));
+        else if (std::strcmp(argv[i], "--quiet-nights") == 0)
+            options.quietNights = true;
         else
             argv[kept++] = argv[i];
     }
     argc = kept;
     benchmark::RegisterBenchmark("BM_AppWeek", BM_AppWeek)
-        ->Arg(weeksToRun)
-        ->ArgName("weeks")
+        ->Arg(options.days)
+        ->ArgName("days")
         ->Unit(benchmark::kSecond)
         ->Iterations(1)
         ->UseRealTime();

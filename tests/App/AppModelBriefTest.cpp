@@ -390,6 +390,34 @@ TEST_F(Brief, TheStoredWindowIsSevenDaysBackAndFourteenAhead)
     EXPECT_EQ(stored().keys(), (QStringList{"2026-02-23", "2026-03-16"}));
 }
 
+// Day after day the model keeps the briefs the store keeps, not one more per day.
+TEST_F(Brief, ANewDayForgetsTheBriefsThatLeftTheStoredWindow)
+{
+    auto &model = refreshedAt(kst(3, 2, 6));
+    for (const QString day : {"2026-02-23", "2026-02-24", "2026-03-02", "2026-03-16"}) {
+        briefs.immediate.push_back(generated(day));
+        const QDateTime at = QDate::fromString(day, Qt::ISODate).startOfDay(zone).addSecs(9 * 3600);
+        ASSERT_TRUE(model.generateBrief(at, {}, false));
+    }
+    drainEvents();
+    ASSERT_EQ(model.briefsByDay().size(), 4);
+    // Making a brief opens its card.
+    ASSERT_EQ(model.briefExpandedDays(), days({"2026-02-23", "2026-02-24", today, "2026-03-16"}));
+
+    // Within the day nothing goes.
+    tickAt(kst(3, 2, 23, 59));
+    EXPECT_EQ(model.briefsByDay().size(), 4);
+
+    // The next day the window runs from 02-24 to 03-17.
+    tickAt(kst(3, 3, 0, 0, 5));
+    EXPECT_EQ(model.briefsByDay().keys(), (QStringList{"2026-02-24", "2026-03-02", "2026-03-16"}));
+    EXPECT_EQ(model.briefExpandedDays(), days({"2026-02-24", today, "2026-03-16"}));
+
+    // A week on the window starts at 03-03.
+    tickAt(kst(3, 10, 0, 0, 5));
+    EXPECT_EQ(model.briefsByDay().keys(), (QStringList{"2026-03-16"}));
+}
+
 TEST_F(Brief, TheAccountResetForgetsEveryBrief)
 {
     auto &model = refreshedAt(kst(3, 2, 8));

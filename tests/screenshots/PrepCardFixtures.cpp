@@ -240,7 +240,7 @@ void addPrepCard(QList<ViewCatalogue::Family> &families)
              auto *list = new PeopleBriefList(team(2));
              list->rows().first()->click();
              list->rows().at(1)->click();
-             return list;
+             return settled(list);
          },
          cardWidth},
         {QStringLiteral("person-hovered"),

@@ -103,6 +103,9 @@ FakeHttpServer::FakeHttpServer() : d(std::make_unique<Impl>())
     d->server.Delete(all, handler);
     d->server.Options(all, handler);
     d->server.set_keep_alive_max_count(100);
+    // Headers and body leave in separate writes; without this the body waits
+    // for the client's delayed acknowledgement (about 40 ms a reply).
+    d->server.set_tcp_nodelay(true);
     d->port = d->server.bind_to_any_port("127.0.0.1");
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
     while (!d->server.is_running())

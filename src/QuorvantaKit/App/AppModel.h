@@ -44,6 +44,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class NetworkWatcher;
@@ -252,6 +253,10 @@ public:
 
     // Blocks until the snapshot writes started so far are on disk (at quit).
     static void waitForFileWrites();
+
+    // The number of entries in each of the model's lists, maps and task
+    // books, by name: what a long run watches to see that none keeps growing.
+    std::vector<std::pair<QString, qsizetype>> structureSizes() const;
 
     // --- Filters ---
     // Drops meetings the user declined while "calendar.skipDeclined" is on.
@@ -699,6 +704,8 @@ private:
     void storeBrief(const BriefRun &run, const DailyBrief &brief, bool mark);
     // Writes the briefs of the stored window under "brief.today".
     void persistBriefs();
+    // A new day: forgets the briefs and card expansions of days outside the stored window.
+    void dropBriefsOutsideWindow(const QDateTime &now);
     void setBriefsByDay(QMap<QString, DailyBrief> value);
     void setBriefUnseen(bool value);
     void setBriefGeneratingDays(const QSet<QString> &value);

@@ -88,6 +88,19 @@ void AppModel::loadStoredBrief()
     }
 }
 
+void AppModel::dropBriefsOutsideWindow(const QDateTime &now)
+{
+    // The days the store keeps are the days the model keeps: a brief of a
+    // day that has left the window is gone at the next launch anyway, and
+    // keeping it would add a brief for every day the app runs.
+    setBriefsByDay(StoredBriefs::window(m_briefsByDay, now, zone()));
+    QSet<QString> expanded;
+    for (const QString &key : m_briefExpandedDays)
+        if (StoredBriefs::inWindow(key, now, zone()))
+            expanded.insert(key);
+    setBriefExpandedDays(expanded);
+}
+
 void AppModel::persistBriefs()
 {
     const auto kept = StoredBriefs::window(m_briefsByDay, m_deps.clock->now(), zone());

@@ -58,6 +58,39 @@ void AppModel::waitForFileWrites()
     fileQueue().waitForDone();
 }
 
+std::vector<std::pair<QString, qsizetype>> AppModel::structureSizes() const
+{
+    const auto count = [](const auto &container) { return qsizetype(container.size()); };
+    return {
+        {QStringLiteral("meetings"), count(m_meetings)},
+        {QStringLiteral("allMeetings"), count(m_allMeetings)},
+        {QStringLiteral("soonAfterMidnight"), count(m_soonAfterMidnight)},
+        {QStringLiteral("dayMeetings"), count(m_dayMeetings)},
+        {QStringLiteral("dayCache"), count(m_dayCache)},
+        {QStringLiteral("noteEdits"), count(m_noteEdits)},
+        {QStringLiteral("prep"), count(m_prep)},
+        {QStringLiteral("briefs"), count(m_briefs)},
+        {QStringLiteral("prepVersions"), count(m_prepVersions)},
+        {QStringLiteral("prepTasks"), count(m_prepTasks)},
+        {QStringLiteral("prepBefore"), count(m_prepBefore)},
+        {QStringLiteral("briefTasks"), count(m_briefTasks)},
+        {QStringLiteral("regenerateFailures"), count(m_regenerateFailures)},
+        {QStringLiteral("autoPrepAttempted"), count(m_autoPrepAttempted)},
+        {QStringLiteral("prepRetriesDue"), count(m_autoPrepRetries.due)},
+        {QStringLiteral("prepRetriesUsed"), count(m_autoPrepRetries.used)},
+        {QStringLiteral("prepRetriesOffline"), count(m_autoPrepRetries.offlineStreak)},
+        {QStringLiteral("prepRetryMeetings"), count(m_prepRetryMeetings)},
+        {QStringLiteral("travelWarnings"), count(m_travelWarnings)},
+        {QStringLiteral("travelTasks"), count(m_travelTasks)},
+        {QStringLiteral("briefsByDay"), count(m_briefsByDay)},
+        {QStringLiteral("briefGeneratingDays"), count(m_briefGeneratingDays)},
+        {QStringLiteral("briefExpandedDays"), count(m_briefExpandedDays)},
+        {QStringLiteral("dailyBriefTasks"), count(m_dailyBriefTasks)},
+        {QStringLiteral("searchHits"), count(m_searchHits)},
+        {QStringLiteral("accountSteps"), count(m_accountSteps)},
+    };
+}
+
 // ---- Snapshot ----
 
 QCoro::Task<void> AppModel::restoreSchedule(QDateTime now)

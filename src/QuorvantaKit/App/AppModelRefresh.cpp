@@ -35,6 +35,7 @@ void AppModel::tick()
         m_autoPrepAttempted.clear();
         resetPrepRetries(tickTime);
         updateBriefUnseen(tickTime);
+        dropBriefsOutsideWindow(tickTime);
         m_dayCache.clear();
         showDay(0, false);
         requestRefresh();

@@ -39,14 +39,18 @@ QByteArray encode(const QMap<QString, DailyBrief> &briefs)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QMap<QString, DailyBrief> window(const QMap<QString, DailyBrief> &briefs, const QDateTime &now, const QTimeZone &zone)
+bool inWindow(const QString &dayKey, const QDateTime &now, const QTimeZone &zone)
 {
     constexpr qint64 day = 24 * 3600;
-    const QString lower = DayKey::of(now.addSecs(-daysBack * day), zone);
-    const QString upper = DayKey::of(now.addSecs(daysAhead * day), zone);
+    return dayKey >= DayKey::of(now.addSecs(-daysBack * day), zone) &&
+           dayKey <= DayKey::of(now.addSecs(daysAhead * day), zone);
+}
+
+QMap<QString, DailyBrief> window(const QMap<QString, DailyBrief> &briefs, const QDateTime &now, const QTimeZone &zone)
+{
     QMap<QString, DailyBrief> kept;
     for (auto it = briefs.begin(); it != briefs.end(); ++it)
-        if (it.key() >= lower && it.key() <= upper)
+        if (inWindow(it.key(), now, zone))
             kept.insert(it.key(), it.value());
     return kept;
 }

@@ -30,6 +30,8 @@ QByteArray encode(const QMap<QString, DailyBrief> &briefs);
 
 // The briefs whose day key lies from the key of (now minus 7 days of 24
 // hours) to the key of (now plus 14 days of 24 hours), both included.
+// Whether a day key lies in that window.
+bool inWindow(const QString &dayKey, const QDateTime &now, const QTimeZone &zone);
 QMap<QString, DailyBrief> window(const QMap<QString, DailyBrief> &briefs, const QDateTime &now, const QTimeZone &zone);
 
 } // namespace StoredBriefs

@@ -16,6 +16,13 @@ std::optional<Curve> springUnlessReduced()
     return spring();
 }
 
+std::optional<Curve> easeOutUnlessReduced()
+{
+    if (!animates())
+        return std::nullopt;
+    return Curve{200, QEasingCurve(QEasingCurve::OutQuad)};
+}
+
 bool animates()
 {
     return !Theme::shared().reduceMotion();

@@ -21,6 +21,8 @@ struct Curve {
 Curve spring();
 // The spring, or none while motion is reduced (read at the moment of the change).
 std::optional<Curve> springUnlessReduced();
+// The short ease-out (0.2 s) of a row's content changing, or none while motion is reduced.
+std::optional<Curve> easeOutUnlessReduced();
 // Whether animations may run now.
 bool animates();
 

@@ -177,7 +177,10 @@ void guardSize(QNetworkReply *reply, const std::shared_ptr<Transfer> &transfer)
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, stop] {
         if (transfer->refusal)
             return;
-        transfer->body += reply->read(transfer->limit + 1 - transfer->body.size());
+        // Only what has arrived: read(n) makes room for n bytes first, and n
+        // is the whole limit (megabytes) on every chunk.
+        const qint64 room = transfer->limit + 1 - transfer->body.size();
+        transfer->body += reply->read(std::min(reply->bytesAvailable(), room));
         if (transfer->body.size() > transfer->limit)
             stop();
     });

@@ -267,3 +267,46 @@ TEST_F(PrepCard, ARatingCarriesTheCardsContext)
     EXPECT_EQ(windows[0].fields.value(QStringLiteral("from")), QStringLiteral("note"));
     EXPECT_EQ(windows[0].fields.value(QStringLiteral("edited")), QStringLiteral("false"));
 }
+
+namespace {
+QCoro::Task<AttendeeBrief> countedBrief(QStringList *calls, Attendee attendee)
+{
+    calls->append(attendee.email);
+    AttendeeBrief brief;
+    brief.email = attendee.email;
+    brief.name = attendee.email.section(QLatin1Char('@'), 0, 0);
+    brief.headline = QStringLiteral("Partner");
+    co_return brief;
+}
+} // namespace
+
+// Shown with a state, the card asks the model for the meeting's people; the
+// people list then follows the model. Shown without one, or shown again once
+// the people are there, it asks nothing.
+TEST_F(PrepCard, ShowingTheCardAsksForThePeopleOnce)
+{
+    QStringList calls;
+    briefMaker = [&calls](Attendee attendee, Meeting, PrepNoteReader, QString, bool, KavriClient, Async::Context) {
+        return countedBrief(&calls, std::move(attendee));
+    };
+    makePrep();
+    const Meeting m = meeting("sync", kst(3, 2, 15), {QStringLiteral("kim@partner.test")});
+
+    // No state yet: no people are asked for.
+    show(m, std::nullopt);
+    drainEvents();
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_FALSE(model->briefs().contains(m.id));
+
+    PrepNoteCard &shown = show(m, PrepState::ready(readyNote(m)));
+    ASSERT_TRUE(spinUntil([&] { return model->briefs().contains(m.id) && !model->briefs()[m.id][0].isLoading; }));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("kim@partner.test")});
+    shown.setPeople(model->briefs().value(m.id));
+    ASSERT_NE(shown.people(), nullptr);
+
+    // Hidden and shown again (the popover closed and opened): the rows are there, nothing starts.
+    window->hide();
+    EXPECT_TRUE(showActive(window.get()));
+    drainEvents();
+    EXPECT_EQ(calls.size(), 1);
+}

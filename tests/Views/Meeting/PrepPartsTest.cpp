@@ -10,6 +10,9 @@
 #include "Views/Meeting/Prep/SourcesList.h"
 #include "Views/Shared/AvatarStack.h"
 #include "Views/Shared/DisclosureHeader.h"
+#include "Views/Shared/OpacityFade.h"
+#include "Presentation/Theme.h"
+#include "testkit/AwaitTask.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -126,6 +129,54 @@ TEST(PeopleBriefList, OnePersonOpenAtATimeAndOnlyWithMoreToShow)
     rows[2]->setFocus(Qt::TabFocusReason);
     QTest::keyClick(rows[2], Qt::Key_Space);
     EXPECT_EQ(list->expandedEmail(), std::nullopt);
+}
+
+// Rows keep their widget (and state) while their person is listed; what comes
+// in fades: rows entering with the spring, the line that replaces the loading
+// line with the short ease-out, the company line of an opened person. Under
+// reduced motion every change is immediate.
+TEST(PeopleBriefList, RowsFadeInAndStayTheSameRowAcrossUpdates)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        Theme::shared().setReduceMotion(reduced);
+        std::vector<BriefItem> items{person(1, QStringLiteral("Owns pricing.")), person(2),
+                                     person(3, std::nullopt, QStringLiteral("Makes chips."))};
+        items[0].isLoading = true;
+        auto *list = new PeopleBriefList(items);
+        Shown shown(list);
+        const QList<PersonBriefRow *> before = list->rows();
+        ASSERT_EQ(before.size(), 2);
+        for (PersonBriefRow *row : before)
+            EXPECT_FALSE(OpacityFade::isFading(row));
+
+        click(list->glimpse());
+        const QList<PersonBriefRow *> rows = list->rows();
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[0], before[0]);
+        EXPECT_EQ(rows[1], before[1]);
+        EXPECT_FALSE(OpacityFade::isFading(rows[0]));
+        EXPECT_EQ(OpacityFade::isFading(rows[2]), !reduced);
+
+        // The first brief arrives: the same row shows the summary in place of the loading line.
+        items[0].isLoading = false;
+        list->setPeople(items);
+        ASSERT_EQ(list->rows()[0], rows[0]);
+        EXPECT_EQ(rows[0]->bodyLine(), rows[0]->summary());
+        EXPECT_EQ(OpacityFade::isFading(rows[0]->summary()), !reduced);
+
+        click(rows[2]);
+        EXPECT_TRUE(rows[2]->isExpanded());
+        EXPECT_EQ(OpacityFade::isFading(rows[2]->companyRow()), !reduced);
+
+        // Every fade ends, and the widgets draw without an effect again.
+        EXPECT_TRUE(spinUntil([&] {
+            return !OpacityFade::isFading(rows[2]) && !OpacityFade::isFading(rows[0]->summary()) &&
+                   !OpacityFade::isFading(rows[2]->companyRow());
+        }));
+        EXPECT_EQ(rows[2]->graphicsEffect(), nullptr);
+    }
+    Theme::shared().setReduceMotion(false);
 }
 
 TEST(PersonBriefRow, LinesAndBadges)

@@ -216,6 +216,11 @@ int PrepNoteService::runningCount() const
     return m_state->inFlight.runningCount();
 }
 
+int PrepNoteService::cachedCount() const
+{
+    return int(m_state->cache.size());
+}
+
 QCoro::Task<PrepNote> PrepNoteService::note(Meeting meeting, bool force, std::optional<QString> readerNotes,
                                             Async::Context context)
 {

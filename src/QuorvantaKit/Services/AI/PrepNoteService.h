@@ -125,6 +125,8 @@ public:
     // Raised by every clear().
     quint64 generation() const;
     int runningCount() const;
+    // How many notes the service holds in memory.
+    int cachedCount() const;
 
     // --- Generation ---
 

@@ -7,6 +7,9 @@
 #include "Views/Meeting/Prep/PersonBriefRow.h"
 #include "Views/Shared/AvatarStack.h"
 #include "Views/Shared/DisclosureHeader.h"
+#include "Views/Shared/OpacityFade.h"
+
+#include <QHash>
 
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -97,19 +100,36 @@ void PeopleBriefList::rebuild()
     const int count = int(m_people.size());
     m_header->setCount(count);
     m_header->setExpanded(PeopleBriefListContent::headerExpanded(count, m_expanded));
+    // A row is the same person's row for as long as the person is listed:
+    // it keeps its state and animates its own changes. Rows that come in
+    // after the section first showed fade in with the spring.
+    QHash<QString, PersonBriefRow *> kept;
     while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        delete item->widget();
+        if (auto *row = qobject_cast<PersonBriefRow *>(item->widget()); row && !kept.contains(row->brief().email))
+            kept.insert(row->brief().email, row);
+        else
+            delete item->widget();
         delete item;
     }
     m_glimpse = nullptr;
+    const std::optional<Motion::Curve> entering = m_built ? Motion::springUnlessReduced() : std::nullopt;
     const int shown = PeopleBriefListContent::visibleRows(count, m_expanded);
     for (int i = 0; i < shown; ++i) {
         const BriefItem &item = m_people[size_t(i)];
         const QString email = item.brief.email;
         const bool open = m_expandedEmail && *m_expandedEmail == email;
-        m_rowsLayout->addWidget(
-            new PersonBriefRow(item.brief, item.isLoading, open, [this, email] { togglePerson(email); }, m_rows));
+        if (PersonBriefRow *row = kept.take(email)) {
+            row->setBrief(item.brief, item.isLoading);
+            row->setExpanded(open);
+            m_rowsLayout->addWidget(row);
+            continue;
+        }
+        auto *row = new PersonBriefRow(item.brief, item.isLoading, open, [this, email] { togglePerson(email); }, m_rows);
+        m_rowsLayout->addWidget(row);
+        OpacityFade::in(row, entering);
     }
+    qDeleteAll(kept);
+    m_built = true;
     if (PeopleBriefListContent::showsGlimpse(count, m_expanded)) {
         m_glimpse = new PeopleGlimpse(m_people[size_t(PeopleBriefListContent::foldedRows)], count, m_rows);
         connect(m_glimpse, &QAbstractButton::clicked, this, [this] {

@@ -45,4 +45,6 @@ private:
     QWidget *m_rows;
     QVBoxLayout *m_rowsLayout;
     PeopleGlimpse *m_glimpse = nullptr;
+    // The rows were laid out once: rows added from now on fade in.
+    bool m_built = false;
 };

@@ -8,6 +8,8 @@
 #include "Views/Shared/MiniSpinner.h"
 #include "Views/Shared/AvatarStack.h"
 #include "Views/Shared/Glyph.h"
+#include "Views/Shared/OpacityFade.h"
+#include "Presentation/Motion.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,10 +124,14 @@ void PersonBriefRow::setBrief(const AttendeeBrief &brief, bool isLoading)
 {
     if (brief == m_brief && isLoading == m_isLoading)
         return;
+    const bool loadingChanged = isLoading != m_isLoading;
     m_brief = brief;
     m_isLoading = isLoading;
     m_face->setAttendees({PeopleBriefListContent::attendee(brief)});
     refresh();
+    // The line that takes the loading line's place (or gives it back) comes in with a short ease-out.
+    if (loadingChanged)
+        OpacityFade::in(bodyLine(), Motion::easeOutUnlessReduced());
 }
 
 void PersonBriefRow::setExpanded(bool expanded)
@@ -134,6 +140,17 @@ void PersonBriefRow::setExpanded(bool expanded)
         return;
     m_expanded = expanded;
     refresh();
+    // Opening shows the company line with the section's spring.
+    if (expanded && !m_companyRow->isHidden())
+        OpacityFade::in(m_companyRow, Motion::springUnlessReduced());
+}
+
+QWidget *PersonBriefRow::bodyLine() const
+{
+    for (QWidget *line : {m_loading, static_cast<QWidget *>(m_summary), static_cast<QWidget *>(m_history)})
+        if (!line->isHidden())
+            return line;
+    return nullptr;
 }
 
 bool PersonBriefRow::hasMoreToShow() const

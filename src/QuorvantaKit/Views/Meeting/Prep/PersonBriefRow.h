@@ -32,6 +32,9 @@ public:
     ClampedText *summary() const { return m_summary; }
     QLabel *historyLine() const { return m_history; }
     QLabel *companyLine() const { return m_company; }
+    QWidget *companyRow() const { return m_companyRow; }
+    // The loading, summary or history line on show; null when none is.
+    QWidget *bodyLine() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
