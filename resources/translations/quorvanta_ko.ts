@@ -1649,4 +1649,34 @@
             <translation>옮기는 중</translation>
         </message>
     </context>
+    <context>
+        <name>PopoverAgenda</name>
+        <message>
+            <source>Rest of today</source>
+            <translation>오늘 남은 일정</translation>
+        </message>
+        <message>
+            <source>No meetings today</source>
+            <translation>오늘은 회의가 없습니다</translation>
+        </message>
+        <message>
+            <source>Your day</source>
+            <translation>오늘 하루</translation>
+        </message>
+        <message>
+            <source>Day recap</source>
+            <translation>하루 돌아보기</translation>
+        </message>
+        <message>
+            <source>Day ahead</source>
+            <translation>다가올 하루</translation>
+        </message>
+    </context>
+    <context>
+        <name>EarlierToggle</name>
+        <message>
+            <source>Earlier</source>
+            <translation>지난 일정</translation>
+        </message>
+    </context>
 </TS>

@@ -54,6 +54,13 @@ void HeroCard::setState(MeetingViewState state, bool isLive)
     rebuild();
 }
 
+void HeroCard::setNow(const QDateTime &now)
+{
+    m_state.now = now;
+    if (m_pill)
+        m_pill->setNow(now);
+}
+
 void HeroCard::setExpanded(bool expanded)
 {
     if (expanded == m_expanded)
@@ -147,7 +154,8 @@ void HeroCard::rebuild()
     // Header: countdown, host badge, time.
     auto *header = new QWidget;
     QHBoxLayout *headerRow = hrow(header, 8);
-    headerRow->addWidget(new StatusPill(meeting.start, m_state.now, m_isLive), 0, Qt::AlignVCenter);
+    m_pill = new StatusPill(meeting.start, m_state.now, m_isLive);
+    headerRow->addWidget(m_pill, 0, Qt::AlignVCenter);
     if (HeroCardContent::showsHostBadge(meeting)) {
         m_hostBadge = new HostBadge(false);
         headerRow->addWidget(m_hostBadge, 0, Qt::AlignVCenter);

@@ -9,6 +9,7 @@
 
 class MeetingContextMenu;
 class PillButton;
+class StatusPill;
 class PrepPreview;
 class QVBoxLayout;
 class QVariantAnimation;
@@ -27,6 +28,9 @@ public:
     // A new publication of the model: the card is rebuilt.
     void setState(MeetingViewState state, bool isLive);
     const MeetingViewState &state() const { return m_state; }
+    // The model's clock moved and nothing else changed: only the countdown
+    // follows, the card and an open note stay as they are.
+    void setNow(const QDateTime &now);
     bool isLive() const { return m_isLive; }
 
     // The owner's expansion; setting it does not call back. A shown card lets
@@ -71,6 +75,7 @@ private:
     MeetingContextMenu *m_menu = nullptr;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_content;
+    StatusPill *m_pill = nullptr;
     PillButton *m_join = nullptr;
     PillButton *m_prep = nullptr;
     QWidget *m_calendar = nullptr;
