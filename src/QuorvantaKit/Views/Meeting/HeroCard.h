@@ -62,9 +62,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuild();
+    void placeTrailingActions();
     bool moveCard(bool opening);
 
     MeetingViewState m_state;
@@ -85,6 +87,8 @@ private:
     QPointer<QVariantAnimation> m_cardMotion;
     bool m_cardOpening = false;
     QWidget *m_rating = nullptr;
+    QWidget *m_actions = nullptr;
+    QWidget *m_trailingActions = nullptr;
     QWidget *m_hostBadge = nullptr;
     QWidget *m_people = nullptr;
     QWidget *m_place = nullptr;
