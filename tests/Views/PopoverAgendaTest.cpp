@@ -187,6 +187,8 @@ TEST_F(Agenda, TheEarlierToggleOpensAndClosesTheSection)
     QTest::keyClick(agenda->earlierToggle(), Qt::Key_Space);
     EXPECT_FALSE(state.showEarlier());
     EXPECT_TRUE(agenda->earlierRowIDs().isEmpty());
+    QTest::keyClick(agenda->earlierToggle(), Qt::Key_Return);
+    EXPECT_TRUE(state.showEarlier());
 }
 
 TEST_F(Agenda, TheBriefCardNeedsABriefOrOneBeingMade)

@@ -7,6 +7,7 @@
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/SectionLabel.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -47,6 +48,16 @@ void EarlierToggle::resizeEvent(QResizeEvent *event)
 {
     HoverButton::resizeEvent(event);
     placeLabel();
+}
+
+void EarlierToggle::keyPressEvent(QKeyEvent *event)
+{
+    // Return works like Space, as on every row of the popup.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    HoverButton::keyPressEvent(event);
 }
 
 void EarlierToggle::setOpen(bool open)
