@@ -2196,4 +2196,34 @@
             <translation>Quorvanta가 이동식 미디어나 임시 폴더에서 실행 중입니다. 종료한 뒤 Quorvanta 폴더를 ~/.local/opt 또는 /opt로 옮기고 그곳에서 여세요.</translation>
         </message>
     </context>
+    <context>
+        <name>PopoverAgenda</name>
+        <message>
+            <source>Rest of today</source>
+            <translation>오늘 남은 일정</translation>
+        </message>
+        <message>
+            <source>No meetings today</source>
+            <translation>오늘은 회의가 없습니다</translation>
+        </message>
+        <message>
+            <source>Your day</source>
+            <translation>오늘 하루</translation>
+        </message>
+        <message>
+            <source>Day recap</source>
+            <translation>하루 돌아보기</translation>
+        </message>
+        <message>
+            <source>Day ahead</source>
+            <translation>다가올 하루</translation>
+        </message>
+    </context>
+    <context>
+        <name>EarlierToggle</name>
+        <message>
+            <source>Earlier</source>
+            <translation>지난 일정</translation>
+        </message>
+    </context>
 </TS>

@@ -20,6 +20,7 @@ void addSearch(QList<ViewCatalogue::Family> &families);
 void addMoveBanner(QList<ViewCatalogue::Family> &families);
 void addPopoverRoot(QList<ViewCatalogue::Family> &families);
 void addFeedback(QList<ViewCatalogue::Family> &families);
+void addPopoverAgenda(QList<ViewCatalogue::Family> &families);
 
 namespace ViewCatalogue {
 
@@ -47,6 +48,7 @@ const QList<Family> &families()
         addMoveBanner(all);
         addPopoverRoot(all);
         addFeedback(all);
+        addPopoverAgenda(all);
         return all;
     }();
     return list;

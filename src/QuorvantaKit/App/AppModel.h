@@ -436,6 +436,10 @@ public:
     // The start of the day the per-day state belongs to.
     const QDateTime &currentDay() const { return m_currentDay; }
     bool isStarted() const { return m_started; }
+    // The settings the model reads (the views' switches read the same ones).
+    UserDefaults &defaults() const { return *m_deps.defaults; }
+    // The user's time zone, in which the model cuts days.
+    QTimeZone timeZone() const { return zone(); }
 
 signals:
     void requestedNoteIDChanged();
@@ -645,6 +649,7 @@ private:
 
     // Tests reach the private indexing and brief hooks through this.
     friend struct AppModelSearchPeer;
+    friend struct AppModelViewPeer;
 
     static QCoro::Task<void> searchIn(QPointer<AppModel> self, Async::CancelToken token, QString query);
     static QCoro::Task<void> answerIn(QPointer<AppModel> self, Async::CancelToken token, QString question,

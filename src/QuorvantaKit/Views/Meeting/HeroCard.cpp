@@ -54,6 +54,13 @@ void HeroCard::setState(MeetingViewState state, bool isLive)
     rebuild();
 }
 
+void HeroCard::setNow(const QDateTime &now)
+{
+    m_state.now = now;
+    if (m_pill)
+        m_pill->setNow(now);
+}
+
 void HeroCard::setExpanded(bool expanded)
 {
     if (expanded == m_expanded)
@@ -135,6 +142,7 @@ void HeroCard::rebuild()
     m_join = m_prep = nullptr;
     m_calendar = m_noteCard = m_rating = m_hostBadge = m_people = m_place = nullptr;
     m_preview = nullptr;
+    m_actions = m_trailingActions = nullptr;
 
     const Meeting &meeting = m_state.meeting;
     const Theme &theme = Theme::shared();
@@ -147,7 +155,8 @@ void HeroCard::rebuild()
     // Header: countdown, host badge, time.
     auto *header = new QWidget;
     QHBoxLayout *headerRow = hrow(header, 8);
-    headerRow->addWidget(new StatusPill(meeting.start, m_state.now, m_isLive), 0, Qt::AlignVCenter);
+    m_pill = new StatusPill(meeting.start, m_state.now, m_isLive);
+    headerRow->addWidget(m_pill, 0, Qt::AlignVCenter);
     if (HeroCardContent::showsHostBadge(meeting)) {
         m_hostBadge = new HostBadge(false);
         headerRow->addWidget(m_hostBadge, 0, Qt::AlignVCenter);
@@ -208,18 +217,25 @@ void HeroCard::rebuild()
                             PillButton::Style::subtle(), std::nullopt, [this] { togglePrep(); });
     actionRow->addWidget(m_prep, 0, Qt::AlignVCenter);
     actionRow->addStretch(1);
+    // Rating and open-in-calendar keep to the right; when the card is too
+    // narrow for them beside the buttons they move to a line of their own.
+    auto *trailing = new QWidget;
+    QHBoxLayout *trailingRow = hrow(trailing, 8);
     if (HeroCardContent::showsRating(m_expanded, m_state.prepState) && m_expansion.makeRating) {
         m_rating = m_expansion.makeRating(m_state);
         if (m_rating)
-            actionRow->addWidget(m_rating, 0, Qt::AlignVCenter);
+            trailingRow->addWidget(m_rating, 0, Qt::AlignVCenter);
     }
     if (meeting.htmlLink) {
         const QUrl url = *meeting.htmlLink;
         m_calendar = new IconButton(u"arrow.up.right"_symbol, MeetingMenuContent::title(MeetingMenuContent::Item::openInCalendar),
                                     24, [this, url] { m_services.openLink(url); });
-        actionRow->addWidget(m_calendar, 0, Qt::AlignVCenter);
+        trailingRow->addWidget(m_calendar, 0, Qt::AlignVCenter);
     }
+    actionRow->addWidget(trailing, 0, Qt::AlignVCenter);
     column->addWidget(actions);
+    m_actions = actions;
+    m_trailingActions = trailing;
 
     if (m_expanded && m_expansion.makeNoteCard) {
         m_noteCard = m_expansion.makeNoteCard(m_state);
@@ -233,10 +249,42 @@ void HeroCard::rebuild()
     }
 
     m_layout->addWidget(content);
+    placeTrailingActions();
     setAccessibleName(meeting.title);
     updateGeometry();
     update();
     Q_UNUSED(theme);
+}
+
+void HeroCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeTrailingActions();
+}
+
+void HeroCard::placeTrailingActions()
+{
+    if (!m_actions || !m_trailingActions || !m_content)
+        return;
+    auto *actionRow = static_cast<QHBoxLayout *>(m_actions->layout());
+    auto *column = static_cast<QVBoxLayout *>(m_content->layout());
+    const QMargins margins = column->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    int needed = m_trailingActions->sizeHint().width();
+    for (QWidget *button : {static_cast<QWidget *>(m_join), static_cast<QWidget *>(m_prep)})
+        if (button)
+            needed += button->sizeHint().width() + actionRow->spacing();
+    const bool inRow = actionRow->indexOf(m_trailingActions) >= 0;
+    const bool fits = needed <= room;
+    if (fits == inRow)
+        return;
+    if (fits) {
+        column->removeWidget(m_trailingActions);
+        actionRow->addWidget(m_trailingActions, 0, Qt::AlignVCenter);
+    } else {
+        actionRow->removeWidget(m_trailingActions);
+        column->insertWidget(column->indexOf(m_actions) + 1, m_trailingActions, 0, Qt::AlignRight);
+    }
 }
 
 void HeroCard::paintEvent(QPaintEvent *)

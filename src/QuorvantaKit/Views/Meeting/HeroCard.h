@@ -9,6 +9,7 @@
 
 class MeetingContextMenu;
 class PillButton;
+class StatusPill;
 class PrepPreview;
 class QVBoxLayout;
 class QVariantAnimation;
@@ -27,6 +28,9 @@ public:
     // A new publication of the model: the card is rebuilt.
     void setState(MeetingViewState state, bool isLive);
     const MeetingViewState &state() const { return m_state; }
+    // The model's clock moved and nothing else changed: only the countdown
+    // follows, the card and an open note stay as they are.
+    void setNow(const QDateTime &now);
     bool isLive() const { return m_isLive; }
 
     // The owner's expansion; setting it does not call back. A shown card lets
@@ -58,9 +62,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuild();
+    void placeTrailingActions();
     bool moveCard(bool opening);
 
     MeetingViewState m_state;
@@ -71,6 +77,7 @@ private:
     MeetingContextMenu *m_menu = nullptr;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_content;
+    StatusPill *m_pill = nullptr;
     PillButton *m_join = nullptr;
     PillButton *m_prep = nullptr;
     QWidget *m_calendar = nullptr;
@@ -80,6 +87,8 @@ private:
     QPointer<QVariantAnimation> m_cardMotion;
     bool m_cardOpening = false;
     QWidget *m_rating = nullptr;
+    QWidget *m_actions = nullptr;
+    QWidget *m_trailingActions = nullptr;
     QWidget *m_hostBadge = nullptr;
     QWidget *m_people = nullptr;
     QWidget *m_place = nullptr;

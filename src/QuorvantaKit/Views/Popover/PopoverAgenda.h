@@ -1,9 +1,31 @@
 #pragma once
 
+#include "Models/AgendaItem.h"
+#include "Presentation/BriefButtonState.h"
+#include "Presentation/EmptyAgendaKind.h"
+#include "Services/AI/DailyBrief.h"
+#include "Views/Meeting/MeetingExpansion.h"
+#include "Views/Meeting/MeetingServices.h"
+#include "Views/Meeting/MeetingViewState.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
 #include <QWidget>
 
+#include <optional>
+#include <vector>
+
+class AgendaRow;
 class AppModel;
+class DayStrip;
+class EarlierToggle;
+class EmptyAgenda;
+class HeroCard;
+class MorningBriefCard;
 class PopoverViewState;
+class QVBoxLayout;
 
 // The scrolling content of the popup while a Google account is connected:
 // the displayed day's strip, brief card and meetings (today with its hero
@@ -11,10 +33,15 @@ class PopoverViewState;
 // empty-day panel. It keeps no data of its own: it reads the model and the
 // root's view state and redraws when either changes. Its size hint is the
 // height of its content; it asks for a new layout whenever that changes.
+//
+// Rows are kept by item id across redraws: a row whose meeting, note and
+// people did not change is left alone when the clock moves, so a tick of a
+// long day lays out nothing but what changed.
 class PopoverAgenda : public QWidget {
     Q_OBJECT
 public:
     PopoverAgenda(AppModel &model, PopoverViewState &state, QWidget *parent = nullptr);
+    ~PopoverAgenda() override;
 
     QSize sizeHint() const override;
 
@@ -24,7 +51,99 @@ public:
     // Logs the retry and reloads the displayed day.
     void retryLoad();
 
+    // Brings the content up to date at once (it otherwise follows the model
+    // once per turn of the event loop, however many changes came).
+    void redraw();
+    // The browser, map and clipboard of the meeting views (the desktop's by default).
+    void setServices(MeetingServices services);
+
+    // The parts on show, for tests and the screenshot harness; null when absent.
+    DayStrip *dayStrip() const { return m_strip; }
+    MorningBriefCard *briefCard() const;
+    HeroCard *heroCard() const;
+    EmptyAgenda *emptyPanel() const;
+    QWidget *restOfTodayLabel() const { return m_restBox; }
+    EarlierToggle *earlierToggle() const { return m_earlierToggle; }
+    // The item ids of the rows shown, in order: the day's list (today's "Rest
+    // of today" or another day's meetings) and today's "Earlier".
+    QStringList rowIDs() const;
+    QStringList earlierRowIDs() const;
+    // The widget of a shown row by item id (an AgendaRow or a FreeTimeRow).
+    QWidget *row(const QString &itemID) const;
+    AgendaRow *meetingRow(const QString &meetingID) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    struct Row {
+        QPointer<QWidget> widget;
+        // For a free row, the gap it shows (a new end makes a new row).
+        std::optional<AgendaItem::Free> free;
+    };
+    struct StripInputs {
+        std::vector<Meeting> allDay;
+        std::optional<QString> countLabel;
+        bool hasBrief = false;
+        bool unseen = false;
+        bool loading = false;
+        bool expanded = false;
+        QString dayKey;
+        std::vector<Meeting> meetings;
+        bool operator==(const StripInputs &) const = default;
+    };
+    struct BriefInputs {
+        QString title;
+        std::optional<DailyBrief> brief;
+        bool isLoading = false;
+        bool offersRegenerate = false;
+        QString dayKey;
+        std::vector<Meeting> briefMeetings;
+        bool operator==(const BriefInputs &) const = default;
+    };
+
+    void scheduleRedraw();
+    MeetingViewState viewState(const Meeting &meeting) const;
+    MeetingExpansion expansion(const Meeting &meeting);
+    std::optional<BriefButtonState> briefButton(const std::vector<Meeting> &meetings) const;
+    void updateStrip(const std::vector<Meeting> &allDay, const std::optional<QString> &countLabel,
+                     const std::vector<Meeting> &meetings, int bottomMargin);
+    void updateBriefCard();
+    void updateHero(const std::optional<Meeting> &hero, bool isLive);
+    void updateEmpty(const std::optional<EmptyAgendaKind> &kind);
+    // Lays the rows of `items` into `list` in order, reusing kept rows; the ids used go into `used`.
+    void placeRows(QWidget *list, QList<QString> &shown, const std::vector<AgendaItem> &items, QSet<QString> &used);
+    QWidget *meetingRowFor(const Meeting &meeting);
+    QWidget *freeRowFor(const QString &id, const AgendaItem::Free &free);
+    void followExpansion();
+    void toggleEarlier();
+    void nextUp();
+    void contentChanged();
+
     AppModel &m_model;
     PopoverViewState &m_state;
+    MeetingServices m_services;
+    bool m_redrawQueued = false;
+
+    QVBoxLayout *m_column;
+    QWidget *m_stripBox;
+    DayStrip *m_strip;
+    std::optional<StripInputs> m_stripInputs;
+    QWidget *m_briefBox;
+    QPointer<MorningBriefCard> m_briefCard;
+    std::optional<BriefInputs> m_briefInputs;
+    QWidget *m_heroBox;
+    QPointer<HeroCard> m_hero;
+    std::optional<QString> m_nextUpID;
+    QPointer<EmptyAgenda> m_empty;
+    QWidget *m_restBox;
+    QWidget *m_list;
+    QWidget *m_earlierBox;
+    EarlierToggle *m_earlierToggle;
+    QWidget *m_earlierList;
+    QList<QString> m_listIDs;
+    QList<QString> m_earlierIDs;
+    QHash<QString, Row> m_rows;
+    int m_lastHeight = -1;
 };

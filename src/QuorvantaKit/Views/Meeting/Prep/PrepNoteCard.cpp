@@ -176,6 +176,13 @@ void PrepNoteCard::setHasKavriKey(bool hasKavriKey)
     refresh();
 }
 
+void PrepNoteCard::setTextEditingKey(TextEditingKey *key)
+{
+    m_editingKey = key;
+    if (m_editor)
+        m_editor->setTextEditingKey(key);
+}
+
 void PrepNoteCard::setClock(std::shared_ptr<Async::Clock> clock)
 {
     // Editors made from now on take it too.
@@ -290,6 +297,8 @@ void PrepNoteCard::buildContent()
         m_contentLayout->addWidget(m_action, 0, Qt::AlignLeft);
         m_editor = new EditableNote(QString(), edit(), collapsedLines, placeholder, save(QString()),
                                     m_clock, m_content);
+        if (m_editingKey)
+            m_editor->setTextEditingKey(m_editingKey);
         m_contentLayout->addWidget(m_editor);
         break;
     case Kind::noNote:
@@ -301,6 +310,8 @@ void PrepNoteCard::buildContent()
                                   m_content);
         m_editor = new EditableNote(QString(), edit(), collapsedLines, placeholder, save(QString()),
                                     m_clock, m_content);
+        if (m_editingKey)
+            m_editor->setTextEditingKey(m_editingKey);
         // updateContent puts them in order.
         m_contentLayout->addWidget(m_action, 0, Qt::AlignLeft);
         m_contentLayout->addWidget(m_editor);
@@ -324,6 +335,8 @@ void PrepNoteCard::buildContent()
         const PrepNote *note = readyNote();
         const QString base = note ? note->text : QString();
         m_editor = new EditableNote(base, edit(), collapsedLines, placeholder, save(base), m_clock, m_content);
+        if (m_editingKey)
+            m_editor->setTextEditingKey(m_editingKey);
         m_contentLayout->addWidget(m_editor);
         m_sinceLast = new SinceLastView({}, m_content);
         m_contentLayout->addWidget(m_sinceLast);

@@ -5,6 +5,7 @@
 #include "Models/Meeting.h"
 #include "Models/NoteEdit.h"
 #include "Presentation/PrepNoteCardContent.h"
+#include "Presentation/TextEditingKey.h"
 #include "Support/Async.h"
 #include "Views/Editor/EditableNote.h"
 
@@ -51,6 +52,9 @@ public:
     void setState(const std::optional<PrepState> &state);
     void setPeople(const std::optional<std::vector<BriefItem>> &people);
     void setHasKavriKey(bool hasKavriKey);
+    // The key of the view root that every note editor of this card reports
+    // its editing to.
+    void setTextEditingKey(TextEditingKey *key);
     // The clock of the rating context's "now" and of the note editor (the real one unless set).
     void setClock(std::shared_ptr<Async::Clock> clock);
 
@@ -116,6 +120,7 @@ private:
     std::function<void()> m_openSettings;
     std::shared_ptr<BrowserOpener> m_browser;
     std::shared_ptr<Async::Clock> m_clock = Async::Clock::system();
+    QPointer<TextEditingKey> m_editingKey;
 
     PrepNoteCardContent::Kind m_kind;
     bool m_built = false;
