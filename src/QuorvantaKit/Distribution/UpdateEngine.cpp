@@ -101,7 +101,7 @@ void UpdateEngine::install(const AppMover::Relaunch &relaunch)
 {
     if (!isPrepared())
         throw UpdateError(UpdateError::Kind::notABundle);
-    const QString program = m_installer.swap(AppMover::toTrash());
+    const QString program = m_installer.swap(m_config.discard ? m_config.discard : AppMover::toTrash());
     m_prepared = false;
     QString reason;
     if (relaunch.start(AppMover::relaunchProgram(), AppMover::relaunchArguments(program), &reason)) {

@@ -33,6 +33,8 @@ public:
         bool allowLoopbackHttp = false;
         // The shared session when none.
         HTTP::Session *session = nullptr;
+        // Where the old bundle goes after the swap; the trash when empty.
+        AppMover::Discard discard;
     };
 
     explicit UpdateEngine(Config config);

@@ -92,6 +92,11 @@ void Updater::setUserCheck(UserCheck check)
 
 // --- Start ---
 
+void Updater::forgetNotInstalledLogForTesting()
+{
+    loggedNotInstalled = false;
+}
+
 void Updater::notInstalled(const QString &reason)
 {
     m_notInstalledReason = reason;
@@ -177,7 +182,7 @@ QCoro::Task<void> Updater::scheduleIn(QPointer<Updater> self, std::shared_ptr<As
         if (!self)
             co_return;
         // Nothing to look for while an update waits, or while a check runs.
-        if (self->automaticallyChecks() && !self->m_activity && self->m_status.kind != Status::Kind::ready)
+        if (self->automaticallyChecks() && !self->isActive() && self->m_status.kind != Status::Kind::ready)
             self->runCheck(CheckKind::background);
     }
 }
@@ -229,9 +234,7 @@ void Updater::probe()
         return;
     m_lastProbe = now;
     setStatus(Status::of(Status::Kind::checking));
-    // A check already under way gives its answer to this probe too.
-    if (!m_activity)
-        runCheck(CheckKind::probe);
+    runCheck(CheckKind::probe);
 }
 
 void Updater::checkForUpdates()
@@ -252,15 +255,14 @@ void Updater::checkForUpdates()
         return;
     }
     setUserCheck({UserCheck::Phase::checking, {}, {}, {}});
-    if (!m_activity)
-        runCheck(CheckKind::user);
+    runCheck(CheckKind::user);
 }
 
 void Updater::runCheck(CheckKind kind)
 {
     if (!m_engine)
         return;
-    m_activity = true;
+    ++m_checks;
     Async::startVoid(checkIn(QPointer<Updater>(this), m_engine, kind));
 }
 
@@ -277,7 +279,7 @@ QCoro::Task<void> Updater::checkIn(QPointer<Updater> self, std::shared_ptr<Updat
     }
     if (!self)
         co_return;
-    self->m_activity = false;
+    --self->m_checks;
     if (failure) {
         self->checkFailed(failure);
         co_return;
@@ -300,8 +302,9 @@ QCoro::Task<void> Updater::checkIn(QPointer<Updater> self, std::shared_ptr<Updat
         self->setUserCheck({UserCheck::Phase::available, item->version, item->notes, {}});
         co_return;
     }
-    if (kind == CheckKind::background && self->automaticallyDownloads()) {
-        self->m_activity = true;
+    if (kind == CheckKind::background && self->automaticallyDownloads() && !self->m_preparing
+        && !self->m_pendingInstall) {
+        self->m_preparing = true;
         co_await prepareIn(self, engine, *item, false);
     }
 }
@@ -309,7 +312,7 @@ QCoro::Task<void> Updater::checkIn(QPointer<Updater> self, std::shared_ptr<Updat
 QCoro::Task<void> Updater::prepareIn(QPointer<Updater> self, std::shared_ptr<UpdateEngine> engine,
                                      UpdateFeed::Item item, bool installNow)
 {
-    self->m_activity = true;
+    self->m_preparing = true;
     self->markStarted();
     write(Log::Level::info, QStringLiteral("updater.downloading"),
           {{QStringLiteral("version"), item.version}, {QStringLiteral("build"), QString::number(item.build)}});
@@ -322,7 +325,7 @@ QCoro::Task<void> Updater::prepareIn(QPointer<Updater> self, std::shared_ptr<Upd
     }
     if (!self)
         co_return;
-    self->m_activity = false;
+    self->m_preparing = false;
     if (failure) {
         if (installNow)
             self->m_userWaiting = true; // the window shows the failure
@@ -466,7 +469,7 @@ void Updater::retryOffline(const QString &trigger)
         m_retryTimer->cancel();
         m_retryTimer.reset();
     }
-    if (!automaticallyChecks() || m_activity)
+    if (!automaticallyChecks() || isActive())
         return;
     write(Log::Level::notice, QStringLiteral("updater.retry"),
           {{QStringLiteral("attempt"), m_retry.attempts}, {QStringLiteral("trigger"), trigger}});
@@ -536,10 +539,10 @@ void Updater::installFromUserCheck()
         install();
         return;
     }
-    if (!m_engine || !m_found || m_activity)
+    if (!m_engine || !m_found || m_preparing)
         return;
     setUserCheck({UserCheck::Phase::installing, m_found->version, {}, {}});
-    m_activity = true;
+    m_preparing = true;
     Async::startVoid(prepareIn(QPointer<Updater>(this), m_engine, *m_found, true));
 }
 

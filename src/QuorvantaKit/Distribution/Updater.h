@@ -111,7 +111,7 @@ public:
 
     const OfflineRetry &offlineRetry() const { return m_retry; }
     // A check, download or install is under way.
-    bool isActive() const { return m_activity; }
+    bool isActive() const { return m_checks > 0 || m_preparing; }
     // Why the status is notInstalled: "package", "disk_image" or "translocated".
     const QString &notInstalledReason() const { return m_notInstalledReason; }
 
@@ -164,6 +164,8 @@ protected:
     void markStarted();
     void notInstalled(const QString &reason);
     InstallAction makeInstall(UpdateFeed::Item item);
+    // Lets a test see the once-per-process "updater.not_installed" entry again.
+    static void forgetNotInstalledLogForTesting();
 
     static QCoro::Task<void> checkIn(QPointer<Updater> self, std::shared_ptr<UpdateEngine> engine, CheckKind kind);
     static QCoro::Task<void> prepareIn(QPointer<Updater> self, std::shared_ptr<UpdateEngine> engine,
@@ -185,7 +187,8 @@ protected:
     std::optional<QDateTime> m_lastProbe;
     std::optional<HTTP::ClockReading> m_lastStarted;
     std::optional<UpdateFeed::Item> m_found;
-    bool m_activity = false;
+    int m_checks = 0; // checks running
+    bool m_preparing = false; // a download and staging running
     bool m_userWaiting = false;
     UserCheck m_userCheck;
     QString m_notInstalledReason;
