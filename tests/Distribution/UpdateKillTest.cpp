@@ -7,11 +7,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace QuorvantaTest;
 
@@ -45,35 +50,60 @@ void installBundle(const TempDir &dir, const QString &relative, const QByteArray
     dir.write(relative + QStringLiteral("/share/version"), version);
 }
 
-// Runs the child; a positive step ends it there, a negative one has this
-// test kill it after that many microseconds. Gives its exit code, or -9 when killed.
-int runChild(const Prepared &update, const QString &key, const QString &bundle, qint64 step, QString *out = nullptr)
+// Starts a program with posix_spawn (cheap from a large test process) and
+// gives its pid, or -1.
+pid_t spawn(const QStringList &arguments, int outFd = -1)
 {
-    QProcess child;
-    child.setProgram(QStringLiteral(QV_UPDATE_INSTALL_CHILD));
-    child.setArguments({update.archive, update.signature, key, bundle, QString::number(step > 0 ? step : 0)});
-    child.start();
-    if (!child.waitForStarted(5000))
+    std::vector<QByteArray> encoded;
+    for (const QString &argument : arguments)
+        encoded.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &a : encoded)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
+
+// Exit code, -9 when killed, -1000 when it could not run.
+int wait(pid_t pid)
+{
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
         return -1000;
-    if (step < 0) {
-        QThread::usleep(static_cast<unsigned long>(-step));
-        child.kill();
+    if (WIFSIGNALED(status))
+        return -WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+// Runs the child; a positive step ends it there, a negative one has this
+// test kill it after that many microseconds.
+int runChild(const Prepared &update, const QString &key, const QString &bundle, qint64 step, const QString &out = {})
+{
+    int fd = -1;
+    if (!out.isEmpty())
+        fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t pid = spawn({QStringLiteral(QV_UPDATE_INSTALL_CHILD), update.archive, update.signature, key, bundle,
+                             QString::number(step > 0 ? step : 0)},
+                            fd);
+    if (fd >= 0)
+        ::close(fd);
+    if (step < 0 && pid > 0) {
+        ::usleep(static_cast<useconds_t>(-step));
+        ::kill(pid, SIGKILL);
     }
-    child.waitForFinished(10000);
-    if (out)
-        *out = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
-    if (child.exitStatus() == QProcess::CrashExit)
-        return -9;
-    return child.exitCode();
+    return wait(pid);
 }
 
 bool starts(const QString &bundle)
 {
-    if (!UpdateInstaller::isBundle(bundle))
-        return false;
-    QProcess program;
-    program.start(bundle + QStringLiteral("/bin/quorvanta"), {});
-    return program.waitForFinished(5000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+    return UpdateInstaller::isBundle(bundle) && wait(spawn({bundle + QStringLiteral("/bin/quorvanta")})) == 0;
 }
 
 TEST(UpdateKill, EveryStepOfAnInstallLeavesABundleThatStarts)
@@ -86,9 +116,8 @@ TEST(UpdateKill, EveryStepOfAnInstallLeavesABundleThatStarts)
 
     // A whole run counts the steps.
     installBundle(dir, QStringLiteral("count/Quorvanta"), "1");
-    QString counted;
-    ASSERT_EQ(runChild(updates[0], key, dir.filePath(QStringLiteral("count/Quorvanta")), 0, &counted), 0);
-    const qint64 steps = counted.toLongLong();
+    ASSERT_EQ(runChild(updates[0], key, dir.filePath(QStringLiteral("count/Quorvanta")), 0, dir.filePath(QStringLiteral("steps"))), 0);
+    const qint64 steps = dir.read(QStringLiteral("steps")).trimmed().toLongLong();
     ASSERT_GT(steps, 10);
     EXPECT_EQ(dir.read(QStringLiteral("count/Quorvanta/share/version")), QByteArray("2"));
 
