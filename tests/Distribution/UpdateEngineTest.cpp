@@ -238,8 +238,9 @@ TEST(UpdateEngine, RefusesEveryUnsafeOrDamagedUpdateAndLeavesTheBundleAsItWas)
         EXPECT_FALSE(QFileInfo::exists(rig.dir.filePath(QStringLiteral("absolute-escape"))));
         EXPECT_FALSE(QFileInfo::exists(rig.dir.filePath(QStringLiteral("escaped"))));
         EXPECT_TRUE(rig.relaunches->started.isEmpty());
-        if (c.httpFeed)
+        if (c.httpFeed) {
             EXPECT_EQ(rig.server.count(FakeUpdateServer::feedPath), 0);
+        }
     }
 }
 

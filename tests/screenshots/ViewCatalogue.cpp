@@ -17,6 +17,7 @@ void addPrepCard(QList<ViewCatalogue::Family> &families);
 void addDayAgenda(QList<ViewCatalogue::Family> &families);
 void addSearch(QList<ViewCatalogue::Family> &families);
 void addMoveBanner(QList<ViewCatalogue::Family> &families);
+void addUpdateCheck(QList<ViewCatalogue::Family> &families);
 
 namespace ViewCatalogue {
 
@@ -41,6 +42,7 @@ const QList<Family> &families()
         addDayAgenda(all);
         addSearch(all);
         addMoveBanner(all);
+        addUpdateCheck(all);
         return all;
     }();
     return list;

@@ -8,6 +8,9 @@
 #include "Diagnostics/InstalledProduct.h"
 #include "Presentation/MeetingCount.h"
 #include "App/RestartBlocker.h"
+#include "App/UpdaterConnection.h"
+#include "Distribution/Updater.h"
+#include "Views/Settings/UpdateCheckWindow.h"
 #include "Diagnostics/CrashReporter.h"
 #include "Presentation/Theme.h"
 #include "Support/AppLanguage.h"
@@ -76,7 +79,7 @@ AppDelegate::Dependencies AppDelegate::standard()
     deps.makeStatusController = [](AppModel &model) {
         return std::make_unique<StatusItemController>(model, StatusItemController::standard());
     };
-    deps.updater = UpdaterControl::inactive();
+    deps.updater = std::make_shared<UpdaterConnection>(Updater::shared(), [] { UpdateCheckWindow::shared().present(); });
     deps.idle = makeSystemIdleTimeSource();
     deps.showSettings = [](std::optional<AppActions::SettingsPane> pane) {
         SettingsWindowController::shared().show(pane);
