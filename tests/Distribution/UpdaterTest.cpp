@@ -378,6 +378,10 @@ TEST(Updater, WaitsWhileTheBlockerNamesAReasonAndLogsEachChangeOnce)
     EXPECT_EQ(installs, 1);
 
     log.flushed();
+    // The logged raw values read back as the blockers they name.
+    for (Blocker b : {Blocker::meeting, Blocker::notIdle, Blocker::popoverOpen, Blocker::busy})
+        EXPECT_EQ(UpdateTiming::fromRawValue(UpdateTiming::rawValue(b)), b);
+    EXPECT_FALSE(UpdateTiming::fromRawValue(QStringLiteral("Meeting")).has_value());
     EXPECT_EQ(values(log.withEvent(QStringLiteral("updater.waiting")), QStringLiteral("blocker")),
               (std::vector<QString>{QStringLiteral("meeting"), QStringLiteral("popover_open"), QStringLiteral("busy"),
                                     QStringLiteral("not_idle"), QStringLiteral("meeting")}));

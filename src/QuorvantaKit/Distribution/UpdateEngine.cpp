@@ -71,6 +71,8 @@ QCoro::Task<void> UpdateEngine::prepare(UpdateFeed::Item item, Async::Context co
     // The exact bytes that were signed, never decoded on the way.
     request.setHeader("Accept-Encoding", "identity");
     request.timeoutSeconds = 60;
+    // A large archive on a slow line takes longer than an API answer.
+    request.resourceTimeoutSeconds = 30 * 60;
 
     HTTP::Data answer;
     try {

@@ -5,6 +5,7 @@
 #include "Support/FileError.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -35,6 +36,23 @@ void removeTree(const QString &path)
     std::filesystem::remove_all(std::filesystem::path(native(path).toStdString()), error);
     if (error)
         throw FileError(error.value());
+}
+
+// fsync of every file and folder of a tree, links not followed.
+void syncTree(const QString &root)
+{
+    QStringList paths{root};
+    QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        paths.append(entries.next());
+    for (const QString &path : paths) {
+        const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -131,10 +149,23 @@ QString UpdateInstaller::swap(const AppMover::Discard &discard) const
     const QString staged = stagedPath();
     if (!isBundle(staged))
         throw UpdateError(UpdateError::Kind::notABundle);
+    // The new bundle's files reach the disk before the swap names them, so a
+    // power cut after it cannot leave a bundle of empty files in place.
+    syncTree(staged);
+    const int folder = ::open(native(QFileInfo(m_bundle).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // One step: the new bundle takes the install path, the old one the staged name.
     if (::renameat2(AT_FDCWD, native(staged).constData(), AT_FDCWD, native(m_bundle).constData(), RENAME_EXCHANGE)
         != 0)
-        throw FileError(errno);
+    {
+        const int code = errno;
+        if (folder >= 0)
+            ::close(folder);
+        throw FileError(code);
+    }
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     step("swapped");
     try {
         discard(staged);
