@@ -1746,4 +1746,23 @@
             <translation>Quorvanta가 설치된 폴더에 쓸 수 없습니다.</translation>
         </message>
     </context>
+    <context>
+        <name>UpdateStatusView</name>
+        <message>
+            <source>Updated by your package manager</source>
+            <translation>패키지 관리자가 업데이트함</translation>
+        </message>
+        <message>
+            <source>Install Quorvanta to get updates</source>
+            <translation>업데이트를 받으려면 Quorvanta를 설치하세요</translation>
+        </message>
+        <message>
+            <source>This copy of Quorvanta was installed from the Debian package. The system's package manager keeps it up to date.</source>
+            <translation>이 Quorvanta는 Debian 패키지로 설치되었습니다. 시스템 패키지 관리자가 최신 상태로 유지합니다.</translation>
+        </message>
+        <message>
+            <source>Quorvanta is running from removable media or a temporary folder. Quit it, move it to /opt or ~/.local/opt, and open it from there.</source>
+            <translation>Quorvanta가 이동식 미디어나 임시 폴더에서 실행 중입니다. 종료한 뒤 /opt 또는 ~/.local/opt로 옮겨서 그곳에서 여세요.</translation>
+        </message>
+    </context>
 </TS>
