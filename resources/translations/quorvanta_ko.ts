@@ -2195,6 +2195,22 @@
             <source>Quorvanta is running from removable media or a temporary folder. Quit it, move the Quorvanta folder to ~/.local/opt or /opt, and open it from there.</source>
             <translation>Quorvanta가 이동식 미디어나 임시 폴더에서 실행 중입니다. 종료한 뒤 Quorvanta 폴더를 ~/.local/opt 또는 /opt로 옮기고 그곳에서 여세요.</translation>
         </message>
+        <message>
+            <source>Updated by your package manager</source>
+            <translation>패키지 관리자가 업데이트함</translation>
+        </message>
+        <message>
+            <source>Install Quorvanta to get updates</source>
+            <translation>업데이트를 받으려면 Quorvanta를 설치하세요</translation>
+        </message>
+        <message>
+            <source>This copy of Quorvanta was installed from the Debian package. The system's package manager keeps it up to date.</source>
+            <translation>이 Quorvanta는 Debian 패키지로 설치되었습니다. 시스템 패키지 관리자가 최신 상태로 유지합니다.</translation>
+        </message>
+        <message>
+            <source>Quorvanta is running from removable media or a temporary folder. Quit it, move it to /opt or ~/.local/opt, and open it from there.</source>
+            <translation>Quorvanta가 이동식 미디어나 임시 폴더에서 실행 중입니다. 종료한 뒤 /opt 또는 ~/.local/opt로 옮겨서 그곳에서 여세요.</translation>
+        </message>
     </context>
     <context>
         <name>PopoverAgenda</name>
@@ -2224,6 +2240,103 @@
         <message>
             <source>Earlier</source>
             <translation>지난 일정</translation>
+        </message>
+    </context>
+    <context>
+        <name>UpdateCheckWindow</name>
+        <message>
+            <source>Checking for updates…</source>
+            <translation>업데이트를 확인하는 중…</translation>
+        </message>
+        <message>
+            <source>You're up to date</source>
+            <translation>최신 버전입니다</translation>
+        </message>
+        <message>
+            <source>Quorvanta %1 is the newest version.</source>
+            <translation>Quorvanta %1이(가) 최신 버전입니다.</translation>
+        </message>
+        <message>
+            <source>A new version of Quorvanta is available</source>
+            <translation>Quorvanta 새 버전이 나왔습니다</translation>
+        </message>
+        <message>
+            <source>Quorvanta %1 is available. You have %2.</source>
+            <translation>Quorvanta %1을(를) 설치할 수 있습니다. 지금 버전은 %2입니다.</translation>
+        </message>
+        <message>
+            <source>Installing Quorvanta %1…</source>
+            <translation>Quorvanta %1 설치 중…</translation>
+        </message>
+        <message>
+            <source>Quorvanta relaunches when the update is in place.</source>
+            <translation>업데이트가 끝나면 Quorvanta가 다시 시작됩니다.</translation>
+        </message>
+        <message>
+            <source>Couldn't check for updates</source>
+            <translation>업데이트를 확인하지 못했습니다</translation>
+        </message>
+        <message>
+            <source>Install and Relaunch</source>
+            <translation>설치 후 다시 시작</translation>
+        </message>
+        <message>
+            <source>Later</source>
+            <translation>나중에</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>확인</translation>
+        </message>
+        <message>
+            <source>Software Update</source>
+            <translation>소프트웨어 업데이트</translation>
+        </message>
+        <message>
+            <source>Working</source>
+            <translation>작업 중</translation>
+        </message>
+        <message>
+            <source>Release notes</source>
+            <translation>릴리스 노트</translation>
+        </message>
+    </context>
+    <context>
+        <name>Updater</name>
+        <message>
+            <source>This copy of Quorvanta is updated by the system's package manager.</source>
+            <translation>이 Quorvanta는 시스템 패키지 관리자가 업데이트합니다.</translation>
+        </message>
+        <message>
+            <source>Quorvanta can update itself only when it is installed in /opt or ~/.local/opt.</source>
+            <translation>Quorvanta는 /opt 또는 ~/.local/opt에 설치되어 있을 때만 스스로 업데이트할 수 있습니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>UpdateError</name>
+        <message>
+            <source>The update address is not secure.</source>
+            <translation>업데이트 주소가 안전하지 않습니다.</translation>
+        </message>
+        <message>
+            <source>The list of updates could not be read.</source>
+            <translation>업데이트 목록을 읽을 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>The update download is incomplete or damaged.</source>
+            <translation>내려받은 업데이트가 불완전하거나 손상되었습니다.</translation>
+        </message>
+        <message>
+            <source>The update is not signed by Quorvanta.</source>
+            <translation>업데이트에 Quorvanta 서명이 없습니다.</translation>
+        </message>
+        <message>
+            <source>The update package is not valid.</source>
+            <translation>업데이트 패키지가 올바르지 않습니다.</translation>
+        </message>
+        <message>
+            <source>Quorvanta cannot write to the folder it is installed in.</source>
+            <translation>Quorvanta가 설치된 폴더에 쓸 수 없습니다.</translation>
         </message>
     </context>
 </TS>

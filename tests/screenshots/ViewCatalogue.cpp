@@ -21,6 +21,7 @@ void addMoveBanner(QList<ViewCatalogue::Family> &families);
 void addPopoverRoot(QList<ViewCatalogue::Family> &families);
 void addFeedback(QList<ViewCatalogue::Family> &families);
 void addPopoverAgenda(QList<ViewCatalogue::Family> &families);
+void addUpdateCheck(QList<ViewCatalogue::Family> &families);
 
 namespace ViewCatalogue {
 
@@ -49,6 +50,7 @@ const QList<Family> &families()
         addPopoverRoot(all);
         addFeedback(all);
         addPopoverAgenda(all);
+        addUpdateCheck(all);
         return all;
     }();
     return list;

@@ -2,6 +2,8 @@
 
 #include "App/AutostartLoginItem.h"
 #include "App/RunningAppLocation.h"
+#include "App/UpdaterConnection.h"
+#include "Distribution/Updater.h"
 
 #include "App/AppActions.h"
 #include "Services/AI/PrepNoteService.h"
@@ -70,7 +72,7 @@ AppModel::Dependencies AppModel::standard()
     deps.slack = SlackConnecting::system();
     deps.ai = AISessions::system(*deps.defaults);
     deps.errorReporting = ErrorReportingUser::system();
-    deps.updater = UpdateRetrying::inactive();
+    deps.updater = std::make_shared<UpdaterConnection>(Updater::shared(), nullptr);
     deps.loginItem = std::make_shared<AutostartLoginItem>();
     deps.appLocation = std::make_shared<RunningAppLocation>();
     deps.timers = RepeatingTimers::system();

@@ -17,4 +17,12 @@ QString rawValue(Blocker blocker)
     return {};
 }
 
+std::optional<Blocker> fromRawValue(const QString &raw)
+{
+    for (Blocker blocker : {Blocker::meeting, Blocker::notIdle, Blocker::popoverOpen, Blocker::busy})
+        if (rawValue(blocker) == raw)
+            return blocker;
+    return std::nullopt;
+}
+
 } // namespace UpdateTiming

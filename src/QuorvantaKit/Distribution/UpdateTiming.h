@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // When a downloaded update may restart the app.
 namespace UpdateTiming {
 
@@ -15,5 +17,7 @@ enum class Blocker {
 
 // The value the updater logs: "meeting", "not_idle", "popover_open", "busy".
 QString rawValue(Blocker blocker);
+// The blocker of a raw value; none for any other text.
+std::optional<Blocker> fromRawValue(const QString &raw);
 
 } // namespace UpdateTiming

@@ -1,18 +1,34 @@
 #pragma once
 
+#include "Distribution/AppMover.h"
+#include "Distribution/UpdateEngine.h"
+#include "Distribution/UpdateFeed.h"
 #include "Distribution/UpdateTiming.h"
+#include "Support/Async.h"
+#include "Support/HTTP.h"
 
+#include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class UserDefaults;
 
 // Keeps the installed bundle up to date: starts the update engine once when
 // the app runs as an installed bundle, publishes a small status for the About
 // pane, checks silently on request, retries a check that failed offline and
 // holds back the install of a downloaded update until the user is free.
-// Lives on the main thread.
+// Lives on the main thread. Its timers are sleeps on the injected clock, so
+// tests move time by hand.
+//
+// Installed from the Debian package (under /usr) it never updates: the
+// package manager does, and the status says so (`notInstalled`, reason
+// "package") without any request being made.
 class Updater : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +48,53 @@ public:
     using RestartBlocker = std::function<std::optional<UpdateTiming::Blocker>()>;
     using InstallAction = std::function<void()>;
 
+    // Retries of a background check that failed for lack of network.
+    struct OfflineRetry {
+        int attempts = 0; // retries started since the last success
+        bool isPending = false; // a retry waits for the network or the timer
+        bool operator==(const OfflineRetry &) const = default;
+    };
+
+    // What the "Check for Updates…" window shows.
+    struct UserCheck {
+        enum class Phase { none, checking, upToDate, available, installing, failed };
+        Phase phase = Phase::none;
+        QString version; // available, installing
+        QString notes; // available
+        QString error; // failed: the reason, user-visible
+        bool operator==(const UserCheck &) const = default;
+    };
+
+    // Settings keys of the user's choices.
+    inline static const QString automaticallyChecksKey = QStringLiteral("updater.automaticallyChecks");
+    inline static const QString automaticallyDownloadsKey = QStringLiteral("updater.automaticallyDownloads");
+
+    static constexpr std::chrono::seconds probeDebounce{5};
+    static constexpr std::chrono::seconds retryDelay{120};
+    static constexpr std::chrono::seconds installPollInterval{60};
+    static constexpr int maxOfflineRetries = 3;
+    static constexpr std::chrono::seconds firstScheduledCheck{60};
+    static constexpr std::chrono::hours scheduledCheckInterval{24};
+
+    // What the Updater reads of its surroundings; the running app's by default.
+    struct Dependencies {
+        std::shared_ptr<Async::Clock> clock;
+        UserDefaults *defaults = nullptr;
+        // The running program's path.
+        std::function<QString()> executable;
+        std::function<AppMover::Location(const QString &bundle)> locate;
+        std::function<bool()> runningTests;
+        // A build configuration value (AppInfo::infoValue).
+        std::function<std::optional<QString>(const QString &key)> info;
+        std::function<std::shared_ptr<UpdateEngine>(UpdateEngine::Config)> makeEngine;
+        AppMover::Relaunch relaunch;
+        HTTP::Clocks clocks;
+        // Background checks after start and then daily, while automatic checks are on.
+        bool scheduledChecks = true;
+
+        static Dependencies system();
+    };
+
     static Updater &shared();
 
     const Status &status() const { return m_status; }
@@ -46,6 +109,19 @@ public:
     // Runs a retry of a check that failed offline, when one is pending.
     void retryOffline(const QString &trigger);
 
+    const OfflineRetry &offlineRetry() const { return m_retry; }
+    // A check, download or install is under way.
+    bool isActive() const { return m_checks > 0 || m_preparing; }
+    // Why the status is notInstalled: "package", "disk_image" or "translocated".
+    const QString &notInstalledReason() const { return m_notInstalledReason; }
+
+    const UserCheck &userCheck() const { return m_userCheck; }
+    // The window's "Install and Relaunch": the waiting install now, or the
+    // download of the update found and then its install.
+    void installFromUserCheck();
+    // The window's "Later", or the window closed.
+    void dismissUserCheck();
+
     // The install of a downloaded update, kept until it runs.
     const InstallAction &pendingInstall() const { return m_pendingInstall; }
     // Stops the deferred-install poll and drops the pending install.
@@ -56,21 +132,73 @@ public:
     // The user's "download and install automatically" choice, kept in the settings.
     bool automaticallyDownloads() const;
     void setAutomaticallyDownloads(bool automatic);
+    // Background checks after start and once a day (on unless the user turned them off).
+    bool automaticallyChecks() const;
+    void setAutomaticallyChecks(bool automatic);
 
     // What the engine reports, on the main thread.
     void updateFound(const QString &version);
     void updateReady(const QString &version, InstallAction install);
     void noUpdateFound();
+    // A check or download failed (cancellations are ignored).
+    void checkFailed(std::exception_ptr error);
 
 signals:
     void statusChanged();
+    void userCheckChanged();
 
 protected:
     explicit Updater(QObject *parent = nullptr);
+    explicit Updater(Dependencies dependencies, QObject *parent = nullptr);
     void setStatus(Status status);
+
+    // Takes the engine as the controller, logs the start and arms the scheduled checks.
+    void startEngine(std::shared_ptr<UpdateEngine> engine);
+
+    enum class CheckKind { background, probe, user };
+    void runCheck(CheckKind kind);
+    void failedOffline(bool offline);
+    void scheduleSafeInstall();
+    void pollInstall();
+    void setUserCheck(UserCheck check);
+    void markStarted();
+    void notInstalled(const QString &reason);
+    InstallAction makeInstall(UpdateFeed::Item item);
+    // Lets a test see the once-per-process "updater.not_installed" entry again.
+    static void forgetNotInstalledLogForTesting();
+
+    static QCoro::Task<void> checkIn(QPointer<Updater> self, std::shared_ptr<UpdateEngine> engine, CheckKind kind);
+    static QCoro::Task<void> prepareIn(QPointer<Updater> self, std::shared_ptr<UpdateEngine> engine,
+                                       UpdateFeed::Item item, bool installNow);
+    static QCoro::Task<void> retryTimerIn(QPointer<Updater> self, std::shared_ptr<Async::Clock> clock,
+                                          Async::CancelToken token);
+    static QCoro::Task<void> installPollIn(QPointer<Updater> self, std::shared_ptr<Async::Clock> clock,
+                                           Async::CancelToken token);
+    static QCoro::Task<void> scheduleIn(QPointer<Updater> self, std::shared_ptr<Async::Clock> clock,
+                                        Async::CancelToken token);
+
+    Dependencies m_deps;
+    std::shared_ptr<UpdateEngine> m_engine;
+    OfflineRetry m_retry;
+    std::optional<Async::CancelToken> m_retryTimer;
+    std::optional<Async::CancelToken> m_installTimer;
+    std::optional<UpdateTiming::Blocker> m_lastLoggedBlocker;
+    bool m_loggedWaiting = false;
+    std::optional<QDateTime> m_lastProbe;
+    std::optional<HTTP::ClockReading> m_lastStarted;
+    std::optional<UpdateFeed::Item> m_found;
+    int m_checks = 0; // checks running
+    bool m_preparing = false; // a download and staging running
+    bool m_userWaiting = false;
+    UserCheck m_userCheck;
+    QString m_notInstalledReason;
+    Async::CancelToken m_lifetime;
 
     Status m_status;
     bool m_started = false;
     InstallAction m_pendingInstall;
     RestartBlocker m_restartBlocker = [] { return std::optional<UpdateTiming::Blocker>(); };
+
+public:
+    ~Updater() override;
 };

@@ -440,7 +440,8 @@ QCoro::Task<Data> Session::send(Request request, Async::CancelToken token)
 
     const QByteArray method = request.method.isEmpty() ? QByteArrayLiteral("GET") : request.method.toUtf8();
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_manager->sendCustomRequest(outgoing, method, request.body));
-    armTimeouts(reply.get(), request.timeoutSeconds.value_or(idleTimeoutSeconds), resourceTimeoutSeconds);
+    armTimeouts(reply.get(), request.timeoutSeconds.value_or(idleTimeoutSeconds),
+                request.resourceTimeoutSeconds.value_or(resourceTimeoutSeconds));
     guardSize(reply.get(), transfer);
     guardRedirects(reply.get(), transfer, carriesCredentials);
 

@@ -41,6 +41,8 @@ struct Request {
     QByteArray body;
     // How long the request may wait for further data; the session's 30 seconds when absent.
     std::optional<int> timeoutSeconds;
+    // How long the whole request may take; the session's 120 seconds when absent.
+    std::optional<int> resourceTimeoutSeconds;
     // The largest body accepted, in bytes; the session's default when absent. A
     // longer answer fails with dataLengthExceedsMaximum and is not read on.
     std::optional<qint64> maxBytes;

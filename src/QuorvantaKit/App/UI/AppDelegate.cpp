@@ -9,6 +9,9 @@
 #include "Presentation/MeetingCount.h"
 #include "App/RestartBlocker.h"
 #include "App/UI/PopoverRoot.h"
+#include "App/UpdaterConnection.h"
+#include "Distribution/Updater.h"
+#include "Views/Settings/UpdateCheckWindow.h"
 #include "Diagnostics/CrashReporter.h"
 #include "Presentation/Theme.h"
 #include "Support/AppLanguage.h"
@@ -81,7 +84,7 @@ AppDelegate::Dependencies AppDelegate::standard()
         deps.root = &PopoverRoot::menuContent;
         return std::make_unique<StatusItemController>(model, std::move(deps));
     };
-    deps.updater = UpdaterControl::inactive();
+    deps.updater = std::make_shared<UpdaterConnection>(Updater::shared(), [] { UpdateCheckWindow::shared().present(); });
     deps.idle = makeSystemIdleTimeSource();
     deps.showSettings = [](std::optional<AppActions::SettingsPane> pane) {
         SettingsWindowController::shared().show(pane);

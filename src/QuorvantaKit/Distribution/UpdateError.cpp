@@ -1,0 +1,57 @@
+#include "Distribution/UpdateError.h"
+
+#include "Support/Log.h"
+
+#include <QCoreApplication>
+
+QString UpdateError::description() const
+{
+    switch (m_kind) {
+    case Kind::insecureAddress:
+        return QCoreApplication::translate("UpdateError", "The update address is not secure.");
+    case Kind::badFeed:
+        return QCoreApplication::translate("UpdateError", "The list of updates could not be read.");
+    case Kind::tooLarge:
+    case Kind::truncated:
+        return QCoreApplication::translate("UpdateError", "The update download is incomplete or damaged.");
+    case Kind::badSignature:
+        return QCoreApplication::translate("UpdateError", "The update is not signed by Quorvanta.");
+    case Kind::unsafeArchive:
+    case Kind::notABundle:
+        return QCoreApplication::translate("UpdateError", "The update package is not valid.");
+    case Kind::notWritable:
+        return QCoreApplication::translate("UpdateError", "Quorvanta cannot write to the folder it is installed in.");
+    }
+    return {};
+}
+
+void UpdateError::addLogFields(QVariantMap &fields) const
+{
+    fields.insert(QStringLiteral("update.refused"), rawValue(m_kind));
+    // An entry name or address from the download; scrubbed like every log value.
+    if (!m_detail.isEmpty())
+        fields.insert(QStringLiteral("update.detail"), Log::scrub(m_detail.left(200)));
+}
+
+QString UpdateError::rawValue(Kind kind)
+{
+    switch (kind) {
+    case Kind::insecureAddress:
+        return QStringLiteral("insecure_address");
+    case Kind::badFeed:
+        return QStringLiteral("bad_feed");
+    case Kind::tooLarge:
+        return QStringLiteral("too_large");
+    case Kind::truncated:
+        return QStringLiteral("truncated");
+    case Kind::badSignature:
+        return QStringLiteral("bad_signature");
+    case Kind::unsafeArchive:
+        return QStringLiteral("unsafe_archive");
+    case Kind::notABundle:
+        return QStringLiteral("not_a_bundle");
+    case Kind::notWritable:
+        return QStringLiteral("not_writable");
+    }
+    return {};
+}
