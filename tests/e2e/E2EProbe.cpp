@@ -2,6 +2,7 @@
 
 #include "App/AppActions.h"
 #include "App/AppModel.h"
+#include "Platform/BrowserOpener.h"
 #include "Support/UserDefaults.h"
 
 #include <QAbstractButton>
@@ -188,3 +189,5 @@ void E2EProbe::setDefault(const QString &key, const QString &value)
 {
     UserDefaults::shared().set(key, value);
 }
+
+bool E2EProbe::openLink(const QString &url) { return BrowserOpener::system()->open(QUrl(url)); }

@@ -37,4 +37,6 @@ public slots:
     Q_SCRIPTABLE void askKavri();
     Q_SCRIPTABLE void openSettings();
     Q_SCRIPTABLE void setDefault(const QString &key, const QString &value);
+    // Opens a link through the app's opener; whether the opener took it.
+    Q_SCRIPTABLE bool openLink(const QString &url);
 };

@@ -83,8 +83,12 @@ E2EWorld::E2EWorld(QString app, QString browserScript)
     if (::link(QFile::encodeName(m_app).constData(), QFile::encodeName(m_installed).constData()) != 0)
         QFile::copy(m_app, m_installed);
 
-    // Links open through the recording browser, whichever way the desktop's
-    // opener looks for one (xdg-open's scheme handler or $BROWSER).
+    // Links open through the recording browser: the desktop's opener runs
+    // xdg-open, found first in the app's own bin folder (the system's one
+    // probes for the desktop for seconds on a loaded machine); the scheme
+    // handler and $BROWSER lead there too for any other opener.
+    writeFile(m_home.filePath(QStringLiteral("bin/xdg-open")),
+              QStringLiteral("#!/bin/sh\nexec %1 \"$@\"\n").arg(m_browserScript).toUtf8(), true);
     writeFile(m_home.filePath(QStringLiteral(".local/share/applications/qv-e2e-browser.desktop")),
               QStringLiteral("[Desktop Entry]\nType=Application\nName=Recording browser\nExec=%1 %u\n"
                              "MimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n")
@@ -180,6 +184,7 @@ void E2EWorld::start()
     env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
     env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
     env.insert(QStringLiteral("BROWSER"), m_browserScript);
+    env.insert(QStringLiteral("PATH"), home(QStringLiteral("bin")) + u':' + env.value(QStringLiteral("PATH")));
     env.insert(QStringLiteral("QV_E2E_BROWSER_LOG"), browserLog());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("QT_SCALE_FACTOR"));

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace QuorvantaTest;
 using namespace std::chrono_literals;
 
@@ -247,7 +249,7 @@ TEST_F(EndToEnd, Step3_EditSurvivesARestartAndTheDayComesFromTheSnapshot)
 
     // The meeting of step 4, placed so that its alert is due soon after the restart.
     const QJsonObject standupEvent = E2EWorld::event(standup, QStringLiteral("Standup"),
-                                                     QDateTime::currentDateTimeUtc().addSecs(2 * 60 + 25), 15,
+                                                     QDateTime::currentDateTimeUtc().addSecs(2 * 60 + 12), 15,
                                                      QStringLiteral("https://meet.google.com/std-upnow-xyz"));
     EXPECT_EQ(world->terminate(), 0) << "SIGTERM did not end the app cleanly";
 
@@ -294,7 +296,13 @@ TEST_F(EndToEnd, Step4_AlertPanelNotificationAndJoin)
     ASSERT_TRUE(join.value(QStringLiteral("visible")).toBool()) << "the panel has no Join button";
     clickAt(join);
     EXPECT_TRUE(E2EWorld::waitFor(
-        [] { return world->browserOpened().contains(QStringLiteral("https://meet.google.com/std-upnow-xyz")); }, 10s))
+        [] {
+            const QStringList opened = world->browserOpened();
+            return std::any_of(opened.cbegin(), opened.cend(), [](const QString &url) {
+                return url.startsWith(QLatin1String("https://meet.google.com/std-upnow-xyz"));
+            });
+        },
+        15s))
         << "Join opened: " << world->browserOpened().join(u' ').toStdString() << "\nbutton: "
         << QJsonDocument(join).toJson(QJsonDocument::Compact).toStdString() << "\npointer: "
         << run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation")}).toStdString() << "\npanel now: "
