@@ -21,11 +21,13 @@
 
 namespace {
 
+QString textOf(QWidget *widget);
+
 QWidget *find(const QString &name)
 {
     QWidget *hidden = nullptr;
     for (QWidget *widget : QApplication::allWidgets()) {
-        if (widget->objectName() != name && widget->accessibleName() != name)
+        if (widget->objectName() != name && widget->accessibleName() != name && textOf(widget) != name)
             continue;
         if (widget->isVisible())
             return widget;
@@ -53,6 +55,7 @@ QString textOf(QWidget *widget)
 QJsonObject describe(QWidget *widget)
 {
     const QRect frame(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    const QPoint inWindow = widget->mapTo(widget->window(), QPoint(0, 0));
     return {{QStringLiteral("found"), true},
             {QStringLiteral("objectName"), widget->objectName()},
             {QStringLiteral("accessibleName"), widget->accessibleName()},
@@ -61,6 +64,8 @@ QJsonObject describe(QWidget *widget)
             {QStringLiteral("y"), frame.y()},
             {QStringLiteral("width"), frame.width()},
             {QStringLiteral("height"), frame.height()},
+            {QStringLiteral("windowX"), inWindow.x()},
+            {QStringLiteral("windowY"), inWindow.y()},
             {QStringLiteral("text"), textOf(widget)},
             {QStringLiteral("window"), widget->window()->windowTitle()},
             {QStringLiteral("active"), widget->window()->isActiveWindow()}};

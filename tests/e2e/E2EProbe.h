@@ -5,8 +5,8 @@
 
 // What the end-to-end test asks of the running application over the session
 // bus (object /E2E, interface com.tarvel.quorvanta.E2E). It exists only in
-// the test build's executable: widgets are found by object name or
-// accessible name, so the walk drives the same controls a user sees, and a
+// the test build's executable: widgets are found by object name,
+// accessible name or text, so the walk drives the same controls a user sees, and a
 // few model commands stand in for views that do not exist yet.
 class E2EProbe final : public QObject {
     Q_OBJECT
@@ -17,8 +17,9 @@ public:
     static void install();
 
 public slots:
-    // A widget by object name or accessible name, as JSON: found, visible,
-    // x, y, width, height (global), text, window (its window's title).
+    // A widget by object name, accessible name or its text, as JSON: found, visible,
+    // x, y, width, height (global), windowX, windowY (inside its window),
+    // text, window (its window's title), active (its window has the focus).
     Q_SCRIPTABLE QString widget(const QString &name);
     // Clicks a button found as widget() finds it; false when there is none.
     Q_SCRIPTABLE bool click(const QString &name);

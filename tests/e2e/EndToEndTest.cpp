@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -150,12 +151,17 @@ protected:
     static bool popupHasViews() { return !widget(QStringLiteral("popoverRoot")).value(QStringLiteral("found")).toBool()
                                          || widget(QStringLiteral("menuContentView")).value(QStringLiteral("found")).toBool(); }
 
+    // A real click in the middle of a widget, placed inside its window as the
+    // X server has it (a window just shown may not know its place yet).
     static void clickAt(const QJsonObject &w)
     {
-        const int x = w.value(QStringLiteral("x")).toInt() + w.value(QStringLiteral("width")).toInt() / 2;
-        const int y = w.value(QStringLiteral("y")).toInt() + w.value(QStringLiteral("height")).toInt() / 2;
-        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
-                                        QStringLiteral("click"), QStringLiteral("1")});
+        const QString windowTitle = QLatin1Char('^') + QRegularExpression::escape(w.value(QStringLiteral("window")).toString()) + u'$';
+        const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                         QStringLiteral("--name"), windowTitle}).split(u'\n').value(0);
+        const int x = w.value(QStringLiteral("windowX")).toInt() + w.value(QStringLiteral("width")).toInt() / 2;
+        const int y = w.value(QStringLiteral("windowY")).toInt() + w.value(QStringLiteral("height")).toInt() / 2;
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(x),
+                                        QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
     }
 
     static inline std::unique_ptr<E2EWorld> world;
@@ -177,6 +183,9 @@ TEST_F(EndToEnd, Step1_FirstStartShowsTheSignedOutItemAndItsPopup)
         << "icon: " << iconName().toStdString();
     EXPECT_FALSE(state().value(QStringLiteral("signedIn")).toBool());
 
+    // The pointer rests on the panel's tray area, where the user clicks: this
+    // panel's Activate carries no usable position, so the popup opens under the pointer.
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("1120"), QStringLiteral("12")});
     world->activateItem();
     ASSERT_TRUE(E2EWorld::waitFor(popupShown, 10s)) << "the click opened no popup";
     shoot(1, "first-start");
@@ -370,12 +379,17 @@ TEST_F(EndToEnd, Step7_SettingsFromTheTrayMenu)
         E2EWorld::waitFor([] { return widget(QStringLiteral("settingsWindow")).value(QStringLiteral("visible")).toBool(); }, 10s);
     shoot(7, "settings");
     ASSERT_TRUE(shown) << "windows: " << world->probe(QStringLiteral("windows")).toString().toStdString();
-    const QJsonObject toggle = widget(QStringLiteral("Show next meeting"));
+    const QJsonObject toggle = widget(QStringLiteral("Show the next meeting's time and title"));
     if (!toggle.value(QStringLiteral("visible")).toBool())
         GTEST_SKIP() << "the settings pane's \"show next meeting\" switch is not built yet";
+    const auto showsAMeeting = [] {
+        const QString label = world->itemProperty(QStringLiteral("XAyatanaLabel")).toString() + u' ' + title();
+        return label.contains(QStringLiteral("Standup")) || label.contains(QStringLiteral("Design review"));
+    };
+    ASSERT_TRUE(showsAMeeting()) << "tray title: " << title().toStdString();
     clickAt(toggle);
-    EXPECT_TRUE(E2EWorld::waitFor([] { return !title().contains(QStringLiteral("Design review")); }, 10s))
-        << "tray title: " << title().toStdString();
+    EXPECT_TRUE(E2EWorld::waitFor([&] { return !showsAMeeting(); }, 10s)) << "tray title: " << title().toStdString();
+    shoot(7, "next-meeting-off");
 }
 
 TEST_F(EndToEnd, Step7_SignOutRemovesEveryFileOfTheAccount)
