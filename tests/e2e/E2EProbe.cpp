@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -68,7 +69,8 @@ QJsonObject describe(QWidget *widget)
             {QStringLiteral("windowY"), inWindow.y()},
             {QStringLiteral("text"), textOf(widget)},
             {QStringLiteral("window"), widget->window()->windowTitle()},
-            {QStringLiteral("active"), widget->window()->isActiveWindow()}};
+            {QStringLiteral("active"), widget->window()->isActiveWindow()},
+            {QStringLiteral("exposed"), widget->window()->windowHandle() && widget->window()->windowHandle()->isExposed()}};
 }
 
 QString compact(const QJsonObject &object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }

@@ -19,7 +19,8 @@ public:
 public slots:
     // A widget by object name, accessible name or its text, as JSON: found, visible,
     // x, y, width, height (global), windowX, windowY (inside its window),
-    // text, window (its window's title), active (its window has the focus).
+    // text, window (its window's title), active (its window has the focus),
+    // exposed (its window is on the screen and drawn).
     Q_SCRIPTABLE QString widget(const QString &name);
     // Clicks a button found as widget() finds it; false when there is none.
     Q_SCRIPTABLE bool click(const QString &name);

@@ -135,6 +135,11 @@ protected:
     }
     static QJsonObject widget(const QString &name) { return world->probeJSON(QStringLiteral("widget"), {name}); }
     static bool popupShown() { return world->probe(QStringLiteral("popupShown")).toBool(); }
+    // Waits until the widget's window is on the screen, so a screenshot shows it drawn.
+    static bool exposed(const QString &name)
+    {
+        return E2EWorld::waitFor([&] { return widget(name).value(QStringLiteral("exposed")).toBool(); }, 5s);
+    }
     static QString title() { return world->itemProperty(QStringLiteral("Title")).toString(); }
     static QString iconName() { return world->itemProperty(QStringLiteral("IconName")).toString(); }
 
@@ -188,6 +193,7 @@ TEST_F(EndToEnd, Step1_FirstStartShowsTheSignedOutItemAndItsPopup)
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("1120"), QStringLiteral("12")});
     world->activateItem();
     ASSERT_TRUE(E2EWorld::waitFor(popupShown, 10s)) << "the click opened no popup";
+    exposed(QStringLiteral("popupHost"));
     shoot(1, "first-start");
     EXPECT_FALSE(run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                  QStringLiteral("--name"), QStringLiteral("^Quorvanta$")}).isEmpty());
@@ -237,6 +243,7 @@ TEST_F(EndToEnd, Step2_PopupShowsTodaysMeetings)
 {
     world->activateItem();
     ASSERT_TRUE(E2EWorld::waitFor(popupShown, 10s));
+    exposed(QStringLiteral("popupHost"));
     shoot(2, "signed-in-popup");
     const bool views = popupHasViews();
     const QJsonObject row = widget(QStringLiteral("Design review"));
@@ -299,6 +306,7 @@ TEST_F(EndToEnd, Step4_AlertPanelNotificationAndJoin)
         },
         10s))
         << "no notification reached the notification server";
+    exposed(QStringLiteral("Meeting alert"));
     shoot(4, "alert");
 
     const QJsonObject join = widget(QStringLiteral("Join now"));
@@ -377,6 +385,7 @@ TEST_F(EndToEnd, Step7_SettingsFromTheTrayMenu)
     world->clickMenuRow(3);
     const bool shown =
         E2EWorld::waitFor([] { return widget(QStringLiteral("settingsWindow")).value(QStringLiteral("visible")).toBool(); }, 10s);
+    exposed(QStringLiteral("settingsWindow"));
     shoot(7, "settings");
     ASSERT_TRUE(shown) << "windows: " << world->probe(QStringLiteral("windows")).toString().toStdString();
     const QJsonObject toggle = widget(QStringLiteral("Show the next meeting's time and title"));
