@@ -5,7 +5,7 @@
 #   run-e2e.sh <test program> [arguments]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in gnome-keyring-daemon import xdotool dbus-monitor; do
+for tool in gnome-keyring-daemon import xdotool dbus-monitor chromium; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIPPED: $tool is not installed (bash scripts/install-deps installs it)"
     exit 77
