@@ -4,6 +4,12 @@
 // order and share the one running app; each waits for what it needs with a
 // deadline and leaves a screenshot in build/screenshots/e2e-NN-<step>.png.
 // A failing step prints its name, the last screenshot and the app's log tail.
+//
+// Controls are found by object name, accessible name or text (E2EProbe). The
+// checks of the popup's content skip themselves while the popup holds its
+// placeholder root; they look for the object names "menuContentView" (the
+// popup's root view), "connectScreen", "searchField" and "shareButton", and
+// for the agenda's rows by the meeting's title.
 
 #include "E2EWorld.h"
 
