@@ -1,4 +1,5 @@
 #include "Auth/GoogleAuth.h"
+#include "Support/ServiceEndpoints.h"
 
 #include "Auth/AuthError.h"
 #include "Auth/PKCE.h"
@@ -51,11 +52,13 @@ void logFailure(const QString &event, const std::exception_ptr &error)
 
 GoogleAuth::Endpoints GoogleAuth::Endpoints::google()
 {
+    using ServiceEndpoints::resolve;
+    constexpr auto accounts = ServiceEndpoints::Service::googleAccounts;
     return Endpoints{
-        QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth")),
-        QUrl(QStringLiteral("https://oauth2.googleapis.com/token")),
-        QUrl(QStringLiteral("https://oauth2.googleapis.com/revoke")),
-        QUrl(QStringLiteral("https://openidconnect.googleapis.com/v1/userinfo")),
+        resolve(accounts, QUrl(QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth"))),
+        resolve(accounts, QUrl(QStringLiteral("https://oauth2.googleapis.com/token"))),
+        resolve(accounts, QUrl(QStringLiteral("https://oauth2.googleapis.com/revoke"))),
+        resolve(accounts, QUrl(QStringLiteral("https://openidconnect.googleapis.com/v1/userinfo"))),
     };
 }
 

@@ -1,4 +1,5 @@
 #include "Services/Google/CalendarService.h"
+#include "Support/ServiceEndpoints.h"
 
 #include "Models/EventMapper.h"
 #include "Models/GCalCalendarList.h"
@@ -66,7 +67,7 @@ CalendarService::CalendarService(QString base, GoogleAPI::Client api, AccountSou
 
 CalendarService CalendarService::forSignedInUser()
 {
-    return CalendarService(defaultBase, GoogleAPI::Client::signedIn(), &GoogleAPI::signedInEmail);
+    return CalendarService(ServiceEndpoints::resolve(ServiceEndpoints::Service::googleAPIs, defaultBase), GoogleAPI::Client::signedIn(), &GoogleAPI::signedInEmail);
 }
 
 // ---- Pure helpers ----

@@ -1,4 +1,5 @@
 #include "Services/Google/GmailService.h"
+#include "Support/ServiceEndpoints.h"
 
 #include "Services/Google/GmailBodyExtractor.h"
 #include "Support/RequestCache.h"
@@ -83,7 +84,7 @@ GmailService::GmailService(QString base, GoogleAPI::Client api, AccountSource ac
 
 GmailService GmailService::forSignedInUser()
 {
-    return GmailService(defaultBase, GoogleAPI::Client::signedIn(), &GoogleAPI::signedInEmail);
+    return GmailService(ServiceEndpoints::resolve(ServiceEndpoints::Service::googleAPIs, defaultBase), GoogleAPI::Client::signedIn(), &GoogleAPI::signedInEmail);
 }
 
 QString GmailService::normalise(const QString &text)

@@ -1,4 +1,5 @@
 #include "Services/Google/PeopleDirectory.h"
+#include "Support/ServiceEndpoints.h"
 
 #include "Auth/GoogleAuth.h"
 #include "Support/AppInfo.h"
@@ -349,6 +350,6 @@ PeopleDirectory &PeopleDirectory::shared()
 {
     static PeopleDirectory directory(QDir(AppInfo::supportDirectory()).filePath(QStringLiteral("people.json")),
                                      &signedInHasDirectoryScope,
-                                     directoryFetch(defaultBase, GoogleAPI::Client::signedIn()), &GoogleAPI::signedInEmail);
+                                     directoryFetch(ServiceEndpoints::resolve(ServiceEndpoints::Service::googleAPIs, defaultBase), GoogleAPI::Client::signedIn()), &GoogleAPI::signedInEmail);
     return directory;
 }

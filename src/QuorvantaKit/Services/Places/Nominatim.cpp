@@ -1,4 +1,5 @@
 #include "Services/Places/Nominatim.h"
+#include "Support/ServiceEndpoints.h"
 
 #include "Support/AppInfo.h"
 
@@ -50,7 +51,8 @@ Nominatim::Nominatim(QString base, std::shared_ptr<Async::Clock> clock) : m_stat
 
 std::shared_ptr<Nominatim> Nominatim::shared()
 {
-    static const auto instance = std::make_shared<Nominatim>();
+    static const auto instance =
+        std::make_shared<Nominatim>(ServiceEndpoints::resolve(ServiceEndpoints::Service::geocoding, defaultBase));
     return instance;
 }
 

@@ -6,6 +6,7 @@
 // dead token (SlackTokenNotifier). Requests go through the one HTTP layer and
 // run on the main thread, like every request of the app.
 
+#include "Support/ServiceEndpoints.h"
 #include "Services/Slack/AuthTest.h"
 #include "Services/Slack/ConversationsResponse.h"
 #include "Services/Slack/LookupResponse.h"
@@ -56,7 +57,10 @@ public:
     using Lookup = std::function<QCoro::Task<NameLookup>(QString)>;
 
     // Slack's public Web API.
-    static QString defaultBaseURL() { return QStringLiteral("https://slack.com"); }
+    static QString defaultBaseURL()
+    {
+        return ServiceEndpoints::resolve(ServiceEndpoints::Service::slack, QStringLiteral("https://slack.com"));
+    }
     static constexpr int timeoutSeconds = 60;
     // Pages of users.conversations asked for at most, and their size.
     static constexpr int maxChannelPages = 5;

@@ -1,0 +1,200 @@
+#include "E2EProbe.h"
+
+#include "App/AppActions.h"
+#include "App/AppModel.h"
+#include "Platform/BrowserOpener.h"
+#include "Support/UserDefaults.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+QString textOf(QWidget *widget);
+
+QWidget *find(const QString &name)
+{
+    QWidget *hidden = nullptr;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (widget->objectName() != name && widget->accessibleName() != name && textOf(widget) != name)
+            continue;
+        if (widget->isVisible())
+            return widget;
+        if (!hidden)
+            hidden = widget;
+    }
+    return hidden;
+}
+
+QString textOf(QWidget *widget)
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        return button->text();
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        return label->text();
+    if (auto *line = qobject_cast<QLineEdit *>(widget))
+        return line->text();
+    if (auto *edit = qobject_cast<QTextEdit *>(widget))
+        return edit->toPlainText();
+    if (auto *edit = qobject_cast<QPlainTextEdit *>(widget))
+        return edit->toPlainText();
+    return {};
+}
+
+QJsonObject describe(QWidget *widget)
+{
+    const QRect frame(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    const QPoint inWindow = widget->mapTo(widget->window(), QPoint(0, 0));
+    return {{QStringLiteral("found"), true},
+            {QStringLiteral("objectName"), widget->objectName()},
+            {QStringLiteral("accessibleName"), widget->accessibleName()},
+            {QStringLiteral("visible"), widget->isVisible()},
+            {QStringLiteral("x"), frame.x()},
+            {QStringLiteral("y"), frame.y()},
+            {QStringLiteral("width"), frame.width()},
+            {QStringLiteral("height"), frame.height()},
+            {QStringLiteral("windowX"), inWindow.x()},
+            {QStringLiteral("windowY"), inWindow.y()},
+            {QStringLiteral("text"), textOf(widget)},
+            {QStringLiteral("window"), widget->window()->windowTitle()},
+            {QStringLiteral("active"), widget->window()->isActiveWindow()},
+            {QStringLiteral("exposed"), widget->window()->windowHandle() && widget->window()->windowHandle()->isExposed()}};
+}
+
+QString compact(const QJsonObject &object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
+
+QString instant(const QDateTime &time) { return time.toUTC().toString(Qt::ISODate); }
+
+const Meeting *meetingByID(const AppModel &model, const QString &id)
+{
+    for (const Meeting &meeting : model.meetings())
+        if (meeting.id == id)
+            return &meeting;
+    return nullptr;
+}
+
+} // namespace
+
+void E2EProbe::install()
+{
+    auto *probe = new E2EProbe;
+    probe->setParent(QCoreApplication::instance());
+    QDBusConnection::sessionBus().registerObject(objectPath, probe, QDBusConnection::ExportScriptableSlots);
+}
+
+QString E2EProbe::widget(const QString &name)
+{
+    QWidget *found = find(name);
+    return compact(found ? describe(found) : QJsonObject{{QStringLiteral("found"), false}});
+}
+
+bool E2EProbe::click(const QString &name)
+{
+    auto *button = qobject_cast<QAbstractButton *>(find(name));
+    if (!button)
+        return false;
+    button->click();
+    return true;
+}
+
+QString E2EProbe::windows()
+{
+    QJsonArray list;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            list.append(describe(window));
+    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+QString E2EProbe::state()
+{
+    const AppModel &model = AppModel::shared();
+    QJsonArray meetings;
+    for (const Meeting &meeting : model.meetings())
+        meetings.append(QJsonObject{{QStringLiteral("id"), meeting.id},
+                                    {QStringLiteral("title"), meeting.title},
+                                    {QStringLiteral("start"), instant(meeting.start)},
+                                    {QStringLiteral("join"), meeting.joinURL ? meeting.joinURL->toString() : QString()}});
+    QJsonObject prep;
+    for (auto it = model.prep().cbegin(); it != model.prep().cend(); ++it) {
+        const PrepState &state = it.value();
+        prep.insert(it.key(), QJsonObject{{QStringLiteral("state"), state.isReady() ? QStringLiteral("ready")
+                                                                        : state.isFailed() ? QStringLiteral("failed")
+                                                                                           : QStringLiteral("loading")},
+                                          {QStringLiteral("text"), state.note() ? state.note()->text : state.failureText()}});
+    }
+    QJsonObject edits;
+    for (auto it = model.noteEdits().cbegin(); it != model.noteEdits().cend(); ++it)
+        edits.insert(it.key(), it.value().text);
+    QJsonObject answer;
+    if (const auto &current = model.searchAnswer()) {
+        answer.insert(QStringLiteral("loading"), current->isLoading);
+        answer.insert(QStringLiteral("text"), current->text.value_or(QString()));
+        answer.insert(QStringLiteral("error"), current->error.value_or(QString()));
+    }
+    QJsonArray hits;
+    for (const auto &hit : model.searchHits())
+        hits.append(hit.title);
+    return compact({{QStringLiteral("started"), model.isStarted()},
+                    {QStringLiteral("signedIn"), model.isGoogleSignedIn()},
+                    {QStringLiteral("signingIn"), model.isGoogleSigningIn()},
+                    {QStringLiteral("email"), model.googleEmail().value_or(QString())},
+                    {QStringLiteral("signInError"), model.googleSignInError().value_or(QString())},
+                    {QStringLiteral("refreshing"), model.isRefreshing()},
+                    {QStringLiteral("lastRefresh"), model.lastRefresh() ? instant(*model.lastRefresh()) : QString()},
+                    {QStringLiteral("slackAccount"), model.slackAccount().value_or(QString())},
+                    {QStringLiteral("meetings"), meetings},
+                    {QStringLiteral("prep"), prep},
+                    {QStringLiteral("noteEdits"), edits},
+                    {QStringLiteral("searchHits"), hits},
+                    {QStringLiteral("answer"), answer}});
+}
+
+bool E2EProbe::popupShown()
+{
+    QWidget *host = find(QStringLiteral("popupHost"));
+    return host && host->isVisible();
+}
+
+void E2EProbe::signInWithGoogle() { AppModel::shared().signInWithGoogle(); }
+
+void E2EProbe::signOutGoogle() { AppModel::shared().signOutGoogle(); }
+
+void E2EProbe::signInWithSlack() { AppModel::shared().signInWithSlack(); }
+
+bool E2EProbe::saveNote(const QString &meetingID, const QString &text)
+{
+    AppModel &model = AppModel::shared();
+    const Meeting *meeting = meetingByID(model, meetingID);
+    if (!meeting)
+        return false;
+    const auto state = model.prep().value(meetingID);
+    const QString base = state.note() ? state.note()->text : QString();
+    model.saveNote(*meeting, base, text);
+    return true;
+}
+
+void E2EProbe::search(const QString &text) { AppModel::shared().updateSearch(text); }
+
+void E2EProbe::askKavri() { AppModel::shared().askKavri(); }
+
+void E2EProbe::openSettings() { AppActions::call(AppActions::openSettings); }
+
+void E2EProbe::setDefault(const QString &key, const QString &value)
+{
+    UserDefaults::shared().set(key, value);
+}
+
+bool E2EProbe::openLink(const QString &url) { return BrowserOpener::system()->open(QUrl(url)); }

@@ -1,0 +1,302 @@
+#include "E2EWorld.h"
+
+#include "E2EProbe.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <QTimeZone>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace QuorvantaTest {
+
+namespace {
+
+// An "Etc/GMT±N" zone where the local time is closest to 10:00.
+QString morningZone()
+{
+    const int hour = QDateTime::currentDateTimeUtc().time().hour();
+    int offset = 10 - hour; // local = UTC + offset
+    if (offset > 14)
+        offset -= 24;
+    if (offset < -12)
+        offset += 24;
+    // The Etc zones count the other way round.
+    if (offset == 0)
+        return QStringLiteral("Etc/GMT");
+    return offset > 0 ? QStringLiteral("Etc/GMT-%1").arg(offset) : QStringLiteral("Etc/GMT+%1").arg(-offset);
+}
+
+QString rfc3339(const QDateTime &time) { return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")); }
+
+void writeFile(const QString &path, const QByteArray &content, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+E2EWorld::E2EWorld(QString app, QString browserScript)
+    : m_app(std::move(app)), m_browserScript(std::move(browserScript)), m_zone(morningZone()),
+      m_home(QStringLiteral(QV_E2E_SCRATCH_DIR "/e2e-home-XXXXXX"))
+{
+    // Google: a consent page that sends the browser back to the loopback
+    // listener; tokens with an ID token for the AI session; the account's mail.
+    const QString idToken = FakeOAuthServer::jwt({{QStringLiteral("email"), email}, {QStringLiteral("exp"), qint64(4102444800)}});
+    oauth.http.on(QStringLiteral("POST"), QStringLiteral("/token"),
+                  FakeHttpServer::Response::json(FakeOAuthServer::tokenAnswer(
+                      QStringLiteral("e2e-access"), QStringLiteral("e2e-refresh"), 3599, GoogleAuth::scopes().join(u' '), idToken)));
+    oauth.http.on(QStringLiteral("GET"), QStringLiteral("/v1/userinfo"),
+                  FakeHttpServer::Response::json(QStringLiteral(R"({"email":"%1","sub":"1"})").arg(email).toUtf8()));
+    slack.on(QStringLiteral("auth.test"),
+             FakeSlackServer::ok({{QStringLiteral("team"), QStringLiteral("Acme")},
+                                  {QStringLiteral("user"), QStringLiteral("me")},
+                                  {QStringLiteral("user_id"), QStringLiteral("U0ME")}}));
+    google.setCalendarList(QJsonArray{QJsonObject{{QStringLiteral("id"), calendarID},
+                                                  {QStringLiteral("summary"), calendarID},
+                                                  {QStringLiteral("primary"), true},
+                                                  {QStringLiteral("selected"), true},
+                                                  {QStringLiteral("accessRole"), QStringLiteral("owner")}}});
+
+    // The app's home: linked into ~/.local so the app counts as installed
+    // (an installed app sends desktop notifications).
+    const QString bin = m_home.filePath(QStringLiteral(".local/opt/quorvanta/bin"));
+    QDir().mkpath(bin);
+    m_installed = bin + QStringLiteral("/quorvanta");
+    if (::link(QFile::encodeName(m_app).constData(), QFile::encodeName(m_installed).constData()) != 0)
+        QFile::copy(m_app, m_installed);
+
+    // Links open through the recording browser: the desktop's opener runs
+    // xdg-open, found first in the app's own bin folder (the system's one
+    // probes for the desktop for seconds on a loaded machine); the scheme
+    // handler and $BROWSER lead there too for any other opener.
+    writeFile(m_home.filePath(QStringLiteral("bin/xdg-open")),
+              QStringLiteral("#!/bin/sh\nexec %1 \"$@\"\n").arg(m_browserScript).toUtf8(), true);
+    writeFile(m_home.filePath(QStringLiteral(".local/share/applications/qv-e2e-browser.desktop")),
+              QStringLiteral("[Desktop Entry]\nType=Application\nName=Recording browser\nExec=%1 %u\n"
+                             "MimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n")
+                  .arg(m_browserScript)
+                  .toUtf8());
+    writeFile(m_home.filePath(QStringLiteral(".config/mimeapps.list")),
+              "[Default Applications]\nx-scheme-handler/http=qv-e2e-browser.desktop\n"
+              "x-scheme-handler/https=qv-e2e-browser.desktop\ntext/html=qv-e2e-browser.desktop\n");
+    QDir().mkpath(m_home.filePath(QStringLiteral("runtime")));
+    QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+E2EWorld::~E2EWorld()
+{
+    if (isRunning()) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+}
+
+QJsonObject E2EWorld::event(const QString &id, const QString &title, const QDateTime &start, int minutes,
+                            const std::optional<QString> &joinLink)
+{
+    QJsonObject o{
+        {QStringLiteral("kind"), QStringLiteral("calendar#event")},
+        {QStringLiteral("id"), id},
+        {QStringLiteral("status"), QStringLiteral("confirmed")},
+        {QStringLiteral("summary"), title},
+        {QStringLiteral("iCalUID"), id + QStringLiteral("@google.com")},
+        {QStringLiteral("eventType"), QStringLiteral("default")},
+        {QStringLiteral("organizer"), QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("self"), true}}},
+        {QStringLiteral("start"), QJsonObject{{QStringLiteral("dateTime"), rfc3339(start)}}},
+        {QStringLiteral("end"), QJsonObject{{QStringLiteral("dateTime"), rfc3339(start.addSecs(minutes * 60))}}},
+        {QStringLiteral("attendees"),
+         QJsonArray{QJsonObject{{QStringLiteral("email"), email},
+                                {QStringLiteral("responseStatus"), QStringLiteral("accepted")},
+                                {QStringLiteral("self"), true}},
+                    QJsonObject{{QStringLiteral("email"), QStringLiteral("dana@partner.test")},
+                                {QStringLiteral("displayName"), QStringLiteral("Dana Lee")},
+                                {QStringLiteral("responseStatus"), QStringLiteral("accepted")}}}},
+    };
+    if (joinLink)
+        o.insert(QStringLiteral("hangoutLink"), *joinLink);
+    return o;
+}
+
+void E2EWorld::setEvents(const QJsonArray &events)
+{
+    google.setEvents(calendarID, events);
+    google.setEvents(QStringLiteral("primary"), events);
+}
+
+QDateTime E2EWorld::todayStart() const
+{
+    const QTimeZone zone(m_zone.toUtf8());
+    return QDateTime::currentDateTimeUtc().toTimeZone(zone).date().startOfDay(zone).toUTC();
+}
+
+QString E2EWorld::supportDirectory() const
+{
+    return m_home.filePath(QStringLiteral(".local/share/com.tarvel.quorvanta"));
+}
+
+QString E2EWorld::logTail(int lines) const
+{
+    QFile file(logPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no log)");
+    const QStringList all = QString::fromUtf8(file.readAll()).split(u'\n');
+    return all.mid(std::max<qsizetype>(0, all.size() - lines)).join(u'\n');
+}
+
+QStringList E2EWorld::browserOpened() const
+{
+    QFile file(browserLog());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+void E2EWorld::start()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const auto home = [this](const QString &sub) { return m_home.filePath(sub); };
+    env.insert(QStringLiteral("HOME"), m_home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home(QStringLiteral(".local/share")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home(QStringLiteral(".local/state")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home(QStringLiteral(".cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("TZ"), m_zone);
+    env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    env.insert(QStringLiteral("BROWSER"), m_browserScript);
+    env.insert(QStringLiteral("PATH"), home(QStringLiteral("bin")) + u':' + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("QV_E2E_BROWSER_LOG"), browserLog());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    env.insert(QStringLiteral("QV_E2E_GOOGLE_ACCOUNTS_URL"), oauth.http.baseUrl());
+    env.insert(QStringLiteral("QV_E2E_GOOGLE_API_URL"), google.baseUrl());
+    env.insert(QStringLiteral("QV_E2E_SLACK_API_URL"), slack.baseUrl());
+    env.insert(QStringLiteral("QV_E2E_GEOCODING_URL"), geocoding.baseUrl());
+    env.insert(QStringLiteral("QV_E2E_GOOGLE_CLIENT_ID"), QStringLiteral("e2e-client.apps.googleusercontent.com"));
+    env.insert(QStringLiteral("QV_E2E_AI_URL"), ai.baseUrl());
+    env.insert(QStringLiteral("QV_E2E_SLACK_RELAY_URL"), slackRelay.baseUrl());
+    env.insert(QStringLiteral("QV_E2E_REPORTING_DSN"), reports.dsn());
+
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(env);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardOutputFile(logPath(), QIODevice::Append);
+    m_process->setProgram(m_installed);
+    m_startedAtMs = QDateTime::currentMSecsSinceEpoch();
+    m_process->start();
+    m_process->waitForStarted(10000);
+}
+
+int E2EWorld::terminate(std::chrono::milliseconds deadline)
+{
+    if (!isRunning())
+        return m_process ? m_process->exitCode() : -1;
+    ::kill(static_cast<pid_t>(m_process->processId()), SIGTERM);
+    if (m_process->waitForFinished(static_cast<int>(deadline.count())))
+        return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+    m_process->kill();
+    m_process->waitForFinished(5000);
+    return -1;
+}
+
+bool E2EWorld::isRunning() const { return m_process && m_process->state() != QProcess::NotRunning; }
+
+qint64 E2EWorld::pid() const { return m_process ? m_process->processId() : 0; }
+
+QString E2EWorld::itemService() const { return QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(pid()); }
+
+QVariant E2EWorld::itemProperty(const QString &name) const
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(itemService(), QStringLiteral("/StatusNotifierItem"),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.kde.StatusNotifierItem") << name;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+bool E2EWorld::itemRegistered() const
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                       QStringLiteral("/StatusNotifierWatcher"),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("RegisteredStatusNotifierItems");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    const QStringList items = reply.arguments().first().value<QDBusVariant>().variant().toStringList();
+    for (const QString &item : items)
+        if (item.startsWith(itemService()))
+            return true;
+    return false;
+}
+
+void E2EWorld::activateItem() const
+{
+    // The panel's own hint: this panel always reports (0, 25).
+    QDBusMessage call = QDBusMessage::createMethodCall(itemService(), QStringLiteral("/StatusNotifierItem"),
+                                                       QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
+    call << 0 << 25;
+    QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+}
+
+void E2EWorld::clickMenuRow(int id) const
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(itemService(), QStringLiteral("/MenuBar"),
+                                                       QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
+    call << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+    QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+}
+
+QVariant E2EWorld::probe(const QString &method, const QVariantList &arguments) const
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(itemService(), E2EProbe::objectPath,
+                                                       QStringLiteral("com.tarvel.quorvanta.E2E"), method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {};
+    return reply.arguments().isEmpty() ? QVariant(true) : reply.arguments().first();
+}
+
+QJsonObject E2EWorld::probeJSON(const QString &method, const QVariantList &arguments) const
+{
+    return QJsonDocument::fromJson(probe(method, arguments).toString().toUtf8()).object();
+}
+
+bool E2EWorld::waitFor(const std::function<bool()> &condition, std::chrono::milliseconds deadline)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (true) {
+        if (condition())
+            return true;
+        if (timer.elapsed() >= deadline.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(50);
+    }
+}
+
+} // namespace QuorvantaTest
