@@ -93,6 +93,7 @@ TEST_F(LogFixture, SystemLineCarriesMessageAndSortedFields)
 {
     auto log = makeLog();
     log->write(Log::Level::error, Log::Category::auth, "token.failed", QStringLiteral("boom"), Log::Fields{{"b", 2}, {"a", "1"}});
+    log->flush(); // the writer thread sends the line
     const auto out = sink->lines();
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].text, QStringLiteral("token.failed \u2014 boom a=1 b=2"));

@@ -379,55 +379,53 @@ QString Log::systemLine(const QString &event, const std::optional<QString> &mess
 void Log::write(Level level, Category category, const QString &event, const std::optional<QString> &message,
                 const Fields &fields, bool sync)
 {
-    QMap<QString, QString> converted;
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-        if (!it.value().isValid() || it.value().isNull())
-            continue;
-        converted.insert(it.key(), scrub(TextCut::prefix(fieldText(it.value()), kFieldLimit)));
-    }
-    if (currentOp && !converted.contains(QStringLiteral("op")))
-        converted.insert(QStringLiteral("op"), *currentOp);
-
-    Entry entry;
-    entry.ts = timestamp(QDateTime::currentDateTimeUtc());
-    entry.level = level;
-    entry.cat = category;
-    entry.event = event;
-    if (message)
-        entry.msg = scrub(TextCut::prefix(*message, kMessageLimit));
-    if (!converted.isEmpty())
-        entry.fields = std::move(converted);
-    entry.session = sessionID();
-    static const QString version = AppInfo::version() + QStringLiteral(" (") + AppInfo::build() + QLatin1Char(')');
-    entry.version = version;
-    entry.os = osVersion();
-
-    if (m_systemSink)
-        m_systemSink->emitLine(level, category, systemLine(entry.event, entry.msg, entry.fields));
-
-    Reporter reporter;
+    Record record;
+    record.level = level;
+    record.category = category;
+    record.event = event;
+    record.message = message;
+    record.fields = fields;
+    record.op = currentOp;
+    record.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
     {
         std::lock_guard guard(m_lock);
-        reporter = m_reporter;
+        record.reporter = m_reporter;
     }
-    submit(
-        [this, entry = std::move(entry), reporter = std::move(reporter)] {
-            append(entry);
-            if (reporter)
-                reporter(entry);
-        },
-        sync);
+    if (!sync) {
+        enqueue(std::move(record));
+        return;
+    }
+    if (isOnQueue()) { // never wait on our own queue
+        std::vector<Record> one;
+        one.push_back(std::move(record));
+        process(one);
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    record.done = std::move(done);
+    enqueue(std::move(record));
+    finished.wait();
 }
 
 void Log::flush()
 {
-    submit([] {}, true);
+    if (isOnQueue())
+        return; // everything before it is being written by this very thread
+    Record marker;
+    marker.isMarker = true;
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    marker.done = std::move(done);
+    enqueue(std::move(marker));
+    finished.wait();
 }
 
 void Log::setReporter(Reporter reporter)
 {
+    auto shared = reporter ? std::make_shared<const Reporter>(std::move(reporter)) : nullptr;
     std::lock_guard guard(m_lock);
-    m_reporter = std::move(reporter);
+    m_reporter = std::move(shared);
 }
 
 void Log::clearReporter()
@@ -436,95 +434,168 @@ void Log::clearReporter()
     m_reporter = nullptr;
 }
 
-void Log::submit(std::function<void()> task, bool sync)
+void Log::enqueue(Record record)
 {
-    if (!sync) {
-        bool wake;
-        {
-            std::lock_guard guard(m_queueLock);
-            m_queue.push_back(std::move(task));
-            wake = m_workerWaiting; // a busy writer finds the entry without being woken
-        }
-        if (wake)
-            m_queueSignal.notify_one();
-        return;
-    }
-    if (std::this_thread::get_id() == m_worker.get_id()) { // never wait on our own queue
-        task();
-        return;
-    }
-    std::promise<void> done;
-    auto finished = done.get_future();
+    bool wake;
     {
         std::lock_guard guard(m_queueLock);
-        m_queue.push_back([&task, &done] {
-            try {
-                task();
-            } catch (...) {
-                // A failing reporter must neither stop the log nor leave the caller waiting.
-            }
-            done.set_value();
-        });
+        m_queue.push_back(std::move(record));
+        wake = m_workerWaiting; // a busy writer finds the entry without being woken
+        m_workerWaiting = false; // one wake-up is enough for everything queued until it runs
     }
-    m_queueSignal.notify_one();
-    finished.wait();
+    if (wake)
+        m_queueSignal.notify_one();
 }
 
 void Log::workerLoop()
 {
+    std::vector<Record> batch;
     for (;;) {
-        std::function<void()> task;
         {
             std::unique_lock guard(m_queueLock);
-            m_workerWaiting = true;
-            m_queueSignal.wait(guard, [this] { return m_stopping || !m_queue.empty(); });
+            while (!m_stopping && m_queue.empty()) {
+                m_workerWaiting = true;
+                m_queueSignal.wait(guard);
+            }
             m_workerWaiting = false;
             if (m_queue.empty())
                 return; // stopping with nothing left
-            task = std::move(m_queue.front());
-            m_queue.pop_front();
+            batch.swap(m_queue);
         }
-        try {
-            task();
-        } catch (...) {
-            // A failing reporter must not stop the log.
-        }
+        process(batch);
+        batch.clear();
     }
 }
 
-void Log::append(const Entry &entry)
+Log::Entry Log::entryOf(const Record &record) const
 {
-    if (!m_fileLogging)
-        return;
-    QByteArray line = entry.toJSON();
-    if (line.isEmpty())
-        return;
-    line.append('\n');
-    rotateIfNeeded(line.size());
+    QMap<QString, QString> converted;
+    for (auto it = record.fields.cbegin(); it != record.fields.cend(); ++it) {
+        if (!it.value().isValid() || it.value().isNull())
+            continue;
+        converted.insert(it.key(), scrub(TextCut::prefix(fieldText(it.value()), kFieldLimit)));
+    }
+    if (record.op && !converted.contains(QStringLiteral("op")))
+        converted.insert(QStringLiteral("op"), *record.op);
 
-    const QByteArray path = QFile::encodeName(currentFilePath());
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return;
-    const char *data = line.constData();
-    qsizetype left = line.size();
+    Entry entry;
+    entry.ts = timestamp(QDateTime::fromMSecsSinceEpoch(record.msecsSinceEpoch, Qt::UTC));
+    entry.level = record.level;
+    entry.cat = record.category;
+    entry.event = record.event;
+    if (record.message)
+        entry.msg = scrub(TextCut::prefix(*record.message, kMessageLimit));
+    if (!converted.isEmpty())
+        entry.fields = std::move(converted);
+    entry.session = sessionID();
+    static const QString version = AppInfo::version() + QStringLiteral(" (") + AppInfo::build() + QLatin1Char(')');
+    entry.version = version;
+    entry.os = osVersion();
+    return entry;
+}
+
+void Log::process(std::vector<Record> &batch)
+{
+    // Formatted and sent to the system log in order, appended to the file
+    // together, then handed to the reporters in order; a waiting caller is
+    // released last, when its entry and every one before it is on file and reported.
+    std::vector<Entry> entries;
+    entries.reserve(batch.size());
+    std::vector<QByteArray> lines;
+    lines.reserve(batch.size());
+    for (const Record &record : batch) {
+        if (record.isMarker) {
+            entries.emplace_back();
+            continue;
+        }
+        Entry entry = entryOf(record);
+        if (m_systemSink) {
+            try {
+                m_systemSink->emitLine(entry.level, entry.cat, systemLine(entry.event, entry.msg, entry.fields));
+            } catch (...) {
+                // A failing system log must not stop the file's.
+            }
+        }
+        if (m_fileLogging) {
+            QByteArray line = entry.toJSON();
+            if (!line.isEmpty()) {
+                line.append('\n');
+                lines.push_back(std::move(line));
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    if (!lines.empty())
+        appendLines(lines);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const Record &record = batch[i];
+        if (!record.isMarker && record.reporter && *record.reporter) {
+            try {
+                (*record.reporter)(entries[i]);
+            } catch (...) {
+                // A failing reporter must neither stop the log nor leave a caller waiting.
+            }
+        }
+    }
+    for (Record &record : batch)
+        if (record.done)
+            record.done->set_value();
+}
+
+namespace {
+
+// Writes the whole buffer; false when the file refuses it.
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
         if (n <= 0)
-            break;
+            return false;
         data += n;
         left -= n;
     }
-    ::close(fd);
+    return true;
 }
 
-void Log::rotateIfNeeded(qint64 adding)
+} // namespace
+
+void Log::appendLines(const std::vector<QByteArray> &lines)
 {
-    struct stat st {};
+    const QByteArray path = QFile::encodeName(currentFilePath());
+    const auto currentSize = [&path] {
+        struct stat st {};
+        return ::stat(path.constData(), &st) == 0 ? static_cast<qint64>(st.st_size) : qint64(0);
+    };
+    // The lines go out in runs that end where the file would pass its limit:
+    // there the run is appended, and the file rotated before the next line.
+    const auto appendRun = [&path](const QByteArray &run) {
+        if (run.isEmpty())
+            return;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return;
+        writeAll(fd, run);
+        ::close(fd);
+    };
+    qint64 size = currentSize();
+    QByteArray run;
+    for (const QByteArray &line : lines) {
+        if (size + run.size() + line.size() > m_maxBytes) {
+            appendRun(run);
+            run.clear();
+            rotate();
+            size = currentSize();
+        }
+        run.append(line);
+    }
+    appendRun(run);
+}
+
+void Log::rotate()
+{
     const QByteArray current = QFile::encodeName(currentFilePath());
-    const qint64 size = ::stat(current.constData(), &st) == 0 ? static_cast<qint64>(st.st_size) : 0;
-    if (size + adding <= m_maxBytes)
-        return;
     if (m_keepFiles >= 2)
         ::unlink(QFile::encodeName(rotatedFilePath(m_keepFiles - 1)).constData());
     for (int i = m_keepFiles - 2; i >= 1; --i)
