@@ -177,7 +177,10 @@ void guardSize(QNetworkReply *reply, const std::shared_ptr<Transfer> &transfer)
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, stop] {
         if (transfer->refusal)
             return;
-        transfer->body += reply->read(transfer->limit + 1 - transfer->body.size());
+        // Only what has arrived: read(n) sizes its buffer for n bytes first,
+        // and n is the whole limit (megabytes) at every chunk.
+        const qint64 room = transfer->limit + 1 - transfer->body.size();
+        transfer->body += reply->read(std::min(reply->bytesAvailable(), room));
         if (transfer->body.size() > transfer->limit)
             stop();
     });
@@ -447,7 +450,7 @@ QCoro::Task<Data> Session::send(Request request, Async::CancelToken token)
         throw URLError(*transfer->refusal, transfer->refusalDetail);
     if (reply->property(kTimedOutProperty).toBool())
         throw URLError(URLError::timedOut);
-    transfer->body += reply->read(transfer->limit + 1 - transfer->body.size());
+    transfer->body += reply->read(std::min(reply->bytesAvailable(), transfer->limit + 1 - transfer->body.size()));
     if (transfer->body.size() > transfer->limit)
         throw URLError(URLError::dataLengthExceedsMaximum);
 

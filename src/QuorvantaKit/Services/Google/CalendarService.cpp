@@ -92,12 +92,21 @@ QCoro::Task<EventsPage> eventsPage(GoogleAPI::Client api, QUrl url, QString cale
     co_return co_await std::move(mapping);
 }
 
-// De-duplicated and ordered, off the main thread.
-QCoro::Task<std::vector<Meeting>> settled(std::vector<Meeting> collected, Async::Context context)
+// The calendars' meetings put together in calendar order, de-duplicated and
+// ordered, off the main thread (which only hands the vectors over).
+QCoro::Task<std::vector<Meeting>> settled(std::vector<std::vector<Meeting>> perCalendar, Async::Context context)
 {
-    auto shared = std::make_shared<std::vector<Meeting>>(std::move(collected));
+    auto shared = std::make_shared<std::vector<std::vector<Meeting>>>(std::move(perCalendar));
     const auto work = [shared] {
-        std::vector<Meeting> meetings = CalendarService::deduplicate(std::move(*shared));
+        std::vector<Meeting> collected;
+        size_t total = 0;
+        for (const auto &part : *shared)
+            total += part.size();
+        collected.reserve(total);
+        for (auto &part : *shared)
+            collected.insert(collected.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        shared->clear();
+        std::vector<Meeting> meetings = CalendarService::deduplicate(std::move(collected));
         CalendarService::sortMeetings(meetings);
         return meetings;
     };
@@ -230,11 +239,10 @@ QCoro::Task<CalendarFetch> CalendarService::fetchIn(CalendarService self, QDateT
 
     CalendarFetch fetched;
     fetched.listFailed = listFailed;
-    std::vector<Meeting> collected;
+    std::vector<std::vector<Meeting>> collected;
     for (auto &result : results) {
         if (result.ok())
-            collected.insert(collected.end(), std::make_move_iterator(result.value->begin()),
-                             std::make_move_iterator(result.value->end()));
+            collected.push_back(std::move(*result.value));
     }
     // One calendar's failure is logged and skipped; an offline failure is the
     // most useful one to report when every calendar failed.
@@ -291,6 +299,10 @@ QCoro::Task<std::vector<Meeting>> CalendarService::events(CalendarService self, 
             return eventsPage(self.m_api, url, calendarID, self.m_zone, context);
         };
     const std::function<void(const EventsPage &)> take = [&meetings](const EventsPage &answer) {
+        if (meetings.empty()) { // the first page (usually the only one) is taken whole
+            meetings.swap(*answer.meetings);
+            return;
+        }
         meetings.insert(meetings.end(), std::make_move_iterator(answer.meetings->begin()),
                         std::make_move_iterator(answer.meetings->end()));
     };
