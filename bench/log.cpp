@@ -76,19 +76,33 @@ void BM_LogWriteCallerEvery100us(benchmark::State &state)
 }
 BENCHMARK(BM_LogWriteCallerEvery100us)->Iterations(20000)->UseManualTime()->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
-// The file writer's throughput: entries written and appended to the file, per second.
+// The file writer's throughput: entries formatted and appended to the file,
+// per second of wall time, and per second of the writer thread's CPU time
+// ("writer_entries_per_cpu_s": the process's CPU time less this thread's,
+// the writer being the only other busy thread), which a busy machine
+// disturbs less.
 void BM_LogFileWriterThroughput(benchmark::State &state)
 {
     QTemporaryDir dir;
     Log log(dir.path(), 2000000, 5, std::make_shared<NullSink>());
     const QString message = message200();
     const int batch = 2000;
+    const auto cpuUs = [](clockid_t clock) {
+        timespec ts{};
+        clock_gettime(clock, &ts);
+        return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+    };
+    double writerCpu = 0;
     for (auto _ : state) {
+        const double processBefore = cpuUs(CLOCK_PROCESS_CPUTIME_ID);
+        const double callerBefore = cpuUs(CLOCK_THREAD_CPUTIME_ID);
         for (int i = 0; i < batch; ++i)
             log.write(Log::Level::warning, Log::Category::calendar, QStringLiteral("fetch.failed"), message, fields4);
         log.flush();
+        writerCpu += (cpuUs(CLOCK_PROCESS_CPUTIME_ID) - processBefore) - (cpuUs(CLOCK_THREAD_CPUTIME_ID) - callerBefore);
     }
     state.SetItemsProcessed(state.iterations() * batch);
+    state.counters["writer_entries_per_cpu_s"] = state.iterations() * batch / (writerCpu / 1e6);
 }
 BENCHMARK(BM_LogFileWriterThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #define SD_JOURNAL_SUPPRESS_LOCATION
@@ -87,7 +88,6 @@ struct Scrubber {
     bool (*mayMatch)(const QString &);
 };
 
-bool always(const QString &) { return true; }
 bool hasAt(const QString &t) { return t.contains(QLatin1Char('@')); }
 bool hasEquals(const QString &t) { return t.contains(QLatin1Char('=')); }
 bool hasQuote(const QString &t) { return t.contains(QLatin1Char('"')); }
@@ -95,6 +95,11 @@ bool hasDot(const QString &t) { return t.contains(QLatin1Char('.')); }
 bool hasHyphen(const QString &t) { return t.contains(QLatin1Char('-')); }
 bool hasUnderscore(const QString &t) { return t.contains(QLatin1Char('_')); }
 bool hasSlashes(const QString &t) { return t.contains(QLatin1String("//")); }
+// The words the remaining patterns cannot match without (compared as the
+// patterns compare them, with case folding).
+bool hasBearer(const QString &t) { return t.contains(QLatin1String("bearer"), Qt::CaseInsensitive); }
+bool hasBasic(const QString &t) { return t.contains(QLatin1String("basic"), Qt::CaseInsensitive); }
+bool hasKey(const QString &t) { return t.contains(QLatin1String("key"), Qt::CaseInsensitive); }
 
 const std::vector<Scrubber> &scrubbers()
 {
@@ -106,7 +111,7 @@ const std::vector<Scrubber> &scrubbers()
         const auto ciSpaces = ci | QRegularExpression::UseUnicodePropertiesOption;
         // JSON Web Tokens are found by hidingJWTs(), before these.
         std::vector<Scrubber> s = {
-            {QRegularExpression(QStringLiteral("bearer\\s+[A-Za-z0-9._~+/=-]+"), ciSpaces), QStringLiteral("Bearer <redacted>"), always},
+            {QRegularExpression(QStringLiteral("bearer\\s+[A-Za-z0-9._~+/=-]+"), ciSpaces), QStringLiteral("Bearer <redacted>"), hasBearer},
             {QRegularExpression(
                  QStringLiteral("\"(access_token|refresh_token|id_token|client_secret|api_key|token)\"\\s*:\\s*\"[^\"]*\""), ciSpaces),
              QStringLiteral("\"\\1\":\"<redacted>\""), hasQuote},
@@ -127,11 +132,11 @@ const std::vector<Scrubber> &scrubbers()
             {QRegularExpression(QStringLiteral("\"(code_verifier|code)\"\\s*:\\s*\"[^\"]*\""), ciSpaces),
              QStringLiteral("\"\\1\":\"<redacted>\""), hasQuote},
             {QRegularExpression(QStringLiteral("\\b((?:proxy-)?authorization\\s*[:=]\\s*)basic\\s+[^\\s\",;&]+"), ciSpaces),
-             QStringLiteral("\\1Basic <redacted>"), always},
+             QStringLiteral("\\1Basic <redacted>"), hasBasic},
             {QRegularExpression(QStringLiteral("\\bbasic\\s+(?=[A-Za-z0-9+/]*[0-9+/=])[A-Za-z0-9+/]{8,}={0,2}"), ciSpaces),
-             QStringLiteral("Basic <redacted>"), always},
+             QStringLiteral("Basic <redacted>"), hasBasic},
             {QRegularExpression(QStringLiteral("\\b(x-goog-api-key|x-api-key|api-key|apikey)(\\s*:\\s*)[^\\s\",;&]+"), ciSpaces),
-             QStringLiteral("\\1\\2<redacted>"), always},
+             QStringLiteral("\\1\\2<redacted>"), hasKey},
         };
         for (auto &scrubber : s)
             scrubber.pattern.optimize();
@@ -257,8 +262,118 @@ const std::array<Log::Category, 15> &Log::allCategories()
     return all;
 }
 
+namespace {
+
+// Appends the text as a JSON string the way QJsonDocument writes it (UTF-8,
+// the solidus unescaped, short escapes, other control characters as \u00xx);
+// false, with nothing appended, for text with an unpaired surrogate, which
+// is left to QJsonDocument itself.
+bool appendJSONString(QByteArray &out, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = src + text.size();
+    const qsizetype mark = out.size();
+    out.append('"');
+    while (src != end) {
+        const char16_t u = *src++;
+        if (u < 0x80) {
+            if (u >= 0x20 && u != u'"' && u != u'\\') {
+                out.append(char(u));
+                continue;
+            }
+            out.append('\\');
+            switch (u) {
+            case u'"': out.append('"'); break;
+            case u'\\': out.append('\\'); break;
+            case 0x8: out.append('b'); break;
+            case 0xc: out.append('f'); break;
+            case 0xa: out.append('n'); break;
+            case 0xd: out.append('r'); break;
+            case 0x9: out.append('t'); break;
+            default:
+                out.append("u00", 3);
+                out.append(hex[u >> 4]);
+                out.append(hex[u & 0xf]);
+            }
+        } else if (u < 0x800) {
+            out.append(char(0xc0 | (u >> 6)));
+            out.append(char(0x80 | (u & 0x3f)));
+        } else if (!QChar::isSurrogate(u)) {
+            out.append(char(0xe0 | (u >> 12)));
+            out.append(char(0x80 | ((u >> 6) & 0x3f)));
+            out.append(char(0x80 | (u & 0x3f)));
+        } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *src++);
+            out.append(char(0xf0 | (c >> 18)));
+            out.append(char(0x80 | ((c >> 12) & 0x3f)));
+            out.append(char(0x80 | ((c >> 6) & 0x3f)));
+            out.append(char(0x80 | (c & 0x3f)));
+        } else {
+            out.truncate(mark);
+            return false;
+        }
+    }
+    out.append('"');
+    return true;
+}
+
+// The entry's line written directly, in QJsonDocument's compact form with the
+// keys in order; absent when some text needs QJsonDocument itself.
+std::optional<QByteArray> compactLine(const Log::Entry &e)
+{
+    QByteArray out;
+    out.reserve(256 + (e.msg ? e.msg->size() : 0));
+    const auto member = [&out](const char *key, const QString &value) {
+        out.append('"');
+        out.append(key);
+        out.append("\":", 2);
+        return appendJSONString(out, value);
+    };
+    out.append('{');
+    bool ok = member("cat", Log::rawValue(e.cat));
+    out.append(',');
+    ok = ok && member("event", e.event);
+    if (ok && e.fields) {
+        out.append(",\"fields\":{", 11);
+        bool first = true;
+        for (auto it = e.fields->cbegin(); ok && it != e.fields->cend(); ++it) {
+            if (!first)
+                out.append(',');
+            first = false;
+            ok = appendJSONString(out, it.key());
+            out.append(':');
+            ok = ok && appendJSONString(out, it.value());
+        }
+        out.append('}');
+    }
+    out.append(',');
+    ok = ok && member("level", Log::rawValue(e.level));
+    if (ok && e.msg) {
+        out.append(',');
+        ok = member("msg", *e.msg);
+    }
+    out.append(',');
+    ok = ok && member("os", e.os);
+    out.append(',');
+    ok = ok && member("session", e.session);
+    out.append(',');
+    ok = ok && member("ts", e.ts);
+    out.append(',');
+    ok = ok && member("version", e.version);
+    out.append('}');
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
 QByteArray Log::Entry::toJSON() const
 {
+    if (auto line = compactLine(*this))
+        return *line;
+    // QJsonDocument's own writing, for text it writes its own way.
     QJsonObject object;
     object.insert(QStringLiteral("ts"), ts);
     object.insert(QStringLiteral("level"), rawValue(level));
@@ -499,9 +614,13 @@ void Log::process(std::vector<Record> &batch)
     // Formatted and sent to the system log in order, appended to the file
     // together, then handed to the reporters in order; a waiting caller is
     // released last, when its entry and every one before it is on file and reported.
-    std::vector<Entry> entries;
+    // Kept from batch to batch (one pair per writer thread): a busy writer
+    // would otherwise map and fault in fresh memory for every batch.
+    thread_local std::vector<Entry> entries;
+    thread_local std::vector<QByteArray> lines;
+    entries.clear();
+    lines.clear();
     entries.reserve(batch.size());
-    std::vector<QByteArray> lines;
     lines.reserve(batch.size());
     for (const Record &record : batch) {
         if (record.isMarker) {
@@ -537,6 +656,8 @@ void Log::process(std::vector<Record> &batch)
             }
         }
     }
+    entries.clear();
+    lines.clear();
     for (Record &record : batch)
         if (record.done)
             record.done->set_value();
@@ -559,6 +680,35 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+// Writes lines [from, to) with as few calls as the system allows; stops at
+// the first refusal.
+bool writeLines(int fd, const std::vector<QByteArray> &lines, size_t from, size_t to)
+{
+    constexpr size_t maxVectors = 512;
+    std::array<iovec, maxVectors> vectors;
+    while (from < to) {
+        const size_t count = std::min(maxVectors, to - from);
+        for (size_t k = 0; k < count; ++k)
+            vectors[k] = iovec{const_cast<char *>(lines[from + k].constData()), static_cast<size_t>(lines[from + k].size())};
+        ssize_t n = ::writev(fd, vectors.data(), static_cast<int>(count));
+        if (n <= 0)
+            return false;
+        // A short write: finish the partly written line, then go on from the next one.
+        size_t k = 0;
+        while (k < count && n >= static_cast<ssize_t>(vectors[k].iov_len)) {
+            n -= static_cast<ssize_t>(vectors[k].iov_len);
+            ++k;
+        }
+        if (k < count && n > 0) {
+            if (!writeAll(fd, lines[from + k].mid(n)))
+                return false;
+            ++k;
+        }
+        from += k;
+    }
+    return true;
+}
+
 } // namespace
 
 void Log::appendLines(const std::vector<QByteArray> &lines)
@@ -570,27 +720,30 @@ void Log::appendLines(const std::vector<QByteArray> &lines)
     };
     // The lines go out in runs that end where the file would pass its limit:
     // there the run is appended, and the file rotated before the next line.
-    const auto appendRun = [&path](const QByteArray &run) {
-        if (run.isEmpty())
+    const auto appendRun = [&path, &lines](size_t from, size_t to) {
+        if (from == to)
             return;
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return;
-        writeAll(fd, run);
+        writeLines(fd, lines, from, to);
         ::close(fd);
     };
     qint64 size = currentSize();
-    QByteArray run;
-    for (const QByteArray &line : lines) {
-        if (size + run.size() + line.size() > m_maxBytes) {
-            appendRun(run);
-            run.clear();
+    qint64 runBytes = 0;
+    size_t runStart = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const qint64 length = lines[i].size();
+        if (size + runBytes + length > m_maxBytes) {
+            appendRun(runStart, i);
             rotate();
             size = currentSize();
+            runStart = i;
+            runBytes = 0;
         }
-        run.append(line);
+        runBytes += length;
     }
-    appendRun(run);
+    appendRun(runStart, lines.size());
 }
 
 void Log::rotate()
