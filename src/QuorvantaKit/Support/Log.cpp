@@ -84,22 +84,49 @@ public:
 struct Scrubber {
     QRegularExpression pattern;
     QString replacement;
-    // A cheap test that must hold for the pattern to have any match.
-    bool (*mayMatch)(const QString &);
+    // A character that any match holds (one of the bits below): the pattern
+    // runs only on text that has it.
+    unsigned needs;
 };
 
-bool hasAt(const QString &t) { return t.contains(QLatin1Char('@')); }
-bool hasEquals(const QString &t) { return t.contains(QLatin1Char('=')); }
-bool hasQuote(const QString &t) { return t.contains(QLatin1Char('"')); }
-bool hasDot(const QString &t) { return t.contains(QLatin1Char('.')); }
-bool hasHyphen(const QString &t) { return t.contains(QLatin1Char('-')); }
-bool hasUnderscore(const QString &t) { return t.contains(QLatin1Char('_')); }
-bool hasSlashes(const QString &t) { return t.contains(QLatin1String("//")); }
-// The words the remaining patterns cannot match without (compared as the
-// patterns compare them, with case folding).
-bool hasBearer(const QString &t) { return t.contains(QLatin1String("bearer"), Qt::CaseInsensitive); }
-bool hasBasic(const QString &t) { return t.contains(QLatin1String("basic"), Qt::CaseInsensitive); }
-bool hasKey(const QString &t) { return t.contains(QLatin1String("key"), Qt::CaseInsensitive); }
+enum Needs : unsigned {
+    hasAt = 1u << 0,
+    hasEquals = 1u << 1,
+    hasQuote = 1u << 2,
+    hasDot = 1u << 3,
+    hasHyphen = 1u << 4,
+    hasUnderscore = 1u << 5,
+    hasSlashes = 1u << 6, // a solidus
+    // "bearer" and "basic" hold a b, the API-key header names a y: letters
+    // without other forms under the patterns' case folding.
+    hasBearer = 1u << 7,
+    hasBasic = 1u << 7,
+    hasKey = 1u << 8,
+};
+
+// The Needs bits of the characters in the text, in one pass.
+unsigned charactersIn(const QString &text)
+{
+    unsigned found = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'@': found |= hasAt; break;
+        case u'=': found |= hasEquals; break;
+        case u'"': found |= hasQuote; break;
+        case u'.': found |= hasDot; break;
+        case u'-': found |= hasHyphen; break;
+        case u'_': found |= hasUnderscore; break;
+        case u'/': found |= hasSlashes; break;
+        case u'b':
+        case u'B': found |= hasBearer; break;
+        case u'y':
+        case u'Y': found |= hasKey; break;
+        default: break;
+        }
+    }
+    return found;
+}
 
 const std::vector<Scrubber> &scrubbers()
 {
@@ -471,9 +498,15 @@ QString Log::rotatedFilePath(int number) const
 QString Log::scrub(const QString &text)
 {
     QString out = text.contains(QLatin1String("eyJ")) ? hidingJWTs(text) : text;
+    unsigned present = charactersIn(out);
     for (const auto &scrubber : scrubbers()) {
-        if (scrubber.mayMatch(out))
-            out.replace(scrubber.pattern, scrubber.replacement);
+        if (!(present & scrubber.needs))
+            continue;
+        const qsizetype before = out.size();
+        const QString previous = out; // shares the data: replace() detaches only when it changes the text
+        out.replace(scrubber.pattern, scrubber.replacement);
+        if (out.size() != before || !out.isSharedWith(previous))
+            present = charactersIn(out);
     }
     return out;
 }
