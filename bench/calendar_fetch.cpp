@@ -2,9 +2,12 @@
 // CalendarService::fetch, against a loopback server on its own thread.
 // Reports the wall time per fetch and the CPU time spent by this process
 // outside the server thread ("own_cpu_ms"), of which "main_cpu_ms" ran on the
-// main thread (decoding, mapping, de-duplication, the coroutines).
+// main thread (the requests, the coroutines, collecting the pages) and
+// "worker_cpu_ms" on the worker pool (decoding, mapping, de-duplication,
+// ordering); each from its thread's own CPU clock.
 
 #include "Services/Google/CalendarService.h"
+#include "Support/AsyncWorker.h"
 #include "Support/Log.h"
 
 #include <QCoreApplication>
@@ -148,23 +151,26 @@ void BM_CalendarFetchFiveCalendars(benchmark::State &state)
                             GoogleAPI::Client(fixedToken), [] { return std::optional<QString>("me@quorvanta.test"); },
                             zone);
 
-    double ownCpu = 0, mainCpu = 0;
+    double ownCpu = 0, mainCpu = 0, workerCpu = 0;
     size_t meetings = 0;
     for (auto _ : state) {
         CalendarService::invalidateCalendarList();
         const double processBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const double serverBefore = cpuMs(server->cpuClock);
         const double mainBefore = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const qint64 workerBefore = Async::workerCPUNanoseconds();
         bool done = false;
         runFetch(service, &done, &meetings);
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         mainCpu += cpuMs(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
+        workerCpu += (Async::workerCPUNanoseconds() - workerBefore) / 1e6;
         ownCpu += (cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processBefore) - (cpuMs(server->cpuClock) - serverBefore);
     }
     state.counters["meetings"] = static_cast<double>(meetings);
     state.counters["own_cpu_ms"] = ownCpu / state.iterations();
     state.counters["main_cpu_ms"] = mainCpu / state.iterations();
+    state.counters["worker_cpu_ms"] = workerCpu / state.iterations();
 
     QMetaObject::invokeMethod(server, [server] { delete server; });
     serverThread.quit();

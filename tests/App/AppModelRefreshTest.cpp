@@ -2,7 +2,13 @@
 
 #include "Auth/AuthError.h"
 
+#include "Support/AsyncWorker.h"
+
 #include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace AppTest;
 
@@ -92,6 +98,56 @@ TEST_F(Refresh, RequestsDuringARefreshCoalesceIntoOneRerun)
     drainEvents();
     EXPECT_EQ(google.count(primaryEvents), 2);
     EXPECT_FALSE(model.isRefreshing());
+}
+
+TEST_F(Refresh, AnAnswerSupersededWhileItIsBeingReadPublishesNothing)
+{
+    struct ProbeGuard {
+        ~ProbeGuard() { Async::setWorkerProbe({}); }
+    } guard;
+    const struct {
+        const char *name;
+        std::function<void(AppModel &)> during;
+    } cases[] = {
+        {"sign-out", [](AppModel &m) { m.publishGoogleAccount(false, std::nullopt, {}); }},
+        {"another account", [](AppModel &m) { m.publishGoogleAccount(true, QStringLiteral("other@quorvanta.test"), {}); }},
+    };
+    for (const auto &c : cases) {
+        google.setEvents("primary", QJsonArray{event("old", kst(3, 2, 11))});
+        auto &model = makeSignedIn();
+        log.clear();
+        // The first page of the answer is held on the worker, before it is read.
+        std::atomic<bool> held{false};
+        std::atomic<bool> release{false};
+        Async::setWorkerProbe([&] {
+            if (held.exchange(true))
+                return;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        std::vector<QString> published;
+        QObject::connect(&model, &AppModel::meetingsChanged, [&] {
+            for (const auto &id : ids(model.allMeetings()))
+                published.push_back(id);
+        });
+        auto refreshing = model.refresh();
+        ASSERT_TRUE(spinUntil([&] { return held.load(); })) << c.name;
+        c.during(model);
+        // What a later refresh of the new state may read.
+        google.setEvents("primary", QJsonArray{event("new", kst(3, 2, 12))});
+        release = true;
+        await(std::move(refreshing));
+        settle();
+        Async::setWorkerProbe({});
+
+        const auto all = ids(model.allMeetings());
+        EXPECT_EQ(std::count(all.begin(), all.end(), QStringLiteral("old")), 0) << c.name;
+        EXPECT_EQ(std::count(published.begin(), published.end(), QStringLiteral("old")), 0) << c.name;
+        log.flushed();
+        const auto discarded = log.withEvent("refresh.discarded");
+        ASSERT_EQ(discarded.size(), 1u) << c.name;
+        EXPECT_EQ(discarded[0].fields->value("reason"), "account_changed") << c.name;
+    }
 }
 
 TEST_F(Refresh, SignedOutDoesNothing)

@@ -93,6 +93,7 @@ TEST_F(LogFixture, SystemLineCarriesMessageAndSortedFields)
 {
     auto log = makeLog();
     log->write(Log::Level::error, Log::Category::auth, "token.failed", QStringLiteral("boom"), Log::Fields{{"b", 2}, {"a", "1"}});
+    log->flush(); // the writer thread sends the line
     const auto out = sink->lines();
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].text, QStringLiteral("token.failed \u2014 boom a=1 b=2"));
@@ -438,4 +439,41 @@ TEST(LogFolder, TestRunsLogIntoAFolderOfTheirUser)
 {
     const QString folder = Log::defaultDirectory();
     EXPECT_TRUE(folder.endsWith(QStringLiteral("QuorvantaTestLogs-") + QString::number(::getuid()))) << folder.toStdString();
+}
+
+TEST(LogLine, WrittenExactlyAsQJsonDocumentWritesIt)
+{
+    // Every kind of character the line's writer treats apart, in the message,
+    // the event and the fields' keys and values.
+    const QString texts[] = {
+        QStringLiteral("plain ascii / with a solidus"),
+        QStringLiteral("quote \" backslash \\ tab \t line\nfeed\r and \b \f"),
+        QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f) + QStringLiteral(" controls and delete"),
+        QStringLiteral("é ü ß — Ω 한국어 日本"),
+        QStringLiteral("👨‍👩‍👧 emoji and 𝄞"),
+        QString(QChar(0xd800)) + QStringLiteral(" a lone high surrogate"),
+        QStringLiteral("a lone low surrogate ") + QChar(0xdc00),
+        QString(),
+    };
+    for (const QString &text : texts) {
+        Log::Entry entry;
+        entry.ts = QStringLiteral("2026-03-02T01:02:03.004Z");
+        entry.level = Log::Level::warning;
+        entry.cat = Log::Category::calendar;
+        entry.event = text.isEmpty() ? QStringLiteral("e") : text;
+        entry.msg = text;
+        entry.fields = QMap<QString, QString>{{QStringLiteral("a"), text}, {text + QStringLiteral("k"), QStringLiteral("v")},
+                                              {QStringLiteral("Z"), QStringLiteral("1")}, {QStringLiteral("é"), text}};
+        entry.session = QStringLiteral("S");
+        entry.version = QStringLiteral("1.0 (1)");
+        entry.os = QStringLiteral("6.1.0");
+
+        QJsonObject fields;
+        for (auto it = entry.fields->cbegin(); it != entry.fields->cend(); ++it)
+            fields.insert(it.key(), it.value());
+        const QJsonObject object{{"ts", entry.ts},     {"level", "warning"},    {"cat", "calendar"},
+                                 {"event", entry.event}, {"msg", *entry.msg},     {"fields", fields},
+                                 {"session", "S"},      {"version", "1.0 (1)"}, {"os", "6.1.0"}};
+        EXPECT_EQ(entry.toJSON(), QJsonDocument(object).toJson(QJsonDocument::Compact)) << text.toStdString();
+    }
 }

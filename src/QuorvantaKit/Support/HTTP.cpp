@@ -451,7 +451,7 @@ QCoro::Task<Data> Session::send(Request request, Async::CancelToken token)
         throw URLError(*transfer->refusal, transfer->refusalDetail);
     if (reply->property(kTimedOutProperty).toBool())
         throw URLError(URLError::timedOut);
-    transfer->body += reply->read(transfer->limit + 1 - transfer->body.size());
+    transfer->body += reply->read(std::min(reply->bytesAvailable(), transfer->limit + 1 - transfer->body.size()));
     if (transfer->body.size() > transfer->limit)
         throw URLError(URLError::dataLengthExceedsMaximum);
 

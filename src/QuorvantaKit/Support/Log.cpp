@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #define SD_JOURNAL_SUPPRESS_LOCATION
@@ -83,18 +84,49 @@ public:
 struct Scrubber {
     QRegularExpression pattern;
     QString replacement;
-    // A cheap test that must hold for the pattern to have any match.
-    bool (*mayMatch)(const QString &);
+    // A character that any match holds (one of the bits below): the pattern
+    // runs only on text that has it.
+    unsigned needs;
 };
 
-bool always(const QString &) { return true; }
-bool hasAt(const QString &t) { return t.contains(QLatin1Char('@')); }
-bool hasEquals(const QString &t) { return t.contains(QLatin1Char('=')); }
-bool hasQuote(const QString &t) { return t.contains(QLatin1Char('"')); }
-bool hasDot(const QString &t) { return t.contains(QLatin1Char('.')); }
-bool hasHyphen(const QString &t) { return t.contains(QLatin1Char('-')); }
-bool hasUnderscore(const QString &t) { return t.contains(QLatin1Char('_')); }
-bool hasSlashes(const QString &t) { return t.contains(QLatin1String("//")); }
+enum Needs : unsigned {
+    hasAt = 1u << 0,
+    hasEquals = 1u << 1,
+    hasQuote = 1u << 2,
+    hasDot = 1u << 3,
+    hasHyphen = 1u << 4,
+    hasUnderscore = 1u << 5,
+    hasSlashes = 1u << 6, // a solidus
+    // "bearer" and "basic" hold a b, the API-key header names a y: letters
+    // without other forms under the patterns' case folding.
+    hasBearer = 1u << 7,
+    hasBasic = 1u << 7,
+    hasKey = 1u << 8,
+};
+
+// The Needs bits of the characters in the text, in one pass.
+unsigned charactersIn(const QString &text)
+{
+    unsigned found = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'@': found |= hasAt; break;
+        case u'=': found |= hasEquals; break;
+        case u'"': found |= hasQuote; break;
+        case u'.': found |= hasDot; break;
+        case u'-': found |= hasHyphen; break;
+        case u'_': found |= hasUnderscore; break;
+        case u'/': found |= hasSlashes; break;
+        case u'b':
+        case u'B': found |= hasBearer; break;
+        case u'y':
+        case u'Y': found |= hasKey; break;
+        default: break;
+        }
+    }
+    return found;
+}
 
 const std::vector<Scrubber> &scrubbers()
 {
@@ -106,7 +138,7 @@ const std::vector<Scrubber> &scrubbers()
         const auto ciSpaces = ci | QRegularExpression::UseUnicodePropertiesOption;
         // JSON Web Tokens are found by hidingJWTs(), before these.
         std::vector<Scrubber> s = {
-            {QRegularExpression(QStringLiteral("bearer\\s+[A-Za-z0-9._~+/=-]+"), ciSpaces), QStringLiteral("Bearer <redacted>"), always},
+            {QRegularExpression(QStringLiteral("bearer\\s+[A-Za-z0-9._~+/=-]+"), ciSpaces), QStringLiteral("Bearer <redacted>"), hasBearer},
             {QRegularExpression(
                  QStringLiteral("\"(access_token|refresh_token|id_token|client_secret|api_key|token)\"\\s*:\\s*\"[^\"]*\""), ciSpaces),
              QStringLiteral("\"\\1\":\"<redacted>\""), hasQuote},
@@ -127,11 +159,11 @@ const std::vector<Scrubber> &scrubbers()
             {QRegularExpression(QStringLiteral("\"(code_verifier|code)\"\\s*:\\s*\"[^\"]*\""), ciSpaces),
              QStringLiteral("\"\\1\":\"<redacted>\""), hasQuote},
             {QRegularExpression(QStringLiteral("\\b((?:proxy-)?authorization\\s*[:=]\\s*)basic\\s+[^\\s\",;&]+"), ciSpaces),
-             QStringLiteral("\\1Basic <redacted>"), always},
+             QStringLiteral("\\1Basic <redacted>"), hasBasic},
             {QRegularExpression(QStringLiteral("\\bbasic\\s+(?=[A-Za-z0-9+/]*[0-9+/=])[A-Za-z0-9+/]{8,}={0,2}"), ciSpaces),
-             QStringLiteral("Basic <redacted>"), always},
+             QStringLiteral("Basic <redacted>"), hasBasic},
             {QRegularExpression(QStringLiteral("\\b(x-goog-api-key|x-api-key|api-key|apikey)(\\s*:\\s*)[^\\s\",;&]+"), ciSpaces),
-             QStringLiteral("\\1\\2<redacted>"), always},
+             QStringLiteral("\\1\\2<redacted>"), hasKey},
         };
         for (auto &scrubber : s)
             scrubber.pattern.optimize();
@@ -257,8 +289,118 @@ const std::array<Log::Category, 15> &Log::allCategories()
     return all;
 }
 
+namespace {
+
+// Appends the text as a JSON string the way QJsonDocument writes it (UTF-8,
+// the solidus unescaped, short escapes, other control characters as \u00xx);
+// false, with nothing appended, for text with an unpaired surrogate, which
+// is left to QJsonDocument itself.
+bool appendJSONString(QByteArray &out, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = src + text.size();
+    const qsizetype mark = out.size();
+    out.append('"');
+    while (src != end) {
+        const char16_t u = *src++;
+        if (u < 0x80) {
+            if (u >= 0x20 && u != u'"' && u != u'\\') {
+                out.append(char(u));
+                continue;
+            }
+            out.append('\\');
+            switch (u) {
+            case u'"': out.append('"'); break;
+            case u'\\': out.append('\\'); break;
+            case 0x8: out.append('b'); break;
+            case 0xc: out.append('f'); break;
+            case 0xa: out.append('n'); break;
+            case 0xd: out.append('r'); break;
+            case 0x9: out.append('t'); break;
+            default:
+                out.append("u00", 3);
+                out.append(hex[u >> 4]);
+                out.append(hex[u & 0xf]);
+            }
+        } else if (u < 0x800) {
+            out.append(char(0xc0 | (u >> 6)));
+            out.append(char(0x80 | (u & 0x3f)));
+        } else if (!QChar::isSurrogate(u)) {
+            out.append(char(0xe0 | (u >> 12)));
+            out.append(char(0x80 | ((u >> 6) & 0x3f)));
+            out.append(char(0x80 | (u & 0x3f)));
+        } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *src++);
+            out.append(char(0xf0 | (c >> 18)));
+            out.append(char(0x80 | ((c >> 12) & 0x3f)));
+            out.append(char(0x80 | ((c >> 6) & 0x3f)));
+            out.append(char(0x80 | (c & 0x3f)));
+        } else {
+            out.truncate(mark);
+            return false;
+        }
+    }
+    out.append('"');
+    return true;
+}
+
+// The entry's line written directly, in QJsonDocument's compact form with the
+// keys in order; absent when some text needs QJsonDocument itself.
+std::optional<QByteArray> compactLine(const Log::Entry &e)
+{
+    QByteArray out;
+    out.reserve(256 + (e.msg ? e.msg->size() : 0));
+    const auto member = [&out](const char *key, const QString &value) {
+        out.append('"');
+        out.append(key);
+        out.append("\":", 2);
+        return appendJSONString(out, value);
+    };
+    out.append('{');
+    bool ok = member("cat", Log::rawValue(e.cat));
+    out.append(',');
+    ok = ok && member("event", e.event);
+    if (ok && e.fields) {
+        out.append(",\"fields\":{", 11);
+        bool first = true;
+        for (auto it = e.fields->cbegin(); ok && it != e.fields->cend(); ++it) {
+            if (!first)
+                out.append(',');
+            first = false;
+            ok = appendJSONString(out, it.key());
+            out.append(':');
+            ok = ok && appendJSONString(out, it.value());
+        }
+        out.append('}');
+    }
+    out.append(',');
+    ok = ok && member("level", Log::rawValue(e.level));
+    if (ok && e.msg) {
+        out.append(',');
+        ok = member("msg", *e.msg);
+    }
+    out.append(',');
+    ok = ok && member("os", e.os);
+    out.append(',');
+    ok = ok && member("session", e.session);
+    out.append(',');
+    ok = ok && member("ts", e.ts);
+    out.append(',');
+    ok = ok && member("version", e.version);
+    out.append('}');
+    if (!ok)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
 QByteArray Log::Entry::toJSON() const
 {
+    if (auto line = compactLine(*this))
+        return *line;
+    // QJsonDocument's own writing, for text it writes its own way.
     QJsonObject object;
     object.insert(QStringLiteral("ts"), ts);
     object.insert(QStringLiteral("level"), rawValue(level));
@@ -356,9 +498,15 @@ QString Log::rotatedFilePath(int number) const
 QString Log::scrub(const QString &text)
 {
     QString out = text.contains(QLatin1String("eyJ")) ? hidingJWTs(text) : text;
+    unsigned present = charactersIn(out);
     for (const auto &scrubber : scrubbers()) {
-        if (scrubber.mayMatch(out))
-            out.replace(scrubber.pattern, scrubber.replacement);
+        if (!(present & scrubber.needs))
+            continue;
+        const qsizetype before = out.size();
+        const QString previous = out; // shares the data: replace() detaches only when it changes the text
+        out.replace(scrubber.pattern, scrubber.replacement);
+        if (out.size() != before || !out.isSharedWith(previous))
+            present = charactersIn(out);
     }
     return out;
 }
@@ -379,55 +527,53 @@ QString Log::systemLine(const QString &event, const std::optional<QString> &mess
 void Log::write(Level level, Category category, const QString &event, const std::optional<QString> &message,
                 const Fields &fields, bool sync)
 {
-    QMap<QString, QString> converted;
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-        if (!it.value().isValid() || it.value().isNull())
-            continue;
-        converted.insert(it.key(), scrub(TextCut::prefix(fieldText(it.value()), kFieldLimit)));
-    }
-    if (currentOp && !converted.contains(QStringLiteral("op")))
-        converted.insert(QStringLiteral("op"), *currentOp);
-
-    Entry entry;
-    entry.ts = timestamp(QDateTime::currentDateTimeUtc());
-    entry.level = level;
-    entry.cat = category;
-    entry.event = event;
-    if (message)
-        entry.msg = scrub(TextCut::prefix(*message, kMessageLimit));
-    if (!converted.isEmpty())
-        entry.fields = std::move(converted);
-    entry.session = sessionID();
-    static const QString version = AppInfo::version() + QStringLiteral(" (") + AppInfo::build() + QLatin1Char(')');
-    entry.version = version;
-    entry.os = osVersion();
-
-    if (m_systemSink)
-        m_systemSink->emitLine(level, category, systemLine(entry.event, entry.msg, entry.fields));
-
-    Reporter reporter;
+    Record record;
+    record.level = level;
+    record.category = category;
+    record.event = event;
+    record.message = message;
+    record.fields = fields;
+    record.op = currentOp;
+    record.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
     {
         std::lock_guard guard(m_lock);
-        reporter = m_reporter;
+        record.reporter = m_reporter;
     }
-    submit(
-        [this, entry = std::move(entry), reporter = std::move(reporter)] {
-            append(entry);
-            if (reporter)
-                reporter(entry);
-        },
-        sync);
+    if (!sync) {
+        enqueue(std::move(record));
+        return;
+    }
+    if (isOnQueue()) { // never wait on our own queue
+        std::vector<Record> one;
+        one.push_back(std::move(record));
+        process(one);
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    record.done = std::move(done);
+    enqueue(std::move(record));
+    finished.wait();
 }
 
 void Log::flush()
 {
-    submit([] {}, true);
+    if (isOnQueue())
+        return; // everything before it is being written by this very thread
+    Record marker;
+    marker.isMarker = true;
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    marker.done = std::move(done);
+    enqueue(std::move(marker));
+    finished.wait();
 }
 
 void Log::setReporter(Reporter reporter)
 {
+    auto shared = reporter ? std::make_shared<const Reporter>(std::move(reporter)) : nullptr;
     std::lock_guard guard(m_lock);
-    m_reporter = std::move(reporter);
+    m_reporter = std::move(shared);
 }
 
 void Log::clearReporter()
@@ -436,95 +582,206 @@ void Log::clearReporter()
     m_reporter = nullptr;
 }
 
-void Log::submit(std::function<void()> task, bool sync)
+void Log::enqueue(Record record)
 {
-    if (!sync) {
-        bool wake;
-        {
-            std::lock_guard guard(m_queueLock);
-            m_queue.push_back(std::move(task));
-            wake = m_workerWaiting; // a busy writer finds the entry without being woken
-        }
-        if (wake)
-            m_queueSignal.notify_one();
-        return;
-    }
-    if (std::this_thread::get_id() == m_worker.get_id()) { // never wait on our own queue
-        task();
-        return;
-    }
-    std::promise<void> done;
-    auto finished = done.get_future();
+    bool wake;
     {
         std::lock_guard guard(m_queueLock);
-        m_queue.push_back([&task, &done] {
-            try {
-                task();
-            } catch (...) {
-                // A failing reporter must neither stop the log nor leave the caller waiting.
-            }
-            done.set_value();
-        });
+        m_queue.push_back(std::move(record));
+        wake = m_workerWaiting; // a busy writer finds the entry without being woken
+        m_workerWaiting = false; // one wake-up is enough for everything queued until it runs
     }
-    m_queueSignal.notify_one();
-    finished.wait();
+    if (wake)
+        m_queueSignal.notify_one();
 }
 
 void Log::workerLoop()
 {
+    std::vector<Record> batch;
     for (;;) {
-        std::function<void()> task;
         {
             std::unique_lock guard(m_queueLock);
-            m_workerWaiting = true;
-            m_queueSignal.wait(guard, [this] { return m_stopping || !m_queue.empty(); });
+            while (!m_stopping && m_queue.empty()) {
+                m_workerWaiting = true;
+                m_queueSignal.wait(guard);
+            }
             m_workerWaiting = false;
             if (m_queue.empty())
                 return; // stopping with nothing left
-            task = std::move(m_queue.front());
-            m_queue.pop_front();
+            batch.swap(m_queue);
         }
-        try {
-            task();
-        } catch (...) {
-            // A failing reporter must not stop the log.
-        }
+        process(batch);
+        batch.clear();
     }
 }
 
-void Log::append(const Entry &entry)
+Log::Entry Log::entryOf(const Record &record) const
 {
-    if (!m_fileLogging)
-        return;
-    QByteArray line = entry.toJSON();
-    if (line.isEmpty())
-        return;
-    line.append('\n');
-    rotateIfNeeded(line.size());
+    QMap<QString, QString> converted;
+    for (auto it = record.fields.cbegin(); it != record.fields.cend(); ++it) {
+        if (!it.value().isValid() || it.value().isNull())
+            continue;
+        converted.insert(it.key(), scrub(TextCut::prefix(fieldText(it.value()), kFieldLimit)));
+    }
+    if (record.op && !converted.contains(QStringLiteral("op")))
+        converted.insert(QStringLiteral("op"), *record.op);
 
-    const QByteArray path = QFile::encodeName(currentFilePath());
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return;
-    const char *data = line.constData();
-    qsizetype left = line.size();
+    Entry entry;
+    entry.ts = timestamp(QDateTime::fromMSecsSinceEpoch(record.msecsSinceEpoch, Qt::UTC));
+    entry.level = record.level;
+    entry.cat = record.category;
+    entry.event = record.event;
+    if (record.message)
+        entry.msg = scrub(TextCut::prefix(*record.message, kMessageLimit));
+    if (!converted.isEmpty())
+        entry.fields = std::move(converted);
+    entry.session = sessionID();
+    static const QString version = AppInfo::version() + QStringLiteral(" (") + AppInfo::build() + QLatin1Char(')');
+    entry.version = version;
+    entry.os = osVersion();
+    return entry;
+}
+
+void Log::process(std::vector<Record> &batch)
+{
+    // Formatted and sent to the system log in order, appended to the file
+    // together, then handed to the reporters in order; a waiting caller is
+    // released last, when its entry and every one before it is on file and reported.
+    // Kept from batch to batch (one pair per writer thread): a busy writer
+    // would otherwise map and fault in fresh memory for every batch.
+    thread_local std::vector<Entry> entries;
+    thread_local std::vector<QByteArray> lines;
+    entries.clear();
+    lines.clear();
+    entries.reserve(batch.size());
+    lines.reserve(batch.size());
+    for (const Record &record : batch) {
+        if (record.isMarker) {
+            entries.emplace_back();
+            continue;
+        }
+        Entry entry = entryOf(record);
+        if (m_systemSink) {
+            try {
+                m_systemSink->emitLine(entry.level, entry.cat, systemLine(entry.event, entry.msg, entry.fields));
+            } catch (...) {
+                // A failing system log must not stop the file's.
+            }
+        }
+        if (m_fileLogging) {
+            QByteArray line = entry.toJSON();
+            if (!line.isEmpty()) {
+                line.append('\n');
+                lines.push_back(std::move(line));
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    if (!lines.empty())
+        appendLines(lines);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const Record &record = batch[i];
+        if (!record.isMarker && record.reporter && *record.reporter) {
+            try {
+                (*record.reporter)(entries[i]);
+            } catch (...) {
+                // A failing reporter must neither stop the log nor leave a caller waiting.
+            }
+        }
+    }
+    entries.clear();
+    lines.clear();
+    for (Record &record : batch)
+        if (record.done)
+            record.done->set_value();
+}
+
+namespace {
+
+// Writes the whole buffer; false when the file refuses it.
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
         if (n <= 0)
-            break;
+            return false;
         data += n;
         left -= n;
     }
-    ::close(fd);
+    return true;
 }
 
-void Log::rotateIfNeeded(qint64 adding)
+// Writes lines [from, to) with as few calls as the system allows; stops at
+// the first refusal.
+bool writeLines(int fd, const std::vector<QByteArray> &lines, size_t from, size_t to)
 {
-    struct stat st {};
+    constexpr size_t maxVectors = 512;
+    std::array<iovec, maxVectors> vectors;
+    while (from < to) {
+        const size_t count = std::min(maxVectors, to - from);
+        for (size_t k = 0; k < count; ++k)
+            vectors[k] = iovec{const_cast<char *>(lines[from + k].constData()), static_cast<size_t>(lines[from + k].size())};
+        ssize_t n = ::writev(fd, vectors.data(), static_cast<int>(count));
+        if (n <= 0)
+            return false;
+        // A short write: finish the partly written line, then go on from the next one.
+        size_t k = 0;
+        while (k < count && n >= static_cast<ssize_t>(vectors[k].iov_len)) {
+            n -= static_cast<ssize_t>(vectors[k].iov_len);
+            ++k;
+        }
+        if (k < count && n > 0) {
+            if (!writeAll(fd, lines[from + k].mid(n)))
+                return false;
+            ++k;
+        }
+        from += k;
+    }
+    return true;
+}
+
+} // namespace
+
+void Log::appendLines(const std::vector<QByteArray> &lines)
+{
+    const QByteArray path = QFile::encodeName(currentFilePath());
+    const auto currentSize = [&path] {
+        struct stat st {};
+        return ::stat(path.constData(), &st) == 0 ? static_cast<qint64>(st.st_size) : qint64(0);
+    };
+    // The lines go out in runs that end where the file would pass its limit:
+    // there the run is appended, and the file rotated before the next line.
+    const auto appendRun = [&path, &lines](size_t from, size_t to) {
+        if (from == to)
+            return;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return;
+        writeLines(fd, lines, from, to);
+        ::close(fd);
+    };
+    qint64 size = currentSize();
+    qint64 runBytes = 0;
+    size_t runStart = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const qint64 length = lines[i].size();
+        if (size + runBytes + length > m_maxBytes) {
+            appendRun(runStart, i);
+            rotate();
+            size = currentSize();
+            runStart = i;
+            runBytes = 0;
+        }
+        runBytes += length;
+    }
+    appendRun(runStart, lines.size());
+}
+
+void Log::rotate()
+{
     const QByteArray current = QFile::encodeName(currentFilePath());
-    const qint64 size = ::stat(current.constData(), &st) == 0 ? static_cast<qint64>(st.st_size) : 0;
-    if (size + adding <= m_maxBytes)
-        return;
     if (m_keepFiles >= 2)
         ::unlink(QFile::encodeName(rotatedFilePath(m_keepFiles - 1)).constData());
     for (int i = m_keepFiles - 2; i >= 1; --i)

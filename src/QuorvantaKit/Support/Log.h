@@ -11,14 +11,20 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 // The one structured log of the system. Every entry goes to the system log
 // (journald, or stderr without it), as one JSON line to a size-rotated file in
 // the log folder, and to the reporter hook while one is installed.
+//
+// The caller's thread only queues the entry's parts (no formatting, no I/O);
+// the log's writer thread cuts and scrubs them, formats the lines and appends
+// them in batches, in the order the entries were written.
 class Log {
 public:
     enum class Level { debug, info, notice, warning, error, fault };
@@ -74,6 +80,7 @@ public:
     void write(Level level, Category category, const QString &event, const std::optional<QString> &message = std::nullopt,
                const Fields &fields = {}, bool sync = false);
     // Blocks until every entry submitted before the call is appended and reported.
+    // (`sync` on write does the same for the entry itself.)
     void flush();
 
     // True on the log's own writer thread (where a synchronous write must not wait).
@@ -143,9 +150,26 @@ public:
     static Fields withError(Fields fields, const std::exception_ptr &error);
 
 private:
-    void submit(std::function<void()> task, bool sync);
-    void append(const Entry &entry);
-    void rotateIfNeeded(qint64 adding);
+    // What the caller hands over: the entry's parts as given, formatted on the writer thread.
+    struct Record {
+        Level level = Level::info;
+        Category category = Category::app;
+        QString event;
+        std::optional<QString> message;
+        Fields fields;
+        std::optional<QString> op;
+        qint64 msecsSinceEpoch = 0;
+        std::shared_ptr<const Reporter> reporter;
+        // Set when the caller waits (a synchronous write, a flush): kept after the record is appended and reported.
+        std::shared_ptr<std::promise<void>> done;
+        bool isMarker = false; // a flush: no entry
+    };
+
+    void enqueue(Record record);
+    Entry entryOf(const Record &record) const;
+    void process(std::vector<Record> &batch);
+    void appendLines(const std::vector<QByteArray> &lines);
+    void rotate();
     void workerLoop();
 
     QString m_directory;
@@ -155,11 +179,11 @@ private:
     std::shared_ptr<SystemLogSink> m_systemSink;
 
     std::mutex m_lock; // guards m_reporter
-    Reporter m_reporter;
+    std::shared_ptr<const Reporter> m_reporter;
 
     std::mutex m_queueLock;
     std::condition_variable m_queueSignal;
-    std::deque<std::function<void()>> m_queue;
+    std::vector<Record> m_queue;
     bool m_stopping = false;
     bool m_workerWaiting = false;
     std::thread m_worker;

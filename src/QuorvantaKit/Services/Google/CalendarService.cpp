@@ -6,6 +6,7 @@
 #include "Models/GCalEventList.h"
 #include "Support/RequestCache.h"
 #include "Support/SharedLoad.h"
+#include "Support/AsyncWorker.h"
 #include "Support/HTTP.h"
 #include "Support/JSONReader.h"
 
@@ -56,6 +57,62 @@ QString dedupKey(const Meeting &meeting)
 {
     return meeting.iCalUID.value_or(meeting.eventID) + QLatin1Char('@') +
            QString::number(meeting.start.toMSecsSinceEpoch() / 1000);
+}
+
+// One events page read off the main thread: decoded and mapped to meetings
+// (a pure function of the answer, the calendar and the zone), with the token
+// of the page after it.
+// (The meetings are shared, so that the page loop's copies of the page do not
+// copy them, and the one taker moves them out.)
+struct EventsPage {
+    std::shared_ptr<std::vector<Meeting>> meetings = std::make_shared<std::vector<Meeting>>();
+    std::optional<QString> nextPageToken;
+};
+
+EventsPage mapEventsPage(const QByteArray &bytes, const QString &calendarID, const QTimeZone &zone)
+{
+    const GCalEventList answer = GCalEventList::fromJSON(JSONReader::parse(bytes));
+    EventsPage page;
+    page.nextPageToken = answer.nextPageToken;
+    if (answer.items) {
+        page.meetings->reserve(answer.items->size());
+        for (const auto &event : *answer.items)
+            if (auto meeting = EventMapper::meeting(event, calendarID, zone))
+                page.meetings->push_back(std::move(*meeting));
+    }
+    return page;
+}
+
+QCoro::Task<EventsPage> eventsPage(GoogleAPI::Client api, QUrl url, QString calendarID, QTimeZone zone,
+                                   Async::Context context)
+{
+    auto reading = api.body(std::move(url), context);
+    const QByteArray bytes = co_await std::move(reading);
+    const auto map = [bytes, calendarID, zone] { return mapEventsPage(bytes, calendarID, zone); };
+    auto mapping = Async::onWorker(map, context);
+    co_return co_await std::move(mapping);
+}
+
+// The calendars' meetings put together in calendar order, de-duplicated and
+// ordered, off the main thread (which only hands the vectors over).
+QCoro::Task<std::vector<Meeting>> settled(std::vector<std::vector<Meeting>> perCalendar, Async::Context context)
+{
+    auto shared = std::make_shared<std::vector<std::vector<Meeting>>>(std::move(perCalendar));
+    const auto work = [shared] {
+        std::vector<Meeting> collected;
+        size_t total = 0;
+        for (const auto &part : *shared)
+            total += part.size();
+        collected.reserve(total);
+        for (auto &part : *shared)
+            collected.insert(collected.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        shared->clear();
+        std::vector<Meeting> meetings = CalendarService::deduplicate(std::move(collected));
+        CalendarService::sortMeetings(meetings);
+        return meetings;
+    };
+    auto running = Async::onWorker(work, context);
+    co_return co_await std::move(running);
 }
 
 } // namespace
@@ -183,11 +240,10 @@ QCoro::Task<CalendarFetch> CalendarService::fetchIn(CalendarService self, QDateT
 
     CalendarFetch fetched;
     fetched.listFailed = listFailed;
-    std::vector<Meeting> collected;
+    std::vector<std::vector<Meeting>> collected;
     for (auto &result : results) {
         if (result.ok())
-            collected.insert(collected.end(), std::make_move_iterator(result.value->begin()),
-                             std::make_move_iterator(result.value->end()));
+            collected.push_back(std::move(*result.value));
     }
     // One calendar's failure is logged and skipped; an offline failure is the
     // most useful one to report when every calendar failed.
@@ -203,8 +259,8 @@ QCoro::Task<CalendarFetch> CalendarService::fetchIn(CalendarService self, QDateT
     };
     Async::failOnlyIfAllFailed(results, failed, offline);
 
-    fetched.meetings = deduplicate(std::move(collected));
-    sortMeetings(fetched.meetings);
+    auto settling = settled(std::move(collected), context);
+    fetched.meetings = co_await std::move(settling);
     co_return fetched;
 }
 
@@ -230,7 +286,7 @@ QCoro::Task<std::vector<Meeting>> CalendarService::events(CalendarService self, 
                                                           QDateTime to, Async::Context context)
 {
     std::vector<Meeting> meetings;
-    const std::function<QCoro::Task<GCalEventList>(std::optional<QString>)> page =
+    const std::function<QCoro::Task<EventsPage>(std::optional<QString>)> page =
         [self, calendarID, from, to, context](std::optional<QString> pageToken) {
             HTTP::Pairs pairs{{QStringLiteral("timeMin"), iso8601(from)},
                               {QStringLiteral("timeMax"), iso8601(to)},
@@ -241,14 +297,17 @@ QCoro::Task<std::vector<Meeting>> CalendarService::events(CalendarService self, 
                 pairs.append({QStringLiteral("pageToken"), *pageToken});
             const QUrl url = HTTP::url(
                 self.m_base + QStringLiteral("/calendars/") + HTTP::escape(calendarID) + QStringLiteral("/events"), pairs);
-            return self.m_api.get<GCalEventList>(url, context);
+            return eventsPage(self.m_api, url, calendarID, self.m_zone, context);
         };
-    const std::function<void(const GCalEventList &)> take = [&meetings, &self, &calendarID](const GCalEventList &answer) {
-        for (const auto &event : answer.items.value_or(std::vector<GCalEvent>{}))
-            if (auto meeting = EventMapper::meeting(event, calendarID, self.m_zone))
-                meetings.push_back(std::move(*meeting));
+    const std::function<void(const EventsPage &)> take = [&meetings](const EventsPage &answer) {
+        if (meetings.empty()) { // the first page (usually the only one) is taken whole
+            meetings.swap(*answer.meetings);
+            return;
+        }
+        meetings.insert(meetings.end(), std::make_move_iterator(answer.meetings->begin()),
+                        std::make_move_iterator(answer.meetings->end()));
     };
-    auto pages = Async::forEachPage<GCalEventList>(maxEventPages, page, take, context.token);
+    auto pages = Async::forEachPage<EventsPage>(maxEventPages, page, take, context.token);
     co_await std::move(pages);
     co_return meetings;
 }
@@ -316,8 +375,8 @@ QCoro::Task<std::optional<CalendarService::HistoryAnswer>> CalendarService::hist
 QCoro::Task<std::vector<Meeting>> CalendarService::fetchHistory(CalendarService self, QString email, QDateTime from,
                                                                 QDateTime to, Async::Context context)
 {
-    std::vector<GCalEvent> gathered;
-    const std::function<QCoro::Task<GCalEventList>(std::optional<QString>)> page =
+    std::vector<Meeting> meetings;
+    const std::function<QCoro::Task<EventsPage>(std::optional<QString>)> page =
         [self, email, from, to, context](std::optional<QString> pageToken) {
             HTTP::Pairs pairs{{QStringLiteral("q"), email},
                               {QStringLiteral("timeMin"), iso8601(from)},
@@ -329,18 +388,14 @@ QCoro::Task<std::vector<Meeting>> CalendarService::fetchHistory(CalendarService 
             if (pageToken)
                 pairs.append({QStringLiteral("pageToken"), *pageToken});
             const QUrl url = HTTP::url(self.m_base + QStringLiteral("/calendars/primary/events"), pairs);
-            return self.m_api.get<GCalEventList>(url, context);
+            return eventsPage(self.m_api, url, primaryID, self.m_zone, context);
         };
-    const std::function<void(const GCalEventList &)> take = [&gathered](const GCalEventList &answer) {
-        const auto items = answer.items.value_or(std::vector<GCalEvent>{});
-        gathered.insert(gathered.end(), items.begin(), items.end());
+    const std::function<void(const EventsPage &)> take = [&meetings](const EventsPage &answer) {
+        meetings.insert(meetings.end(), std::make_move_iterator(answer.meetings->begin()),
+                        std::make_move_iterator(answer.meetings->end()));
     };
-    auto pages = Async::forEachPage<GCalEventList>(maxHistoryPages, page, take, context.token);
+    auto pages = Async::forEachPage<EventsPage>(maxHistoryPages, page, take, context.token);
     co_await std::move(pages);
-    std::vector<Meeting> meetings;
-    for (const auto &event : gathered)
-        if (auto meeting = EventMapper::meeting(event, primaryID, self.m_zone))
-            meetings.push_back(std::move(*meeting));
     co_return meetings;
 }
 

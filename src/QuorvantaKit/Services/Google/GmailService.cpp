@@ -140,9 +140,12 @@ QCoro::Task<EmailSnippet> GmailService::fetch(GmailService self, QString id, Asy
 {
     const QUrl url = HTTP::url(self.m_base + QStringLiteral("/messages/") + HTTP::escape(id),
                                {{QStringLiteral("format"), QStringLiteral("full")}});
-    auto request = self.m_api.get<GmailMessage>(url, context);
-    const GmailMessage message = co_await std::move(request);
-    co_return snippet(message);
+    // A full message may be megabytes: it is decoded and read on the worker pool.
+    auto reading = self.m_api.body(url, context);
+    const QByteArray bytes = co_await std::move(reading);
+    const auto excerpt = [bytes] { return snippet(GmailMessage::fromJSON(JSONReader::parse(bytes))); };
+    auto excerpting = Async::onWorker(excerpt, context);
+    co_return co_await std::move(excerpting);
 }
 
 QCoro::Task<GmailService::MessageMeta> GmailService::readMeta(GmailService self, QString id, Async::Context context)
@@ -314,9 +317,12 @@ QCoro::Task<std::optional<QString>> GmailService::fetchLatestBody(GmailService s
         co_return std::nullopt;
     const QUrl url = HTTP::url(self.m_base + QStringLiteral("/messages/") + HTTP::escape(answer.messages->front().id),
                                {{QStringLiteral("format"), QStringLiteral("full")}});
-    auto request = self.m_api.get<GmailMessage>(url, context);
-    const GmailMessage message = co_await std::move(request);
-    co_return bodyTail(message);
+    // A full message may be megabytes: it is decoded and read on the worker pool.
+    auto reading = self.m_api.body(url, context);
+    const QByteArray bytes = co_await std::move(reading);
+    const auto tail = [bytes] { return bodyTail(GmailMessage::fromJSON(JSONReader::parse(bytes))); };
+    auto tailing = Async::onWorker(tail, context);
+    co_return co_await std::move(tailing);
 }
 
 std::optional<QString> GmailService::bodyTail(const GmailMessage &message)

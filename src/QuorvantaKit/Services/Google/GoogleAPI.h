@@ -6,6 +6,7 @@
 
 #include "Services/Google/GoogleAPIErrors.h"
 #include "Support/Async.h"
+#include "Support/AsyncWorker.h"
 #include "Support/JSONReader.h"
 
 #include <QByteArray>
@@ -43,6 +44,14 @@ public:
         return decoded<T>(body(std::move(url), std::move(context)));
     }
 
+    // The same, decoded on the worker pool (Support/AsyncWorker.h): for answers
+    // large enough that decoding them would hold up the main thread.
+    template <typename T>
+    QCoro::Task<T> getOffMain(QUrl url, Async::Context context = {}) const
+    {
+        return decodedOffMain<T>(body(std::move(url), context), context);
+    }
+
     // The body of a 2xx answer, after the token repair and the retries.
     QCoro::Task<QByteArray> body(QUrl url, Async::Context context = {}) const;
 
@@ -54,6 +63,15 @@ private:
     {
         const QByteArray bytes = co_await std::move(bodyTask);
         co_return T::fromJSON(JSONReader::parse(bytes));
+    }
+
+    template <typename T>
+    static QCoro::Task<T> decodedOffMain(QCoro::Task<QByteArray> bodyTask, Async::Context context)
+    {
+        const QByteArray bytes = co_await std::move(bodyTask);
+        const auto decode = [bytes] { return T::fromJSON(JSONReader::parse(bytes)); };
+        auto decoding = Async::onWorker(decode, context);
+        co_return co_await std::move(decoding);
     }
 
     static QCoro::Task<QByteArray> run(TokenProvider tokens, std::shared_ptr<Async::Clock> clock, QUrl url,

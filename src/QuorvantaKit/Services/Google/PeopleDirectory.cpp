@@ -321,7 +321,9 @@ namespace {
 QCoro::Task<PeopleDirectory::DirectoryPage> requestPage(QString base, GoogleAPI::Client api, std::optional<QString> token,
                                                         Async::CancelToken cancel)
 {
-    auto request = api.get<PeopleDirectory::DirectoryPage>(PeopleDirectory::pageURL(base, token), Async::Context{cancel, {}});
+    // A page holds up to a thousand people: it is decoded on the worker pool.
+    auto request = api.getOffMain<PeopleDirectory::DirectoryPage>(PeopleDirectory::pageURL(base, token),
+                                                                  Async::Context{cancel, {}});
     co_return co_await std::move(request);
 }
 
