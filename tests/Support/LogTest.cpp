@@ -477,3 +477,63 @@ TEST(LogLine, WrittenExactlyAsQJsonDocumentWritesIt)
         EXPECT_EQ(entry.toJSON(), QJsonDocument(object).toJson(QJsonDocument::Compact)) << text.toStdString();
     }
 }
+
+// At exit the writer stops while other threads may still write: nothing queued
+// before or during the stop is lost or reordered, and entries written after
+// it (synchronous ones and flushes included) are on file when the call returns.
+TEST_F(LogFixture, StoppingTheWriterLosesNothingAndLaterEntriesAreWrittenInline)
+{
+    auto log = makeLog();
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&log, &go, t] {
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < 300; ++i)
+                log->write(Log::Level::debug, Log::Category::app, QStringLiteral("t%1.%2").arg(t).arg(i));
+        });
+    }
+    go = true;
+    log->stopWriter();
+    for (auto &th : threads)
+        th.join();
+    log->write(Log::Level::fault, Log::Category::crash, "t9.0", std::nullopt, {}, true);
+    EXPECT_EQ(lines().size(), 901);
+    log->write(Log::Level::info, Log::Category::app, "t9.1");
+    log->flush();
+    const auto all = lines();
+    ASSERT_EQ(all.size(), 902);
+    int next[10] = {};
+    for (const auto &line : all) {
+        const QString event = Log::Entry::fromJSON(line).event;
+        const int t = event.mid(1, 1).toInt();
+        EXPECT_EQ(event, QStringLiteral("t%1.%2").arg(t).arg(next[t]));
+        ++next[t];
+    }
+}
+
+// A reporter that writes synchronously from inside a batch gets its entry on
+// file without disturbing the batch it was called from.
+TEST_F(LogFixture, AReporterWritingSynchronouslyKeepsItsBatchWhole)
+{
+    auto log = makeLog();
+    std::atomic<int> nested{0};
+    log->setReporter([&](const Log::Entry &entry) {
+        if (entry.event.startsWith(QLatin1String("outer")))
+            log->write(Log::Level::info, Log::Category::app, QStringLiteral("inner.") + entry.event, std::nullopt, {}, true), ++nested;
+    });
+    for (int i = 0; i < 50; ++i)
+        log->write(Log::Level::info, Log::Category::app, QStringLiteral("outer%1").arg(i));
+    log->flush();
+    EXPECT_EQ(nested, 50);
+    const auto all = lines();
+    ASSERT_EQ(all.size(), 100);
+    QStringList outer;
+    for (const auto &line : all)
+        if (const QString event = Log::Entry::fromJSON(line).event; event.startsWith(QLatin1String("outer")))
+            outer << event;
+    ASSERT_EQ(outer.size(), 50);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(outer[i], QStringLiteral("outer%1").arg(i));
+}

@@ -12,9 +12,11 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <future>
 #include <sys/stat.h>
@@ -130,7 +132,8 @@ unsigned charactersIn(const QString &text)
 
 const std::vector<Scrubber> &scrubbers()
 {
-    static const std::vector<Scrubber> list = [] {
+    // Never destroyed: entries may be written while the process exits.
+    static const std::vector<Scrubber> &list = *new std::vector<Scrubber>([] {
         const auto opts = QRegularExpression::NoPatternOption;
         const auto ci = QRegularExpression::CaseInsensitiveOption;
         // "\s" takes every Unicode space (a no-break space included) where a
@@ -168,7 +171,7 @@ const std::vector<Scrubber> &scrubbers()
         for (auto &scrubber : s)
             scrubber.pattern.optimize();
         return s;
-    }();
+    }());
     return list;
 }
 
@@ -458,6 +461,7 @@ Log::Log(QString directory, qint64 maxBytes, int keepFiles, std::shared_ptr<Syst
     // takes no log files: only the system log gets the entries.
     m_fileLogging = OwnerOnlyFolder::isOwnerOnly(m_directory);
     m_worker = std::thread([this] { workerLoop(); });
+    m_workerID.store(m_worker.get_id());
 }
 
 Log::~Log()
@@ -474,7 +478,13 @@ Log::~Log()
 Log &Log::shared()
 {
     // Never destroyed: entries may still be written while the process exits.
-    static Log *instance = new Log(defaultDirectory());
+    static Log *instance = [] {
+        auto *log = new Log(defaultDirectory());
+        // At exit the writer finishes what is queued and stops before the
+        // process's statics are destroyed; later entries are written inline.
+        std::atexit([] { Log::shared().stopWriter(); });
+        return log;
+    }();
     return *instance;
 }
 
@@ -584,15 +594,51 @@ void Log::clearReporter()
 
 void Log::enqueue(Record record)
 {
-    bool wake;
+    bool queued = false;
+    bool wake = false;
     {
         std::lock_guard guard(m_queueLock);
-        m_queue.push_back(std::move(record));
-        wake = m_workerWaiting; // a busy writer finds the entry without being woken
-        m_workerWaiting = false; // one wake-up is enough for everything queued until it runs
+        if (!m_inline) {
+            m_queue.push_back(std::move(record));
+            queued = true;
+            wake = m_workerWaiting; // a busy writer finds the entry without being woken
+            m_workerWaiting = false; // one wake-up is enough for everything queued until it runs
+        }
     }
-    if (wake)
-        m_queueSignal.notify_one();
+    if (queued) {
+        if (wake)
+            m_queueSignal.notify_one();
+        return;
+    }
+    std::vector<Record> one;
+    one.push_back(std::move(record));
+    std::lock_guard inlineGuard(m_inlineLock);
+    process(one);
+}
+
+void Log::stopWriter()
+{
+    if (isOnQueue())
+        return;
+    {
+        std::lock_guard guard(m_queueLock);
+        if (m_inline || m_stopping)
+            return;
+        m_stopping = true;
+    }
+    m_queueSignal.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
+    std::vector<Record> leftover;
+    {
+        std::lock_guard guard(m_queueLock);
+        m_inline = true;
+        leftover.swap(m_queue); // queued between the writer's last look and now
+    }
+    if (!leftover.empty()) {
+        std::lock_guard inlineGuard(m_inlineLock);
+        process(leftover);
+    }
 }
 
 void Log::workerLoop()
@@ -636,7 +682,8 @@ Log::Entry Log::entryOf(const Record &record) const
     if (!converted.isEmpty())
         entry.fields = std::move(converted);
     entry.session = sessionID();
-    static const QString version = AppInfo::version() + QStringLiteral(" (") + AppInfo::build() + QLatin1Char(')');
+    // Never destroyed, as every static the writer reads: entries may be written while the process exits.
+    static const QString &version = *new QString(AppInfo::version() + QStringLiteral(" (") + AppInfo::build() + QLatin1Char(')'));
     entry.version = version;
     entry.os = osVersion();
     return entry;
@@ -649,8 +696,23 @@ void Log::process(std::vector<Record> &batch)
     // released last, when its entry and every one before it is on file and reported.
     // Kept from batch to batch (one pair per writer thread): a busy writer
     // would otherwise map and fault in fresh memory for every batch.
-    thread_local std::vector<Entry> entries;
-    thread_local std::vector<QByteArray> lines;
+    // A write from inside a batch (a reporter writing synchronously) or on a
+    // caller's thread after the writer stopped uses buffers of its own.
+    thread_local int depth = 0;
+    std::vector<Entry> ownEntries;
+    std::vector<QByteArray> ownLines;
+    std::vector<Entry> *entriesBuffer = &ownEntries;
+    std::vector<QByteArray> *linesBuffer = &ownLines;
+    if (isOnQueue() && depth == 0) {
+        thread_local std::vector<Entry> keptEntries;
+        thread_local std::vector<QByteArray> keptLines;
+        entriesBuffer = &keptEntries;
+        linesBuffer = &keptLines;
+    }
+    std::vector<Entry> &entries = *entriesBuffer;
+    std::vector<QByteArray> &lines = *linesBuffer;
+    ++depth;
+    const auto leave = qScopeGuard([] { --depth; });
     entries.clear();
     lines.clear();
     entries.reserve(batch.size());

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -84,7 +85,12 @@ public:
     void flush();
 
     // True on the log's own writer thread (where a synchronous write must not wait).
-    bool isOnQueue() const { return std::this_thread::get_id() == m_worker.get_id(); }
+    bool isOnQueue() const { return std::this_thread::get_id() == m_workerID.load(); }
+
+    // Drains the queue and stops the writer thread; what is written afterwards
+    // is written on the caller's thread. Runs when the process exits, so that
+    // no entry is formatted while the process's statics are torn down.
+    void stopWriter();
 
     void setReporter(Reporter reporter);
     void clearReporter();
@@ -186,5 +192,8 @@ private:
     std::vector<Record> m_queue;
     bool m_stopping = false;
     bool m_workerWaiting = false;
+    bool m_inline = false; // the writer stopped: entries are written by their callers
+    std::mutex m_inlineLock; // one inline writer at a time
     std::thread m_worker;
+    std::atomic<std::thread::id> m_workerID;
 };

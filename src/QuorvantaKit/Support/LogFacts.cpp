@@ -116,14 +116,15 @@ void Log::markTestProgram() { testProgram.store(true); }
 
 const QString &Log::sessionID()
 {
-    static const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    // Never destroyed, as every static the log's writer reads.
+    static const QString &id = *new QString(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     return id;
 }
 
 const QString &Log::osVersion()
 {
     // The running kernel's release as major.minor.patch, e.g. "6.1.0" for "6.1.0-18-amd64".
-    static const QString version = [] {
+    static const QString &version = *new QString([] {
         struct utsname names {};
         int parts[3] = {0, 0, 0};
         if (::uname(&names) == 0) {
@@ -133,7 +134,7 @@ const QString &Log::osVersion()
                 parts[i] = match.captured(i + 1).toInt();
         }
         return QStringLiteral("%1.%2.%3").arg(parts[0]).arg(parts[1]).arg(parts[2]);
-    }();
+    }());
     return version;
 }
 

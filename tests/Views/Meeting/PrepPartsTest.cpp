@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -175,6 +176,21 @@ TEST(PeopleBriefList, RowsFadeInAndStayTheSameRowAcrossUpdates)
                    !OpacityFade::isFading(rows[2]->companyRow());
         }));
         EXPECT_EQ(rows[2]->graphicsEffect(), nullptr);
+
+        // A person who is no longer listed: the row leaves the list at once,
+        // fades where it stood (taking no clicks) and is then deleted.
+        QPointer<PersonBriefRow> leaving = rows[2];
+        items.pop_back();
+        list->setPeople(items);
+        EXPECT_EQ(list->rows().size(), 2);
+        if (reduced) {
+            EXPECT_TRUE(leaving.isNull());
+        } else {
+            ASSERT_FALSE(leaving.isNull());
+            EXPECT_TRUE(OpacityFade::isFading(leaving));
+            EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+            EXPECT_TRUE(spinUntil([&] { return leaving.isNull(); }));
+        }
     }
     Theme::shared().setReduceMotion(false);
 }

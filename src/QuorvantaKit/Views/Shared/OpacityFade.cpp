@@ -50,6 +50,39 @@ void in(QWidget *widget, const std::optional<Motion::Curve> &curve)
     fade->start();
 }
 
+void outAndDelete(QWidget *widget, const std::optional<Motion::Curve> &curve)
+{
+    if (!widget)
+        return;
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    const bool foreignEffect = widget->graphicsEffect() && (!effect || effect->objectName() != QLatin1String(fadeName));
+    if (!curve || !widget->isVisible() || foreignEffect) {
+        delete widget;
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        effect->setObjectName(QLatin1String(fadeName));
+        widget->setGraphicsEffect(effect);
+    }
+    for (auto *earlier : effect->findChildren<QPropertyAnimation *>()) {
+        earlier->disconnect();
+        earlier->stop();
+        earlier->deleteLater();
+    }
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    widget->setFocusPolicy(Qt::NoFocus);
+    widget->clearFocus();
+    widget->raise();
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setStartValue(effect->opacity());
+    fade->setEndValue(0.0);
+    fade->setDuration(curve->durationMs);
+    fade->setEasingCurve(curve->easing);
+    QObject::connect(fade, &QPropertyAnimation::finished, widget, &QObject::deleteLater);
+    fade->start();
+}
+
 bool isFading(const QWidget *widget)
 {
     const auto *effect = widget ? widget->graphicsEffect() : nullptr;

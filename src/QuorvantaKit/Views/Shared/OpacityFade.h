@@ -12,6 +12,10 @@ class QWidget;
 namespace OpacityFade {
 
 void in(QWidget *widget, const std::optional<Motion::Curve> &curve);
+// A widget leaving: it fades from its opacity to transparent where it stands,
+// taking no clicks, and is deleted at the end. Without a curve, or when it is
+// not on screen, it is deleted at once.
+void outAndDelete(QWidget *widget, const std::optional<Motion::Curve> &curve);
 // Whether a fade of the widget runs now.
 bool isFading(const QWidget *widget);
 

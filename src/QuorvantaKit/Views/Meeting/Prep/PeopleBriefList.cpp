@@ -102,7 +102,8 @@ void PeopleBriefList::rebuild()
     m_header->setExpanded(PeopleBriefListContent::headerExpanded(count, m_expanded));
     // A row is the same person's row for as long as the person is listed:
     // it keeps its state and animates its own changes. Rows that come in
-    // after the section first showed fade in with the spring.
+    // after the section first showed fade in with the spring; rows that go
+    // fade out.
     QHash<QString, PersonBriefRow *> kept;
     while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
         if (auto *row = qobject_cast<PersonBriefRow *>(item->widget()); row && !kept.contains(row->brief().email))
@@ -112,7 +113,7 @@ void PeopleBriefList::rebuild()
         delete item;
     }
     m_glimpse = nullptr;
-    const std::optional<Motion::Curve> entering = m_built ? Motion::springUnlessReduced() : std::nullopt;
+    const std::optional<Motion::Curve> motion = m_built ? Motion::springUnlessReduced() : std::nullopt;
     const int shown = PeopleBriefListContent::visibleRows(count, m_expanded);
     for (int i = 0; i < shown; ++i) {
         const BriefItem &item = m_people[size_t(i)];
@@ -126,9 +127,11 @@ void PeopleBriefList::rebuild()
         }
         auto *row = new PersonBriefRow(item.brief, item.isLoading, open, [this, email] { togglePerson(email); }, m_rows);
         m_rowsLayout->addWidget(row);
-        OpacityFade::in(row, entering);
+        OpacityFade::in(row, motion);
     }
-    qDeleteAll(kept);
+    // Rows of people no longer listed fade out where they stood.
+    for (PersonBriefRow *leaving : std::as_const(kept))
+        OpacityFade::outAndDelete(leaving, motion);
     m_built = true;
     if (PeopleBriefListContent::showsGlimpse(count, m_expanded)) {
         m_glimpse = new PeopleGlimpse(m_people[size_t(PeopleBriefListContent::foldedRows)], count, m_rows);
