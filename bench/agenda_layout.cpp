@@ -3,6 +3,8 @@
 // this list whenever the model publishes (once a minute at least) and on
 // every expansion, so it must stay well inside one frame: the target is
 // under 5 ms for the layout pass. Building the rows is measured beside it.
+#include "WidgetBenchMain.h"
+
 #include "Views/Meeting/AgendaRow.h"
 
 #include <QApplication>
@@ -123,11 +125,5 @@ BENCHMARK(buildAndLayout)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

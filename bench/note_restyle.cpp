@@ -2,6 +2,8 @@
 // the generated note and the re-colouring of every line, for notes of 2,000
 // to 20,000 characters. It runs on the interface thread, so it must fit well
 // in one frame (16 ms) for typing never to stutter.
+#include "WidgetBenchMain.h"
+
 #include "BenchNotes.h"
 #include "Views/Editor/NoteEditor.h"
 
@@ -29,11 +31,5 @@ BENCHMARK(restyle)->Arg(2'000)->Arg(6'000)->Arg(20'000)->Unit(benchmark::kMillis
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -6,6 +6,8 @@
 //    model; the target is that rows are kept, so the counters report how many
 //    rows were built and how many row layouts were asked for per tick (only
 //    the few meetings whose phase changed should be laid out again).
+#include "WidgetBenchMain.h"
+
 #include "App/AppModel.h"
 #include "Presentation/PopoverViewState.h"
 #include "Services/AI/PrepNoteService.h"
@@ -181,11 +183,5 @@ BENCHMARK(clockTickSixtyMeetingDay)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -2,6 +2,8 @@
 // making the panel, laying it out in the popover's scroll area and painting
 // its first screen. It runs on the interface thread when an answer arrives,
 // so it must fit in one frame (16 ms).
+#include "WidgetBenchMain.h"
+
 #include "Views/Search/SearchResultsView.h"
 
 #include <QApplication>
@@ -63,11 +65,5 @@ BENCHMARK(firstScreen)->Args({20, 8})->Args({1'000, 8})->Args({1'000, 1'000})->U
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -4,22 +4,12 @@ AppLocating::~AppLocating() = default;
 
 bool AppLocating::needsMove(Location location)
 {
-    return location == Location::diskImage || location == Location::translocated;
+    return AppMover::needsMove(location);
 }
 
 QString AppLocating::rawValue(Location location)
 {
-    switch (location) {
-    case Location::installed:
-        return QStringLiteral("installed");
-    case Location::diskImage:
-        return QStringLiteral("disk_image");
-    case Location::translocated:
-        return QStringLiteral("translocated");
-    case Location::elsewhere:
-        break;
-    }
-    return QStringLiteral("elsewhere");
+    return AppMover::rawValue(location);
 }
 
 namespace {

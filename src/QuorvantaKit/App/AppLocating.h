@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Distribution/AppMover.h"
+
 #include <QString>
 
 #include <memory>
@@ -8,7 +10,7 @@
 // copy is the installed application, and where it runs from.
 class AppLocating {
 public:
-    enum class Location { installed, diskImage, translocated, elsewhere };
+    using Location = AppMover::Location;
 
     virtual ~AppLocating();
 

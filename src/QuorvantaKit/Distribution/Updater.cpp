@@ -121,18 +121,14 @@ void Updater::start()
             notInstalled(QStringLiteral("package"));
         return;
     }
-    switch (m_deps.locate ? m_deps.locate(*bundle) : AppMover::Location::elsewhere) {
-    case AppMover::Location::installed:
-        break;
-    case AppMover::Location::diskImage:
-        notInstalled(QStringLiteral("disk_image"));
-        return;
-    case AppMover::Location::translocated:
-        notInstalled(QStringLiteral("translocated"));
-        return;
-    case AppMover::Location::elsewhere:
+    const AppMover::Location location = m_deps.locate ? m_deps.locate(*bundle) : AppMover::Location::elsewhere;
+    // A copy that must be moved says so, with "disk_image" or "translocated" as its reason.
+    if (AppMover::needsMove(location)) {
+        notInstalled(AppMover::rawValue(location));
         return;
     }
+    if (location != AppMover::Location::installed)
+        return;
     if (!m_deps.runningTests || m_deps.runningTests())
         return;
 
