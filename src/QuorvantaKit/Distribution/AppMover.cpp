@@ -97,6 +97,11 @@ bool AppMover::needsMove(Location location)
     return location == Location::diskImage || location == Location::translocated;
 }
 
+bool AppMover::isPackageInstall(const QString &executablePath)
+{
+    return QDir::cleanPath(executablePath).startsWith(QLatin1String("/usr/"));
+}
+
 QString AppMover::markerName()
 {
     return QStringLiteral("quorvanta.bundle");

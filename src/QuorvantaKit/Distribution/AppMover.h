@@ -27,6 +27,9 @@ public:
     static std::optional<Location> fromRawValue(const QString &raw);
     // Only media and temporary copies offer a move.
     static bool needsMove(Location location);
+    // The program was installed by the system's package manager (under /usr),
+    // which also brings its updates.
+    static bool isPackageInstall(const QString &executablePath);
 
     class MoveError : public ErrorBase<MoveError> {
     public:

@@ -117,7 +117,7 @@ void Updater::start()
     const auto bundle = AppMover::bundleRoot(executable);
     if (!bundle) {
         // The Debian package: its updates come from the package manager.
-        if (QDir::cleanPath(executable).startsWith(QStringLiteral("/usr/")))
+        if (AppMover::isPackageInstall(executable))
             notInstalled(QStringLiteral("package"));
         return;
     }

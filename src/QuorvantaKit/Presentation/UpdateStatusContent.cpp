@@ -1,6 +1,7 @@
 #include "Presentation/UpdateStatusContent.h"
 
-#include <QDir>
+#include "Distribution/AppMover.h"
+
 
 UpdateStatusContent::Row UpdateStatusContent::row(const Updater::Status &status, bool packaged)
 {
@@ -60,6 +61,5 @@ UpdateStatusContent::Row UpdateStatusContent::row(const Updater::Status &status,
 
 bool UpdateStatusContent::isPackaged(const QString &executablePath)
 {
-    const QString clean = QDir::cleanPath(executablePath);
-    return clean.startsWith(QLatin1String("/usr/"));
+    return AppMover::isPackageInstall(executablePath);
 }
