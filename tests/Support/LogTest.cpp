@@ -513,6 +513,23 @@ TEST_F(LogFixture, StoppingTheWriterLosesNothingAndLaterEntriesAreWrittenInline)
     }
 }
 
+// After the writer stopped, a reporter writing from inside an inline write
+// gets its entry on file instead of waiting on itself.
+TEST_F(LogFixture, AReporterWritingAfterTheWriterStoppedDoesNotHang)
+{
+    auto log = makeLog();
+    log->stopWriter();
+    log->setReporter([&](const Log::Entry &entry) {
+        if (entry.event == QLatin1String("outer"))
+            log->write(Log::Level::info, Log::Category::app, QStringLiteral("inner"), std::nullopt, {}, true);
+    });
+    log->write(Log::Level::info, Log::Category::app, QStringLiteral("outer"));
+    const auto all = lines();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(Log::Entry::fromJSON(all[0]).event, QStringLiteral("outer"));
+    EXPECT_EQ(Log::Entry::fromJSON(all[1]).event, QStringLiteral("inner"));
+}
+
 // A reporter that writes synchronously from inside a batch gets its entry on
 // file without disturbing the batch it was called from.
 TEST_F(LogFixture, AReporterWritingSynchronouslyKeepsItsBatchWhole)

@@ -629,16 +629,17 @@ void Log::stopWriter()
     m_queueSignal.notify_all();
     if (m_worker.joinable())
         m_worker.join();
+    // Held from the switch to inline writing until the leftovers are on file:
+    // an entry written inline meanwhile must wait for the ones queued before it.
+    std::lock_guard inlineGuard(m_inlineLock);
     std::vector<Record> leftover;
     {
         std::lock_guard guard(m_queueLock);
         m_inline = true;
         leftover.swap(m_queue); // queued between the writer's last look and now
     }
-    if (!leftover.empty()) {
-        std::lock_guard inlineGuard(m_inlineLock);
+    if (!leftover.empty())
         process(leftover);
-    }
 }
 
 void Log::workerLoop()

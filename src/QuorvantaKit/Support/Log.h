@@ -193,7 +193,7 @@ private:
     bool m_stopping = false;
     bool m_workerWaiting = false;
     bool m_inline = false; // the writer stopped: entries are written by their callers
-    std::mutex m_inlineLock; // one inline writer at a time
+    std::recursive_mutex m_inlineLock; // one inline writer at a time; a reporter may write from inside
     std::thread m_worker;
     std::atomic<std::thread::id> m_workerID;
 };
