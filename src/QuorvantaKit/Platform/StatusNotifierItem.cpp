@@ -78,6 +78,7 @@ public slots:
 signals:
     void NewTitle();
     void NewIcon();
+    void NewIconThemePath(const QString &path);
     void NewAttentionIcon();
     void NewOverlayIcon();
     void NewToolTip();
@@ -182,9 +183,13 @@ void StatusNotifierItem::setIcon(const QString &name, const QList<QImage> &image
         pixmaps.append(IconPixmap::fromImage(image));
     if (name == m_iconName && pixmaps == m_pixmaps && iconThemePath == m_iconThemePath)
         return;
+    const bool newPath = iconThemePath != m_iconThemePath;
     m_iconName = name;
     m_pixmaps = std::move(pixmaps);
     m_iconThemePath = iconThemePath;
+    // Hosts read the theme path once unless told it changed, and look the name up there.
+    if (newPath)
+        emit m_adaptor->NewIconThemePath(m_iconThemePath);
     emit m_adaptor->NewIcon();
 }
 

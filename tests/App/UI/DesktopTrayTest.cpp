@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTime>
 
 using namespace AppTest;
 
@@ -64,7 +65,8 @@ protected:
 
 TEST_F(DesktopTray, ThePanelDrawsTheItemAndAClickOpensThePopupUnderIt)
 {
-    google.setEvents("primary", QJsonArray{event("Design review", kst(3, 2, 9, 50), 60)});
+    google.setEvents("primary", QJsonArray{event("Design review", kst(3, 2, 9, 50), 60),
+                                           event("Budget sync", kst(3, 2, 14, 0), 30)});
     makeSignedIn();
     await(model->refresh());
     model->markBriefSeen();
@@ -121,6 +123,48 @@ TEST_F(DesktopTray, ThePanelDrawsTheItemAndAClickOpensThePopupUnderIt)
     spinUntil([] { return false; }, std::chrono::milliseconds(500));
     EXPECT_FALSE(controller->isPopoverShown());
     EXPECT_EQ(model->dayOffset(), 0);
+
+    // Symbols drawn for the first time in quick succession, long after the
+    // panel read the item, are drawn too, never the host's missing-image sign.
+    defaults->set(AppSettings::Key::menubarShowNextMeeting, false);
+    drainEvents();
+    const auto drawnAnew = [&](const QImage &before, const char *file) {
+        QImage drawn;
+        const bool ok = spinUntil(
+            [&] {
+                panel = screenshot(shots + "/" + file);
+                const QRect box = markerBox(panel);
+                drawn = panel.copy(box);
+                return box.width() >= 12 && box.height() >= 12 && drawn != before;
+            },
+            std::chrono::seconds(15));
+        return ok ? drawn : QImage();
+    };
+    const QImage live = panel.copy(icon);
+    clock->advance(std::chrono::hours(1));
+    model->tick();
+    ASSERT_TRUE(spinUntil([&] { return controller->shown()->symbol == "calendar.badge.clock"; }));
+    const QImage waiting = drawnAnew(live, "tray-panel-waiting.png");
+    ASSERT_FALSE(waiting.isNull()) << "the panel did not draw the waiting symbol";
+    // Early in a second, two new images written within it, the second one after
+    // the panel has looked for the first.
+    spinUntil([] { return QTime::currentTime().msec() < 50; }, std::chrono::seconds(2));
+    defaults->set(AppSettings::Key::menubarShowNextMeeting, true);
+    ASSERT_TRUE(spinUntil([&] { return controller->shown()->symbol == "sunset"; }));
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
+    clock->advance(std::chrono::minutes(2 * 60 + 55));
+    model->tick();
+    ASSERT_TRUE(spinUntil([&] { return controller->shown()->symbol == "hourglass.tophalf.filled"; }));
+    // The hourglass, taller than wide, unlike the sunset before it or the host's stand-in.
+    const QImage soon = drawnAnew(waiting, "tray-panel-soon.png");
+    ASSERT_FALSE(soon.isNull()) << "the panel did not draw the new symbol";
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            const QRect box = markerBox(screenshot(shots + "/tray-panel-soon.png"));
+            return box.width() < box.height() * 0.8;
+        },
+        std::chrono::seconds(5)))
+        << "the panel still draws another symbol than the hourglass";
 }
 
 } // namespace

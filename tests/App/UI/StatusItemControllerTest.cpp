@@ -26,8 +26,8 @@ TEST_F(StatusItem, SignedOutTheItemShowsTheWarningSymbolWithoutALabel)
     // Panels that load icons by name find the drawn image in the item's own folder.
     const QString name = itemString("IconName");
     EXPECT_TRUE(name.startsWith("quorvanta-calendar-badge-exclamationmark")) << name.toStdString();
-    EXPECT_EQ(itemString("IconThemePath"), dir.filePath("icons"));
-    EXPECT_TRUE(QFile::exists(dir.filePath("icons/" + name + ".png")));
+    EXPECT_EQ(itemString("IconThemePath"), dir.filePath("icons/" + name));
+    EXPECT_TRUE(QFile::exists(dir.filePath("icons/" + name + "/" + name + ".png")));
 }
 
 TEST_F(StatusItem, ShowsTheLiveMeetingAndSendsOnlyWhatChanged)

@@ -262,14 +262,19 @@ QImage StatusItemController::image(int size) const
 
 QString StatusItemController::writeIconFile(const QString &name, const QImage &image) const
 {
+    // Each image lives in a folder of its own, given to the host as the theme
+    // path: a host that already listed a folder keeps that listing for a while
+    // and would not find an image written into it afterwards, while a path it
+    // has not seen yet is read afresh.
+    const QString folder = m_deps.iconDirectory + u'/' + name;
     if (m_writtenIcons.contains(name))
-        return m_deps.iconDirectory;
-    if (!QDir().mkpath(m_deps.iconDirectory))
+        return folder;
+    if (!QDir().mkpath(folder))
         return {};
-    if (!image.save(m_deps.iconDirectory + u'/' + name + QStringLiteral(".png"), "PNG"))
+    if (!image.save(folder + u'/' + name + QStringLiteral(".png"), "PNG"))
         return {};
     m_writtenIcons.insert(name);
-    return m_deps.iconDirectory;
+    return folder;
 }
 
 void StatusItemController::pushIcon()
