@@ -263,6 +263,21 @@ TEST_F(DayAgendaViews, ClickingTheSceneStepsThroughItsListAndKeepsTheHeadline)
     EmptyAgenda::setSceneMaker({});
 }
 
+// In the popup's narrow column the header still names the card: the time the
+// brief was made gives way before the title is cut.
+TEST_F(DayAgendaViews, ANarrowBriefCardKeepsItsTitleWholeBeforeShowingWhenItWasMade)
+{
+    Calls calls;
+    auto *card = new MorningBriefCard(QStringLiteral("Your day"), brief(true), false, calls.actions(true));
+    Window window(card, 280);
+    ASSERT_TRUE(card->ratingSlot()->isVisible());
+    EXPECT_FALSE(card->titleLabel()->isTruncated());
+    EXPECT_FALSE(card->timeLabel()->isVisible());
+    window.window->resize(480, 600);
+    QTRY_VERIFY(card->timeLabel()->isVisible());
+    EXPECT_FALSE(card->titleLabel()->isTruncated());
+}
+
 TEST_F(DayAgendaViews, BriefCardHeaderFollowsLoadingBriefAndRegeneration)
 {
     Calls calls;

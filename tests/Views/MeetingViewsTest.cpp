@@ -127,6 +127,20 @@ protected:
 };
 } // namespace
 
+// A preview of a note written as lines shows them as lines, and a one-line
+// text reads the breaks as spaces.
+TEST_F(MeetingViews, TextLinesEndAtTheTextsOwnLineBreaks)
+{
+    const QString note = QStringLiteral("Agree the launch date\nReview the open design questions\nBring numbers");
+    MeetingText two(note, Theme::font(12), Theme::Color::secondaryLabel, 2);
+    const QStringList lines = two.linesAt(600);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("Agree the launch date"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Review the open design questions"))) << lines[1].toStdString();
+    MeetingText one(note, Theme::font(12), Theme::Color::secondaryLabel, 1);
+    EXPECT_TRUE(one.linesAt(1000).value(0).startsWith(QStringLiteral("Agree the launch date Review")));
+}
+
 TEST_F(MeetingViews, WebOnlyOpenerRefusesEveryOtherSchemeAndLogsIt)
 {
     CapturedLog log;

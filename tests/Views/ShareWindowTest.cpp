@@ -321,8 +321,10 @@ TEST_F(ShareWindowFixture, ASecondShowReplacesTheOpenWindow)
     QPointer<QWidget> firstWindow = controller->window();
     QPointer<ShareNoteView> firstView(&first);
     controller->show(meeting, "Another note", std::nullopt);
-    QuorvantaTest::drainEvents();
-    EXPECT_TRUE(firstWindow.isNull());
+    // The new window starts over, loading its channels (the fake answers soon after).
     ASSERT_TRUE(controller->window());
     EXPECT_EQ(controller->view()->screen(), Screen::loading);
+    QuorvantaTest::drainEvents();
+    EXPECT_TRUE(firstWindow.isNull());
+    EXPECT_TRUE(controller->window());
 }

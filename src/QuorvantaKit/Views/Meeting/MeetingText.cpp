@@ -56,7 +56,8 @@ QStringList MeetingText::linesAt(int width) const
         lines.append(metrics.elidedText(flat, Qt::ElideRight, width));
         return lines;
     }
-    QTextLayout layout(flat, m_font);
+    // The layout ends a line only at a line separator; a plain line feed would be drawn as a space.
+    QTextLayout layout(QString(flat).replace(QLatin1Char('\n'), QChar::LineSeparator), m_font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);

@@ -143,7 +143,7 @@ void MorningBriefCard::setContent(const QString &title, std::optional<DailyBrief
                                                         m_brief && m_brief->summary.has_value(),
                                                         bool(m_actions.onRegenerate));
     m_titleLabel->setText(m_title);
-    m_time->setVisible(layout.timeMade);
+    m_timeWanted = layout.timeMade;
     m_time->setText(m_brief ? MorningBriefCardContent::plainShortTime(m_brief->generatedAt) : QString());
     m_ratingSlot->setVisible(layout.rating);
     // A brief made again has a new identity, so its rating starts unset.
@@ -151,8 +151,38 @@ void MorningBriefCard::setContent(const QString &title, std::optional<DailyBrief
         m_rating->setIdentity(ratingIdentity());
     m_spinnerFrame->setVisible(layout.spinner);
     m_regenerate->setVisible(layout.regenerate);
+    fitHeader();
     setAccessibleName(m_title);
     rebuildBody();
+}
+
+void MorningBriefCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitHeader();
+}
+
+void MorningBriefCard::fitHeader()
+{
+    // On a narrow card the time the brief was made gives way first, so the
+    // title stays whole; the title is elided only when even that is not enough.
+    // Before the card has its width it shows everything it was asked to.
+    if (!m_timeWanted || width() <= 0 || !testAttribute(Qt::WA_Resized)) {
+        m_time->setVisible(m_timeWanted);
+        return;
+    }
+    constexpr int spacing = 6;
+    int needed = 2 * cardMargin + QFontMetrics(Theme::font(13, QFont::DemiBold)).horizontalAdvance(m_title) + 1;
+    int parts = 1;
+    for (QWidget *part : {static_cast<QWidget *>(m_sun), static_cast<QWidget *>(m_time), m_ratingSlot,
+                          m_spinnerFrame, static_cast<QWidget *>(m_regenerate), static_cast<QWidget *>(m_hide)}) {
+        if (part != m_time && part->isHidden())
+            continue;
+        needed += part->sizeHint().width();
+        ++parts;
+    }
+    needed += spacing * (parts - 1);
+    m_time->setVisible(width() >= needed);
 }
 
 QString MorningBriefCard::ratingIdentity() const

@@ -55,6 +55,7 @@ public:
     void setClock(std::shared_ptr<Async::Clock> clock) { m_clock = std::move(clock); }
 
     bool showsSources() const { return m_showSources; }
+    ClampedText *titleLabel() const { return m_titleLabel; }
     QLabel *timeLabel() const { return m_time; }
     MiniSpinner *headerSpinner() const { return m_headerSpinner; }
     IconButton *regenerateButton() const { return m_regenerate; }
@@ -65,15 +66,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuildBody();
+    void fitHeader();
     void toggleSources();
     QWidget *sourcesSection(const std::vector<DailyBrief::Source> &sources);
 
     QString m_title;
     std::optional<DailyBrief> m_brief;
     bool m_isLoading = false;
+    bool m_timeWanted = false;
     Actions m_actions;
     bool m_showSources = false;
     std::shared_ptr<Async::Clock> m_clock = Async::Clock::system();

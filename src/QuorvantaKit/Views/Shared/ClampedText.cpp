@@ -100,8 +100,19 @@ int ClampedText::heightForWidth(int width) const
 
 QSize ClampedText::sizeHint() const
 {
-    const QFontMetricsF metrics(m_font);
-    const int width = int(std::ceil(std::min<qreal>(metrics.horizontalAdvance(m_text), 320)));
+    // Measured by the same layout that draws the text: the font metrics' advance
+    // can fall short of it by a fraction, and the last word would then wrap.
+    qreal natural = 0;
+    for (const QString &paragraph : m_text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, m_font);
+        layout.beginLayout();
+        if (QTextLine line = layout.createLine(); line.isValid()) {
+            line.setLineWidth(1e6);
+            natural = std::max(natural, line.naturalTextWidth());
+        }
+        layout.endLayout();
+    }
+    const int width = int(std::ceil(std::min<qreal>(natural, 320)));
     return {width, heightForWidth(width)};
 }
 
