@@ -13,21 +13,25 @@
 // brief) and at yesterday before going back to today.
 //
 // Runs 4 weeks unless given --weeks=N; --days=N runs N days instead (a quick
-// look, e.g. under heaptrack). --quiet-nights skips the refreshes between
+// look, e.g. under heaptrack, with --exit-at-end to end the process right
+// after the last reading so that what is still held shows as not freed; two
+// such runs of different lengths show what grows). --quiet-nights skips the refreshes between
 // 22:00 and 06:00, where nothing changes (the ticks still run).
 //
 // Reports the main thread's CPU time per tick and per refresh (the refresh's
-// includes the event-loop work of its network replies on the main thread),
-// the resident memory and the heap in use (what the allocator has handed out
-// and not got back: free of the allocator's own slack) at the end of day 1 and
-// of every week, and their growth per week after the first; the part of the
-// heap SQLite holds, since the search index grows with every day; and at the
-// end of every week the number of entries of each of the model's lists, maps
-// and task books, the prep notes held in memory and the log lines written, so
-// that a structure that keeps growing shows.
+// includes the event-loop work of its network replies on the main thread).
+// At the end of every day, once in-flight work is done and freed memory went
+// back to the system (malloc_trim), one line: the resident memory (and what it
+// was before the trim), its private part (RssAnon: without mapped files and
+// libraries), the heap in use (what the allocator has handed out and not got
+// back, free of the allocator's own slack), the part of the heap SQLite holds
+// and the prep notes held in memory of those stored. Then a table of the
+// week-end readings with each week's growth (week 1's from the end of day 1),
+// and the number of entries of each of the model's lists, maps and task books
+// at the end of every week, so that a structure that keeps growing shows.
 //
 // Goals: a tick under 50 µs, a refresh under 20 ms of main-thread CPU, no
-// growth after the first week beyond noise (under 256 KB a week).
+// growth after the first day beyond noise (under 256 KB a week).
 
 #include "IsolatedBenchmarks.h"
 #include "App/AppModel.h"
@@ -86,6 +90,9 @@ const QStringList calendars{QStringLiteral("primary"), QStringLiteral("team@grou
 struct RunOptions {
     int days = 28;
     bool quietNights = false;
+    // Ends the process right after the last day's reading, with everything
+    // still held, so that heaptrack lists it as not freed.
+    bool exitAtEnd = false;
 };
 RunOptions options;
 
@@ -103,15 +110,27 @@ double heapKB()
     return static_cast<double>(info.uordblks + info.hblkhd) / 1024.0;
 }
 
-double residentKB()
+// A line of /proc/self/status in KB: "VmRSS" (all resident pages) or
+// "RssAnon" (the private ones, without the mapped files and libraries).
+double statusKB(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble();
     return 0;
+}
+
+double residentKB()
+{
+    return statusKB("VmRSS");
+}
+
+double anonymousKB()
+{
+    return statusKB("RssAnon");
 }
 
 // Runs the event loop until `done` holds, woken by the events themselves
@@ -321,8 +340,8 @@ void BM_AppWeek(benchmark::State &state)
         AppModel model(std::move(d));
         model.publishGoogleAccount(true, me, {});
 
-        double tickMs = 0, refreshMs = 0, rssDay1 = 0, heapDay1 = 0, sqliteDay1 = 0;
-        std::vector<double> rssWeek, heapWeek, sqliteWeek;
+        double tickMs = 0, refreshMs = 0, rssDay1 = 0, anonDay1 = 0, heapDay1 = 0, sqliteDay1 = 0;
+        std::vector<double> rssWeek, anonWeek, heapWeek, sqliteWeek;
         std::vector<std::vector<std::pair<QString, qsizetype>>> sizesWeek;
         // Freed memory goes back to the system before each reading, so that
         // the resident figure follows what is in use.
@@ -421,26 +440,44 @@ void BM_AppWeek(benchmark::State &state)
                     forgetRequests();
                 }
             }
+            // Every day ends with a reading: the resident memory before the
+            // freed memory goes back to the system, then after it, the private
+            // part of it, and the heap in use.
+            runUntil(idle);
+            AppModel::waitForFileWrites();
+            drainEvents();
+            const double rssUntrimmed = residentKB();
+            settle();
+            std::printf("day %2d: rss %6.0f KB (%6.0f untrimmed), private %6.0f KB, heap %6.0f KB, sqlite %4.0f KB, "
+                        "prep notes %d held of %d\n",
+                        day + 1, residentKB(), rssUntrimmed, anonymousKB(), heapKB(), sqlite3_memory_used() / 1024.0,
+                        prepNotes.cachedCount(), prepNotes.storedCount());
+            std::fflush(stdout);
             if (day == 0) {
-                settle();
                 rssDay1 = residentKB();
+                anonDay1 = anonymousKB();
                 heapDay1 = heapKB();
                 sqliteDay1 = sqlite3_memory_used() / 1024.0;
             }
             if (day % 7 == 6) {
-                settle();
                 rssWeek.push_back(residentKB());
+                anonWeek.push_back(anonymousKB());
                 heapWeek.push_back(heapKB());
                 sqliteWeek.push_back(sqlite3_memory_used() / 1024.0);
                 auto sizes = model.structureSizes();
-                sizes.emplace_back(QStringLiteral("storedPrepNotes"), prepNotes.cachedCount());
+                sizes.emplace_back(QStringLiteral("heldPrepNotes"), prepNotes.cachedCount());
+                sizes.emplace_back(QStringLiteral("storedPrepNotes"), prepNotes.storedCount());
                 sizes.emplace_back(QStringLiteral("aiChats"), qsizetype(chats->load()));
                 sizesWeek.push_back(std::move(sizes));
-                std::printf("week %d: rss %.0f KB, heap %.0f KB, sqlite %.0f KB\n", int(rssWeek.size()),
-                             rssWeek.back(), heapWeek.back(), sqliteWeek.back());
+                std::printf("week %d: rss %.0f KB, private %.0f KB, heap %.0f KB, sqlite %.0f KB\n",
+                            int(rssWeek.size()), rssWeek.back(), anonWeek.back(), heapWeek.back(), sqliteWeek.back());
             }
         }
 
+        if (options.exitAtEnd) {
+            std::fflush(stdout);
+            std::exit(0);
+        }
         state.counters["ticks"] = static_cast<double>(ticks);
         state.counters["refreshes"] = static_cast<double>(refreshes);
         state.counters["tick_us"] = tickMs * 1000.0 / ticks;
@@ -450,6 +487,7 @@ void BM_AppWeek(benchmark::State &state)
         state.counters["meetings"] = static_cast<double>(model.meetings().size());
         state.counters["ai_chats"] = static_cast<double>(chats->load());
         state.counters["rss_day1_kb"] = rssDay1;
+        state.counters["private_day1_kb"] = anonDay1;
         state.counters["heap_day1_kb"] = heapDay1;
         state.counters["sqlite_day1_kb"] = sqliteDay1;
         if (weeks == 0) {
@@ -460,18 +498,24 @@ void BM_AppWeek(benchmark::State &state)
         for (int week = 0; week < weeks; ++week) {
             const std::string n = std::to_string(week + 1);
             state.counters["rss_week" + n + "_kb"] = rssWeek[week];
+            state.counters["private_week" + n + "_kb"] = anonWeek[week];
             state.counters["heap_week" + n + "_kb"] = heapWeek[week];
             // The part of the heap that SQLite holds (the search index's page cache).
             state.counters["sqlite_week" + n + "_kb"] = sqliteWeek[week];
         }
-        if (weeks > 0)
+        if (weeks > 0) {
+            // Week 1's growth counts from the end of its first day.
             state.counters["rss_growth_week1_kb"] = rssWeek[0] - rssDay1;
+            state.counters["private_growth_week1_kb"] = anonWeek[0] - anonDay1;
+            state.counters["heap_growth_week1_kb"] = heapWeek[0] - heapDay1;
+        }
         if (weeks > 1) {
             // The growth of every week after the first, their mean and the largest.
             double rssMax = 0, heapMax = 0;
             for (int week = 1; week < weeks; ++week) {
                 const std::string n = std::to_string(week + 1);
                 state.counters["rss_growth_week" + n + "_kb"] = rssWeek[week] - rssWeek[week - 1];
+                state.counters["private_growth_week" + n + "_kb"] = anonWeek[week] - anonWeek[week - 1];
                 state.counters["heap_growth_week" + n + "_kb"] = heapWeek[week] - heapWeek[week - 1];
                 rssMax = std::max(rssMax, rssWeek[week] - rssWeek[week - 1]);
                 heapMax = std::max(heapMax, heapWeek[week] - heapWeek[week - 1]);
@@ -480,6 +524,20 @@ void BM_AppWeek(benchmark::State &state)
             state.counters["rss_growth_max_week_kb"] = rssMax;
             state.counters["heap_growth_per_week_kb"] = (heapWeek[weeks - 1] - heapWeek[0]) / (weeks - 1);
             state.counters["heap_growth_max_week_kb"] = heapMax;
+        }
+
+        // The week-end readings and each week's growth (week 1's from the end of day 1).
+        if (weeks > 0) {
+            std::printf("%-6s %10s %8s %10s %8s %10s %8s\n", "week", "rss KB", "+KB", "private KB", "+KB", "heap KB",
+                        "+KB");
+            for (int week = 0; week < weeks; ++week) {
+                const double rssBefore = week == 0 ? rssDay1 : rssWeek[week - 1];
+                const double anonBefore = week == 0 ? anonDay1 : anonWeek[week - 1];
+                const double heapBefore = week == 0 ? heapDay1 : heapWeek[week - 1];
+                std::printf("%-6d %10.0f %+8.0f %10.0f %+8.0f %10.0f %+8.0f\n", week + 1, rssWeek[week],
+                            rssWeek[week] - rssBefore, anonWeek[week], anonWeek[week] - anonBefore, heapWeek[week],
+                            heapWeek[week] - heapBefore);
+            }
         }
 
         // The sizes of the model's structures at the end of every week, one column a week.
@@ -511,6 +569,8 @@ int main(int argc, char **argv)
             options.days = std::max(1, std::atoi(argv[i] + 7));
         else if (std::strcmp(argv[i], "--quiet-nights") == 0)
             options.quietNights = true;
+        else if (std::strcmp(argv[i], "--exit-at-end") == 0)
+            options.exitAtEnd = true;
         else
             argv[kept++] = argv[i];
     }
