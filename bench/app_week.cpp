@@ -24,8 +24,10 @@
 // back to the system (malloc_trim), one line: the resident memory (and what it
 // was before the trim), its private part (RssAnon: without mapped files and
 // libraries), the heap in use (what the allocator has handed out and not got
-// back, free of the allocator's own slack), the part of the heap SQLite holds
-// and the prep notes held in memory of those stored. Then a table of the
+// back by the allocator's count, which includes the chunks the threads' caches
+// keep), the bytes the program holds (counted at every malloc and free, free
+// of any allocator slack), the part SQLite holds and the prep notes held in
+// memory of those stored. Then a table of the
 // week-end readings with each week's growth (week 1's from the end of day 1),
 // and the number of entries of each of the model's lists, maps and task books
 // at the end of every week, so that a structure that keeps growing shows.
@@ -72,6 +74,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -103,11 +106,95 @@ double threadCpuMs()
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
-// The heap in use, in KB: the bytes handed out by malloc and not freed.
+// The heap in use, in KB, as the allocator counts it: every chunk not in its
+// free lists. That includes the chunks each thread's cache (tcache) keeps for
+// reuse, which fill slowly as worker threads come and go.
 double heapKB()
 {
     const struct mallinfo2 info = mallinfo2();
     return static_cast<double>(info.uordblks + info.hblkhd) / 1024.0;
+}
+
+} // namespace
+
+// The bytes the program holds, counted at every allocation and free of every
+// thread and library (the definitions below take the place of the C library's
+// for the whole process). Free of any allocator slack, so a structure that
+// keeps growing shows here first.
+namespace {
+std::atomic<long long> liveBytes{0};
+}
+
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void *__libc_memalign(size_t, size_t);
+void __libc_free(void *);
+
+void *malloc(size_t size)
+{
+    void *p = __libc_malloc(size);
+    if (p)
+        liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+
+void *calloc(size_t count, size_t size)
+{
+    void *p = __libc_calloc(count, size);
+    if (p)
+        liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+
+void *realloc(void *old, size_t size)
+{
+    const long long before = old ? static_cast<long long>(malloc_usable_size(old)) : 0;
+    void *p = __libc_realloc(old, size);
+    if (p)
+        liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)) - before, std::memory_order_relaxed);
+    else if (size == 0 && old)
+        liveBytes.fetch_sub(before, std::memory_order_relaxed);
+    return p;
+}
+
+void free(void *p)
+{
+    if (p)
+        liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    __libc_free(p);
+}
+
+void *memalign(size_t alignment, size_t size)
+{
+    void *p = __libc_memalign(alignment, size);
+    if (p)
+        liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+
+void *aligned_alloc(size_t alignment, size_t size)
+{
+    return memalign(alignment, size);
+}
+
+int posix_memalign(void **out, size_t alignment, size_t size)
+{
+    void *p = memalign(alignment, size);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+}
+
+namespace {
+
+// The bytes held, in KB (see liveBytes).
+double liveKB()
+{
+    return static_cast<double>(liveBytes.load(std::memory_order_relaxed)) / 1024.0;
 }
 
 // A line of /proc/self/status in KB: "VmRSS" (all resident pages) or
@@ -340,8 +427,8 @@ void BM_AppWeek(benchmark::State &state)
         AppModel model(std::move(d));
         model.publishGoogleAccount(true, me, {});
 
-        double tickMs = 0, refreshMs = 0, rssDay1 = 0, anonDay1 = 0, heapDay1 = 0, sqliteDay1 = 0;
-        std::vector<double> rssWeek, anonWeek, heapWeek, sqliteWeek;
+        double tickMs = 0, refreshMs = 0, rssDay1 = 0, anonDay1 = 0, heapDay1 = 0, liveDay1 = 0, sqliteDay1 = 0;
+        std::vector<double> rssWeek, anonWeek, heapWeek, liveWeek, sqliteWeek;
         std::vector<std::vector<std::pair<QString, qsizetype>>> sizesWeek;
         // Freed memory goes back to the system before each reading, so that
         // the resident figure follows what is in use.
@@ -448,35 +535,38 @@ void BM_AppWeek(benchmark::State &state)
             drainEvents();
             const double rssUntrimmed = residentKB();
             settle();
-            std::printf("day %2d: rss %6.0f KB (%6.0f untrimmed), private %6.0f KB, heap %6.0f KB, sqlite %4.0f KB, "
-                        "prep notes %d held of %d\n",
-                        day + 1, residentKB(), rssUntrimmed, anonymousKB(), heapKB(), sqlite3_memory_used() / 1024.0,
-                        prepNotes.cachedCount(), prepNotes.storedCount());
+            std::printf("day %2d: rss %6.0f KB (%6.0f untrimmed), private %6.0f KB, heap %6.0f KB, held %6.0f KB, "
+                        "sqlite %4.0f KB, prep notes %d in memory of %d\n",
+                        day + 1, residentKB(), rssUntrimmed, anonymousKB(), heapKB(), liveKB(),
+                        sqlite3_memory_used() / 1024.0, prepNotes.cachedCount(), prepNotes.storedCount());
             std::fflush(stdout);
             if (day == 0) {
                 rssDay1 = residentKB();
                 anonDay1 = anonymousKB();
                 heapDay1 = heapKB();
+                liveDay1 = liveKB();
                 sqliteDay1 = sqlite3_memory_used() / 1024.0;
             }
             if (day % 7 == 6) {
                 rssWeek.push_back(residentKB());
                 anonWeek.push_back(anonymousKB());
                 heapWeek.push_back(heapKB());
+                liveWeek.push_back(liveKB());
                 sqliteWeek.push_back(sqlite3_memory_used() / 1024.0);
                 auto sizes = model.structureSizes();
                 sizes.emplace_back(QStringLiteral("heldPrepNotes"), prepNotes.cachedCount());
                 sizes.emplace_back(QStringLiteral("storedPrepNotes"), prepNotes.storedCount());
                 sizes.emplace_back(QStringLiteral("aiChats"), qsizetype(chats->load()));
                 sizesWeek.push_back(std::move(sizes));
-                std::printf("week %d: rss %.0f KB, private %.0f KB, heap %.0f KB, sqlite %.0f KB\n",
-                            int(rssWeek.size()), rssWeek.back(), anonWeek.back(), heapWeek.back(), sqliteWeek.back());
+                std::printf("week %d: rss %.0f KB, private %.0f KB, heap %.0f KB, held %.0f KB, sqlite %.0f KB\n",
+                            int(rssWeek.size()), rssWeek.back(), anonWeek.back(), heapWeek.back(), liveWeek.back(),
+                            sqliteWeek.back());
             }
         }
 
         if (options.exitAtEnd) {
             std::fflush(stdout);
-            std::exit(0);
+            std::_Exit(0);
         }
         state.counters["ticks"] = static_cast<double>(ticks);
         state.counters["refreshes"] = static_cast<double>(refreshes);
@@ -489,6 +579,7 @@ void BM_AppWeek(benchmark::State &state)
         state.counters["rss_day1_kb"] = rssDay1;
         state.counters["private_day1_kb"] = anonDay1;
         state.counters["heap_day1_kb"] = heapDay1;
+        state.counters["held_day1_kb"] = liveDay1;
         state.counters["sqlite_day1_kb"] = sqliteDay1;
         if (weeks == 0) {
             settle();
@@ -500,6 +591,7 @@ void BM_AppWeek(benchmark::State &state)
             state.counters["rss_week" + n + "_kb"] = rssWeek[week];
             state.counters["private_week" + n + "_kb"] = anonWeek[week];
             state.counters["heap_week" + n + "_kb"] = heapWeek[week];
+            state.counters["held_week" + n + "_kb"] = liveWeek[week];
             // The part of the heap that SQLite holds (the search index's page cache).
             state.counters["sqlite_week" + n + "_kb"] = sqliteWeek[week];
         }
@@ -508,6 +600,7 @@ void BM_AppWeek(benchmark::State &state)
             state.counters["rss_growth_week1_kb"] = rssWeek[0] - rssDay1;
             state.counters["private_growth_week1_kb"] = anonWeek[0] - anonDay1;
             state.counters["heap_growth_week1_kb"] = heapWeek[0] - heapDay1;
+            state.counters["held_growth_week1_kb"] = liveWeek[0] - liveDay1;
         }
         if (weeks > 1) {
             // The growth of every week after the first, their mean and the largest.
@@ -517,6 +610,7 @@ void BM_AppWeek(benchmark::State &state)
                 state.counters["rss_growth_week" + n + "_kb"] = rssWeek[week] - rssWeek[week - 1];
                 state.counters["private_growth_week" + n + "_kb"] = anonWeek[week] - anonWeek[week - 1];
                 state.counters["heap_growth_week" + n + "_kb"] = heapWeek[week] - heapWeek[week - 1];
+                state.counters["held_growth_week" + n + "_kb"] = liveWeek[week] - liveWeek[week - 1];
                 rssMax = std::max(rssMax, rssWeek[week] - rssWeek[week - 1]);
                 heapMax = std::max(heapMax, heapWeek[week] - heapWeek[week - 1]);
             }
@@ -528,15 +622,16 @@ void BM_AppWeek(benchmark::State &state)
 
         // The week-end readings and each week's growth (week 1's from the end of day 1).
         if (weeks > 0) {
-            std::printf("%-6s %10s %8s %10s %8s %10s %8s\n", "week", "rss KB", "+KB", "private KB", "+KB", "heap KB",
-                        "+KB");
+            std::printf("%-6s %10s %8s %10s %8s %10s %8s %10s %8s\n", "week", "rss KB", "+KB", "private KB", "+KB",
+                        "heap KB", "+KB", "held KB", "+KB");
             for (int week = 0; week < weeks; ++week) {
                 const double rssBefore = week == 0 ? rssDay1 : rssWeek[week - 1];
                 const double anonBefore = week == 0 ? anonDay1 : anonWeek[week - 1];
                 const double heapBefore = week == 0 ? heapDay1 : heapWeek[week - 1];
-                std::printf("%-6d %10.0f %+8.0f %10.0f %+8.0f %10.0f %+8.0f\n", week + 1, rssWeek[week],
+                const double liveBefore = week == 0 ? liveDay1 : liveWeek[week - 1];
+                std::printf("%-6d %10.0f %+8.0f %10.0f %+8.0f %10.0f %+8.0f %10.0f %+8.0f\n", week + 1, rssWeek[week],
                             rssWeek[week] - rssBefore, anonWeek[week], anonWeek[week] - anonBefore, heapWeek[week],
-                            heapWeek[week] - heapBefore);
+                            heapWeek[week] - heapBefore, liveWeek[week], liveWeek[week] - liveBefore);
             }
         }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+// Gives the heap's freed memory back to the system (glibc's malloc_trim), at
+// most once per interval of the given clock. The allocator otherwise keeps
+// the freed pages of its arenas: after a refresh, or a burst of generations
+// on worker threads, that is megabytes of resident memory nothing uses, and
+// it would stay until the next burst happens to reuse it.
+
+#include "Support/Async.h"
+
+#include <QDateTime>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class FreedMemory {
+public:
+    static constexpr std::chrono::seconds defaultInterval = std::chrono::minutes(15);
+
+    explicit FreedMemory(std::shared_ptr<Async::Clock> clock, std::chrono::seconds interval = defaultInterval);
+
+    // Trims when the interval has passed since the last trim (or there was
+    // none); true when it trimmed. A clock set back counts as due.
+    bool releaseIfDue();
+
+private:
+    std::shared_ptr<Async::Clock> m_clock;
+    std::chrono::seconds m_interval;
+    std::optional<QDateTime> m_last;
+};
