@@ -37,6 +37,7 @@
 
 #include "IsolatedBenchmarks.h"
 #include "App/AppModel.h"
+#include "Platform/FreedMemory.h"
 #include "Services/AI/AttendeeBriefService.h"
 #include "Services/AI/MorningBriefService.h"
 #include "Services/AI/PrepNoteService.h"
@@ -655,7 +656,9 @@ void BM_AppWeek(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    // --weeks=N, --days=N and --quiet-nights are ours; every other argument is Google Benchmark's.
+    // The allocator set up as the app's main sets it.
+    FreedMemory::limitArenas();
+    // --weeks=N, --days=N, --quiet-nights and --exit-at-end are ours; every other argument is Google Benchmark's.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--weeks=", 8) == 0)

@@ -1,5 +1,7 @@
 #include "Platform/FreedMemory.h"
 
+#include <QThreadPool>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -7,6 +9,13 @@
 FreedMemory::FreedMemory(std::shared_ptr<Async::Clock> clock, std::chrono::seconds interval)
     : m_clock(clock ? std::move(clock) : Async::Clock::system()), m_interval(interval)
 {
+}
+
+void FreedMemory::limitArenas()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 2);
+#endif
 }
 
 bool FreedMemory::releaseIfDue()
@@ -19,7 +28,9 @@ bool FreedMemory::releaseIfDue()
     }
     m_last = now;
 #if defined(__GLIBC__)
-    malloc_trim(0);
+    // On a worker: walking the arenas takes milliseconds that the caller's
+    // thread (the main thread, after a refresh) should not wait for.
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
     return true;
 }

@@ -20,8 +20,16 @@ public:
 
     explicit FreedMemory(std::shared_ptr<Async::Clock> clock, std::chrono::seconds interval = defaultInterval);
 
-    // Trims when the interval has passed since the last trim (or there was
-    // none); true when it trimmed. A clock set back counts as due.
+    // Keeps the allocator to two arenas for the whole process. glibc gives
+    // threads arenas of their own (up to eight per core), each keeping its
+    // freed and fragmented pages, so worker threads that come and go leave
+    // resident memory behind. The app's workers allocate little, so sharing
+    // two costs nothing noticeable. Call before the first thread starts.
+    static void limitArenas();
+
+    // Starts a trim on a worker thread when the interval has passed since the
+    // last one (or there was none); true when it started one. A clock set
+    // back counts as due.
     bool releaseIfDue();
 
 private:
