@@ -13,24 +13,31 @@
 // brief) and at yesterday before going back to today.
 //
 // Runs 4 weeks unless given --weeks=N; --days=N runs N days instead (a quick
-// look, e.g. under heaptrack). --quiet-nights skips the refreshes between
+// look, e.g. under heaptrack, with --exit-at-end to end the process right
+// after the last reading so that what is still held shows as not freed; two
+// such runs of different lengths show what grows). --quiet-nights skips the refreshes between
 // 22:00 and 06:00, where nothing changes (the ticks still run).
 //
 // Reports the main thread's CPU time per tick and per refresh (the refresh's
-// includes the event-loop work of its network replies on the main thread),
-// the resident memory and the heap in use (what the allocator has handed out
-// and not got back: free of the allocator's own slack) at the end of day 1 and
-// of every week, and their growth per week after the first; the part of the
-// heap SQLite holds, since the search index grows with every day; and at the
-// end of every week the number of entries of each of the model's lists, maps
-// and task books, the prep notes held in memory and the log lines written, so
-// that a structure that keeps growing shows.
+// includes the event-loop work of its network replies on the main thread).
+// At the end of every day, once in-flight work is done and freed memory went
+// back to the system (malloc_trim), one line: the resident memory (and what it
+// was before the trim), its private part (RssAnon: without mapped files and
+// libraries), the heap in use (what the allocator has handed out and not got
+// back by the allocator's count, which includes the chunks the threads' caches
+// keep), the bytes the program holds (counted at every malloc and free, free
+// of any allocator slack), the part SQLite holds and the prep notes held in
+// memory of those stored. Then a table of the
+// week-end readings with each week's growth (week 1's from the end of day 1),
+// and the number of entries of each of the model's lists, maps and task books
+// at the end of every week, so that a structure that keeps growing shows.
 //
 // Goals: a tick under 50 µs, a refresh under 20 ms of main-thread CPU, no
-// growth after the first week beyond noise (under 256 KB a week).
+// growth after the first day beyond noise (under 256 KB a week).
 
 #include "IsolatedBenchmarks.h"
 #include "App/AppModel.h"
+#include "Platform/FreedMemory.h"
 #include "Services/AI/AttendeeBriefService.h"
 #include "Services/AI/MorningBriefService.h"
 #include "Services/AI/PrepNoteService.h"
@@ -68,6 +75,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -86,6 +94,9 @@ const QStringList calendars{QStringLiteral("primary"), QStringLiteral("team@grou
 struct RunOptions {
     int days = 28;
     bool quietNights = false;
+    // Ends the process right after the last day's reading, with everything
+    // still held, so that heaptrack lists it as not freed.
+    bool exitAtEnd = false;
 };
 RunOptions options;
 
@@ -96,22 +107,118 @@ double threadCpuMs()
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
-// The heap in use, in KB: the bytes handed out by malloc and not freed.
+// The heap in use, in KB, as the allocator counts it: every chunk not in its
+// free lists. That includes the chunks each thread's cache (tcache) keeps for
+// reuse, which fill slowly as worker threads come and go.
 double heapKB()
 {
     const struct mallinfo2 info = mallinfo2();
     return static_cast<double>(info.uordblks + info.hblkhd) / 1024.0;
 }
 
-double residentKB()
+} // namespace
+
+// The bytes the program holds, counted at every allocation and free of every
+// thread and library (the definitions below take the place of the C library's
+// for the whole process). Free of any allocator slack, so a structure that
+// keeps growing shows here first.
+namespace {
+std::atomic<long long> liveBytes{0};
+}
+
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void *__libc_memalign(size_t, size_t);
+void __libc_free(void *);
+
+void *malloc(size_t size)
+{
+    void *p = __libc_malloc(size);
+    if (p)
+        liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+
+void *calloc(size_t count, size_t size)
+{
+    void *p = __libc_calloc(count, size);
+    if (p)
+        liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+
+void *realloc(void *old, size_t size)
+{
+    const long long before = old ? static_cast<long long>(malloc_usable_size(old)) : 0;
+    void *p = __libc_realloc(old, size);
+    if (p)
+        liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)) - before, std::memory_order_relaxed);
+    else if (size == 0 && old)
+        liveBytes.fetch_sub(before, std::memory_order_relaxed);
+    return p;
+}
+
+void free(void *p)
+{
+    if (p)
+        liveBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    __libc_free(p);
+}
+
+void *memalign(size_t alignment, size_t size)
+{
+    void *p = __libc_memalign(alignment, size);
+    if (p)
+        liveBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+
+void *aligned_alloc(size_t alignment, size_t size)
+{
+    return memalign(alignment, size);
+}
+
+int posix_memalign(void **out, size_t alignment, size_t size)
+{
+    void *p = memalign(alignment, size);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+}
+
+namespace {
+
+// The bytes held, in KB (see liveBytes).
+double liveKB()
+{
+    return static_cast<double>(liveBytes.load(std::memory_order_relaxed)) / 1024.0;
+}
+
+// A line of /proc/self/status in KB: "VmRSS" (all resident pages) or
+// "RssAnon" (the private ones, without the mapped files and libraries).
+double statusKB(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble();
     return 0;
+}
+
+double residentKB()
+{
+    return statusKB("VmRSS");
+}
+
+double anonymousKB()
+{
+    return statusKB("RssAnon");
 }
 
 // Runs the event loop until `done` holds, woken by the events themselves
@@ -321,8 +428,8 @@ void BM_AppWeek(benchmark::State &state)
         AppModel model(std::move(d));
         model.publishGoogleAccount(true, me, {});
 
-        double tickMs = 0, refreshMs = 0, rssDay1 = 0, heapDay1 = 0, sqliteDay1 = 0;
-        std::vector<double> rssWeek, heapWeek, sqliteWeek;
+        double tickMs = 0, refreshMs = 0, rssDay1 = 0, anonDay1 = 0, heapDay1 = 0, liveDay1 = 0, sqliteDay1 = 0;
+        std::vector<double> rssWeek, anonWeek, heapWeek, liveWeek, sqliteWeek;
         std::vector<std::vector<std::pair<QString, qsizetype>>> sizesWeek;
         // Freed memory goes back to the system before each reading, so that
         // the resident figure follows what is in use.
@@ -421,26 +528,47 @@ void BM_AppWeek(benchmark::State &state)
                     forgetRequests();
                 }
             }
+            // Every day ends with a reading: the resident memory before the
+            // freed memory goes back to the system, then after it, the private
+            // part of it, and the heap in use.
+            runUntil(idle);
+            AppModel::waitForFileWrites();
+            drainEvents();
+            const double rssUntrimmed = residentKB();
+            settle();
+            std::printf("day %2d: rss %6.0f KB (%6.0f untrimmed), private %6.0f KB, heap %6.0f KB, held %6.0f KB, "
+                        "sqlite %4.0f KB, prep notes %d in memory of %d\n",
+                        day + 1, residentKB(), rssUntrimmed, anonymousKB(), heapKB(), liveKB(),
+                        sqlite3_memory_used() / 1024.0, prepNotes.cachedCount(), prepNotes.storedCount());
+            std::fflush(stdout);
             if (day == 0) {
-                settle();
                 rssDay1 = residentKB();
+                anonDay1 = anonymousKB();
                 heapDay1 = heapKB();
+                liveDay1 = liveKB();
                 sqliteDay1 = sqlite3_memory_used() / 1024.0;
             }
             if (day % 7 == 6) {
-                settle();
                 rssWeek.push_back(residentKB());
+                anonWeek.push_back(anonymousKB());
                 heapWeek.push_back(heapKB());
+                liveWeek.push_back(liveKB());
                 sqliteWeek.push_back(sqlite3_memory_used() / 1024.0);
                 auto sizes = model.structureSizes();
-                sizes.emplace_back(QStringLiteral("storedPrepNotes"), prepNotes.cachedCount());
+                sizes.emplace_back(QStringLiteral("heldPrepNotes"), prepNotes.cachedCount());
+                sizes.emplace_back(QStringLiteral("storedPrepNotes"), prepNotes.storedCount());
                 sizes.emplace_back(QStringLiteral("aiChats"), qsizetype(chats->load()));
                 sizesWeek.push_back(std::move(sizes));
-                std::printf("week %d: rss %.0f KB, heap %.0f KB, sqlite %.0f KB\n", int(rssWeek.size()),
-                             rssWeek.back(), heapWeek.back(), sqliteWeek.back());
+                std::printf("week %d: rss %.0f KB, private %.0f KB, heap %.0f KB, held %.0f KB, sqlite %.0f KB\n",
+                            int(rssWeek.size()), rssWeek.back(), anonWeek.back(), heapWeek.back(), liveWeek.back(),
+                            sqliteWeek.back());
             }
         }
 
+        if (options.exitAtEnd) {
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
         state.counters["ticks"] = static_cast<double>(ticks);
         state.counters["refreshes"] = static_cast<double>(refreshes);
         state.counters["tick_us"] = tickMs * 1000.0 / ticks;
@@ -450,7 +578,9 @@ void BM_AppWeek(benchmark::State &state)
         state.counters["meetings"] = static_cast<double>(model.meetings().size());
         state.counters["ai_chats"] = static_cast<double>(chats->load());
         state.counters["rss_day1_kb"] = rssDay1;
+        state.counters["private_day1_kb"] = anonDay1;
         state.counters["heap_day1_kb"] = heapDay1;
+        state.counters["held_day1_kb"] = liveDay1;
         state.counters["sqlite_day1_kb"] = sqliteDay1;
         if (weeks == 0) {
             settle();
@@ -460,19 +590,28 @@ void BM_AppWeek(benchmark::State &state)
         for (int week = 0; week < weeks; ++week) {
             const std::string n = std::to_string(week + 1);
             state.counters["rss_week" + n + "_kb"] = rssWeek[week];
+            state.counters["private_week" + n + "_kb"] = anonWeek[week];
             state.counters["heap_week" + n + "_kb"] = heapWeek[week];
+            state.counters["held_week" + n + "_kb"] = liveWeek[week];
             // The part of the heap that SQLite holds (the search index's page cache).
             state.counters["sqlite_week" + n + "_kb"] = sqliteWeek[week];
         }
-        if (weeks > 0)
+        if (weeks > 0) {
+            // Week 1's growth counts from the end of its first day.
             state.counters["rss_growth_week1_kb"] = rssWeek[0] - rssDay1;
+            state.counters["private_growth_week1_kb"] = anonWeek[0] - anonDay1;
+            state.counters["heap_growth_week1_kb"] = heapWeek[0] - heapDay1;
+            state.counters["held_growth_week1_kb"] = liveWeek[0] - liveDay1;
+        }
         if (weeks > 1) {
             // The growth of every week after the first, their mean and the largest.
             double rssMax = 0, heapMax = 0;
             for (int week = 1; week < weeks; ++week) {
                 const std::string n = std::to_string(week + 1);
                 state.counters["rss_growth_week" + n + "_kb"] = rssWeek[week] - rssWeek[week - 1];
+                state.counters["private_growth_week" + n + "_kb"] = anonWeek[week] - anonWeek[week - 1];
                 state.counters["heap_growth_week" + n + "_kb"] = heapWeek[week] - heapWeek[week - 1];
+                state.counters["held_growth_week" + n + "_kb"] = liveWeek[week] - liveWeek[week - 1];
                 rssMax = std::max(rssMax, rssWeek[week] - rssWeek[week - 1]);
                 heapMax = std::max(heapMax, heapWeek[week] - heapWeek[week - 1]);
             }
@@ -480,6 +619,21 @@ void BM_AppWeek(benchmark::State &state)
             state.counters["rss_growth_max_week_kb"] = rssMax;
             state.counters["heap_growth_per_week_kb"] = (heapWeek[weeks - 1] - heapWeek[0]) / (weeks - 1);
             state.counters["heap_growth_max_week_kb"] = heapMax;
+        }
+
+        // The week-end readings and each week's growth (week 1's from the end of day 1).
+        if (weeks > 0) {
+            std::printf("%-6s %10s %8s %10s %8s %10s %8s %10s %8s\n", "week", "rss KB", "+KB", "private KB", "+KB",
+                        "heap KB", "+KB", "held KB", "+KB");
+            for (int week = 0; week < weeks; ++week) {
+                const double rssBefore = week == 0 ? rssDay1 : rssWeek[week - 1];
+                const double anonBefore = week == 0 ? anonDay1 : anonWeek[week - 1];
+                const double heapBefore = week == 0 ? heapDay1 : heapWeek[week - 1];
+                const double liveBefore = week == 0 ? liveDay1 : liveWeek[week - 1];
+                std::printf("%-6d %10.0f %+8.0f %10.0f %+8.0f %10.0f %+8.0f %10.0f %+8.0f\n", week + 1, rssWeek[week],
+                            rssWeek[week] - rssBefore, anonWeek[week], anonWeek[week] - anonBefore, heapWeek[week],
+                            heapWeek[week] - heapBefore, liveWeek[week], liveWeek[week] - liveBefore);
+            }
         }
 
         // The sizes of the model's structures at the end of every week, one column a week.
@@ -502,7 +656,9 @@ void BM_AppWeek(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    // --weeks=N, --days=N and --quiet-nights are ours; every other argument is Google Benchmark's.
+    // The allocator set up as the app's main sets it.
+    FreedMemory::limitArenas();
+    // --weeks=N, --days=N, --quiet-nights and --exit-at-end are ours; every other argument is Google Benchmark's.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--weeks=", 8) == 0)
@@ -511,6 +667,8 @@ int main(int argc, char **argv)
             options.days = std::max(1, std::atoi(argv[i] + 7));
         else if (std::strcmp(argv[i], "--quiet-nights") == 0)
             options.quietNights = true;
+        else if (std::strcmp(argv[i], "--exit-at-end") == 0)
+            options.exitAtEnd = true;
         else
             argv[kept++] = argv[i];
     }

@@ -4,6 +4,7 @@
 #include "App/RunningAppLocation.h"
 #include "App/UpdaterConnection.h"
 #include "Distribution/Updater.h"
+#include "Platform/FreedMemory.h"
 
 #include "App/AppActions.h"
 #include "Services/AI/PrepNoteService.h"
@@ -90,6 +91,7 @@ AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
     auto &d = m_deps;
     if (!d.clock)
         d.clock = Async::Clock::system();
+    m_freedMemory = std::make_unique<FreedMemory>(d.clock);
     if (!d.timeZone)
         d.timeZone = [] { return QTimeZone::systemTimeZone(); };
     if (!d.defaults)

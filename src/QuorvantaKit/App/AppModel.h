@@ -49,6 +49,7 @@
 
 class NetworkWatcher;
 class PrepNoteService;
+class FreedMemory;
 class UserDefaults;
 
 // The one model of everything the user sees. It lives on the main thread:
@@ -792,6 +793,8 @@ private:
     QDateTime m_currentDay;
     std::optional<ScheduleSnapshot> m_storedSchedule;
     bool m_needsRefresh = false;
+    // Freed heap memory goes back to the system after a refresh, at most every quarter hour.
+    std::unique_ptr<FreedMemory> m_freedMemory;
     std::optional<QDateTime> m_briefRetryAfter;
     QSet<QString> m_autoPrepAttempted;
 

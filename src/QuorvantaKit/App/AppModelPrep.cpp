@@ -353,14 +353,21 @@ void AppModel::dropStalePrep(const std::vector<Meeting> &meetings, const QDateTi
 
 QCoro::Task<void> AppModel::loadCachedPrepNotes(std::optional<std::vector<Meeting>> meetings)
 {
-    // The service answers from memory: nothing here suspends, so the whole
-    // pass runs before anything else on the main thread.
+    // The service answers from memory or its file: nothing here suspends, so
+    // the whole pass runs before anything else on the main thread.
     const std::vector<Meeting> list = meetings ? std::move(*meetings) : m_meetings;
     // An unreadable notes.json is tried again with every pass.
     if (m_noteEditsUnreadable && recoverNoteEdits() && !m_errorMessage)
         setErrorMessage(noteEditsUnreadableText());
     reconcilePrep(list);
     dropStalePrep(list, m_deps.clock->now());
+    // The notes of the meetings not shown yet that the service no longer holds
+    // in memory come back from its file in one read.
+    std::vector<Meeting> unshown;
+    for (const auto &meeting : list)
+        if (!m_prep.contains(meeting.id))
+            unshown.push_back(meeting);
+    m_deps.prepNotes->prefetch(unshown);
     for (const auto &meeting : list) {
         if (m_prep.contains(meeting.id))
             continue;

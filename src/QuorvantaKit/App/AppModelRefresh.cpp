@@ -5,6 +5,7 @@
 
 #include "Auth/AuthError.h"
 #include "Models/GoogleAccountLinks.h"
+#include "Platform/FreedMemory.h"
 #include "Support/AppSettings.h"
 #include "Support/HTTP.h"
 #include "Support/Log.h"
@@ -221,6 +222,8 @@ void AppModel::refreshFailed(const std::exception_ptr &error)
 void AppModel::finishRefresh()
 {
     setIsRefreshing(false);
+    // A quiet moment: what the refresh freed goes back to the system.
+    m_freedMemory->releaseIfDue();
     if (m_needsRefresh) {
         m_needsRefresh = false;
         requestRefresh();

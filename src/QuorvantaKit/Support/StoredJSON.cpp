@@ -192,7 +192,7 @@ bool isTemporaryOf(const QString &fileName, const QString &candidate)
     return true;
 }
 
-void saveDocument(const QJsonDocument &document, const QString &path, Log::Category category,
+bool saveDocument(const QJsonDocument &document, const QString &path, Log::Category category,
                   const Async::Context &context, const std::function<void(const JSONReader &)> &check)
 {
     const QString file = QFileInfo(path).fileName();
@@ -206,7 +206,7 @@ void saveDocument(const QJsonDocument &document, const QString &path, Log::Categ
         } else {
             logFailure(context, category, QStringLiteral("file.save_failed"),
                        FileError(*code, FileError::Kind::keptUnreadable), {{QStringLiteral("file"), file}});
-            return;
+            return false;
         }
     }
     const QByteArray bytes = document.toJson(QJsonDocument::Compact);
@@ -216,12 +216,13 @@ void saveDocument(const QJsonDocument &document, const QString &path, Log::Categ
             check(JSONReader::parse(bytes));
         } catch (const Error &error) {
             logFailure(context, category, QStringLiteral("file.save_failed"), error, {{QStringLiteral("file"), file}});
-            return;
+            return false;
         }
     }
     const int code = replaceAtomically(path, bytes);
     if (code != 0)
         logFailure(context, category, QStringLiteral("file.save_failed"), FileError(code), {{QStringLiteral("file"), file}});
+    return code == 0;
 }
 
 bool saveBytes(const QByteArray &bytes, const QString &path)

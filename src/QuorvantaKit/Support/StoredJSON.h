@@ -32,8 +32,9 @@
 // operation that asked for them, and their log entries carry its id.
 namespace StoredJSON {
 
-// Writes the document; when `check` is given it must accept the written bytes first.
-void saveDocument(const QJsonDocument &document, const QString &path, Log::Category category,
+// Writes the document; when `check` is given it must accept the written bytes
+// first. True when the file was replaced.
+bool saveDocument(const QJsonDocument &document, const QString &path, Log::Category category,
                   const Async::Context &context = {}, const std::function<void(const JSONReader &)> &check = {});
 
 // Replaces a file with raw bytes the same way (atomic, 0600 before the first

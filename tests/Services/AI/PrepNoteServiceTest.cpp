@@ -9,6 +9,7 @@
 #include "testkit/FakeClock.h"
 #include "testkit/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -465,4 +466,90 @@ TEST_F(PrepNoteStore, AnUndecodableFileIsSetAsideAndReadsAsEmpty)
     await(service->note(m, false, std::nullopt));
     EXPECT_EQ(script.calls, 1);
     EXPECT_EQ(fileObject().keys(), QStringList{m.id});
+}
+
+// Memory holds the notes asked for lately; the others stay in the file and
+// come back whole when asked for, and every write keeps them.
+TEST_F(PrepNoteStore, ANoteNotAskedForInAnHourLeavesMemoryButNotTheStore)
+{
+    const Meeting a = meeting(QStringLiteral("primary|a"));
+    const Meeting b = meeting(QStringLiteral("primary|b"));
+    const Meeting c = meeting(QStringLiteral("primary|c"));
+    // The day before the meetings, so that the notes are offered all along.
+    clock->set(kst(3, 9, 9));
+    const PrepNote noteA = await(service->note(a, false, std::nullopt));
+    const PrepNote noteB = await(service->note(b, false, std::nullopt));
+
+    clock->advance(std::chrono::seconds(PrepNoteService::holdSeconds + 1));
+    await(service->note(c, false, std::nullopt));
+    EXPECT_EQ(service->cachedCount(), 1);
+    EXPECT_EQ(service->storedCount(), 3);
+    EXPECT_EQ(fileObject().keys(), (QStringList{a.id, b.id, c.id}));
+
+    // Read back as it was stored; people attached to it are written beside the others.
+    EXPECT_EQ(service->cached(a, clock->now()), noteA);
+    AttendeeBrief brief;
+    brief.email = "dana@partner.test";
+    service->storePeople({brief}, a);
+    const QJsonObject file = fileObject();
+    EXPECT_EQ(file.keys(), (QStringList{a.id, b.id, c.id}));
+    EXPECT_TRUE(file.value(a.id).toObject().contains("people"));
+    EXPECT_EQ(PrepNote::fromJSON(JSONReader(file.value(b.id), {})), noteB);
+
+    // A later service reads everything back.
+    service = make();
+    EXPECT_EQ(service->anyCached(b.id), noteB);
+    EXPECT_EQ(service->cachedPeople(a), std::optional<std::vector<AttendeeBrief>>(std::vector<AttendeeBrief>{brief}));
+}
+
+TEST_F(PrepNoteStore, ADayOfNotesComesBackFromTheFileInOneRead)
+{
+    clock->set(kst(3, 9, 9));
+    std::vector<Meeting> day;
+    for (int i = 0; i < 4; ++i) {
+        day.push_back(meeting(QStringLiteral("primary|m%1").arg(i)));
+        await(service->note(day.back(), false, std::nullopt));
+    }
+    Meeting moved = meeting(QStringLiteral("primary|m0"));
+    moved.end = moved.end.addSecs(900);
+    clock->advance(std::chrono::seconds(PrepNoteService::holdSeconds + 1));
+    service->prefetch({});
+    EXPECT_EQ(service->cachedCount(), 0);
+
+    int reads = 0;
+    StoredJSON::setFileReaderForTesting([&reads](const QString &file) {
+        ++reads;
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return StoredJSON::ReadOutcome{StoredJSON::ReadOutcome::Status::missing, {}, 0};
+        return StoredJSON::ReadOutcome{StoredJSON::ReadOutcome::Status::ok, f.readAll(), 0};
+    });
+    service->prefetch(day);
+    EXPECT_EQ(reads, 1);
+    for (const Meeting &m : day)
+        EXPECT_TRUE(service->cached(m, clock->now()));
+    // A changed meeting's old note is not read for it.
+    clock->advance(std::chrono::seconds(PrepNoteService::holdSeconds + 1));
+    service->prefetch({moved});
+    StoredJSON::setFileReaderForTesting({});
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(service->cachedCount(), 0);
+}
+
+TEST_F(PrepNoteStore, NotesStayInMemoryWhileTheFileCannotBeWritten)
+{
+    const Meeting a = meeting(QStringLiteral("primary|a"));
+    const PrepNote noteA = await(service->note(a, false, std::nullopt));
+    // A directory in the file's place: every write fails.
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/blocked")));
+    clock->advance(std::chrono::seconds(PrepNoteService::holdSeconds + 1));
+    await(service->note(meeting(QStringLiteral("primary|b")), false, std::nullopt));
+    EXPECT_EQ(service->cachedCount(), 2);
+    EXPECT_EQ(service->anyCached(a.id), noteA);
+
+    // Once a write succeeds, both are on file.
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    await(service->note(meeting(QStringLiteral("primary|c")), false, std::nullopt));
+    EXPECT_EQ(fileObject().keys(), (QStringList{a.id, QStringLiteral("primary|b"), QStringLiteral("primary|c")}));
 }

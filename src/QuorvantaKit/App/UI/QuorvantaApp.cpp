@@ -2,6 +2,7 @@
 
 #include "App/AppActions.h"
 #include "App/UI/AppDelegate.h"
+#include "Platform/FreedMemory.h"
 #include "Platform/SingleInstance.h"
 #include "Support/AppInfo.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
         }
     }
 
+    FreedMemory::limitArenas();
     QApplication app(argc, argv);
     Q_ASSERT(QThread::currentThread() == app.thread());
     QApplication::setApplicationName(QStringLiteral("Quorvanta"));

@@ -35,7 +35,23 @@ struct PrepNoteService::State {
     std::shared_ptr<Async::Clock> clock;
     QTimeZone zone;
 
-    std::map<QString, PrepNote> cache;
+    // Every note of the store (the file, and memory where newer): what the
+    // fit needs without reading the note itself.
+    struct Entry {
+        QDateTime generatedAt;
+        QString version;
+    };
+    std::map<QString, Entry> stored;
+    // The notes held in memory, each with when it was last read or stored. A
+    // note nobody asked for in holdSeconds leaves memory once the file holds
+    // it, and is read back from the file when asked for again.
+    struct Held {
+        PrepNote note;
+        QDateTime used;
+    };
+    std::map<QString, Held> held;
+    // Whether the last write of the file succeeded, so the file has every note.
+    bool fileCurrent = true;
     bool loaded = false;
     // The running generations, keyed by meeting id, tagged with account and version.
     Async::SharedLoad<PrepNote, QString> inFlight;
@@ -70,12 +86,23 @@ struct PrepNoteService::State {
     void prune()
     {
         const QDateTime cutoff = clock->now().addSecs(-keepSeconds);
-        for (auto it = cache.begin(); it != cache.end();) {
-            if (it->second.generatedAt > cutoff)
-                ++it;
-            else
-                it = cache.erase(it);
-        }
+        std::erase_if(stored, [&](const auto &entry) { return !(entry.second.generatedAt > cutoff); });
+        std::erase_if(held, [&](const auto &entry) { return !stored.contains(entry.first); });
+    }
+
+    // Notes not asked for lately leave memory, unless the file may lack them.
+    void releaseIdle()
+    {
+        if (!fileCurrent)
+            return;
+        const QDateTime cutoff = clock->now().addSecs(-holdSeconds);
+        std::erase_if(held, [&](const auto &entry) { return entry.second.used < cutoff; });
+    }
+
+    void hold(const QString &id, PrepNote note)
+    {
+        stored[id] = Entry{note.generatedAt, note.version};
+        held[id] = Held{std::move(note), clock->now()};
     }
 
     void loadIfNeeded()
@@ -84,36 +111,105 @@ struct PrepNoteService::State {
             return;
         loaded = true;
         const std::function<std::map<QString, PrepNote>(const JSONReader &)> read = &PrepNoteService::decodeNotes;
-        const std::optional<std::map<QString, PrepNote>> stored =
+        std::optional<std::map<QString, PrepNote>> notes =
             StoredJSON::load<std::map<QString, PrepNote>>(filePath, Log::Category::prep, read);
-        cache = stored.value_or(std::map<QString, PrepNote>{});
+        const QDateTime now = clock->now();
+        for (auto &[id, note] : notes.value_or(std::map<QString, PrepNote>{})) {
+            stored[id] = Entry{note.generatedAt, note.version};
+            held[id] = Held{std::move(note), now};
+        }
         prune();
+    }
+
+    // Reads the notes of these ids that memory does not hold back from the
+    // file, in one read. A note the file no longer has leaves the store.
+    void readBack(const QStringList &ids)
+    {
+        QStringList wanted;
+        for (const QString &id : ids)
+            if (stored.contains(id) && !held.contains(id))
+                wanted.append(id);
+        if (wanted.isEmpty())
+            return;
+        std::map<QString, PrepNote> found;
+        const bool read = StoredJSON::loadWith(filePath, Log::Category::prep, [&](const JSONReader &reader) {
+            const QJsonObject object = reader.toObject();
+            for (const QString &id : std::as_const(wanted)) {
+                const auto value = object.constFind(id);
+                if (value == object.constEnd())
+                    continue;
+                try {
+                    found.emplace(id, PrepNote::fromJSON(JSONReader(*value, QStringList(reader.path()) << id)));
+                } catch (const DecodingError &) {
+                    // Left out: this note reads as gone, the others stay.
+                }
+            }
+        });
+        const QDateTime now = clock->now();
+        for (const QString &id : std::as_const(wanted)) {
+            if (auto note = found.find(id); note != found.end())
+                held[id] = Held{std::move(note->second), now};
+            else if (read)
+                stored.erase(id);
+        }
+    }
+
+    // The note under the id, from memory or read back from the file.
+    const PrepNote *note(const QString &id)
+    {
+        auto it = held.find(id);
+        if (it == held.end()) {
+            readBack({id});
+            it = held.find(id);
+            if (it == held.end())
+                return nullptr;
+        }
+        it->second.used = clock->now();
+        return &it->second.note;
     }
 
     void persist()
     {
         prune();
         QJsonObject object;
-        for (const auto &[id, note] : cache)
-            object.insert(id, note.toJSON());
-        StoredJSON::saveDocument(QJsonDocument(object), filePath, Log::Category::prep);
+        // The notes memory does not hold are taken over from the file as they stand.
+        if (stored.size() > held.size()) {
+            const bool read = StoredJSON::loadWith(filePath, Log::Category::prep,
+                                                   [&](const JSONReader &reader) { object = reader.toObject(); });
+            for (auto it = object.begin(); it != object.end();) {
+                if (stored.contains(it.key()) && !held.contains(it.key()))
+                    ++it;
+                else
+                    it = object.erase(it);
+            }
+            if (read || !StoredJSON::isHeld(filePath))
+                std::erase_if(stored, [&](const auto &entry) {
+                    return !held.contains(entry.first) && !object.contains(entry.first);
+                });
+        }
+        for (const auto &[id, entry] : held)
+            object.insert(id, entry.note.toJSON());
+        fileCurrent = StoredJSON::saveDocument(QJsonDocument(object), filePath, Log::Category::prep);
+        releaseIdle();
     }
 
     std::optional<PrepNote> fitting(const Meeting &meeting, const QDateTime &now)
     {
         loadIfNeeded();
-        const auto it = cache.find(meeting.id);
-        if (it == cache.end())
+        const auto it = stored.find(meeting.id);
+        if (it == stored.end())
             return std::nullopt;
-        const PrepNote &note = it->second;
-        if (note.version != noteVersion(meeting))
+        if (it->second.version != noteVersion(meeting))
             return std::nullopt;
         // A note of an earlier day is kept back from the start of the meeting's
         // day until the meeting ends: the day's mail may have changed it.
         const QDateTime dayStart = meeting.start.toTimeZone(zone).date().startOfDay(zone);
-        if (note.generatedAt < dayStart && now >= dayStart && now < meeting.end)
+        if (it->second.generatedAt < dayStart && now >= dayStart && now < meeting.end)
             return std::nullopt;
-        return note;
+        const PrepNote *note = this->note(meeting.id);
+        if (!note)
+            return std::nullopt;
+        return *note;
     }
 };
 
@@ -185,22 +281,43 @@ void PrepNoteService::storePeople(std::vector<AttendeeBrief> people, const Meeti
 {
     if (!m_state->fitting(meeting, m_state->clock->now()))
         return;
-    m_state->cache[meeting.id].people = std::move(people);
+    // The fit read the note into memory.
+    m_state->held.at(meeting.id).note.people = std::move(people);
     m_state->persist();
 }
 
 std::optional<PrepNote> PrepNoteService::anyCached(const QString &meetingID)
 {
     m_state->loadIfNeeded();
-    const auto it = m_state->cache.find(meetingID);
-    if (it == m_state->cache.end())
+    const PrepNote *note = m_state->note(meetingID);
+    if (!note)
         return std::nullopt;
-    return it->second;
+    return *note;
+}
+
+void PrepNoteService::prefetch(const std::vector<Meeting> &meetings)
+{
+    m_state->loadIfNeeded();
+    QStringList ids;
+    ids.reserve(qsizetype(meetings.size()));
+    for (const Meeting &meeting : meetings) {
+        const auto entry = m_state->stored.find(meeting.id);
+        if (entry != m_state->stored.end() && entry->second.version == noteVersion(meeting))
+            ids.append(meeting.id);
+    }
+    m_state->readBack(ids);
+    const QDateTime now = m_state->clock->now();
+    for (const QString &id : std::as_const(ids))
+        if (const auto held = m_state->held.find(id); held != m_state->held.end())
+            held->second.used = now;
+    m_state->releaseIdle();
 }
 
 void PrepNoteService::clear()
 {
-    m_state->cache.clear();
+    m_state->stored.clear();
+    m_state->held.clear();
+    m_state->fileCurrent = true;
     m_state->inFlight.reset();
     m_state->running.clear();
     QFile::remove(m_state->filePath);
@@ -218,7 +335,12 @@ int PrepNoteService::runningCount() const
 
 int PrepNoteService::cachedCount() const
 {
-    return int(m_state->cache.size());
+    return int(m_state->held.size());
+}
+
+int PrepNoteService::storedCount() const
+{
+    return int(m_state->stored.size());
 }
 
 QCoro::Task<PrepNote> PrepNoteService::note(Meeting meeting, bool force, std::optional<QString> readerNotes,
@@ -265,7 +387,7 @@ QCoro::Task<PrepNote> PrepNoteService::noteIn(std::shared_ptr<State> state, Meet
         // Signed in as someone else meanwhile: the note is not this account's.
         if (!held || held->accountKey() != account)
             return;
-        held->cache[meetingID] = note;
+        held->hold(meetingID, note);
         held->persist();
     };
     co_return co_await state->inFlight.run(meetingID, tag, make, store, context.token);

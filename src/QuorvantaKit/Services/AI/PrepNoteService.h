@@ -1,8 +1,11 @@
 #pragma once
 
-// The prep note of each meeting: kept in memory and in prepnotes.json for 14
-// days, offered while it still fits the meeting, and made at most once per
-// meeting at a time by the generator.
+// The prep note of each meeting: kept in prepnotes.json for 14 days, offered
+// while it still fits the meeting, and made at most once per meeting at a time
+// by the generator. Memory holds what every note's fit needs (its version and
+// when it was made) and the notes asked for or stored in the last hour; an
+// older note is read back from the file when asked for again, so memory
+// follows what the lists show rather than the 14 days of notes.
 //
 // A main-thread service: its state is only touched between suspensions. A
 // generation runs detached (Async::SharedLoad keyed by meeting id) under a tag
@@ -75,6 +78,8 @@ public:
 
     // Notes older than this are dropped at every load and write.
     static constexpr qint64 keepSeconds = 14 * 86400;
+    // A note not read or stored for this long leaves memory once the file holds it.
+    static constexpr qint64 holdSeconds = 3600;
     static inline const QString fileName = QStringLiteral("prepnotes.json");
     static inline const QString slackTokenKey = QStringLiteral("slack.userToken");
 
@@ -114,6 +119,11 @@ public:
     void storePeople(std::vector<AttendeeBrief> people, const Meeting &meeting);
     // The note stored under the id, whatever its version and age.
     std::optional<PrepNote> anyCached(const QString &meetingID);
+    // Reads the fitting-version notes of these meetings that memory no longer
+    // holds back from the file in one read, so that showing another day's
+    // list reads the file once rather than once per meeting; lets go of the
+    // notes nobody asked for lately.
+    void prefetch(const std::vector<Meeting> &meetings);
     // Forgets every note, cancels every running generation and deletes the file.
     void clear();
 
@@ -127,6 +137,8 @@ public:
     int runningCount() const;
     // How many notes the service holds in memory.
     int cachedCount() const;
+    // How many notes the store has, in memory or only in the file.
+    int storedCount() const;
 
     // --- Generation ---
 

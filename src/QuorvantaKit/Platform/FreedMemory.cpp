@@ -1,0 +1,36 @@
+#include "Platform/FreedMemory.h"
+
+#include <QThreadPool>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+FreedMemory::FreedMemory(std::shared_ptr<Async::Clock> clock, std::chrono::seconds interval)
+    : m_clock(clock ? std::move(clock) : Async::Clock::system()), m_interval(interval)
+{
+}
+
+void FreedMemory::limitArenas()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+bool FreedMemory::releaseIfDue()
+{
+    const QDateTime now = m_clock->now();
+    if (m_last) {
+        const qint64 since = m_last->secsTo(now);
+        if (since >= 0 && since < m_interval.count())
+            return false;
+    }
+    m_last = now;
+#if defined(__GLIBC__)
+    // On a worker: walking the arenas takes milliseconds that the caller's
+    // thread (the main thread, after a refresh) should not wait for.
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
+    return true;
+}

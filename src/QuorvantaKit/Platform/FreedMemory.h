@@ -1,0 +1,39 @@
+#pragma once
+
+// Gives the heap's freed memory back to the system (glibc's malloc_trim), at
+// most once per interval of the given clock. The allocator otherwise keeps
+// the freed pages of its arenas: after a refresh, or a burst of generations
+// on worker threads, that is megabytes of resident memory nothing uses, and
+// it would stay until the next burst happens to reuse it.
+
+#include "Support/Async.h"
+
+#include <QDateTime>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class FreedMemory {
+public:
+    static constexpr std::chrono::seconds defaultInterval = std::chrono::minutes(15);
+
+    explicit FreedMemory(std::shared_ptr<Async::Clock> clock, std::chrono::seconds interval = defaultInterval);
+
+    // Keeps the allocator to two arenas for the whole process. glibc gives
+    // threads arenas of their own (up to eight per core), each keeping its
+    // freed and fragmented pages, so worker threads that come and go leave
+    // resident memory behind. The app's workers allocate little, so sharing
+    // two costs nothing noticeable. Call before the first thread starts.
+    static void limitArenas();
+
+    // Starts a trim on a worker thread when the interval has passed since the
+    // last one (or there was none); true when it started one. A clock set
+    // back counts as due.
+    bool releaseIfDue();
+
+private:
+    std::shared_ptr<Async::Clock> m_clock;
+    std::chrono::seconds m_interval;
+    std::optional<QDateTime> m_last;
+};
