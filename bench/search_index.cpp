@@ -338,6 +338,23 @@ void BM_Search(benchmark::State &state)
     double rows = 0;
     double hits = 0;
     int differing = 0;
+    // QV_SEARCH_BENCH_PROFILE=n: only our search, on this thread, n rounds (to profile it alone).
+    const int profileRounds = qEnvironmentVariableIntValue("QV_SEARCH_BENCH_PROFILE");
+    if (profileRounds > 0) {
+        for (auto _ : state) {
+            for (int round = 0; round < profileRounds; ++round) {
+                for (const QString &query : list) {
+                    const double cpu = threadMillis();
+                    benchmark::DoNotOptimize(direct.search(query, 20, now));
+                    oursCPU.push_back(threadMillis() - cpu);
+                }
+            }
+        }
+        sqlite3_close(db);
+        state.counters["cpu_p50_ms"] = percentile(oursCPU, 0.50);
+        state.counters["cpu_p95_ms"] = percentile(oursCPU, 0.95);
+        return;
+    }
     for (auto _ : state) {
         for (const QString &query : list) {
             QElapsedTimer timer;

@@ -5,6 +5,7 @@
 
 #include "Services/Search/SearchQuery.h"
 #include "Services/Search/SearchStatement.h"
+#include "Services/Search/SearchTermPlaces.h"
 #include "Support/Log.h"
 
 #include <QHash>
@@ -319,7 +320,99 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
     };
 
     // 1. Rows with norm.
-    {
+    // Which terms the title, the people and the body of a row hold, from their
+    // places in norm; a row whose norm is not laid out so is scored from its
+    // columns later. The trigram table offers rows that almost all hold a
+    // term, so the places are found first; the scan first looks whether norm
+    // holds any term at all. Columns 0 to 4 of the statement are rowid, id,
+    // kind, meeting_id and at.
+    const auto fromNorm = [&](const SearchStatement &statement, const char *norm, qsizetype normSize, const QByteArray &title,
+                              const QByteArray &people) {
+        std::optional<std::pair<qsizetype, qsizetype>> ends;
+        quint32 any = 0;
+        if (!useIndex) {
+            any = needlesIn(norm, normSize, needles);
+            if (!any)
+                return;
+        }
+        ends = fieldEnds(norm, normSize, title, people);
+        quint32 inTitle = 0;
+        quint32 inPeople = 0;
+        quint32 inBody = 0;
+        if (ends) {
+            inTitle = needlesIn(norm, ends->first, needles);
+            inPeople = needlesIn(norm + ends->first + 1, ends->second - ends->first - 1, needles);
+            inBody = needlesIn(norm + ends->second + 1, normSize - ends->second - 1, needles);
+            any = inTitle | inPeople | inBody;
+        } else if (useIndex) {
+            any = needlesIn(norm, normSize, needles);
+        }
+        // The trigram table also offers rows that hold a term only up to case
+        // folding; they are not matches, but may be documents of a matching meeting.
+        if (!any && statement.isNull(3))
+            return;
+        Row row = rowFrom(statement);
+        if (any) {
+            row.seed = true;
+            row.title = inTitle;
+            row.people = inPeople;
+            row.body = inBody;
+            row.fromText = !ends;
+            if (row.hasMeeting)
+                seedMeetings.insert(row.meeting, true);
+        }
+        known.emplace(row.rowid, rows.size());
+        rows.push_back(std::move(row));
+    };
+    // With the narrow table and terms that fold to themselves, the trigram
+    // table says where each term stands (term_places): the documents' text is
+    // not read at all, except for rows whose norm the narrow table could not
+    // place.
+    const bool placesFromIndex = useIndex && m_hasKeys
+        && std::all_of(terms.begin(), terms.end(), [](const QString &term) { return SearchTermPlaces::foldsToItself(term); });
+    if (placesFromIndex) {
+        SearchStatement statement(db, "SELECT k.doc, k.id, k.kind, k.meeting_id, k.at,\n"
+                                      "       term_places(docs_fts, k.title_end, k.people_end)\n"
+                                      "FROM docs_fts CROSS JOIN docs_keys AS k ON k.doc = docs_fts.rowid\n"
+                                      "WHERE docs_fts MATCH ?");
+        if (!statement.ok())
+            return failed(statement);
+        SearchStatement text(db, "SELECT title, people, norm FROM docs WHERE rowid = ?");
+        if (!text.ok())
+            return failed(text);
+        const QByteArray expression = matchExpression(terms).toUtf8();
+        statement.bindBytes(1, expression);
+        sqlite3_stmt *step = statement.get();
+        int rc;
+        while ((rc = sqlite3_step(step)) == SQLITE_ROW) {
+            if (sqlite3_column_type(step, 5) == SQLITE_NULL) {
+                sqlite3_reset(text.get());
+                text.bindRowid(1, statement.integer(0));
+                const int found = sqlite3_step(text.get());
+                note(found);
+                if (found == SQLITE_ROW && !text.isNull(2))
+                    fromNorm(statement, reinterpret_cast<const char *>(sqlite3_column_text(text.get(), 2)),
+                             sqlite3_column_bytes(text.get(), 2), text.raw(0), text.raw(1));
+                continue;
+            }
+            quint32 masks[3];
+            if (sqlite3_column_bytes(step, 5) != static_cast<int>(sizeof masks))
+                continue;
+            std::memcpy(masks, sqlite3_column_blob(step, 5), sizeof masks);
+            if ((masks[0] | masks[1] | masks[2]) == 0)
+                continue; // cannot happen: every row offered holds a term
+            Row row = rowFrom(statement);
+            row.seed = true;
+            row.title = masks[0];
+            row.people = masks[1];
+            row.body = masks[2];
+            if (row.hasMeeting)
+                seedMeetings.insert(row.meeting, true);
+            known.emplace(row.rowid, rows.size());
+            rows.push_back(std::move(row));
+        }
+        note(rc);
+    } else {
         // A row without norm is told apart here rather than in SQL, which would
         // read norm twice: for the test and for the result.
         QByteArray sql = QByteArrayLiteral("SELECT rowid, id, kind, meeting_id, at, title, people, norm FROM docs");
@@ -340,48 +433,8 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
                     legacyMeetings.insert(statement.bytes(3));
                 continue;
             }
-            const auto *norm = reinterpret_cast<const char *>(sqlite3_column_text(step, 7));
-            const qsizetype normSize = sqlite3_column_bytes(step, 7);
-            // Which terms the title, the people and the body hold, from their
-            // places in norm; a row whose norm is not laid out so is scored
-            // from its columns later. The trigram table offers rows that almost
-            // all hold a term, so the places are found first; the scan first
-            // looks whether norm holds any term at all.
-            std::optional<std::pair<qsizetype, qsizetype>> ends;
-            quint32 any = 0;
-            if (!useIndex) {
-                any = needlesIn(norm, normSize, needles);
-                if (!any)
-                    continue;
-            }
-            ends = fieldEnds(norm, normSize, statement.raw(5), statement.raw(6));
-            quint32 title = 0;
-            quint32 people = 0;
-            quint32 body = 0;
-            if (ends) {
-                title = needlesIn(norm, ends->first, needles);
-                people = needlesIn(norm + ends->first + 1, ends->second - ends->first - 1, needles);
-                body = needlesIn(norm + ends->second + 1, normSize - ends->second - 1, needles);
-                any = title | people | body;
-            } else if (useIndex) {
-                any = needlesIn(norm, normSize, needles);
-            }
-            // The trigram table also offers rows that hold a term only up to case
-            // folding; they are not matches, but may be documents of a matching meeting.
-            if (!any && statement.isNull(3))
-                continue;
-            Row row = rowFrom(statement);
-            if (any) {
-                row.seed = true;
-                row.title = title;
-                row.people = people;
-                row.body = body;
-                row.fromText = !ends;
-                if (row.hasMeeting)
-                    seedMeetings.insert(row.meeting, true);
-            }
-            known.emplace(row.rowid, rows.size());
-            rows.push_back(std::move(row));
+            fromNorm(statement, reinterpret_cast<const char *>(sqlite3_column_text(step, 7)), sqlite3_column_bytes(step, 7),
+                     statement.raw(5), statement.raw(6));
         }
         note(rc);
     }
@@ -582,7 +635,12 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
         byBound[i] = i;
     std::sort(byBound.begin(), byBound.end(), [&](size_t a, size_t b) { return groups[a].bound > groups[b].bound; });
     std::vector<double> best; // a min-heap of the best `wanted` scores so far
-    SearchStatement members(db, "SELECT rowid FROM docs WHERE meeting_id = ?");
+    // The other documents of a meeting: from the narrow table when there is
+    // one, whose rows say what ranking needs unless their ends are unknown;
+    // else their rowids from the meeting index, each row read from docs.
+    SearchStatement members(db, m_hasKeys ? "SELECT doc, id, kind, meeting_id, at, title_end IS NULL FROM docs_keys WHERE meeting_id = ?"
+                                          : "SELECT rowid, 1 FROM docs WHERE meeting_id = ?");
+    const int unsure = m_hasKeys ? 5 : 1;
     if (!members.ok())
         return failed(members);
     SearchStatement basics(db, "SELECT rowid, id, kind, meeting_id, at, norm IS NULL FROM docs WHERE rowid = ?");
@@ -601,9 +659,19 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
             sqlite3_reset(members.get());
             members.bindBytes(1, group.meeting);
             int rc;
-            while ((rc = sqlite3_step(members.get())) == SQLITE_ROW)
-                if (!known.count(members.integer(0)))
-                    unread.push_back(members.integer(0));
+            while ((rc = sqlite3_step(members.get())) == SQLITE_ROW) {
+                const sqlite3_int64 rowid = members.integer(0);
+                if (known.count(rowid))
+                    continue;
+                if (members.integer(unsure) != 0) {
+                    unread.push_back(rowid);
+                    continue;
+                }
+                // Placed in norm and not offered by the trigram table: it holds no term.
+                known.emplace(rowid, rows.size());
+                group.members.push_back(rows.size());
+                rows.push_back(rowFrom(members));
+            }
             note(rc);
         }
         for (const sqlite3_int64 rowid : unread) {
