@@ -75,24 +75,31 @@ QByteArray substringIndexSQL(const QString &tokenizer)
 // thousand without touching the documents' text. title_end and people_end
 // place the fields in norm (SearchTermPlaces::layout); the triggers keep the
 // rest in step with docs and leave the ends NULL, for the writer to set. A
-// row whose ends stay NULL is read from docs.
+// row whose ends stay NULL is read from docs. tail is norm's last two
+// scalars: a term shorter than a trigram that no trigram starts with stands
+// there.
 const char *const keysSQL =
     "CREATE TABLE docs_keys(doc INTEGER PRIMARY KEY, id TEXT, kind TEXT, meeting_id TEXT, at REAL,\n"
-    "    title_end INTEGER, people_end INTEGER);\n"
+    "    title_end INTEGER, people_end INTEGER, tail TEXT);\n"
     "CREATE INDEX docs_keys_meeting ON docs_keys(meeting_id);\n"
     "CREATE TRIGGER docs_keys_ai AFTER INSERT ON docs BEGIN\n"
-    "    INSERT OR REPLACE INTO docs_keys(doc, id, kind, meeting_id, at)\n"
-    "        VALUES(new.rowid, new.id, new.kind, new.meeting_id, new.at);\n"
+    "    INSERT OR REPLACE INTO docs_keys(doc, id, kind, meeting_id, at, tail)\n"
+    "        VALUES(new.rowid, new.id, new.kind, new.meeting_id, new.at, substr(new.norm, -2));\n"
     "END;\n"
     "CREATE TRIGGER docs_keys_au AFTER UPDATE ON docs BEGIN\n"
     "    DELETE FROM docs_keys WHERE doc = old.rowid;\n"
-    "    INSERT OR REPLACE INTO docs_keys(doc, id, kind, meeting_id, at)\n"
-    "        VALUES(new.rowid, new.id, new.kind, new.meeting_id, new.at);\n"
+    "    INSERT OR REPLACE INTO docs_keys(doc, id, kind, meeting_id, at, tail)\n"
+    "        VALUES(new.rowid, new.id, new.kind, new.meeting_id, new.at, substr(new.norm, -2));\n"
     "END;\n"
     "CREATE TRIGGER docs_keys_ad AFTER DELETE ON docs BEGIN\n"
     "    DELETE FROM docs_keys WHERE doc = old.rowid;\n"
     "END;\n"
-    "INSERT INTO docs_keys(doc, id, kind, meeting_id, at) SELECT rowid, id, kind, meeting_id, at FROM docs;";
+    "INSERT INTO docs_keys(doc, id, kind, meeting_id, at, tail)\n"
+    "    SELECT rowid, id, kind, meeting_id, at, substr(norm, -2) FROM docs;";
+
+// The trigram table's list of trigrams, for terms shorter than a trigram; a
+// table of the connection only, nothing in the file.
+const char *const vocabularySQL = "CREATE VIRTUAL TABLE IF NOT EXISTS temp.docs_vocab USING fts5vocab(main, docs_fts, row)";
 
 const char *const keyEndsSQL = "UPDATE docs_keys SET title_end = ?, people_end = ? WHERE doc = ?";
 const char *const keyEndsByIdSQL =
@@ -331,7 +338,7 @@ sqlite3 *SearchDatabase::open()
             m_hasSubstringIndex = installSubstringIndex(db);
         // The narrow table serves only searches through the trigram table.
         if (!m_damaged && m_hasSubstringIndex)
-            m_hasKeys = SearchTermPlaces::install(db) && installKeys(db);
+            m_hasKeys = SearchTermPlaces::install(db) && installKeys(db) && exec(db, vocabularySQL);
         if (m_damaged && !recover("open"))
             return nullptr;
     }

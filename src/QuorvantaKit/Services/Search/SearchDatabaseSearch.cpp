@@ -199,6 +199,52 @@ Row rowFrom(const SearchStatement &statement)
     return row;
 }
 
+QByteArray quoted(const QByteArray &phrase)
+{
+    QByteArray out = phrase;
+    out.replace('"', "\"\"");
+    return '"' + out + '"';
+}
+
+// Beyond this many trigrams for its short terms, a search scans instead.
+constexpr qsizetype maxTrigrams = 4000;
+
+// An FTS5 expression that offers every row whose norm holds a term at a place
+// where a trigram starts: a term of 3 scalars or more as its own phrase, a
+// shorter one as each trigram of the table that starts with it (the table's
+// trigrams are folded; a term that folds to itself starts the folded trigram
+// of each of its places). Empty when no trigram starts so; none when the list
+// cannot be read or the short terms start too many trigrams.
+std::optional<QByteArray> coveringExpression(sqlite3 *db, const QStringList &terms, int &rc)
+{
+    QByteArrayList phrases;
+    SearchStatement vocabulary(db, "SELECT term FROM temp.docs_vocab WHERE term >= ?");
+    rc = vocabulary.prepareCode();
+    if (!vocabulary.ok())
+        return std::nullopt;
+    for (const QString &term : terms) {
+        const QByteArray utf8 = term.toUtf8();
+        if (term.toUcs4().size() >= 3) {
+            phrases << quoted(utf8);
+            continue;
+        }
+        sqlite3_reset(vocabulary.get());
+        vocabulary.bindBytes(1, utf8);
+        while ((rc = sqlite3_step(vocabulary.get())) == SQLITE_ROW) {
+            const QByteArray trigram = vocabulary.raw(0);
+            if (!trigram.startsWith(utf8))
+                break;
+            if (phrases.size() >= maxTrigrams)
+                return std::nullopt;
+            phrases << quoted(trigram);
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return std::nullopt;
+    }
+    rc = SQLITE_OK;
+    return phrases.join(" OR ");
+}
+
 } // namespace
 
 bool SearchDatabase::usesSubstringIndex(const QStringList &terms)
@@ -307,6 +353,22 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
             exec(db, "COMMIT");
     });
 
+    // Terms shorter than a trigram: the rows that may hold them are the rows
+    // of the trigrams they start, and the rows whose norm ends in them (the
+    // narrow table's tail); read whole and tested like the scan's. Without the
+    // narrow table, or for a term that does not fold to itself, every row is scanned.
+    std::optional<QByteArray> covering;
+    if (!useIndex && m_hasSubstringIndex && m_hasKeys
+        && std::all_of(terms.begin(), terms.end(), [](const QString &term) {
+               return term.toUcs4().size() >= 3 || SearchTermPlaces::foldsToItself(term);
+           })) {
+        int rc = SQLITE_OK;
+        covering = coveringExpression(db, terms, rc);
+        note(rc);
+    }
+    // Whether the rows read are those the trigram table offered, not every row.
+    const bool narrowed = useIndex || covering.has_value();
+
     std::vector<Row> rows;
     rows.reserve(4096);
     std::unordered_map<sqlite3_int64, size_t> known; // rowid -> index in rows
@@ -330,7 +392,7 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
                               const QByteArray &people) {
         std::optional<std::pair<qsizetype, qsizetype>> ends;
         quint32 any = 0;
-        if (!useIndex) {
+        if (!narrowed) {
             any = needlesIn(norm, normSize, needles);
             if (!any)
                 return;
@@ -344,7 +406,7 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
             inPeople = needlesIn(norm + ends->first + 1, ends->second - ends->first - 1, needles);
             inBody = needlesIn(norm + ends->second + 1, normSize - ends->second - 1, needles);
             any = inTitle | inPeople | inBody;
-        } else if (useIndex) {
+        } else if (narrowed) {
             any = needlesIn(norm, normSize, needles);
         }
         // The trigram table also offers rows that hold a term only up to case
@@ -416,14 +478,33 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
         // A row without norm is told apart here rather than in SQL, which would
         // read norm twice: for the test and for the result.
         QByteArray sql = QByteArrayLiteral("SELECT rowid, id, kind, meeting_id, at, title, people, norm FROM docs");
-        if (useIndex)
+        QByteArray expression;
+        std::vector<const QByteArray *> values;
+        if (useIndex) {
             sql += QByteArrayLiteral(" WHERE rowid IN (SELECT rowid FROM docs_fts WHERE docs_fts MATCH ?)");
+            expression = matchExpression(terms).toUtf8();
+            values.push_back(&expression);
+        } else if (covering) {
+            QByteArrayList sources;
+            if (!covering->isEmpty()) {
+                sources << QByteArrayLiteral("SELECT rowid FROM docs_fts WHERE docs_fts MATCH ?");
+                values.push_back(&*covering);
+            }
+            QByteArrayList tails;
+            for (qsizetype t = 0; t < terms.size(); ++t) {
+                if (terms[t].toUcs4().size() < 3) {
+                    tails << QByteArrayLiteral("instr(tail, ?) > 0");
+                    values.push_back(&needles[static_cast<size_t>(t)]);
+                }
+            }
+            sources << QByteArrayLiteral("SELECT doc FROM docs_keys WHERE ") + tails.join(" OR ");
+            sql += QByteArrayLiteral(" WHERE rowid IN (") + sources.join(" UNION ") + ')';
+        }
         SearchStatement statement(db, sql);
         if (!statement.ok())
             return failed(statement);
-        const QByteArray expression = useIndex ? matchExpression(terms).toUtf8() : QByteArray();
-        if (useIndex)
-            statement.bindBytes(1, expression);
+        for (size_t v = 0; v < values.size(); ++v)
+            statement.bindBytes(static_cast<int>(v + 1), *values[v]);
         sqlite3_stmt *step = statement.get();
         int rc;
         while ((rc = sqlite3_step(step)) == SQLITE_ROW) {
@@ -439,7 +520,7 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
         note(rc);
     }
 
-    if (useIndex) {
+    if (narrowed) {
         SearchStatement statement(db, "SELECT rowid, meeting_id FROM docs WHERE norm IS NULL");
         if (!statement.ok())
             return failed(statement);
