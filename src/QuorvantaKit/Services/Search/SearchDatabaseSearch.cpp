@@ -329,15 +329,19 @@ QList<SearchIndex::Hit> SearchDatabase::plainSearch(sqlite3 *db, const QStringLi
 
 // The lean search, in four steps:
 // 1. The rows that hold a term, with which terms their title, people and body
-//    hold, read from norm (the lower-cased title, people and body): through the
-//    trigram table when every term is long enough for it, else by one pass over
-//    norm; rows without norm through the candidate statement's own test.
-// 2. Their groups: the rowids of every other document of their meetings come
-//    from the meeting index alone. A document without a term adds nothing to a
-//    score, so each group's score is known up to its title and its date.
-// 3. Groups are read whole (id, kind and date of the other documents) and
-//    scored as SearchQuery::rank scores them, best bound first, until no group
-//    left can reach the best `limit` scores.
+//    hold. When every term is long enough for the trigram table and folds to
+//    itself, the table's MATCH is exact and term_places says where each term
+//    stands: only the narrow table docs_keys is read beside it. Otherwise the
+//    places are read from norm (the lower-cased title, people and body) of
+//    the rows the trigram table offers (for terms shorter than a trigram, the
+//    rows of the trigrams they start and of the norms that end in them), or
+//    of every row; rows without norm through the candidate statement's own test.
+// 2. Their groups: each matching meeting and each matching document without
+//    one. A document without a term adds nothing to a score, so each group's
+//    score is known up to its title and its date.
+// 3. Groups are read whole (id, kind and date of the other documents, from
+//    the narrow table) and scored as SearchQuery::rank scores them, best bound
+//    first, until no group left can reach the best `limit` scores.
 // 4. The whole documents of the best groups only, made into hits.
 QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringList &terms, int limit, const QDateTime &now)
 {
