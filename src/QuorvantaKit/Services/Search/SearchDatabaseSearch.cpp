@@ -361,13 +361,30 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
     // of the trigrams they start, and the rows whose norm ends in them (the
     // narrow table's tail); read whole and tested like the scan's. Without the
     // narrow table, or for a term that does not fold to itself, every row is scanned.
+    // With the narrow table, terms of 3 scalars or more that fold to themselves
+    // are placed by the trigram table (term_places, below); when there are
+    // shorter terms too, only the rows the shorter ones offer are read whole.
+    QStringList longTerms;
+    std::vector<int> longIndexes; // the place of each of longTerms in terms
+    for (qsizetype t = 0; t < terms.size(); ++t) {
+        if (terms[t].toUcs4().size() >= 3) {
+            longTerms << terms[t];
+            longIndexes.push_back(static_cast<int>(t));
+        }
+    }
+    const bool longPlacedByIndex = m_hasSubstringIndex && m_hasKeys && !longTerms.isEmpty()
+        && std::all_of(longTerms.begin(), longTerms.end(), [](const QString &term) { return SearchTermPlaces::foldsToItself(term); });
     std::optional<QByteArray> covering;
     if (!useIndex && m_hasSubstringIndex && m_hasKeys
         && std::all_of(terms.begin(), terms.end(), [](const QString &term) {
                return term.toUcs4().size() >= 3 || SearchTermPlaces::foldsToItself(term);
            })) {
+        QStringList covered;
+        for (const QString &term : terms)
+            if (!longPlacedByIndex || term.toUcs4().size() < 3)
+                covered << term;
         int rc = SQLITE_OK;
-        covering = coveringExpression(db, terms, rc);
+        covering = coveringExpression(db, covered, rc);
         note(rc);
     }
     // Whether the rows read are those the trigram table offered, not every row.
@@ -433,24 +450,32 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
     // With the narrow table and terms that fold to themselves, the trigram
     // table says where each term stands (term_places): the documents' text is
     // not read at all, except for rows whose norm the narrow table could not
-    // place.
-    const bool placesFromIndex = useIndex && m_hasKeys
-        && std::all_of(terms.begin(), terms.end(), [](const QString &term) { return SearchTermPlaces::foldsToItself(term); });
-    if (placesFromIndex) {
+    // place. Phrase i of the expression is terms[indexes[i]]; rows read
+    // already are passed over.
+    const auto placedByIndex = [&](const QStringList &phrases, const std::vector<int> &indexes) {
         SearchStatement statement(db, "SELECT k.doc, k.id, k.kind, k.meeting_id, k.at,\n"
                                       "       term_places(docs_fts, k.title_end, k.people_end)\n"
                                       "FROM docs_fts CROSS JOIN docs_keys AS k ON k.doc = docs_fts.rowid\n"
                                       "WHERE docs_fts MATCH ?");
         if (!statement.ok())
-            return failed(statement);
+            return statement.prepareCode();
         SearchStatement text(db, "SELECT title, people, norm FROM docs WHERE rowid = ?");
         if (!text.ok())
-            return failed(text);
-        const QByteArray expression = matchExpression(terms).toUtf8();
+            return text.prepareCode();
+        const QByteArray expression = matchExpression(phrases).toUtf8();
         statement.bindBytes(1, expression);
+        const auto toTerms = [&](quint32 mask) {
+            quint32 out = 0;
+            for (size_t i = 0; i < indexes.size(); ++i)
+                if (mask & (1u << i))
+                    out |= 1u << indexes[i];
+            return out;
+        };
         sqlite3_stmt *step = statement.get();
         int rc;
         while ((rc = sqlite3_step(step)) == SQLITE_ROW) {
+            if (known.count(statement.integer(0)))
+                continue;
             if (sqlite3_column_type(step, 5) == SQLITE_NULL) {
                 sqlite3_reset(text.get());
                 text.bindRowid(1, statement.integer(0));
@@ -469,15 +494,24 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
                 continue; // cannot happen: every row offered holds a term
             Row row = rowFrom(statement);
             row.seed = true;
-            row.title = masks[0];
-            row.people = masks[1];
-            row.body = masks[2];
+            row.title = toTerms(masks[0]);
+            row.people = toTerms(masks[1]);
+            row.body = toTerms(masks[2]);
             if (row.hasMeeting)
                 seedMeetings.insert(row.meeting, true);
             known.emplace(row.rowid, rows.size());
             rows.push_back(std::move(row));
         }
         note(rc);
+        return SQLITE_OK;
+    };
+    if (useIndex && longPlacedByIndex) {
+        const int prepared = placedByIndex(longTerms, longIndexes);
+        if (prepared != SQLITE_OK) {
+            note(prepared);
+            logPrepareFailure(prepared);
+            return {};
+        }
     } else {
         // A row without norm is told apart here rather than in SQL, which would
         // read norm twice: for the test and for the result.
@@ -522,6 +556,16 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
                      statement.raw(5), statement.raw(6));
         }
         note(rc);
+    }
+    // The shorter terms' rows were read whole; the rest of the rows that hold
+    // a longer term are placed by the trigram table.
+    if (!useIndex && covering && longPlacedByIndex) {
+        const int prepared = placedByIndex(longTerms, longIndexes);
+        if (prepared != SQLITE_OK) {
+            note(prepared);
+            logPrepareFailure(prepared);
+            return {};
+        }
     }
 
     if (narrowed) {
