@@ -14,7 +14,9 @@
 //
 // QV_SEARCH_BENCH_DOCS=10000 runs one size only; QV_SEARCH_BENCH_DIR=folder
 // keeps the index files there (and reuses them on the next run);
-// QV_SEARCH_BENCH_VERBOSE prints each query's times.
+// QV_SEARCH_BENCH_VERBOSE prints each query's times; QV_SEARCH_BENCH_ROUNDS=n
+// runs each set n times; QV_SEARCH_BENCH_PROFILE=n runs only our search, n
+// times, to profile it.
 #include "Services/Search/SearchDatabase.h"
 #include "Services/Search/SearchIndex.h"
 #include "Services/Search/SearchQuery.h"
@@ -338,34 +340,55 @@ void BM_Search(benchmark::State &state)
     double rows = 0;
     double hits = 0;
     int differing = 0;
+    // QV_SEARCH_BENCH_PROFILE=n: only our search, on this thread, n rounds (to profile it alone).
+    const int profileRounds = qEnvironmentVariableIntValue("QV_SEARCH_BENCH_PROFILE");
+    if (profileRounds > 0) {
+        for (auto _ : state) {
+            for (int round = 0; round < profileRounds; ++round) {
+                for (const QString &query : list) {
+                    const double cpu = threadMillis();
+                    benchmark::DoNotOptimize(direct.search(query, 20, now));
+                    oursCPU.push_back(threadMillis() - cpu);
+                }
+            }
+        }
+        sqlite3_close(db);
+        state.counters["cpu_p50_ms"] = percentile(oursCPU, 0.50);
+        state.counters["cpu_p95_ms"] = percentile(oursCPU, 0.95);
+        return;
+    }
+    // QV_SEARCH_BENCH_ROUNDS=n runs the set n times, for steadier p95 figures on a busy machine.
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("QV_SEARCH_BENCH_ROUNDS"));
     for (auto _ : state) {
-        for (const QString &query : list) {
-            QElapsedTimer timer;
-            timer.start();
-            const auto result = awaitTask(f.index->search(query, 20, now));
-            ours.push_back(timer.nsecsElapsed() / 1e6);
-            hits += result.size();
+        for (int round = 0; round < rounds; ++round) {
+            for (const QString &query : list) {
+                QElapsedTimer timer;
+                timer.start();
+                const auto result = awaitTask(f.index->search(query, 20, now));
+                ours.push_back(timer.nsecsElapsed() / 1e6);
+                hits += result.size();
 
-            timer.restart();
-            double cpu = threadMillis();
-            const auto expected = reference.referenceSearch(query, 20, now);
-            plain.push_back(timer.nsecsElapsed() / 1e6);
-            plainCPU.push_back(threadMillis() - cpu);
-            differing += result == expected ? 0 : 1;
+                timer.restart();
+                double cpu = threadMillis();
+                const auto expected = reference.referenceSearch(query, 20, now);
+                plain.push_back(timer.nsecsElapsed() / 1e6);
+                plainCPU.push_back(threadMillis() - cpu);
+                differing += result == expected ? 0 : 1;
 
-            timer.restart();
-            cpu = threadMillis();
-            rows += floorQuery(db, query);
-            floor.push_back(timer.nsecsElapsed() / 1e6);
-            floorCPU.push_back(threadMillis() - cpu);
+                timer.restart();
+                cpu = threadMillis();
+                rows += floorQuery(db, query);
+                floor.push_back(timer.nsecsElapsed() / 1e6);
+                floorCPU.push_back(threadMillis() - cpu);
 
-            cpu = threadMillis();
-            benchmark::DoNotOptimize(direct.search(query, 20, now));
-            oursCPU.push_back(threadMillis() - cpu);
-            if (verbose)
-                fprintf(stderr, "%8.1f ms %8.1f ms %8.1f ms  cpu %8.1f ms %8.1f ms %8.1f ms  %s\n", ours.back(), plain.back(),
-                        floor.back(), oursCPU.back(), plainCPU.back(), floorCPU.back(),
-                        qPrintable(SearchQuery::terms(query).join(QLatin1Char('|'))));
+                cpu = threadMillis();
+                benchmark::DoNotOptimize(direct.search(query, 20, now));
+                oursCPU.push_back(threadMillis() - cpu);
+                if (verbose)
+                    fprintf(stderr, "%8.1f ms %8.1f ms %8.1f ms  cpu %8.1f ms %8.1f ms %8.1f ms  %s\n", ours.back(), plain.back(),
+                            floor.back(), oursCPU.back(), plainCPU.back(), floorCPU.back(),
+                            qPrintable(SearchQuery::terms(query).join(QLatin1Char('|'))));
+            }
         }
     }
     sqlite3_close(db);
@@ -381,6 +404,9 @@ void BM_Search(benchmark::State &state)
     state.counters["ref_cpu_p50_ms"] = percentile(plainCPU, 0.50);
     state.counters["floor_cpu_p50_ms"] = percentile(floorCPU, 0.50);
     state.counters["cpu_p50_vs_floor"] = percentile(oursCPU, 0.50) / percentile(floorCPU, 0.50);
+    state.counters["cpu_p95_ms"] = percentile(oursCPU, 0.95);
+    state.counters["ref_cpu_p95_ms"] = percentile(plainCPU, 0.95);
+    state.counters["floor_cpu_p95_ms"] = percentile(floorCPU, 0.95);
     state.counters["floor_rows"] = rows / static_cast<double>(floor.size());
     state.counters["hits"] = hits / static_cast<double>(ours.size());
     // Must be 0: the search gives the reference's hits.

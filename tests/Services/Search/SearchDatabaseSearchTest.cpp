@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 
 using Kind = SearchIndex::Kind;
@@ -156,10 +158,50 @@ void makeLegacy(const QString &path, const QStringList &ids)
     sqlite3_close(db);
 }
 
+// Takes the narrow table of keys and its triggers out, as in a file written
+// before they existed.
+void dropKeys(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DROP TRIGGER docs_keys_ai; DROP TRIGGER docs_keys_au; DROP TRIGGER docs_keys_ad;"
+                           "DROP TABLE docs_keys;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// The narrow table's rows as "id kind meeting at", one per document, and the
+// same made from docs: they must be equal.
+std::pair<QStringList, QStringList> keysAndDocs(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const auto read = [&](const char *sql) {
+        QStringList out;
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList fields;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column)
+                fields << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)));
+            out << fields.join(QLatin1Char(' '));
+        }
+        sqlite3_finalize(statement);
+        return out;
+    };
+    auto result = std::pair(read("SELECT doc, id, kind, meeting_id, at, tail FROM docs_keys ORDER BY doc"),
+                            read("SELECT rowid, id, kind, meeting_id, at, substr(norm, -2) FROM docs ORDER BY rowid"));
+    sqlite3_close(db);
+    return result;
+}
+
 struct Store {
     const char *name;
     QString tokenizer; // one the library lacks: no trigram table, every search scans
     int legacyPercent;
+    bool fromOlderFile = false; // the narrow table is made when the file is opened again
 };
 
 class SearchEqualsReferenceTest : public testing::TestWithParam<Store> {
@@ -173,11 +215,15 @@ protected:
 TEST_P(SearchEqualsReferenceTest, onRandomCorporaAndQueries)
 {
     const Store &setup = GetParam();
-    Generator random(20260302u + static_cast<unsigned>(setup.legacyPercent) * 7u + static_cast<unsigned>(setup.tokenizer.size()));
+    // QV_SEARCH_TEST_SEED tries other corpora and queries; QV_SEARCH_TEST_CORPORA more of them.
+    const auto seed = static_cast<unsigned>(qEnvironmentVariableIntValue("QV_SEARCH_TEST_SEED"));
+    const int corpora = std::max(8, qEnvironmentVariableIntValue("QV_SEARCH_TEST_CORPORA"));
+    Generator random(20260302u + seed * 7919u + static_cast<unsigned>(setup.legacyPercent) * 7u
+                     + static_cast<unsigned>(setup.tokenizer.size()) + (setup.fromOlderFile ? 101u : 0u));
     int compared = 0;
     int withHits = 0;
     int lean = 0;
-    for (int c = 0; c < 8; ++c) {
+    for (int c = 0; c < corpora; ++c) {
         const QString path = dir.filePath(QStringLiteral("%1/search.sqlite").arg(c));
         SearchDatabase db(path, [] { return now; }, setup.tokenizer);
         const QList<Doc> docs = random.corpus();
@@ -187,11 +233,39 @@ TEST_P(SearchEqualsReferenceTest, onRandomCorporaAndQueries)
             if (random.chance(setup.legacyPercent))
                 legacy << doc.id;
         makeLegacy(path, legacy);
+        std::optional<SearchDatabase> reopened;
+        if (setup.fromOlderFile) {
+            db.close();
+            dropKeys(path);
+            reopened.emplace(path, [] { return now; }, setup.tokenizer);
+        }
+        SearchDatabase &searched = reopened ? *reopened : db;
+        searched.open();
+        EXPECT_EQ(searched.hasKeys(), searched.hasSubstringIndex());
         for (int q = 0; q < 125; ++q) {
+            if (q == 60) {
+                // Documents changed, moved to another meeting, removed: the
+                // narrow table follows docs.
+                QList<Doc> changed;
+                for (int i = 0; i < 4; ++i) {
+                    Doc doc = random.pick(docs);
+                    doc.title = random.text(1 + random.below(3)).trimmed();
+                    doc.body = random.text(random.below(40));
+                    if (random.chance(30))
+                        doc.meetingID = random.pick(docs).meetingID;
+                    changed << doc;
+                }
+                searched.upsert(changed);
+                searched.remove(random.pick(docs).id);
+                if (searched.hasKeys()) {
+                    const auto [keys, rows] = keysAndDocs(path);
+                    EXPECT_EQ(keys, rows);
+                }
+            }
             const QString query = random.query(docs);
             const int limit = random.pick(QList<int>{20, 20, 8, 3, 1, 0});
-            const auto expected = db.referenceSearch(query, limit, now);
-            const auto hits = db.search(query, limit, now);
+            const auto expected = searched.referenceSearch(query, limit, now);
+            const auto hits = searched.search(query, limit, now);
             ASSERT_EQ(hits, expected) << "corpus " << c << " query \"" << query.toStdString() << "\" limit " << limit
                                       << " terms " << SearchQuery::terms(query).join(QLatin1Char('|')).toStdString();
             ++compared;
@@ -210,7 +284,8 @@ TEST_P(SearchEqualsReferenceTest, onRandomCorporaAndQueries)
 INSTANTIATE_TEST_SUITE_P(Setups, SearchEqualsReferenceTest,
                          testing::Values(Store{"trigram", QStringLiteral("trigram"), 0},
                                          Store{"trigramWithLegacyRows", QStringLiteral("trigram"), 15},
-                                         Store{"withoutTrigramTable", QStringLiteral("no_such_tokenizer"), 10}),
+                                         Store{"withoutTrigramTable", QStringLiteral("no_such_tokenizer"), 10},
+                                         Store{"fromFileWithoutKeys", QStringLiteral("trigram"), 10, true}),
                          [](const testing::TestParamInfo<Store> &info) { return info.param.name; });
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Services/Search/SearchQuery.h"
 #include "Services/Search/SearchStatement.h"
+#include "Services/Search/SearchTermPlaces.h"
 #include "Support/Log.h"
 #include "Support/OwnerOnlyFolder.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,6 +69,41 @@ QByteArray substringIndexSQL(const QString &tokenizer)
                             "END;\n"
                             "INSERT INTO docs_fts(docs_fts) VALUES('rebuild');");
 }
+
+// The narrow table beside docs: what ordering, grouping and scoring need of
+// every document, in rows of a few dozen bytes that a search reads by the
+// thousand without touching the documents' text. title_end and people_end
+// place the fields in norm (SearchTermPlaces::layout); the triggers keep the
+// rest in step with docs and leave the ends NULL, for the writer to set. A
+// row whose ends stay NULL is read from docs. tail is norm's last two
+// scalars: a term shorter than a trigram that no trigram starts with stands
+// there.
+const char *const keysSQL =
+    "CREATE TABLE docs_keys(doc INTEGER PRIMARY KEY, id TEXT, kind TEXT, meeting_id TEXT, at REAL,\n"
+    "    title_end INTEGER, people_end INTEGER, tail TEXT);\n"
+    "CREATE INDEX docs_keys_meeting ON docs_keys(meeting_id);\n"
+    "CREATE TRIGGER docs_keys_ai AFTER INSERT ON docs BEGIN\n"
+    "    INSERT OR REPLACE INTO docs_keys(doc, id, kind, meeting_id, at, tail)\n"
+    "        VALUES(new.rowid, new.id, new.kind, new.meeting_id, new.at, substr(new.norm, -2));\n"
+    "END;\n"
+    "CREATE TRIGGER docs_keys_au AFTER UPDATE ON docs BEGIN\n"
+    "    DELETE FROM docs_keys WHERE doc = old.rowid;\n"
+    "    INSERT OR REPLACE INTO docs_keys(doc, id, kind, meeting_id, at, tail)\n"
+    "        VALUES(new.rowid, new.id, new.kind, new.meeting_id, new.at, substr(new.norm, -2));\n"
+    "END;\n"
+    "CREATE TRIGGER docs_keys_ad AFTER DELETE ON docs BEGIN\n"
+    "    DELETE FROM docs_keys WHERE doc = old.rowid;\n"
+    "END;\n"
+    "INSERT INTO docs_keys(doc, id, kind, meeting_id, at, tail)\n"
+    "    SELECT rowid, id, kind, meeting_id, at, substr(norm, -2) FROM docs;";
+
+// The trigram table's list of trigrams, for terms shorter than a trigram; a
+// table of the connection only, nothing in the file.
+const char *const vocabularySQL = "CREATE VIRTUAL TABLE IF NOT EXISTS temp.docs_vocab USING fts5vocab(main, docs_fts, row)";
+
+const char *const keyEndsSQL = "UPDATE docs_keys SET title_end = ?, people_end = ? WHERE doc = ?";
+const char *const keyEndsByIdSQL =
+    "UPDATE docs_keys SET title_end = ?, people_end = ? WHERE doc = (SELECT rowid FROM docs WHERE id = ?)";
 
 const Log::Category category = Log::Category::app;
 
@@ -128,6 +165,7 @@ void SearchDatabase::close()
         m_db = nullptr;
     }
     m_hasSubstringIndex = false;
+    m_hasKeys = false;
 }
 
 QString SearchDatabase::norm(const SearchIndex::Doc &doc)
@@ -203,6 +241,51 @@ bool SearchDatabase::installSubstringIndex(sqlite3 *db)
     return false;
 }
 
+bool SearchDatabase::installKeys(sqlite3 *db)
+{
+    {
+        Statement test(db, "SELECT 1 FROM sqlite_master WHERE name = 'docs_keys'");
+        if (test.ok()) {
+            const int rc = sqlite3_step(test.get());
+            if (rc == SQLITE_ROW)
+                return true;
+            note(rc);
+        }
+    }
+    // A file from before the table: made and filled in one transaction, the
+    // ends of every row with norm worked out here.
+    if (m_damaged || !exec(db, "BEGIN"))
+        return false;
+    bool done = exec(db, keysSQL);
+    if (done) {
+        Statement rows(db, "SELECT rowid, title, people, norm FROM docs WHERE norm IS NOT NULL");
+        Statement ends(db, keyEndsSQL);
+        done = rows.ok() && ends.ok();
+        int rc = SQLITE_DONE;
+        while (done && (rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+            const auto places = SearchTermPlaces::layout(rows.text(1), rows.text(2), rows.text(3));
+            if (!places)
+                continue;
+            sqlite3_reset(ends.get());
+            sqlite3_bind_int(ends.get(), 1, places->first);
+            sqlite3_bind_int(ends.get(), 2, places->second);
+            ends.bindRowid(3, rows.integer(0));
+            const int written = sqlite3_step(ends.get());
+            note(written);
+            done = written == SQLITE_DONE;
+        }
+        note(rc);
+        done = done && rc == SQLITE_DONE;
+    }
+    if (done && !m_damaged && exec(db, "COMMIT")) {
+        logEvent(Log::Level::info, QStringLiteral("search.keys_created"));
+        return true;
+    }
+    exec(db, "ROLLBACK");
+    logEvent(Log::Level::warning, QStringLiteral("search.keys_unavailable"));
+    return false;
+}
+
 sqlite3 *SearchDatabase::open()
 {
     if (m_db && fileWasReplaced()) {
@@ -253,6 +336,9 @@ sqlite3 *SearchDatabase::open()
             exec(db, migrationSQL);
         if (!m_damaged)
             m_hasSubstringIndex = installSubstringIndex(db);
+        // The narrow table serves only searches through the trigram table.
+        if (!m_damaged && m_hasSubstringIndex)
+            m_hasKeys = SearchTermPlaces::install(db) && installKeys(db) && exec(db, vocabularySQL);
         if (m_damaged && !recover("open"))
             return nullptr;
     }
@@ -312,9 +398,19 @@ int SearchDatabase::upsert(const QList<SearchIndex::Doc> &docs)
             exec(db, "ROLLBACK");
             return 0;
         }
+        std::optional<Statement> ends;
+        if (m_hasKeys) {
+            ends.emplace(db, keyEndsByIdSQL);
+            if (!ends->ok()) {
+                note(ends->prepareCode());
+                exec(db, "ROLLBACK");
+                return 0;
+            }
+        }
         int changed = 0;
         int failed = 0;
         for (const SearchIndex::Doc &doc : docs) {
+            const QString normalised = norm(doc);
             sqlite3_reset(statement.get());
             statement.bind(1, doc.id);
             statement.bind(2, SearchIndex::rawValue(doc.kind));
@@ -324,10 +420,25 @@ int SearchDatabase::upsert(const QList<SearchIndex::Doc> &docs)
             statement.bind(6, doc.people);
             statement.bind(7, seconds(doc.at));
             statement.bind(8, seconds(m_now()));
-            statement.bind(9, norm(doc));
+            statement.bind(9, normalised);
             const int rc = sqlite3_step(statement.get());
             if (rc == SQLITE_DONE) {
-                changed += sqlite3_changes(db);
+                const int written = sqlite3_changes(db);
+                changed += written;
+                // The triggers left the row's ends NULL.
+                if (written > 0 && ends) {
+                    if (const auto places = SearchTermPlaces::layout(doc.title, doc.people, normalised)) {
+                        sqlite3_reset(ends->get());
+                        sqlite3_bind_int(ends->get(), 1, places->first);
+                        sqlite3_bind_int(ends->get(), 2, places->second);
+                        ends->bind(3, doc.id);
+                        const int set = sqlite3_step(ends->get());
+                        if (set != SQLITE_DONE) {
+                            note(set);
+                            ++failed;
+                        }
+                    }
+                }
             } else {
                 note(rc);
                 ++failed;

@@ -49,6 +49,8 @@ public:
     sqlite3 *open();
     // Whether the open connection has the trigram table (false until opened).
     bool hasSubstringIndex() const { return m_hasSubstringIndex; }
+    // Whether the open connection has the narrow table of the documents' keys (false until opened).
+    bool hasKeys() const { return m_hasKeys; }
     // The lower-cased text the substring index holds for a document.
     static QString norm(const SearchIndex::Doc &doc);
     // Whether a search for these terms can narrow its candidates through the trigram table.
@@ -72,6 +74,8 @@ private:
     bool exec(sqlite3 *db, const char *sql);
     bool hasColumn(sqlite3 *db, const char *name);
     bool installSubstringIndex(sqlite3 *db);
+    // The narrow table docs_keys beside docs, made and filled on first use.
+    bool installKeys(sqlite3 *db);
     // Notes a result code; a damaged-file code schedules recovery.
     void note(int rc);
     // Closes the connection and moves a damaged file aside; true when the file can be made afresh.
@@ -87,6 +91,8 @@ private:
     QString m_tokenizer;
     sqlite3 *m_db = nullptr;
     bool m_hasSubstringIndex = false;
+    // docs_keys and term_places are there: the search can score from the trigram table alone.
+    bool m_hasKeys = false;
     bool m_damaged = false;
     int m_damageCode = 0;
     quint64 m_device = 0;

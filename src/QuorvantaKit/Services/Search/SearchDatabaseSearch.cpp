@@ -5,6 +5,7 @@
 
 #include "Services/Search/SearchQuery.h"
 #include "Services/Search/SearchStatement.h"
+#include "Services/Search/SearchTermPlaces.h"
 #include "Support/Log.h"
 
 #include <QHash>
@@ -198,6 +199,52 @@ Row rowFrom(const SearchStatement &statement)
     return row;
 }
 
+QByteArray quoted(const QByteArray &phrase)
+{
+    QByteArray out = phrase;
+    out.replace('"', "\"\"");
+    return '"' + out + '"';
+}
+
+// Beyond this many trigrams for its short terms, a search scans instead.
+constexpr qsizetype maxTrigrams = 4000;
+
+// An FTS5 expression that offers every row whose norm holds a term at a place
+// where a trigram starts: a term of 3 scalars or more as its own phrase, a
+// shorter one as each trigram of the table that starts with it (the table's
+// trigrams are folded; a term that folds to itself starts the folded trigram
+// of each of its places). Empty when no trigram starts so; none when the list
+// cannot be read or the short terms start too many trigrams.
+std::optional<QByteArray> coveringExpression(sqlite3 *db, const QStringList &terms, int &rc)
+{
+    QByteArrayList phrases;
+    SearchStatement vocabulary(db, "SELECT term FROM temp.docs_vocab WHERE term >= ?");
+    rc = vocabulary.prepareCode();
+    if (!vocabulary.ok())
+        return std::nullopt;
+    for (const QString &term : terms) {
+        const QByteArray utf8 = term.toUtf8();
+        if (term.toUcs4().size() >= 3) {
+            phrases << quoted(utf8);
+            continue;
+        }
+        sqlite3_reset(vocabulary.get());
+        vocabulary.bindBytes(1, utf8);
+        while ((rc = sqlite3_step(vocabulary.get())) == SQLITE_ROW) {
+            const QByteArray trigram = vocabulary.raw(0);
+            if (!trigram.startsWith(utf8))
+                break;
+            if (phrases.size() >= maxTrigrams)
+                return std::nullopt;
+            phrases << quoted(trigram);
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return std::nullopt;
+    }
+    rc = SQLITE_OK;
+    return phrases.join(" OR ");
+}
+
 } // namespace
 
 bool SearchDatabase::usesSubstringIndex(const QStringList &terms)
@@ -282,15 +329,19 @@ QList<SearchIndex::Hit> SearchDatabase::plainSearch(sqlite3 *db, const QStringLi
 
 // The lean search, in four steps:
 // 1. The rows that hold a term, with which terms their title, people and body
-//    hold, read from norm (the lower-cased title, people and body): through the
-//    trigram table when every term is long enough for it, else by one pass over
-//    norm; rows without norm through the candidate statement's own test.
-// 2. Their groups: the rowids of every other document of their meetings come
-//    from the meeting index alone. A document without a term adds nothing to a
-//    score, so each group's score is known up to its title and its date.
-// 3. Groups are read whole (id, kind and date of the other documents) and
-//    scored as SearchQuery::rank scores them, best bound first, until no group
-//    left can reach the best `limit` scores.
+//    hold. When every term is long enough for the trigram table and folds to
+//    itself, the table's MATCH is exact and term_places says where each term
+//    stands: only the narrow table docs_keys is read beside it. Otherwise the
+//    places are read from norm (the lower-cased title, people and body) of
+//    the rows the trigram table offers (for terms shorter than a trigram, the
+//    rows of the trigrams they start and of the norms that end in them), or
+//    of every row; rows without norm through the candidate statement's own test.
+// 2. Their groups: each matching meeting and each matching document without
+//    one. A document without a term adds nothing to a score, so each group's
+//    score is known up to its title and its date.
+// 3. Groups are read whole (id, kind and date of the other documents, from
+//    the narrow table) and scored as SearchQuery::rank scores them, best bound
+//    first, until no group left can reach the best `limit` scores.
 // 4. The whole documents of the best groups only, made into hits.
 QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringList &terms, int limit, const QDateTime &now)
 {
@@ -306,6 +357,39 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
             exec(db, "COMMIT");
     });
 
+    // Terms shorter than a trigram: the rows that may hold them are the rows
+    // of the trigrams they start, and the rows whose norm ends in them (the
+    // narrow table's tail); read whole and tested like the scan's. Without the
+    // narrow table, or for a term that does not fold to itself, every row is scanned.
+    // With the narrow table, terms of 3 scalars or more that fold to themselves
+    // are placed by the trigram table (term_places, below); when there are
+    // shorter terms too, only the rows the shorter ones offer are read whole.
+    QStringList longTerms;
+    std::vector<int> longIndexes; // the place of each of longTerms in terms
+    for (qsizetype t = 0; t < terms.size(); ++t) {
+        if (terms[t].toUcs4().size() >= 3) {
+            longTerms << terms[t];
+            longIndexes.push_back(static_cast<int>(t));
+        }
+    }
+    const bool longPlacedByIndex = m_hasSubstringIndex && m_hasKeys && !longTerms.isEmpty()
+        && std::all_of(longTerms.begin(), longTerms.end(), [](const QString &term) { return SearchTermPlaces::foldsToItself(term); });
+    std::optional<QByteArray> covering;
+    if (!useIndex && m_hasSubstringIndex && m_hasKeys
+        && std::all_of(terms.begin(), terms.end(), [](const QString &term) {
+               return term.toUcs4().size() >= 3 || SearchTermPlaces::foldsToItself(term);
+           })) {
+        QStringList covered;
+        for (const QString &term : terms)
+            if (!longPlacedByIndex || term.toUcs4().size() < 3)
+                covered << term;
+        int rc = SQLITE_OK;
+        covering = coveringExpression(db, covered, rc);
+        note(rc);
+    }
+    // Whether the rows read are those the trigram table offered, not every row.
+    const bool narrowed = useIndex || covering.has_value();
+
     std::vector<Row> rows;
     rows.reserve(4096);
     std::unordered_map<sqlite3_int64, size_t> known; // rowid -> index in rows
@@ -319,18 +403,146 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
     };
 
     // 1. Rows with norm.
-    {
+    // Which terms the title, the people and the body of a row hold, from their
+    // places in norm; a row whose norm is not laid out so is scored from its
+    // columns later. The trigram table offers rows that almost all hold a
+    // term, so the places are found first; the scan first looks whether norm
+    // holds any term at all. Columns 0 to 4 of the statement are rowid, id,
+    // kind, meeting_id and at.
+    const auto fromNorm = [&](const SearchStatement &statement, const char *norm, qsizetype normSize, const QByteArray &title,
+                              const QByteArray &people) {
+        std::optional<std::pair<qsizetype, qsizetype>> ends;
+        quint32 any = 0;
+        if (!narrowed) {
+            any = needlesIn(norm, normSize, needles);
+            if (!any)
+                return;
+        }
+        ends = fieldEnds(norm, normSize, title, people);
+        quint32 inTitle = 0;
+        quint32 inPeople = 0;
+        quint32 inBody = 0;
+        if (ends) {
+            inTitle = needlesIn(norm, ends->first, needles);
+            inPeople = needlesIn(norm + ends->first + 1, ends->second - ends->first - 1, needles);
+            inBody = needlesIn(norm + ends->second + 1, normSize - ends->second - 1, needles);
+            any = inTitle | inPeople | inBody;
+        } else if (narrowed) {
+            any = needlesIn(norm, normSize, needles);
+        }
+        // The trigram table also offers rows that hold a term only up to case
+        // folding; they are not matches, but may be documents of a matching meeting.
+        if (!any && statement.isNull(3))
+            return;
+        Row row = rowFrom(statement);
+        if (any) {
+            row.seed = true;
+            row.title = inTitle;
+            row.people = inPeople;
+            row.body = inBody;
+            row.fromText = !ends;
+            if (row.hasMeeting)
+                seedMeetings.insert(row.meeting, true);
+        }
+        known.emplace(row.rowid, rows.size());
+        rows.push_back(std::move(row));
+    };
+    // With the narrow table and terms that fold to themselves, the trigram
+    // table says where each term stands (term_places): the documents' text is
+    // not read at all, except for rows whose norm the narrow table could not
+    // place. Phrase i of the expression is terms[indexes[i]]; rows read
+    // already are passed over.
+    const auto placedByIndex = [&](const QStringList &phrases, const std::vector<int> &indexes) {
+        SearchStatement statement(db, "SELECT k.doc, k.id, k.kind, k.meeting_id, k.at,\n"
+                                      "       term_places(docs_fts, k.title_end, k.people_end)\n"
+                                      "FROM docs_fts CROSS JOIN docs_keys AS k ON k.doc = docs_fts.rowid\n"
+                                      "WHERE docs_fts MATCH ?");
+        if (!statement.ok())
+            return statement.prepareCode();
+        SearchStatement text(db, "SELECT title, people, norm FROM docs WHERE rowid = ?");
+        if (!text.ok())
+            return text.prepareCode();
+        const QByteArray expression = matchExpression(phrases).toUtf8();
+        statement.bindBytes(1, expression);
+        const auto toTerms = [&](quint32 mask) {
+            quint32 out = 0;
+            for (size_t i = 0; i < indexes.size(); ++i)
+                if (mask & (1u << i))
+                    out |= 1u << indexes[i];
+            return out;
+        };
+        sqlite3_stmt *step = statement.get();
+        int rc;
+        while ((rc = sqlite3_step(step)) == SQLITE_ROW) {
+            if (known.count(statement.integer(0)))
+                continue;
+            if (sqlite3_column_type(step, 5) == SQLITE_NULL) {
+                sqlite3_reset(text.get());
+                text.bindRowid(1, statement.integer(0));
+                const int found = sqlite3_step(text.get());
+                note(found);
+                if (found == SQLITE_ROW && !text.isNull(2))
+                    fromNorm(statement, reinterpret_cast<const char *>(sqlite3_column_text(text.get(), 2)),
+                             sqlite3_column_bytes(text.get(), 2), text.raw(0), text.raw(1));
+                continue;
+            }
+            quint32 masks[3];
+            if (sqlite3_column_bytes(step, 5) != static_cast<int>(sizeof masks))
+                continue;
+            std::memcpy(masks, sqlite3_column_blob(step, 5), sizeof masks);
+            if ((masks[0] | masks[1] | masks[2]) == 0)
+                continue; // cannot happen: every row offered holds a term
+            Row row = rowFrom(statement);
+            row.seed = true;
+            row.title = toTerms(masks[0]);
+            row.people = toTerms(masks[1]);
+            row.body = toTerms(masks[2]);
+            if (row.hasMeeting)
+                seedMeetings.insert(row.meeting, true);
+            known.emplace(row.rowid, rows.size());
+            rows.push_back(std::move(row));
+        }
+        note(rc);
+        return SQLITE_OK;
+    };
+    if (useIndex && longPlacedByIndex) {
+        const int prepared = placedByIndex(longTerms, longIndexes);
+        if (prepared != SQLITE_OK) {
+            note(prepared);
+            logPrepareFailure(prepared);
+            return {};
+        }
+    } else {
         // A row without norm is told apart here rather than in SQL, which would
         // read norm twice: for the test and for the result.
         QByteArray sql = QByteArrayLiteral("SELECT rowid, id, kind, meeting_id, at, title, people, norm FROM docs");
-        if (useIndex)
+        QByteArray expression;
+        std::vector<const QByteArray *> values;
+        if (useIndex) {
             sql += QByteArrayLiteral(" WHERE rowid IN (SELECT rowid FROM docs_fts WHERE docs_fts MATCH ?)");
+            expression = matchExpression(terms).toUtf8();
+            values.push_back(&expression);
+        } else if (covering) {
+            QByteArrayList sources;
+            if (!covering->isEmpty()) {
+                sources << QByteArrayLiteral("SELECT rowid FROM docs_fts WHERE docs_fts MATCH ?");
+                values.push_back(&*covering);
+            }
+            QByteArrayList tails;
+            for (qsizetype t = 0; t < terms.size(); ++t) {
+                if (terms[t].toUcs4().size() < 3) {
+                    tails << QByteArrayLiteral("instr(tail, ?) > 0");
+                    values.push_back(&needles[static_cast<size_t>(t)]);
+                }
+            }
+            sources << QByteArrayLiteral("SELECT doc FROM docs_keys WHERE ") + tails.join(" OR ");
+            sql += QByteArrayLiteral(" WHERE rowid IN (") + sources.join(" UNION ") + ')';
+        }
         SearchStatement statement(db, sql);
         if (!statement.ok())
             return failed(statement);
-        const QByteArray expression = useIndex ? matchExpression(terms).toUtf8() : QByteArray();
-        if (useIndex)
-            statement.bindBytes(1, expression);
+        for (size_t v = 0; v < values.size(); ++v)
+            statement.bindBytes(static_cast<int>(v + 1), *values[v]);
         sqlite3_stmt *step = statement.get();
         int rc;
         while ((rc = sqlite3_step(step)) == SQLITE_ROW) {
@@ -340,53 +552,23 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
                     legacyMeetings.insert(statement.bytes(3));
                 continue;
             }
-            const auto *norm = reinterpret_cast<const char *>(sqlite3_column_text(step, 7));
-            const qsizetype normSize = sqlite3_column_bytes(step, 7);
-            // Which terms the title, the people and the body hold, from their
-            // places in norm; a row whose norm is not laid out so is scored
-            // from its columns later. The trigram table offers rows that almost
-            // all hold a term, so the places are found first; the scan first
-            // looks whether norm holds any term at all.
-            std::optional<std::pair<qsizetype, qsizetype>> ends;
-            quint32 any = 0;
-            if (!useIndex) {
-                any = needlesIn(norm, normSize, needles);
-                if (!any)
-                    continue;
-            }
-            ends = fieldEnds(norm, normSize, statement.raw(5), statement.raw(6));
-            quint32 title = 0;
-            quint32 people = 0;
-            quint32 body = 0;
-            if (ends) {
-                title = needlesIn(norm, ends->first, needles);
-                people = needlesIn(norm + ends->first + 1, ends->second - ends->first - 1, needles);
-                body = needlesIn(norm + ends->second + 1, normSize - ends->second - 1, needles);
-                any = title | people | body;
-            } else if (useIndex) {
-                any = needlesIn(norm, normSize, needles);
-            }
-            // The trigram table also offers rows that hold a term only up to case
-            // folding; they are not matches, but may be documents of a matching meeting.
-            if (!any && statement.isNull(3))
-                continue;
-            Row row = rowFrom(statement);
-            if (any) {
-                row.seed = true;
-                row.title = title;
-                row.people = people;
-                row.body = body;
-                row.fromText = !ends;
-                if (row.hasMeeting)
-                    seedMeetings.insert(row.meeting, true);
-            }
-            known.emplace(row.rowid, rows.size());
-            rows.push_back(std::move(row));
+            fromNorm(statement, reinterpret_cast<const char *>(sqlite3_column_text(step, 7)), sqlite3_column_bytes(step, 7),
+                     statement.raw(5), statement.raw(6));
         }
         note(rc);
     }
+    // The shorter terms' rows were read whole; the rest of the rows that hold
+    // a longer term are placed by the trigram table.
+    if (!useIndex && covering && longPlacedByIndex) {
+        const int prepared = placedByIndex(longTerms, longIndexes);
+        if (prepared != SQLITE_OK) {
+            note(prepared);
+            logPrepareFailure(prepared);
+            return {};
+        }
+    }
 
-    if (useIndex) {
+    if (narrowed) {
         SearchStatement statement(db, "SELECT rowid, meeting_id FROM docs WHERE norm IS NULL");
         if (!statement.ok())
             return failed(statement);
@@ -582,7 +764,12 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
         byBound[i] = i;
     std::sort(byBound.begin(), byBound.end(), [&](size_t a, size_t b) { return groups[a].bound > groups[b].bound; });
     std::vector<double> best; // a min-heap of the best `wanted` scores so far
-    SearchStatement members(db, "SELECT rowid FROM docs WHERE meeting_id = ?");
+    // The other documents of a meeting: from the narrow table when there is
+    // one, whose rows say what ranking needs unless their ends are unknown;
+    // else their rowids from the meeting index, each row read from docs.
+    SearchStatement members(db, m_hasKeys ? "SELECT doc, id, kind, meeting_id, at, title_end IS NULL FROM docs_keys WHERE meeting_id = ?"
+                                          : "SELECT rowid, 1 FROM docs WHERE meeting_id = ?");
+    const int unsure = m_hasKeys ? 5 : 1;
     if (!members.ok())
         return failed(members);
     SearchStatement basics(db, "SELECT rowid, id, kind, meeting_id, at, norm IS NULL FROM docs WHERE rowid = ?");
@@ -601,9 +788,19 @@ QList<SearchIndex::Hit> SearchDatabase::leanSearch(sqlite3 *db, const QStringLis
             sqlite3_reset(members.get());
             members.bindBytes(1, group.meeting);
             int rc;
-            while ((rc = sqlite3_step(members.get())) == SQLITE_ROW)
-                if (!known.count(members.integer(0)))
-                    unread.push_back(members.integer(0));
+            while ((rc = sqlite3_step(members.get())) == SQLITE_ROW) {
+                const sqlite3_int64 rowid = members.integer(0);
+                if (known.count(rowid))
+                    continue;
+                if (members.integer(unsure) != 0) {
+                    unread.push_back(rowid);
+                    continue;
+                }
+                // Placed in norm and not offered by the trigram table: it holds no term.
+                known.emplace(rowid, rows.size());
+                group.members.push_back(rows.size());
+                rows.push_back(rowFrom(members));
+            }
             note(rc);
         }
         for (const sqlite3_int64 rowid : unread) {
