@@ -137,7 +137,9 @@ QSize AnswerTextLabel::minimumSizeHint() const
 
 void AnswerTextLabel::paintEvent(QPaintEvent *event)
 {
-    if (textInteractionFlags() != Qt::NoTextInteraction) {
+    // A label takes links by the mouse unless told otherwise, which plain
+    // text has none of; only selection needs the label's own drawing.
+    if (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) {
         QLabel::paintEvent(event);
         return;
     }
