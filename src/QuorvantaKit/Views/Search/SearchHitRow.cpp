@@ -254,7 +254,7 @@ QSize SearchHitRow::sizeHint() const
 
 QSize SearchHitRow::minimumSizeHint() const
 {
-    return {int(2 * paddingH + dateWidth + columnSpacing + 40), heightForWidth(width() > 0 ? width() : 320)};
+    return {int(2 * paddingH + dateWidth + columnSpacing + 40), heightForWidth(testAttribute(Qt::WA_Resized) ? width() : 320)};
 }
 
 void SearchHitRow::changeEvent(QEvent *event)
