@@ -50,11 +50,24 @@ signals:
     // A row or a cited source was chosen: the host shows that hit's day.
     void openSearchHit(const SearchIndex::Hit &hit);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void build();
     void applyTheme();
     void updateRows(const QStringList &terms);
     void addRows(int count);
+    // Shows the made rows up to `count`; the ones past it wait hidden, so
+    // the layout neither measures nor places them.
+    void revealRows(qsizetype count);
+    // Reveals the waiting rows and makes the next batch in a later turn.
+    void scheduleMoreRows();
+    // Shows the rows that reach into the host's visible area, and a couple
+    // more; false when the panel is not on screen yet and cannot tell.
+    bool revealFirstScreen();
+    // Lays the panel out now rather than in a later turn of the event loop.
+    void layOutNow();
     void select(int index);
 
     SearchPanelContent::State m_state;
@@ -69,6 +82,8 @@ private:
     QLabel *m_hint = nullptr;
     QVBoxLayout *m_rowLayout = nullptr;
     QList<SearchHitRow *> m_rows;
+    qsizetype m_revealed = 0;
+    bool m_moreRowsPending = false;
     QList<SearchIndex::Hit> m_rowHits;
     QStringList m_rowTerms;
     bool m_rowsBuilt = false;
