@@ -8,9 +8,10 @@
 
 // A wrapping plain-text label for text that can run to many screens (an
 // answer that cites a thousand sources). It sizes and draws the text the way
-// a plain QLabel does, but shapes it once into a QTextLayout, re-wraps that
-// only when the width changes, remembers its heights per width, and paints
-// only the lines inside the exposed area. Once the text is made selectable
+// a plain QLabel does, but shapes it into a QTextLayout only when the width
+// changes (the size hints keep a layout of their own), remembers its heights
+// per width, and paints only the lines inside the exposed area. Once the
+// text is made selectable
 // the label's own text machinery draws it, so selection and copying behave as
 // in any label.
 class AnswerTextLabel : public QLabel {

@@ -40,6 +40,8 @@ public:
     bool openSelected();
     int selectedIndex() const { return m_selected; }
 
+    // The rows made so far, in hit order; the ones past the first screen
+    // may still wait hidden for a later turn.
     QList<SearchHitRow *> rows() const { return m_rows; }
     SearchAnswerCard *answerCard() const { return m_card; }
     bool showsAskHint() const;
