@@ -11,9 +11,8 @@
 // a plain QLabel does, but shapes it into a QTextLayout only when the width
 // changes (the size hints keep a layout of their own), remembers its heights
 // per width, and paints only the lines inside the exposed area. Once the
-// text is made selectable
-// the label's own text machinery draws it, so selection and copying behave as
-// in any label.
+// text is made selectable the label's own text machinery draws it, so
+// selection and copying behave as in any label.
 class AnswerTextLabel : public QLabel {
     Q_OBJECT
 public:
