@@ -27,6 +27,7 @@ QList<Texts> texts()
                                        "platform team owns the follow-ups from last quarter's goals [2,3].")},
         {"paragraphs", QStringLiteral("First point [1].\n\nSecond point [2].\r\nThird.")},
         {"tabs", QStringLiteral("Second\tpoint, with a tab [2].")},
+        {"Latin and Korean paragraphs", QStringLiteral("Short.\n로드맵 리뷰는 목요일입니다 [1].\n\nThe end.")},
         {"Korean", QStringLiteral("로드맵 리뷰는 목요일로 옮겨졌고, 플랫폼 팀이 지난 분기 목표의 후속 작업을 맡습니다 [1].")},
         {"a long unbroken word", QStringLiteral("See https://example.com/a/very/long/path/that/cannot/wrap/anywhere/at/all [1]")},
         {"many citations", cited},

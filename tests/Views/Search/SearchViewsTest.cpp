@@ -16,6 +16,8 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace AppTest;
@@ -230,6 +232,54 @@ TEST(SearchResultsPanel, HeaderCountHintAndRowsKeptByIdentity)
     panel.setState({"road", {moved}, false, std::nullopt, false});
     EXPECT_FALSE(panel.showsAskHint());
     EXPECT_FALSE(panel.answerCard());
+}
+
+TEST(SearchResultsPanel, RowsPastTheFirstScreenWaitHiddenUntilALaterTurnOrTheSelection)
+{
+    QList<SearchIndex::Hit> hits;
+    for (int i = 0; i < 60; ++i)
+        hits.append(hit(QString::number(i), QStringLiteral("Roadmap %1").arg(i), {SearchIndex::Kind::meeting},
+                        QStringLiteral("The roadmap notes of meeting %1").arg(i)));
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    scroll.resize(360, 300);
+    // Low on its screen, so the screen ends a few rows down.
+    const QRect area = scroll.screen()->availableGeometry();
+    scroll.move(area.left(), area.bottom() - 200);
+    auto *panel = new SearchResultsView;
+    panel->setState({"road", hits, false, std::nullopt, true});
+    scroll.setWidget(panel);
+    scroll.show();
+    const auto shownRows = [&] {
+        qsizetype shown = 0;
+        while (shown < panel->rows().size() && panel->rows()[shown]->isVisible())
+            ++shown;
+        for (qsizetype i = shown; i < panel->rows().size(); ++i)
+            EXPECT_FALSE(panel->rows()[i]->isVisible()) << "row " << i << " shows past a hidden one";
+        return shown;
+    };
+
+    // The first screen: the shown rows reach past the bottom of the screen,
+    // laid out in order, and no further than a couple of rows.
+    const qsizetype first = shownRows();
+    ASSERT_GT(first, 2);
+    ASSERT_LT(first, panel->rows().size());
+    const int screenBottom = area.bottom();
+    const auto top = [&](qsizetype i) { return panel->rows()[i]->mapToGlobal(QPoint(0, 0)).y(); };
+    EXPECT_GT(top(first - 1), screenBottom);
+    EXPECT_LE(top(first - 3), screenBottom);
+    for (qsizetype i = 1; i < first; ++i)
+        EXPECT_GT(top(i), top(i - 1));
+
+    // Selecting a row that waits shows it, and the rows before it.
+    EXPECT_TRUE(panel->moveSelection(1));
+    EXPECT_TRUE(panel->moveSelection(int(first) + 3));
+    EXPECT_EQ(panel->selectedIndex(), int(first) + 3);
+    EXPECT_EQ(shownRows(), first + 4);
+    EXPECT_TRUE(panel->rows()[first + 3]->isSelected());
+
+    // Later turns show the rest.
+    ASSERT_TRUE(spinUntil([&] { return panel->rows().size() == hits.size() && shownRows() == hits.size(); }));
 }
 
 TEST(SearchHitRowView, KindIconsInKindOrderWithoutTheMeeting)

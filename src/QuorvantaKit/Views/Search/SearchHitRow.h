@@ -4,6 +4,8 @@
 #include "Services/Search/SearchIndex.h"
 #include "Views/Shared/HoverButton.h"
 
+#include <QColor>
+#include <QHash>
 #include <QRectF>
 #include <QStringList>
 
@@ -45,12 +47,24 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // The snippet wrapped for a main column of `width`, at most two lines.
+    struct Snippet {
+        qreal width = -1;
+        std::unique_ptr<QTextLayout> layout;
+        bool truncated = false;
+    };
+
     void refreshTexts();
-    // The snippet laid out for a main column of `width`, at most two lines.
-    const QTextLayout &snippetLayout(qreal width) const;
+    void forgetLayouts();
+    // Throws the shaped texts away when the emphasis colour changed (the colour scheme).
+    void followEmphasisColor() const;
+    const Snippet &snippetLayout(qreal width) const;
     qreal snippetHeight(qreal width) const;
+    // The title shaped on one line; shaped once, whatever the row's width.
+    const QTextLayout &titleLayout() const;
     qreal mainWidth(int rowWidth) const;
 
     SearchIndex::Hit m_hit;
@@ -58,8 +72,16 @@ private:
     bool m_selected = false;
     QList<SearchHighlight::Range> m_titleEmphasis;
     QList<SearchHighlight::Range> m_snippetEmphasis;
-    mutable std::unique_ptr<QTextLayout> m_snippet;
-    mutable qreal m_snippetWidth = -1;
-    mutable bool m_snippetTruncated = false;
+    QString m_dateLine;
+    QString m_weekdayLine;
+    QList<SearchIndex::Kind> m_drawnKinds;
+    // Shaping text is the dear part of a row, and the layout asks a row's
+    // height for several widths (its hint, then the column's width), so the
+    // snippet keeps its wrapping for the last few widths and the heights per
+    // width, and the title is shaped once.
+    mutable std::vector<Snippet> m_snippets;
+    mutable QHash<int, int> m_heights;
+    mutable std::unique_ptr<QTextLayout> m_title;
+    mutable QColor m_emphasisColor;
     std::vector<QRectF> m_iconRects;
 };

@@ -8,8 +8,10 @@
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/SectionLabel.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,6 +25,12 @@ constexpr const char *themeColorKey = "searchThemeColor";
 // More rows than a screen holds; the rest follow in batches.
 constexpr int firstRowBatch = 16;
 constexpr int laterRowBatch = 48;
+// Rows shown past the bottom of the visible area at first, so a short
+// scroll finds them ready.
+constexpr int rowsPastTheScreen = 2;
+// The row list's side margins and the room between rows.
+constexpr int rowMargin = 8;
+constexpr int rowSpacing = 2;
 
 QLabel *label(const QString &text, const QFont &font, Theme::Color color, QWidget *parent)
 {
@@ -111,8 +119,8 @@ void SearchResultsView::build()
     header->addWidget(m_hint, 0, Qt::AlignVCenter);
     listColumn->addLayout(header);
     m_rowLayout = new QVBoxLayout;
-    m_rowLayout->setContentsMargins(8, 0, 8, 0);
-    m_rowLayout->setSpacing(2);
+    m_rowLayout->setContentsMargins(rowMargin, 0, rowMargin, 0);
+    m_rowLayout->setSpacing(rowSpacing);
     listColumn->addLayout(m_rowLayout);
     m_layout->addWidget(m_list);
     m_layout->addStretch();
@@ -176,6 +184,7 @@ void SearchResultsView::updateRows(const QStringList &terms)
         return;
     ++m_rowListBuilds;
     ++m_rowGeneration;
+    m_moreRowsPending = false;
     m_selectedIdentity =
         m_selected >= 0 && m_selected < m_rows.size() ? m_rows[m_selected]->hit().identity() : QString();
     m_selected = -1;
@@ -189,17 +198,21 @@ void SearchResultsView::updateRows(const QStringList &terms)
         m_spareRows.insert(row->hit().identity(), row);
     }
     m_rows.clear();
+    m_revealed = 0;
     m_rowHits = m_state.hits;
     m_rowTerms = terms;
     m_rowsBuilt = true;
     addRows(firstRowBatch);
+    // Only the rows on the first screen are measured and drawn now; a panel
+    // not on screen yet shows them when it is shown.
+    revealFirstScreen();
 }
 
 void SearchResultsView::addRows(int count)
 {
     // The rows of the first screen are made at once; a long list gets the
     // rest in later turns of the event loop, so the panel shows without
-    // waiting for rows nobody sees yet.
+    // waiting for rows nobody sees yet. Rows wait hidden until revealed.
     const qsizetype end = std::min<qsizetype>(m_rows.size() + count, m_rowHits.size());
     for (qsizetype i = m_rows.size(); i < end; ++i) {
         const SearchIndex::Hit &hit = m_rowHits[i];
@@ -208,31 +221,95 @@ void SearchResultsView::addRows(int count)
             row->setHit(hit, m_rowTerms);
         } else {
             row = new SearchHitRow(hit, m_rowTerms, m_list);
+            row->hide();
             connect(row, &QAbstractButton::clicked, this, [this, row] { emit openSearchHit(row->hit()); });
         }
         row->setSelected(false);
         m_rowLayout->addWidget(row);
-        row->setVisible(true);
         m_rows.append(row);
         if (!m_selectedIdentity.isEmpty() && hit.identity() == m_selectedIdentity) {
             m_selectedIdentity.clear();
             select(int(m_rows.size()) - 1);
         }
     }
-    if (m_rows.size() < m_rowHits.size()) {
-        const quint64 generation = m_rowGeneration;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation == m_rowGeneration)
-                addRows(laterRowBatch);
-        });
+    if (m_rows.size() == m_rowHits.size()) {
+        for (SearchHitRow *row : std::as_const(m_spareRows)) {
+            row->hide();
+            row->deleteLater();
+        }
+        m_spareRows.clear();
+        m_selectedIdentity.clear();
+    }
+    scheduleMoreRows();
+}
+
+void SearchResultsView::scheduleMoreRows()
+{
+    if (m_moreRowsPending || (m_revealed == m_rows.size() && m_rows.size() == m_rowHits.size()))
         return;
+    m_moreRowsPending = true;
+    const quint64 generation = m_rowGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation != m_rowGeneration)
+            return;
+        m_moreRowsPending = false;
+        revealRows(m_rows.size());
+        addRows(laterRowBatch);
+    });
+}
+
+void SearchResultsView::revealRows(qsizetype count)
+{
+    count = std::min(count, m_rows.size());
+    for (; m_revealed < count; ++m_revealed)
+        m_rows[m_revealed]->setVisible(true);
+}
+
+bool SearchResultsView::revealFirstScreen()
+{
+    if (!isVisible() || !m_list->isVisible() || m_rows.isEmpty())
+        return false;
+    // No host shows rows below the bottom of the screen, whatever size it
+    // grows to; in the panel's coordinates.
+    const QScreen *shownOn = screen();
+    if (!shownOn)
+        return false;
+    const QRect area = shownOn->availableGeometry();
+    const int bottom = mapFromGlobal(QPoint(area.left(), area.bottom() + 1)).y();
+    // Where the rows start, from the panel laid out with what it shows now.
+    layOutNow();
+    const int rowWidth = m_list->width() - 2 * rowMargin;
+    // The rows start below the list's header and the list's spacing.
+    const QLayout *listColumn = m_list->layout();
+    int y = m_list->mapTo(this, QPoint(0, listColumn->itemAt(0)->geometry().bottom() + 1)).y() +
+            listColumn->spacing();
+    qsizetype shown = 0;
+    int past = 0;
+    while (shown < m_rows.size() && past < rowsPastTheScreen) {
+        if (y >= bottom)
+            ++past;
+        y += m_rows[shown]->heightForWidth(rowWidth) + rowSpacing;
+        ++shown;
     }
-    for (SearchHitRow *row : std::as_const(m_spareRows)) {
-        row->hide();
-        row->deleteLater();
-    }
-    m_spareRows.clear();
-    m_selectedIdentity.clear();
+    revealRows(std::max(shown, m_revealed));
+    layOutNow();
+    return true;
+}
+
+void SearchResultsView::layOutNow()
+{
+    // The panel's layout request, then the ones it raises in its hosts (a
+    // scroll area sizes the panel on its viewport's), handled now: the rows
+    // get their places before the first paint rather than a turn later.
+    for (QWidget *up = this; up; up = up->parentWidget())
+        QCoreApplication::sendPostedEvents(up, QEvent::LayoutRequest);
+}
+
+void SearchResultsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_revealed < m_rows.size())
+        revealFirstScreen();
 }
 
 bool SearchResultsView::showsAskHint() const
@@ -276,6 +353,10 @@ void SearchResultsView::select(int index)
     m_selected = index;
     if (index < 0 || index >= m_rows.size())
         return;
+    if (index >= m_revealed) {
+        revealRows(index + 1);
+        layOutNow();
+    }
     SearchHitRow *row = m_rows[index];
     row->setSelected(true);
     // The host's scroll area brings the selected row into view.

@@ -40,6 +40,8 @@ public:
     bool openSelected();
     int selectedIndex() const { return m_selected; }
 
+    // The rows made so far, in hit order; the ones past the first screen
+    // may still wait hidden for a later turn.
     QList<SearchHitRow *> rows() const { return m_rows; }
     SearchAnswerCard *answerCard() const { return m_card; }
     bool showsAskHint() const;
@@ -50,11 +52,24 @@ signals:
     // A row or a cited source was chosen: the host shows that hit's day.
     void openSearchHit(const SearchIndex::Hit &hit);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void build();
     void applyTheme();
     void updateRows(const QStringList &terms);
     void addRows(int count);
+    // Shows the made rows up to `count`; the ones past it wait hidden, so
+    // the layout neither measures nor places them.
+    void revealRows(qsizetype count);
+    // Reveals the waiting rows and makes the next batch in a later turn.
+    void scheduleMoreRows();
+    // Shows the rows that reach into the host's visible area, and a couple
+    // more; false when the panel is not on screen yet and cannot tell.
+    bool revealFirstScreen();
+    // Lays the panel out now rather than in a later turn of the event loop.
+    void layOutNow();
     void select(int index);
 
     SearchPanelContent::State m_state;
@@ -69,6 +84,8 @@ private:
     QLabel *m_hint = nullptr;
     QVBoxLayout *m_rowLayout = nullptr;
     QList<SearchHitRow *> m_rows;
+    qsizetype m_revealed = 0;
+    bool m_moreRowsPending = false;
     QList<SearchIndex::Hit> m_rowHits;
     QStringList m_rowTerms;
     bool m_rowsBuilt = false;

@@ -2,6 +2,7 @@
 
 #include "Presentation/Theme.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -35,12 +36,26 @@ SearchSourceRow::SearchSourceRow(const SearchAnswerContent::Source &source, QWid
 
 QSize SearchSourceRow::sizeHint() const
 {
+    if (m_sizeHint)
+        return *m_sizeHint;
     const qreal height = std::max(QFontMetricsF(numberFont()).height(), QFontMetricsF(textFont()).height());
     const QFontMetricsF text(textFont());
     const qreal width = QFontMetricsF(numberFont()).horizontalAdvance(SearchAnswerContent::numberLabel(m_source.number)) +
                         spacing + text.horizontalAdvance(m_source.hit.title) + minimumGap +
                         text.horizontalAdvance(SearchAnswerContent::dateLabel(m_source.hit.at)) + 2 * paddingH;
-    return {int(std::ceil(width)), int(std::ceil(height + 2 * paddingV))};
+    m_sizeHint = QSize(int(std::ceil(width)), int(std::ceil(height + 2 * paddingV)));
+    return *m_sizeHint;
+}
+
+void SearchSourceRow::changeEvent(QEvent *event)
+{
+    // The measure follows the fonts; the date's words follow the locale.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange ||
+        event->type() == QEvent::StyleChange || event->type() == QEvent::LocaleChange) {
+        m_sizeHint.reset();
+        updateGeometry();
+    }
+    HoverButton::changeEvent(event);
 }
 
 QSize SearchSourceRow::minimumSizeHint() const
