@@ -6,6 +6,8 @@
 #include "Diagnostics/ReportingClient.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -283,5 +285,51 @@ TEST(HangWatchdog, NoticesABlockedMainThread)
     // Block the main thread without turning the event loop until the watchdog reports.
     ASSERT_EQ(reported.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(reported.get(), 50);
+    watchdog.stop();
+}
+
+TEST(HangWatchdog, LeavesAnIdleLoopAloneAndStillNoticesAStuckHandler)
+{
+    // Counts the watchdog's calls reaching the main thread.
+    class CallCounter final : public QObject {
+    public:
+        std::atomic<int> calls{0};
+
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::MetaCall)
+                ++calls;
+            return false;
+        }
+    };
+    QObject target;
+    CallCounter counter;
+    target.installEventFilter(&counter);
+    std::promise<void> hung;
+    auto reported = hung.get_future();
+    std::atomic<bool> once{false};
+    HangWatchdog watchdog(50, &target, [&](qint64) {
+        if (!once.exchange(true))
+            hung.set_value();
+    });
+    watchdog.start();
+
+    // A second with nothing to do: the loop stays blocked (the old watchdog
+    // called every 10 ms here).
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_LE(counter.calls.load(), 2);
+    EXPECT_EQ(reported.wait_for(0s), std::future_status::timeout) << "an idle loop was reported as hung";
+
+    // A handler that does not return is still noticed after the quiet spell.
+    bool noticed = false;
+    QTimer::singleShot(50, &loop, [&] {
+        noticed = reported.wait_for(20s) == std::future_status::ready;
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_TRUE(noticed);
     watchdog.stop();
 }

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QWidget>
 #include <QWindow>
@@ -24,18 +25,44 @@ namespace {
 
 QString textOf(QWidget *widget);
 
-QWidget *find(const QString &name)
+// How well a widget answers to a name: by object or accessible name (2),
+// with text of its own (+1, a label over the box that holds it), or only by
+// its text (1); 0 when it does not answer.
+int matchRank(QWidget *widget, const QString &name)
 {
-    QWidget *hidden = nullptr;
-    for (QWidget *widget : QApplication::allWidgets()) {
-        if (widget->objectName() != name && widget->accessibleName() != name && textOf(widget) != name)
-            continue;
-        if (widget->isVisible())
-            return widget;
-        if (!hidden)
-            hidden = widget;
+    const QString text = textOf(widget);
+    if (widget->objectName() == name || widget->accessibleName() == name)
+        return text.isEmpty() ? 2 : 3;
+    return text == name ? 1 : 0;
+}
+
+// A name "Outer/Inner" is a widget answering to Inner inside one answering
+// to Outer. Among several, a visible one comes first, then the better match,
+// then a button (a row's clickable line before the row).
+QWidget *find(const QString &path)
+{
+    QList<QWidget *> scope = QApplication::allWidgets();
+    QString name = path;
+    if (const qsizetype slash = path.indexOf(u'/'); slash > 0) {
+        QWidget *outer = find(path.left(slash));
+        if (!outer)
+            return nullptr;
+        scope = outer->findChildren<QWidget *>();
+        name = path.mid(slash + 1);
     }
-    return hidden;
+    QWidget *best = nullptr;
+    int bestScore = 0;
+    for (QWidget *widget : scope) {
+        const int rank = matchRank(widget, name);
+        if (rank == 0)
+            continue;
+        const int score = (widget->isVisible() ? 100 : 0) + rank * 2 + (qobject_cast<QAbstractButton *>(widget) ? 1 : 0);
+        if (score > bestScore) {
+            best = widget;
+            bestScore = score;
+        }
+    }
+    return best;
 }
 
 QString textOf(QWidget *widget)
@@ -57,8 +84,12 @@ QJsonObject describe(QWidget *widget)
 {
     const QRect frame(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     const QPoint inWindow = widget->mapTo(widget->window(), QPoint(0, 0));
+    auto *button = qobject_cast<QAbstractButton *>(widget);
     return {{QStringLiteral("found"), true},
             {QStringLiteral("objectName"), widget->objectName()},
+            {QStringLiteral("className"), QString::fromLatin1(widget->metaObject()->className())},
+            {QStringLiteral("enabled"), widget->isEnabled()},
+            {QStringLiteral("checked"), button && button->isChecked()},
             {QStringLiteral("accessibleName"), widget->accessibleName()},
             {QStringLiteral("visible"), widget->isVisible()},
             {QStringLiteral("x"), frame.x()},
@@ -98,6 +129,17 @@ QString E2EProbe::widget(const QString &name)
 {
     QWidget *found = find(name);
     return compact(found ? describe(found) : QJsonObject{{QStringLiteral("found"), false}});
+}
+
+bool E2EProbe::reveal(const QString &name)
+{
+    QWidget *found = find(name);
+    if (!found)
+        return false;
+    for (QWidget *up = found->parentWidget(); up; up = up->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(up))
+            area->ensureWidgetVisible(found, 0, 0);
+    return true;
 }
 
 bool E2EProbe::click(const QString &name)

@@ -17,11 +17,15 @@ public:
     static void install();
 
 public slots:
-    // A widget by object name, accessible name or its text, as JSON: found, visible,
-    // x, y, width, height (global), windowX, windowY (inside its window),
+    // A widget by object name, accessible name or its text ("Outer/Inner": one
+    // inside another; a visible one first, a name before a text), as JSON: found,
+    // className, enabled, checked, visible, x, y, width, height (global), windowX, windowY (inside its window),
     // text, window (its window's title), active (its window has the focus),
     // exposed (its window is on the screen and drawn).
     Q_SCRIPTABLE QString widget(const QString &name);
+    // Scrolls the widget found as widget() finds it into its scroll area's
+    // view, as a user would before clicking it; false when there is none.
+    Q_SCRIPTABLE bool reveal(const QString &name);
     // Clicks a button found as widget() finds it; false when there is none.
     Q_SCRIPTABLE bool click(const QString &name);
     // The visible top-level windows, as a JSON array.

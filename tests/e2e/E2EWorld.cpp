@@ -65,10 +65,19 @@ E2EWorld::E2EWorld(QString app, QString browserScript)
                       QStringLiteral("e2e-access"), QStringLiteral("e2e-refresh"), 3599, GoogleAuth::scopes().join(u' '), idToken)));
     oauth.http.on(QStringLiteral("GET"), QStringLiteral("/v1/userinfo"),
                   FakeHttpServer::Response::json(QStringLiteral(R"({"email":"%1","sub":"1"})").arg(email).toUtf8()));
-    slack.on(QStringLiteral("auth.test"),
-             FakeSlackServer::ok({{QStringLiteral("team"), QStringLiteral("Acme")},
-                                  {QStringLiteral("user"), QStringLiteral("me")},
-                                  {QStringLiteral("user_id"), QStringLiteral("U0ME")}}));
+    // Slack: a token that may post to channels, one channel to share into.
+    FakeSlackServer::Response identity = FakeSlackServer::ok({{QStringLiteral("team"), QStringLiteral("Acme")},
+                                                              {QStringLiteral("user"), QStringLiteral("me")},
+                                                              {QStringLiteral("user_id"), QStringLiteral("U0ME")}});
+    identity.headers.append(QPair<QByteArray, QByteArray>("X-OAuth-Scopes", "chat:write,channels:read,groups:read,users:read,users:read.email,im:write,mpim:write"));
+    slack.on(QStringLiteral("auth.test"), identity);
+    slack.setChannels(QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("C0GENERAL")},
+                                             {QStringLiteral("name"), QStringLiteral("general")},
+                                             {QStringLiteral("is_private"), false}}});
+    slack.on(QStringLiteral("chat.postMessage"), FakeSlackServer::ok({{QStringLiteral("channel"), QStringLiteral("C0GENERAL")},
+                                                                      {QStringLiteral("ts"), QStringLiteral("1700000000.000100")}}));
+    slack.on(QStringLiteral("chat.getPermalink"),
+             FakeSlackServer::ok({{QStringLiteral("permalink"), QStringLiteral("https://acme.slack.com/archives/C0GENERAL/p1")}}));
     google.setCalendarList(QJsonArray{QJsonObject{{QStringLiteral("id"), calendarID},
                                                   {QStringLiteral("summary"), calendarID},
                                                   {QStringLiteral("primary"), true},

@@ -5,11 +5,9 @@
 // deadline and leaves a screenshot in build/screenshots/e2e-NN-<step>.png.
 // A failing step prints its name, the last screenshot and the app's log tail.
 //
-// Controls are found by object name, accessible name or text (E2EProbe). The
-// checks of the popup's content skip themselves while the popup holds its
-// placeholder root; they look for the object names "menuContentView" (the
-// popup's root view), "connectScreen", "searchField" and "shareButton", and
-// for the agenda's rows by the meeting's title.
+// Controls are found by object name, accessible name or text (E2EProbe): the
+// connect screen by its object name "connectGoogle", the agenda's rows and
+// the search hits by the meeting's title, the buttons by their names.
 
 #include "E2EWorld.h"
 
@@ -149,18 +147,40 @@ protected:
     static QString title() { return world->itemProperty(QStringLiteral("Title")).toString(); }
     static QString iconName() { return world->itemProperty(QStringLiteral("IconName")).toString(); }
 
-    static void closePopup()
+    static void key(const QString &name) { run(QStringLiteral("xdotool"), {QStringLiteral("key"), name}); }
+    static void type(const QString &text)
     {
-        if (!popupShown())
-            return;
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-        E2EWorld::waitFor([] { return !popupShown(); }, 5s);
+        run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
     }
 
-    // The popup's content is drawn by views still being built; where one is
-    // missing the popup holds its placeholder root.
-    static bool popupHasViews() { return !widget(QStringLiteral("popoverRoot")).value(QStringLiteral("found")).toBool()
-                                         || widget(QStringLiteral("menuContentView")).value(QStringLiteral("found")).toBool(); }
+    // Escape: the first one may only clear a search field.
+    static void closePopup()
+    {
+        for (int attempt = 0; attempt < 3 && popupShown(); ++attempt) {
+            key(QStringLiteral("Escape"));
+            E2EWorld::waitFor([] { return !popupShown(); }, 2s);
+        }
+    }
+
+    static void openPopup()
+    {
+        // The popup opens under the pointer: it rests on the panel's tray area first.
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("1120"), QStringLiteral("12")});
+        world->activateItem();
+        ASSERT_TRUE(E2EWorld::waitFor(popupShown, 10s)) << "the click opened no popup";
+        exposed(QStringLiteral("popupHost"));
+    }
+
+    // Clicks a widget once it is shown; false when it never was.
+    static bool clickWhenShown(const QString &name, std::chrono::milliseconds deadline = 10s)
+    {
+        if (!E2EWorld::waitFor([&] { return widget(name).value(QStringLiteral("visible")).toBool(); }, deadline))
+            return false;
+        exposed(name);
+        world->probe(QStringLiteral("reveal"), {name});
+        clickAt(widget(name));
+        return true;
+    }
 
     // A real click in the middle of a widget, placed inside its window as the
     // X server has it (a window just shown may not know its place yet).
@@ -208,14 +228,12 @@ TEST_F(EndToEnd, Step1_FirstStartShowsTheSignedOutItemAndItsPopup)
 
 TEST_F(EndToEnd, Step1_PopupOpensOnTheConnectScreen)
 {
-    world->activateItem();
-    ASSERT_TRUE(E2EWorld::waitFor(popupShown, 10s));
-    const bool views = popupHasViews();
-    const bool connect = widget(QStringLiteral("connectScreen")).value(QStringLiteral("visible")).toBool();
+    openPopup();
+    const QJsonObject connect = widget(QStringLiteral("connectGoogle"));
+    const bool signInShown = widget(QStringLiteral("connectGoogle/Sign in with Google")).value(QStringLiteral("visible")).toBool();
     closePopup();
-    if (!views)
-        GTEST_SKIP() << "the popup still holds its placeholder root: the connect screen is checked once the popup's views land";
-    EXPECT_TRUE(connect) << "the signed-out popup shows no connect screen";
+    EXPECT_TRUE(connect.value(QStringLiteral("visible")).toBool()) << "the signed-out popup shows no connect screen";
+    EXPECT_TRUE(signInShown) << "the connect screen has no sign-in button";
 }
 
 // 2. Sign-in with Google in the browser: the calendar loads, the tray shows
@@ -247,16 +265,13 @@ TEST_F(EndToEnd, Step2_SignInThroughTheBrowserLoadsTheDay)
 
 TEST_F(EndToEnd, Step2_PopupShowsTodaysMeetings)
 {
-    world->activateItem();
-    ASSERT_TRUE(E2EWorld::waitFor(popupShown, 10s));
-    exposed(QStringLiteral("popupHost"));
+    openPopup();
     shoot(2, "signed-in-popup");
-    const bool views = popupHasViews();
     const QJsonObject row = widget(QStringLiteral("Design review"));
+    const bool connectShown = widget(QStringLiteral("connectGoogle")).value(QStringLiteral("visible")).toBool();
     closePopup();
-    if (!views)
-        GTEST_SKIP() << "the popup still holds its placeholder root: the agenda's rows are checked once it lands";
-    EXPECT_TRUE(row.value(QStringLiteral("visible")).toBool());
+    EXPECT_TRUE(row.value(QStringLiteral("visible")).toBool()) << "the agenda has no row for the next meeting";
+    EXPECT_FALSE(connectShown) << "the connect screen is still shown after sign-in";
 }
 
 // 3. The user's edit survives a quit; the next start shows the day from its
@@ -332,39 +347,36 @@ TEST_F(EndToEnd, Step4_AlertPanelNotificationAndJoin)
         << QJsonDocument(panel()).toJson(QJsonDocument::Compact).toStdString();
 }
 
-// 5. Search finds the edited note by a word of the edit; the answer card
-// answers from the AI server.
-TEST_F(EndToEnd, Step5_SearchFindsTheEditAndTheAnswerComesFromTheAI)
+// 5. In the popup, typing a word of the edit finds the note; Ask answers
+// from the AI server in the answer card.
+TEST_F(EndToEnd, Step5_SearchInThePopupFindsTheEdit)
 {
-    world->probe(QStringLiteral("search"), {editedWord});
-    ASSERT_TRUE(E2EWorld::waitFor(
-        [] {
-            const QJsonArray hits = state().value(QStringLiteral("searchHits")).toArray();
-            return hits.contains(QStringLiteral("Design review"));
-        },
-        15s))
-        << "hits: " << QJsonDocument(state().value(QStringLiteral("searchHits")).toArray()).toJson().toStdString();
-    const int chatsBefore = world->ai.chatCount();
-    world->probe(QStringLiteral("askKavri"));
-    ASSERT_TRUE(E2EWorld::waitFor(
-        [] {
-            const QJsonObject answer = state().value(QStringLiteral("answer")).toObject();
-            return !answer.value(QStringLiteral("loading")).toBool()
-                && !answer.value(QStringLiteral("text")).toString().isEmpty();
-        },
-        20s))
-        << "answer: " << QJsonDocument(state().value(QStringLiteral("answer")).toObject()).toJson().toStdString();
-    EXPECT_GT(world->ai.chatCount(), chatsBefore);
+    openPopup();
+    ASSERT_TRUE(clickWhenShown(QStringLiteral("Search meetings and notes"))) << "the popup has no search field";
+    type(editedWord);
+    const QString hitRow = QStringLiteral("Search results/Design review");
+    const bool found = E2EWorld::waitFor([&] { return widget(hitRow).value(QStringLiteral("visible")).toBool(); }, 15s);
     shoot(5, "search");
+    EXPECT_EQ(widget(QStringLiteral("Search meetings and notes")).value(QStringLiteral("text")).toString(), editedWord)
+        << "the typed query did not reach the field";
+    ASSERT_TRUE(found) << "no hit row; hits: "
+                       << QJsonDocument(state().value(QStringLiteral("searchHits")).toArray()).toJson().toStdString();
+    EXPECT_TRUE(state().value(QStringLiteral("searchHits")).toArray().contains(QStringLiteral("Design review")));
 }
 
-TEST_F(EndToEnd, Step5_SearchInThePopup)
+TEST_F(EndToEnd, Step5_AskAnswersFromTheAIInTheAnswerCard)
 {
-    if (!widget(QStringLiteral("searchField")).value(QStringLiteral("found")).toBool())
-        GTEST_SKIP() << "the popup's search field is not built yet: typing the query in the popup waits for it";
-    world->activateItem();
-    ASSERT_TRUE(E2EWorld::waitFor(popupShown, 10s));
+    ASSERT_TRUE(popupShown()) << "the popup closed after the search";
+    const int chatsBefore = world->ai.chatCount();
+    ASSERT_TRUE(clickWhenShown(QStringLiteral("Ask Kavri to answer from these results"), 5s)) << "no Ask button";
+    const auto answerText = [] { return widget(QStringLiteral("Search results/Answer")).value(QStringLiteral("text")).toString(); };
+    const bool answered = E2EWorld::waitFor([&] { return answerText().contains(QStringLiteral("Agree the launch date")); }, 20s);
+    shoot(5, "answer");
+    EXPECT_TRUE(answered) << "answer card: " << answerText().toStdString() << "\nmodel: "
+                          << QJsonDocument(state().value(QStringLiteral("answer")).toObject()).toJson().toStdString();
+    EXPECT_GT(world->ai.chatCount(), chatsBefore);
     closePopup();
+    EXPECT_FALSE(popupShown());
 }
 
 // 6. Slack connects through the relay in the browser; sharing the note goes
@@ -380,8 +392,46 @@ TEST_F(EndToEnd, Step6_SlackConnectsThroughTheRelay)
 
 TEST_F(EndToEnd, Step6_ShareTheNoteToSlack)
 {
-    if (!widget(QStringLiteral("shareButton")).value(QStringLiteral("found")).toBool())
-        GTEST_SKIP() << "the note's share button lives in the popup's note view, not built yet";
+    openPopup();
+    // The note opens from the next meeting's card, or from its row further down the day.
+    const QString readNote = QStringLiteral("Design review/Read note");
+    if (widget(readNote).value(QStringLiteral("visible")).toBool())
+        clickWhenShown(readNote);
+    else
+        ASSERT_TRUE(clickWhenShown(QStringLiteral("Design review"))) << "no agenda row for the meeting";
+    const QString shareButton = QStringLiteral("Share to Slack…");
+    const bool noteShown = E2EWorld::waitFor([&] { return widget(shareButton).value(QStringLiteral("visible")).toBool(); }, 10s);
+    world->probe(QStringLiteral("reveal"), {shareButton});
+    shoot(6, "note");
+    ASSERT_TRUE(noteShown) << "the opened note shows no share button; row: "
+                           << QJsonDocument(widget(QStringLiteral("Design review"))).toJson(QJsonDocument::Compact).toStdString()
+                           << "\nbutton: " << QJsonDocument(widget(shareButton)).toJson(QJsonDocument::Compact).toStdString();
+    // The button may sit below the popup's fold: pressed like a keyboard user would.
+    ASSERT_TRUE(world->probe(QStringLiteral("click"), {shareButton}).toBool());
+
+    const QString to = QStringLiteral("To:");
+    ASSERT_TRUE(clickWhenShown(to)) << "no share window; windows: " << world->probe(QStringLiteral("windows")).toString().toStdString();
+    type(QStringLiteral("general"));
+    ASSERT_TRUE(E2EWorld::waitFor([&] { return widget(to).value(QStringLiteral("text")).toString() == QStringLiteral("general"); }, 5s))
+        << "the recipient search did not take the typing";
+    key(QStringLiteral("Return"));
+    const auto sendReady = [] {
+        const QJsonObject send = widget(QStringLiteral("Send"));
+        return send.value(QStringLiteral("visible")).toBool() && send.value(QStringLiteral("enabled")).toBool();
+    };
+    ASSERT_TRUE(E2EWorld::waitFor(sendReady, 5s)) << "no channel was picked";
+    shoot(6, "share-window");
+    clickAt(widget(QStringLiteral("Send")));
+    ASSERT_TRUE(E2EWorld::waitFor([] { return world->slack.count(QStringLiteral("chat.postMessage")) == 1; }, 15s))
+        << "Slack received no message";
+    const QJsonObject body = FakeSlackServer::jsonBody(world->slack.requests(QStringLiteral("chat.postMessage")).first());
+    EXPECT_EQ(body.value(QStringLiteral("channel")).toString(), QStringLiteral("C0GENERAL"));
+    EXPECT_TRUE(body.value(QStringLiteral("text")).toString().contains(QStringLiteral("Design review")));
+    EXPECT_TRUE(body.value(QStringLiteral("text")).toString().contains(editedWord)) << "the shared note is not the edited one";
+    EXPECT_TRUE(E2EWorld::waitFor([] { return widget(QStringLiteral("Shared to Slack.")).value(QStringLiteral("visible")).toBool(); }, 10s));
+    shoot(6, "shared");
+    world->probe(QStringLiteral("click"), {QStringLiteral("Done")});
+    closePopup();
 }
 
 // 7. Settings from the tray menu; "show next meeting" off empties the tray
@@ -395,14 +445,17 @@ TEST_F(EndToEnd, Step7_SettingsFromTheTrayMenu)
     shoot(7, "settings");
     ASSERT_TRUE(shown) << "windows: " << world->probe(QStringLiteral("windows")).toString().toStdString();
     const QJsonObject toggle = widget(QStringLiteral("Show the next meeting's time and title"));
-    if (!toggle.value(QStringLiteral("visible")).toBool())
-        GTEST_SKIP() << "the settings pane's \"show next meeting\" switch is not built yet";
+    ASSERT_TRUE(toggle.value(QStringLiteral("visible")).toBool()) << "the settings show no \"show next meeting\" switch";
+    EXPECT_TRUE(toggle.value(QStringLiteral("checked")).toBool());
     const auto showsAMeeting = [] {
         const QString label = world->itemProperty(QStringLiteral("XAyatanaLabel")).toString() + u' ' + title();
         return label.contains(QStringLiteral("Standup")) || label.contains(QStringLiteral("Design review"));
     };
     ASSERT_TRUE(showsAMeeting()) << "tray title: " << title().toStdString();
     clickAt(toggle);
+    EXPECT_TRUE(E2EWorld::waitFor(
+        [] { return !widget(QStringLiteral("Show the next meeting's time and title")).value(QStringLiteral("checked")).toBool(); }, 5s))
+        << "the click did not turn the switch off";
     EXPECT_TRUE(E2EWorld::waitFor([&] { return !showsAMeeting(); }, 10s)) << "tray title: " << title().toStdString();
     shoot(7, "next-meeting-off");
 }

@@ -1,9 +1,52 @@
 #include "Diagnostics/HangWatchdog.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
+
+namespace {
+
+// Lives on the main thread: every event delivered there marks the loop busy.
+class LoopObserver final : public QObject {
+public:
+    explicit LoopObserver(std::function<void()> wakes) : m_wakes(std::move(wakes)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        m_wakes();
+        return false;
+    }
+
+private:
+    std::function<void()> m_wakes;
+};
+
+} // namespace
+
+void HangWatchdog::Shared::loopBlocks()
+{
+    if (loopIdle.exchange(true, std::memory_order_relaxed))
+        return;
+    std::lock_guard guard(lock);
+    if (watching)
+        wake.notify_all();
+}
+
+void HangWatchdog::Shared::loopWakes()
+{
+    // The common case (already busy) is one load.
+    if (!loopIdle.load(std::memory_order_relaxed) || !loopIdle.exchange(false, std::memory_order_relaxed))
+        return;
+    std::lock_guard guard(lock);
+    if (watching)
+        wake.notify_all();
+}
 
 bool HangWatchdog::State::shouldPing(qint64 now)
 {
@@ -60,7 +103,9 @@ void HangWatchdog::start()
     {
         std::lock_guard guard(m_shared->lock);
         m_shared->stopping = false;
+        m_shared->loopIdle.store(false);
     }
+    observeLoop();
     m_thread = std::thread([this] { run(); });
 }
 
@@ -73,6 +118,41 @@ void HangWatchdog::stop()
     m_shared->wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    stopObserving();
+}
+
+void HangWatchdog::observeLoop()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!m_target || !app || m_target->thread() != app->thread() || QThread::currentThread() != app->thread())
+        return;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(app->thread());
+    if (!dispatcher)
+        return;
+    std::weak_ptr<Shared> weak = m_shared;
+    auto *observer = new LoopObserver([weak] {
+        if (auto shared = weak.lock())
+            shared->loopWakes();
+    });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, observer,
+                     [weak] {
+                         if (auto shared = weak.lock())
+                             shared->loopBlocks();
+                     },
+                     Qt::DirectConnection);
+    app->installEventFilter(observer);
+    m_observer = observer;
+}
+
+void HangWatchdog::stopObserving()
+{
+    if (!m_observer)
+        return;
+    if (QThread::currentThread() == m_observer->thread())
+        delete m_observer;
+    else
+        m_observer->deleteLater();
+    m_observer = nullptr;
 }
 
 void HangWatchdog::pause()
@@ -90,26 +170,41 @@ void HangWatchdog::resume()
 void HangWatchdog::run()
 {
     const auto step = std::chrono::milliseconds(std::clamp<qint64>(m_threshold / 5, 5, 500));
-    std::unique_lock guard(m_shared->lock);
-    while (!m_shared->stopping) {
+    Shared &shared = *m_shared;
+    std::unique_lock guard(shared.lock);
+    while (!shared.stopping) {
+        const bool idle = shared.loopIdle.load(std::memory_order_relaxed);
+        if (!shared.state.isOutstanding()) {
+            // Nothing asked of the main thread: while its loop waits for work
+            // there is nothing to watch; once it is busy, a short task gets a
+            // step to finish before the loop is asked to answer.
+            shared.watching = true;
+            if (idle)
+                shared.wake.wait(guard, [&] { return shared.stopping || !shared.loopIdle.load(std::memory_order_relaxed); });
+            else
+                shared.wake.wait_for(guard, step, [&] { return shared.stopping || shared.loopIdle.load(std::memory_order_relaxed); });
+            shared.watching = false;
+            if (idle || shared.stopping || shared.loopIdle.load(std::memory_order_relaxed))
+                continue;
+        }
         const qint64 now = steadyNow();
-        if (m_shared->state.shouldPing(now) && m_target) {
+        if (shared.state.shouldPing(now) && m_target) {
             std::weak_ptr<Shared> weak = m_shared;
             QMetaObject::invokeMethod(
                 m_target,
                 [weak] {
-                    if (auto shared = weak.lock()) {
-                        std::lock_guard inner(shared->lock);
-                        shared->state.answered();
+                    if (auto alive = weak.lock()) {
+                        std::lock_guard inner(alive->lock);
+                        alive->state.answered();
                     }
                 },
                 Qt::QueuedConnection);
         }
-        if (m_shared->state.hangAt(now) && m_onHang) {
+        if (shared.state.hangAt(now) && m_onHang) {
             guard.unlock();
             m_onHang(m_threshold);
             guard.lock();
         }
-        m_shared->wake.wait_for(guard, step, [this] { return m_shared->stopping; });
+        shared.wake.wait_for(guard, step, [&] { return shared.stopping; });
     }
 }

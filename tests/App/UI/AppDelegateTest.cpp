@@ -71,6 +71,8 @@ protected:
         d.timeZone = [this] { return zone; };
         delegate = std::make_unique<AppDelegate>(std::move(d));
         delegate->applicationDidFinishLaunching();
+        // The model and the updater start once the item is in the tray.
+        EXPECT_TRUE(QuorvantaTest::spinUntil([this] { return made && made->isStarted(); }, std::chrono::seconds(5)));
         return *delegate;
     }
 

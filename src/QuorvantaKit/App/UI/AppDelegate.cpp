@@ -153,10 +153,18 @@ void AppDelegate::applicationDidFinishLaunching()
         FeedbackWindowController::shared().show(context, prompt);
     });
 
-    model.start();
-
-    m_deps.updater->setRestartBlocker([this] { return restartBlocker(); });
-    m_deps.updater->start();
+    // The model's work (the keyring, the snapshot, the search index, the
+    // alerts) and the updater start once the item is in the tray: the panel
+    // shows the item without waiting for them.
+    const auto startServices = [this] {
+        m_model->start();
+        m_deps.updater->setRestartBlocker([this] { return restartBlocker(); });
+        m_deps.updater->start();
+    };
+    if (m_statusController->isItemShown())
+        startServices();
+    else
+        connect(m_statusController.get(), &StatusItemController::itemShown, this, startServices, Qt::SingleShotConnection);
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -81,12 +81,13 @@ StatusItemController::Dependencies StatusItemController::standard()
     return deps;
 }
 
+namespace {
+constexpr int itemShownDeadlineMs = 1000;
+}
+
 StatusItemController::StatusItemController(AppModel &model, Dependencies dependencies)
     : m_model(model), m_deps(std::move(dependencies))
 {
-    // The popup and its root view are made right after the item is on the
-    // bus, so that nothing delays the item's registration.
-    QMetaObject::invokeMethod(this, [this] { ensurePopup(); }, Qt::QueuedConnection);
 
     // Every published change of the model, and every settings change, redraws
     // the item on a later pass of the event loop, once for a burst of changes.
@@ -104,6 +105,22 @@ StatusItemController::StatusItemController(AppModel &model, Dependencies depende
     updateButton();
     if (m_tray == Tray::none)
         show();
+    // A panel that never answers the registration does not hold back the rest.
+    if (m_tray == Tray::statusNotifier && !m_itemShown)
+        QTimer::singleShot(itemShownDeadlineMs, this, [this] { markItemShown(); });
+    else
+        QMetaObject::invokeMethod(this, [this] { markItemShown(); }, Qt::QueuedConnection);
+}
+
+void StatusItemController::markItemShown()
+{
+    if (m_itemShown)
+        return;
+    m_itemShown = true;
+    emit itemShown();
+    // The popup and its root view are made once the item is in the tray, so
+    // that nothing delays the item's registration.
+    QMetaObject::invokeMethod(this, [this] { ensurePopup(); }, Qt::QueuedConnection);
 }
 
 StatusItemController::~StatusItemController() = default;
@@ -172,6 +189,8 @@ void StatusItemController::useTray(Tray tray)
         });
         connect(m_sni.get(), &StatusNotifierItem::registrationChanged, this, [this](bool registered) {
             // The panel's watcher went away: fall back to what else exists; it came back: use it again.
+            if (registered)
+                markItemShown();
             if (!registered && m_tray == Tray::statusNotifier)
                 useTray(m_deps.x11Tray() ? Tray::x11 : Tray::none);
             else if (registered && m_tray != Tray::statusNotifier)

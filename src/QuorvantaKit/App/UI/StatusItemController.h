@@ -79,6 +79,10 @@ public:
     // Redraws the item from the model now.
     void updateButton();
 
+    // The item is in the tray: the panel took its registration, or the tray
+    // has no registration to wait for, or a second passed without an answer.
+    bool isItemShown() const { return m_itemShown; }
+
     // --- For tests and the process entry ---
     Tray tray() const { return m_tray; }
     StatusNotifierItem *statusNotifierItem() const { return m_sni.get(); }
@@ -97,12 +101,15 @@ signals:
     void checkForUpdatesRequested();
     void quitRequested();
     void trayChanged(Tray tray);
+    // Once, when isItemShown() becomes true.
+    void itemShown();
 
 private slots:
     // Redraws on a later pass of the event loop, once for a burst of changes.
     void scheduleUpdate();
 
 private:
+    void markItemShown();
     void chooseTray();
     void useTray(Tray tray);
     void updateBriefDot(bool show);
@@ -124,6 +131,7 @@ private:
     std::unique_ptr<QMenu> m_x11Menu;
     Tray m_tray = Tray::none;
     bool m_trayChosen = false;
+    bool m_itemShown = false;
     bool m_updateQueued = false;
     std::optional<StatusItemContent> m_shown;
     // The dot's opacity while it is shown.
