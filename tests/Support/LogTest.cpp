@@ -361,6 +361,35 @@ TEST(LogScrub, SecretsOfTheSignInAndOtherServices)
         EXPECT_EQ(Log::scrub(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
+// The scrubbers look only at texts that hold what their matches begin with:
+// secrets at the very start and end of the text, after non-ASCII text, and
+// the scheme word in any letter case are still found.
+TEST(LogScrub, SecretsAreFoundWhereverTheyStandInTheText)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"bEaReR abc", "Bearer <redacted>"},
+        {"\xc3\xa9" "Bearer abc", "\xc3\xa9" "Bearer <redacted>"},
+        {"xoxp-1", "<slack-token>"},
+        {"GOCSPX-a", "<google-secret>"},
+        {"ya29.a", "<google-token>"},
+        {"1//0123456789abcdefghij", "<google-refresh>"},
+        {"sk-0123456789abcdef", "<api-key>"},
+        {"vx_0123456789abcdef", "<vextara-key>"},
+        {"eyJabcdefgh.abcdefgh.", "<jwt>"},
+        {"\xed\x95\x9c xoxb-9 \xed\x95\x9c", "\xed\x95\x9c <slack-token> \xed\x95\x9c"},
+        {"x xo xox- ya29 ya2.9 1/ sk vx GOCSPX bearer", "x xo xox- ya29 ya2.9 1/ sk vx GOCSPX bearer"},
+        // Several scrubbers on one text, each on what the one before left.
+        {"Authorization: bearer a?token=b", "Authorization: Bearer <redacted>?token=<redacted>"},
+        {"token=ya29.abc&x=1", "token=<redacted>&x=1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Log::scrub(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
 // The token finder reads the text once; it must hide what the pattern
 // "eyJ[token]{8,}.[token]{8,}.[token]*" hides, leftmost first.
 TEST(LogScrub, TokensAreFoundInOnePassWithThePatternsResult)
