@@ -721,6 +721,20 @@ QString Log::scrub(const QString &text)
     return out;
 }
 
+QString Log::timestamp(const QDateTime &date)
+{
+    char fast[24];
+    if (formatTimestamp(date.toMSecsSinceEpoch(), fast))
+        return QString::fromLatin1(fast, sizeof fast);
+    const QDateTime utc = date.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.year(), d.month(), d.day(), t.hour(),
+                  t.minute(), t.second(), t.msec());
+    return QString::fromLatin1(buffer);
+}
+
 QString Log::systemLine(const QString &event, const std::optional<QString> &message,
                         const std::optional<QMap<QString, QString>> &fields)
 {
