@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
@@ -65,12 +66,26 @@ public:
             m_categoryFields[i] = QByteArray("QUORVANTA_CATEGORY=") + kCategoryNames[i];
     }
 
+    // The fields as they stand, without a format to expand for every entry.
     void emitLine(Log::Level level, Log::Category category, const QString &line) override
     {
-        const QByteArray text = line.toUtf8();
-        sd_journal_send("MESSAGE=%s", text.constData(), "PRIORITY=%d", journalPriority(level),
-                        "SYSLOG_IDENTIFIER=quorvanta", "QUORVANTA_SUBSYSTEM=com.tarvel.quorvanta", "%s",
-                        m_categoryFields[static_cast<size_t>(category)].constData(), nullptr);
+        static constexpr std::string_view identifier = "SYSLOG_IDENTIFIER=quorvanta";
+        static constexpr std::string_view subsystem = "QUORVANTA_SUBSYSTEM=com.tarvel.quorvanta";
+        QByteArray message = "MESSAGE=" + line.toUtf8();
+        if (const qsizetype nul = message.indexOf('\0'); nul >= 0) // the message ends at a NUL, as a C string does
+            message.truncate(nul);
+        char priority[] = "PRIORITY=6";
+        priority[9] = char('0' + journalPriority(level));
+        const QByteArray &categoryField = m_categoryFields[static_cast<size_t>(category)];
+        const auto vector = [](const char *data, size_t size) { return iovec{const_cast<char *>(data), size}; };
+        const iovec fields[] = {
+            vector(message.constData(), size_t(message.size())),
+            vector(priority, sizeof priority - 1),
+            vector(identifier.data(), identifier.size()),
+            vector(subsystem.data(), subsystem.size()),
+            vector(categoryField.constData(), size_t(categoryField.size())),
+        };
+        sd_journal_sendv(fields, int(std::size(fields)));
     }
 
 private:
