@@ -79,6 +79,34 @@ TEST(LogFacts, TimestampIsUtcWithMilliseconds)
     EXPECT_EQ(Log::timestamp(seoul), QStringLiteral("2026-03-02T08:15:30.250Z"));
 }
 
+// The calendar reckoning of the time stamp against Qt's own, at the edges of
+// days, months, leap days and centuries, and outside the years it reckons.
+TEST(LogFacts, TimestampMatchesTheCalendarEverywhere)
+{
+    const QDateTime utc[] = {
+        QDateTime::fromMSecsSinceEpoch(0, Qt::UTC),
+        QDateTime(QDate(1970, 1, 1), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(2000, 2, 29), QTime(12, 0, 0, 1), Qt::UTC),
+        QDateTime(QDate(2000, 3, 1), QTime(0, 0, 0, 10), Qt::UTC),
+        QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 100), Qt::UTC),
+        QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(2100, 2, 28), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(2100, 3, 1), QTime(0, 0, 0, 0), Qt::UTC),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(1066, 10, 14), QTime(9, 30, 0, 5), Qt::UTC),
+    };
+    for (const QDateTime &date : utc) {
+        EXPECT_EQ(Log::timestamp(date), date.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))) << date.toMSecsSinceEpoch();
+        // The same second again (the reckoned part is kept from call to call), then the next millisecond.
+        EXPECT_EQ(Log::timestamp(date), date.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")));
+        const QDateTime next = date.addMSecs(1);
+        if (next.date().year() < 10000)
+            EXPECT_EQ(Log::timestamp(next), next.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")));
+    }
+}
+
 TEST(LogFacts, SessionAndSystemVersionHaveTheirForms)
 {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))

@@ -361,6 +361,35 @@ TEST(LogScrub, SecretsOfTheSignInAndOtherServices)
         EXPECT_EQ(Log::scrub(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
+// The scrubbers look only at texts that hold what their matches begin with:
+// secrets at the very start and end of the text, after non-ASCII text, and
+// the scheme word in any letter case are still found.
+TEST(LogScrub, SecretsAreFoundWhereverTheyStandInTheText)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"bEaReR abc", "Bearer <redacted>"},
+        {"\xc3\xa9" "Bearer abc", "\xc3\xa9" "Bearer <redacted>"},
+        {"xoxp-1", "<slack-token>"},
+        {"GOCSPX-a", "<google-secret>"},
+        {"ya29.a", "<google-token>"},
+        {"1//0123456789abcdefghij", "<google-refresh>"},
+        {"sk-0123456789abcdef", "<api-key>"},
+        {"vx_0123456789abcdef", "<vextara-key>"},
+        {"eyJabcdefgh.abcdefgh.", "<jwt>"},
+        {"\xed\x95\x9c xoxb-9 \xed\x95\x9c", "\xed\x95\x9c <slack-token> \xed\x95\x9c"},
+        {"x xo xox- ya29 ya2.9 1/ sk vx GOCSPX bearer", "x xo xox- ya29 ya2.9 1/ sk vx GOCSPX bearer"},
+        // Several scrubbers on one text, each on what the one before left.
+        {"Authorization: bearer a?token=b", "Authorization: Bearer <redacted>?token=<redacted>"},
+        {"token=ya29.abc&x=1", "token=<redacted>&x=1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Log::scrub(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
 // The token finder reads the text once; it must hide what the pattern
 // "eyJ[token]{8,}.[token]{8,}.[token]*" hides, leftmost first.
 TEST(LogScrub, TokensAreFoundInOnePassWithThePatternsResult)
@@ -553,4 +582,59 @@ TEST_F(LogFixture, AReporterWritingSynchronouslyKeepsItsBatchWhole)
     ASSERT_EQ(outer.size(), 50);
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(outer[i], QStringLiteral("outer%1").arg(i));
+}
+
+// The exact bytes of written entries (file, system log and reporter) for
+// messages and fields with secrets, non-ASCII text, control characters, an
+// operation id, absent and non-string values. The run facts (time, session,
+// version, system) are put in place of their values before comparing.
+TEST_F(LogFixture, WrittenLinesKeepTheirExactBytes)
+{
+    auto log = makeLog();
+    CapturingReporter reporter;
+    log->setReporter(reporter.hook());
+    const QString mixed = QStringLiteral("tab\there \"q\" back\\slash /path ") + QChar(0x01) + QChar(0x1f) + QChar(0x7f) +
+                          QStringLiteral(" \u00e9 \u2014 \ud55c\uad6d\uc5b4 \U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001D11E");
+    log->write(Log::Level::info, Log::Category::calendar, "refresh.ok");
+    {
+        Log::OpBinding bound(QStringLiteral("prep-1"));
+        log->write(Log::Level::warning, Log::Category::http, "response.error",
+                   QStringLiteral("GET /a/b for kim.lee@example.com: Authorization: bearer abc.def-1 ya29.a0AfH6SM_x"),
+                   Log::Fields{{"status", 503}, {"ok", false}, {"ratio", 0.25}, {"absent", QVariant()},
+                               {"url", "https://h/x?code=4/0Ab&state=s"}, {"note", mixed}, {"Zeta", "xoxb-1-2-abc"}});
+    }
+    log->write(Log::Level::fault, Log::Category::crash, "crash.note", mixed + QStringLiteral(" {\"refresh_token\" : \"r\"}"),
+               Log::Fields{{"op", "mine"}, {"empty", ""}, {"big", qint64(1) << 40}});
+    log->write(Log::Level::debug, Log::Category::ui, "lone", QStringLiteral("x") + QChar(0xd800) + QStringLiteral("y"));
+    log->flush();
+
+    const QStringList expected = {
+        QStringLiteral(R"({"cat":"calendar","event":"refresh.ok","level":"info","os":"OS","session":"S","ts":"TS","version":"V"})"),
+        QStringLiteral(R"({"cat":"http","event":"response.error","fields":{"Zeta":"<slack-token>","note":"tab\there \"q\" back\\slash /path \u0001\u001f)") +
+            QChar(0x7f) +
+            QStringLiteral(R"( é — 한국어 👨‍👩‍👧 𝄞","ok":"false","op":"prep-1","ratio":"0.25","status":"503","url":"https://h/x?code=<redacted>&state=s"},"level":"warning","msg":"GET /a/b for …@example.com: Authorization: Bearer <redacted> <google-token>","os":"OS","session":"S","ts":"TS","version":"V"})"),
+        QStringLiteral(R"({"cat":"crash","event":"crash.note","fields":{"big":"1099511627776","empty":"","op":"mine"},"level":"fault","msg":"tab\there \"q\" back\\slash /path \u0001\u001f)") +
+            QChar(0x7f) +
+            QStringLiteral(R"( é — 한국어 👨‍👩‍👧 𝄞 {\"refresh_token\":\"<redacted>\"}","os":"OS","session":"S","ts":"TS","version":"V"})"),
+        // A lone surrogate, which UTF-8 cannot carry, as its escape.
+        QStringLiteral(R"({"cat":"ui","event":"lone","level":"debug","msg":"x\ud800y","os":"OS","session":"S","ts":"TS","version":"V"})"),
+    };
+    const QList<QByteArray> all = lines();
+    ASSERT_EQ(all.size(), expected.size());
+    const auto reported = reporter.entries();
+    ASSERT_EQ(reported.size(), all.size());
+    const QRegularExpression ts(QStringLiteral("\"ts\":\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z\""));
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const Log::Entry entry = Log::Entry::fromJSON(all[i]);
+        QString line = QString::fromUtf8(all[i]);
+        EXPECT_TRUE(ts.match(line).hasMatch()) << all[i].constData();
+        line.replace(ts, QStringLiteral("\"ts\":\"TS\""));
+        line.replace(QStringLiteral("\"session\":\"") + Log::sessionID() + QLatin1Char('"'), QStringLiteral("\"session\":\"S\""));
+        line.replace(QStringLiteral("\"os\":\"") + Log::osVersion() + QLatin1Char('"'), QStringLiteral("\"os\":\"OS\""));
+        line.replace(QStringLiteral("\"version\":\"") + entry.version + QLatin1Char('"'), QStringLiteral("\"version\":\"V\""));
+        EXPECT_EQ(line, expected[i]);
+        // The reporter gets the values on file, the system log the same texts.
+        EXPECT_EQ(reported[i].toJSON(), all[i]);
+        EXPECT_EQ(sink->lines()[i].text, Log::systemLine(entry.event, entry.msg, entry.fields));
+    }
 }

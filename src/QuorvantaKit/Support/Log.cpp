@@ -15,9 +15,14 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <future>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -61,12 +66,26 @@ public:
             m_categoryFields[i] = QByteArray("QUORVANTA_CATEGORY=") + kCategoryNames[i];
     }
 
+    // The fields as they stand, without a format to expand for every entry.
     void emitLine(Log::Level level, Log::Category category, const QString &line) override
     {
-        const QByteArray text = line.toUtf8();
-        sd_journal_send("MESSAGE=%s", text.constData(), "PRIORITY=%d", journalPriority(level),
-                        "SYSLOG_IDENTIFIER=quorvanta", "QUORVANTA_SUBSYSTEM=com.tarvel.quorvanta", "%s",
-                        m_categoryFields[static_cast<size_t>(category)].constData(), nullptr);
+        static constexpr std::string_view identifier = "SYSLOG_IDENTIFIER=quorvanta";
+        static constexpr std::string_view subsystem = "QUORVANTA_SUBSYSTEM=com.tarvel.quorvanta";
+        QByteArray message = "MESSAGE=" + line.toUtf8();
+        if (const qsizetype nul = message.indexOf('\0'); nul >= 0) // the message ends at a NUL, as a C string does
+            message.truncate(nul);
+        char priority[] = "PRIORITY=6";
+        priority[9] = char('0' + journalPriority(level));
+        const QByteArray &categoryField = m_categoryFields[static_cast<size_t>(category)];
+        const auto vector = [](const char *data, size_t size) { return iovec{const_cast<char *>(data), size}; };
+        const iovec fields[] = {
+            vector(message.constData(), size_t(message.size())),
+            vector(priority, sizeof priority - 1),
+            vector(identifier.data(), identifier.size()),
+            vector(subsystem.data(), subsystem.size()),
+            vector(categoryField.constData(), size_t(categoryField.size())),
+        };
+        sd_journal_sendv(fields, int(std::size(fields)));
     }
 
 private:
@@ -86,8 +105,8 @@ public:
 struct Scrubber {
     QRegularExpression pattern;
     QString replacement;
-    // A character that any match holds (one of the bits below): the pattern
-    // runs only on text that has it.
+    // What any match holds (one of the bits below): the pattern runs only on
+    // text that has it.
     unsigned needs;
 };
 
@@ -99,31 +118,101 @@ enum Needs : unsigned {
     hasHyphen = 1u << 4,
     hasUnderscore = 1u << 5,
     hasSlashes = 1u << 6, // a solidus
-    // "bearer" and "basic" hold a b, the API-key header names a y: letters
-    // without other forms under the patterns' case folding.
-    hasBearer = 1u << 7,
+    // "basic" holds a b, the API-key header names a y: letters without other
+    // forms under the patterns' case folding.
     hasBasic = 1u << 7,
     hasKey = 1u << 8,
+    // The fixed texts that the matches of some patterns begin with. "bearer"
+    // in any letter case: none of its letters has other forms under case folding.
+    hasBearer = 1u << 9,
+    hasSlackPrefix = 1u << 10, // "xox"
+    hasGoogleSecretPrefix = 1u << 11, // "GOCSPX-"
+    hasGoogleTokenPrefix = 1u << 12, // "ya29."
+    hasGoogleRefreshPrefix = 1u << 13, // "1//"
+    hasAPIKeyPrefix = 1u << 14, // "sk-"
+    hasVextaraPrefix = 1u << 15, // "vx_"
+    hasJWTPrefix = 1u << 16, // "eyJ"
+    endsAFixedText = 1u << 31, // (in the table) the last character of one of the texts above
 };
 
-// The Needs bits of the characters in the text, in one pass.
-unsigned charactersIn(const QString &text)
+// The Needs bits of each ASCII character.
+constexpr std::array<unsigned, 128> kNeedsOf = [] {
+    std::array<unsigned, 128> t{};
+    t['@'] = hasAt;
+    t['='] = hasEquals;
+    t['"'] = hasQuote;
+    t['.'] = hasDot | endsAFixedText;
+    t['-'] = hasHyphen | endsAFixedText;
+    t['_'] = hasUnderscore | endsAFixedText;
+    t['/'] = hasSlashes | endsAFixedText;
+    t['b'] = t['B'] = hasBasic;
+    t['y'] = t['Y'] = hasKey;
+    t['r'] = t['R'] = t['x'] = t['J'] = endsAFixedText;
+    return t;
+}();
+
+// Whether the characters before position `at` of the text are `before` (ASCII;
+// with `anyCase`, in lower case, matching letters of either case).
+bool follows(const char16_t *text, qsizetype at, const char *before, qsizetype length, bool anyCase = false)
 {
+    if (at < length)
+        return false;
+    const char16_t *p = text + at - length;
+    for (qsizetype k = 0; k < length; ++k) {
+        const char16_t u = anyCase && p[k] < 128 ? char16_t(p[k] | 0x20) : p[k];
+        if (u != char16_t(before[k]))
+            return false;
+    }
+    return true;
+}
+
+// The Needs bits of the text, in one pass.
+unsigned charactersIn(QStringView text)
+{
+    const char16_t *const data = text.utf16();
     unsigned found = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const char16_t u = data[i];
+        if (u >= 128)
+            continue;
+        const unsigned bits = kNeedsOf[u];
+        if (!(bits & endsAFixedText)) {
+            found |= bits;
+            continue;
+        }
+        found |= bits & ~endsAFixedText;
         switch (u) {
-        case u'@': found |= hasAt; break;
-        case u'=': found |= hasEquals; break;
-        case u'"': found |= hasQuote; break;
-        case u'.': found |= hasDot; break;
-        case u'-': found |= hasHyphen; break;
-        case u'_': found |= hasUnderscore; break;
-        case u'/': found |= hasSlashes; break;
-        case u'b':
-        case u'B': found |= hasBearer; break;
-        case u'y':
-        case u'Y': found |= hasKey; break;
+        case u'r':
+        case u'R':
+            if (follows(data, i, "beare", 5, true))
+                found |= hasBearer;
+            break;
+        case u'x':
+            if (follows(data, i, "xo", 2))
+                found |= hasSlackPrefix;
+            break;
+        case u'J':
+            if (follows(data, i, "ey", 2))
+                found |= hasJWTPrefix;
+            break;
+        case u'-':
+            if (follows(data, i, "GOCSPX", 6))
+                found |= hasGoogleSecretPrefix;
+            if (follows(data, i, "sk", 2))
+                found |= hasAPIKeyPrefix;
+            break;
+        case u'.':
+            if (follows(data, i, "ya29", 4))
+                found |= hasGoogleTokenPrefix;
+            break;
+        case u'/':
+            if (follows(data, i, "1/", 2))
+                found |= hasGoogleRefreshPrefix;
+            break;
+        case u'_':
+            if (follows(data, i, "vx", 2))
+                found |= hasVextaraPrefix;
+            break;
         default: break;
         }
     }
@@ -145,12 +234,12 @@ const std::vector<Scrubber> &scrubbers()
             {QRegularExpression(
                  QStringLiteral("\"(access_token|refresh_token|id_token|client_secret|api_key|token)\"\\s*:\\s*\"[^\"]*\""), ciSpaces),
              QStringLiteral("\"\\1\":\"<redacted>\""), hasQuote},
-            {QRegularExpression(QStringLiteral("xox[a-z]-[A-Za-z0-9-]+"), opts), QStringLiteral("<slack-token>"), hasHyphen},
-            {QRegularExpression(QStringLiteral("GOCSPX-[A-Za-z0-9_-]+"), opts), QStringLiteral("<google-secret>"), hasHyphen},
-            {QRegularExpression(QStringLiteral("ya29\\.[A-Za-z0-9._-]+"), opts), QStringLiteral("<google-token>"), hasDot},
-            {QRegularExpression(QStringLiteral("1//[A-Za-z0-9_-]{20,}"), opts), QStringLiteral("<google-refresh>"), hasSlashes},
-            {QRegularExpression(QStringLiteral("\\bsk-[A-Za-z0-9_-]{16,}"), opts), QStringLiteral("<api-key>"), hasHyphen},
-            {QRegularExpression(QStringLiteral("\\bvx_[A-Za-z0-9]{16,}"), opts), QStringLiteral("<vextara-key>"), hasUnderscore},
+            {QRegularExpression(QStringLiteral("xox[a-z]-[A-Za-z0-9-]+"), opts), QStringLiteral("<slack-token>"), hasSlackPrefix},
+            {QRegularExpression(QStringLiteral("GOCSPX-[A-Za-z0-9_-]+"), opts), QStringLiteral("<google-secret>"), hasGoogleSecretPrefix},
+            {QRegularExpression(QStringLiteral("ya29\\.[A-Za-z0-9._-]+"), opts), QStringLiteral("<google-token>"), hasGoogleTokenPrefix},
+            {QRegularExpression(QStringLiteral("1//[A-Za-z0-9_-]{20,}"), opts), QStringLiteral("<google-refresh>"), hasGoogleRefreshPrefix},
+            {QRegularExpression(QStringLiteral("\\bsk-[A-Za-z0-9_-]{16,}"), opts), QStringLiteral("<api-key>"), hasAPIKeyPrefix},
+            {QRegularExpression(QStringLiteral("\\bvx_[A-Za-z0-9]{16,}"), opts), QStringLiteral("<vextara-key>"), hasVextaraPrefix},
             {QRegularExpression(QStringLiteral("(api[_-]?key|token|secret|password|code|pwd)=[^&\\s\"]+"), ci),
              QStringLiteral("\\1=<redacted>"), hasEquals},
             {QRegularExpression(QStringLiteral("[A-Za-z0-9._%+-]+@([A-Za-z0-9.-]+\\.[A-Za-z]{2,})"), opts),
@@ -297,112 +386,233 @@ namespace {
 // Appends the text as a JSON string the way QJsonDocument writes it (UTF-8,
 // the solidus unescaped, short escapes, other control characters as \u00xx);
 // false, with nothing appended, for text with an unpaired surrogate, which
-// is left to QJsonDocument itself.
-bool appendJSONString(QByteArray &out, const QString &text)
+// is left to QJsonDocument itself. Writes straight into room made for the
+// longest form (six bytes per UTF-16 unit), then gives back what it did not use.
+bool appendJSONString(QByteArray &out, QStringView text)
 {
     static const char hex[] = "0123456789abcdef";
-    const char16_t *src = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *src = text.utf16();
     const char16_t *const end = src + text.size();
     const qsizetype mark = out.size();
-    out.append('"');
+    out.resize(mark + 2 + 6 * text.size());
+    char *const begin = out.data();
+    char *p = begin + mark;
+    *p++ = '"';
     while (src != end) {
         const char16_t u = *src++;
         if (u < 0x80) {
             if (u >= 0x20 && u != u'"' && u != u'\\') {
-                out.append(char(u));
+                *p++ = char(u);
                 continue;
             }
-            out.append('\\');
+            *p++ = '\\';
             switch (u) {
-            case u'"': out.append('"'); break;
-            case u'\\': out.append('\\'); break;
-            case 0x8: out.append('b'); break;
-            case 0xc: out.append('f'); break;
-            case 0xa: out.append('n'); break;
-            case 0xd: out.append('r'); break;
-            case 0x9: out.append('t'); break;
+            case u'"': *p++ = '"'; break;
+            case u'\\': *p++ = '\\'; break;
+            case 0x8: *p++ = 'b'; break;
+            case 0xc: *p++ = 'f'; break;
+            case 0xa: *p++ = 'n'; break;
+            case 0xd: *p++ = 'r'; break;
+            case 0x9: *p++ = 't'; break;
             default:
-                out.append("u00", 3);
-                out.append(hex[u >> 4]);
-                out.append(hex[u & 0xf]);
+                *p++ = 'u';
+                *p++ = '0';
+                *p++ = '0';
+                *p++ = hex[u >> 4];
+                *p++ = hex[u & 0xf];
             }
         } else if (u < 0x800) {
-            out.append(char(0xc0 | (u >> 6)));
-            out.append(char(0x80 | (u & 0x3f)));
+            *p++ = char(0xc0 | (u >> 6));
+            *p++ = char(0x80 | (u & 0x3f));
         } else if (!QChar::isSurrogate(u)) {
-            out.append(char(0xe0 | (u >> 12)));
-            out.append(char(0x80 | ((u >> 6) & 0x3f)));
-            out.append(char(0x80 | (u & 0x3f)));
+            *p++ = char(0xe0 | (u >> 12));
+            *p++ = char(0x80 | ((u >> 6) & 0x3f));
+            *p++ = char(0x80 | (u & 0x3f));
         } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
             const char32_t c = QChar::surrogateToUcs4(u, *src++);
-            out.append(char(0xf0 | (c >> 18)));
-            out.append(char(0x80 | ((c >> 12) & 0x3f)));
-            out.append(char(0x80 | ((c >> 6) & 0x3f)));
-            out.append(char(0x80 | (c & 0x3f)));
+            *p++ = char(0xf0 | (c >> 18));
+            *p++ = char(0x80 | ((c >> 12) & 0x3f));
+            *p++ = char(0x80 | ((c >> 6) & 0x3f));
+            *p++ = char(0x80 | (c & 0x3f));
         } else {
             out.truncate(mark);
             return false;
         }
     }
-    out.append('"');
+    *p++ = '"';
+    out.truncate(p - begin);
     return true;
 }
 
-// The entry's line written directly, in QJsonDocument's compact form with the
-// keys in order; absent when some text needs QJsonDocument itself.
-std::optional<QByteArray> compactLine(const Log::Entry &e)
+// The parts of one line. The time stamp is given either as text or, on the
+// writer's fast path, as its ASCII form (which needs no escapes).
+struct LineParts {
+    Log::Level level;
+    Log::Category cat;
+    QStringView event;
+    const QString *msg; // null: no message
+    const QString *ts;  // null: tsASCII
+    QByteArrayView tsASCII;
+    QStringView session;
+    QStringView version;
+    QStringView os;
+};
+
+const QString &keyOf(std::vector<std::pair<QString, QString>>::const_iterator it) { return it->first; }
+const QString &valueOf(std::vector<std::pair<QString, QString>>::const_iterator it) { return it->second; }
+const QString &keyOf(QMap<QString, QString>::const_iterator it) { return it.key(); }
+const QString &valueOf(QMap<QString, QString>::const_iterator it) { return it.value(); }
+
+// Appends the entry's line (without its line feed) in QJsonDocument's compact
+// form, keys in ascending order at every level; false, with nothing appended,
+// when some text needs QJsonDocument itself. `fields` holds the field pairs in
+// ascending key order; null or empty when there are none.
+template <typename FieldList>
+bool appendLine(QByteArray &out, const LineParts &e, const FieldList *fields)
 {
-    QByteArray out;
-    out.reserve(256 + (e.msg ? e.msg->size() : 0));
-    const auto member = [&out](const char *key, const QString &value) {
+    const qsizetype mark = out.size();
+    const auto member = [&out](const char *key, qsizetype keyLength, QStringView value) {
         out.append('"');
-        out.append(key);
+        out.append(key, keyLength);
         out.append("\":", 2);
         return appendJSONString(out, value);
     };
-    out.append('{');
-    bool ok = member("cat", Log::rawValue(e.cat));
-    out.append(',');
-    ok = ok && member("event", e.event);
-    if (ok && e.fields) {
+    const auto fail = [&out, mark] {
+        out.truncate(mark);
+        return false;
+    };
+    out.append("{\"cat\":\"", 8);
+    out.append(kCategoryNames[static_cast<size_t>(e.cat)]);
+    out.append("\",", 2);
+    if (!member("event", 5, e.event))
+        return fail();
+    if (fields && !fields->empty()) {
         out.append(",\"fields\":{", 11);
         bool first = true;
-        for (auto it = e.fields->cbegin(); ok && it != e.fields->cend(); ++it) {
+        for (auto it = fields->cbegin(); it != fields->cend(); ++it) {
             if (!first)
                 out.append(',');
             first = false;
-            ok = appendJSONString(out, it.key());
+            if (!appendJSONString(out, keyOf(it)))
+                return fail();
             out.append(':');
-            ok = ok && appendJSONString(out, it.value());
+            if (!appendJSONString(out, valueOf(it)))
+                return fail();
         }
         out.append('}');
     }
-    out.append(',');
-    ok = ok && member("level", Log::rawValue(e.level));
-    if (ok && e.msg) {
+    out.append(",\"level\":\"", 10);
+    out.append(kLevelNames[static_cast<size_t>(e.level)]);
+    out.append('"');
+    if (e.msg) {
         out.append(',');
-        ok = member("msg", *e.msg);
+        if (!member("msg", 3, *e.msg))
+            return fail();
     }
     out.append(',');
-    ok = ok && member("os", e.os);
+    if (!member("os", 2, e.os))
+        return fail();
     out.append(',');
-    ok = ok && member("session", e.session);
+    if (!member("session", 7, e.session))
+        return fail();
     out.append(',');
-    ok = ok && member("ts", e.ts);
+    if (e.ts) {
+        if (!member("ts", 2, *e.ts))
+            return fail();
+    } else {
+        out.append("\"ts\":\"", 6);
+        out.append(e.tsASCII);
+        out.append('"');
+    }
     out.append(',');
-    ok = ok && member("version", e.version);
+    if (!member("version", 7, e.version))
+        return fail();
     out.append('}');
-    if (!ok)
-        return std::nullopt;
-    return out;
+    return true;
+}
+
+// The ISO 8601 form of a time in milliseconds since 1970 in UTC, as
+// Log::timestamp writes it ("2026-03-02T08:15:30.250Z", 24 characters), for
+// times from 1970 to the year 9999; false for others. The part up to the
+// seconds is kept from the previous call of the thread: entries come many a second.
+bool formatTimestamp(qint64 msecs, char (&out)[24])
+{
+    constexpr qint64 limit = 253402300800000; // 10000-01-01T00:00:00Z
+    if (msecs < 0 || msecs >= limit)
+        return false;
+    thread_local qint64 cachedSecond = -1;
+    thread_local char cached[20];
+    const qint64 second = msecs / 1000;
+    if (second != cachedSecond) {
+        // Days to civil date (proleptic Gregorian), from the era-based algorithm.
+        const qint64 days = second / 86400;
+        const int inDay = int(second % 86400);
+        const qint64 z = days + 719468;
+        const qint64 era = z / 146097;
+        const int doe = int(z - era * 146097);
+        const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const int mp = (5 * doy + 2) / 153;
+        const int day = doy - (153 * mp + 2) / 5 + 1;
+        const int month = mp < 10 ? mp + 3 : mp - 9;
+        const int year = int(yoe + era * 400) + (month <= 2 ? 1 : 0);
+        const auto two = [](char *at, int value) {
+            at[0] = char('0' + value / 10);
+            at[1] = char('0' + value % 10);
+        };
+        two(cached, year / 100);
+        two(cached + 2, year % 100);
+        cached[4] = '-';
+        two(cached + 5, month);
+        cached[7] = '-';
+        two(cached + 8, day);
+        cached[10] = 'T';
+        two(cached + 11, inDay / 3600);
+        cached[13] = ':';
+        two(cached + 14, inDay / 60 % 60);
+        cached[16] = ':';
+        two(cached + 17, inDay % 60);
+        cached[19] = '.';
+        cachedSecond = second;
+    }
+    std::memcpy(out, cached, 20);
+    const int milli = int(msecs % 1000);
+    out[20] = char('0' + milli / 100);
+    out[21] = char('0' + milli / 10 % 10);
+    out[22] = char('0' + milli % 10);
+    out[23] = 'Z';
+    return true;
+}
+
+// Appends the system-log line of an entry: event, " — " message, then the
+// key=value pairs in the order given.
+template <typename FieldList>
+void appendSystemLine(QString &line, const QString &event, const QString *message, const FieldList *fields)
+{
+    line += event;
+    if (message) {
+        line += QStringView(u" \u2014 ");
+        line += *message;
+    }
+    if (fields) {
+        for (auto it = fields->cbegin(); it != fields->cend(); ++it) {
+            line += QLatin1Char(' ');
+            line += keyOf(it);
+            line += QLatin1Char('=');
+            line += valueOf(it);
+        }
+    }
 }
 
 } // namespace
 
 QByteArray Log::Entry::toJSON() const
 {
-    if (auto line = compactLine(*this))
-        return *line;
+    QByteArray out;
+    out.reserve(256 + (msg ? 3 * msg->size() : 0));
+    const LineParts parts{level, cat, event, msg ? &*msg : nullptr, &ts, {}, session, version, os};
+    if (appendLine(out, parts, fields ? &*fields : nullptr))
+        return out;
     // QJsonDocument's own writing, for text it writes its own way.
     QJsonObject object;
     object.insert(QStringLiteral("ts"), ts);
@@ -507,8 +717,13 @@ QString Log::rotatedFilePath(int number) const
 
 QString Log::scrub(const QString &text)
 {
-    QString out = text.contains(QLatin1String("eyJ")) ? hidingJWTs(text) : text;
-    unsigned present = charactersIn(out);
+    unsigned present = charactersIn(text);
+    QString out = text;
+    if (present & hasJWTPrefix) {
+        out = hidingJWTs(text);
+        if (!out.isSharedWith(text))
+            present = charactersIn(out);
+    }
     for (const auto &scrubber : scrubbers()) {
         if (!(present & scrubber.needs))
             continue;
@@ -521,16 +736,25 @@ QString Log::scrub(const QString &text)
     return out;
 }
 
+QString Log::timestamp(const QDateTime &date)
+{
+    char fast[24];
+    if (formatTimestamp(date.toMSecsSinceEpoch(), fast))
+        return QString::fromLatin1(fast, sizeof fast);
+    const QDateTime utc = date.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.year(), d.month(), d.day(), t.hour(),
+                  t.minute(), t.second(), t.msec());
+    return QString::fromLatin1(buffer);
+}
+
 QString Log::systemLine(const QString &event, const std::optional<QString> &message,
                         const std::optional<QMap<QString, QString>> &fields)
 {
-    QString line = event;
-    if (message)
-        line += QStringLiteral(" \u2014 ") + *message;
-    if (fields && !fields->isEmpty()) {
-        for (auto it = fields->cbegin(); it != fields->cend(); ++it)
-            line += QLatin1Char(' ') + it.key() + QLatin1Char('=') + it.value();
-    }
+    QString line;
+    appendSystemLine(line, event, message ? &*message : nullptr, fields ? &*fields : nullptr);
     return line;
 }
 
@@ -594,15 +818,25 @@ void Log::clearReporter()
 
 void Log::enqueue(Record record)
 {
+    // A long queue, or one that someone waits for, ends the writer's gathering.
+    constexpr size_t fullBatch = 256;
     bool queued = false;
     bool wake = false;
     {
         std::lock_guard guard(m_queueLock);
         if (!m_inline) {
+            const bool urgent = record.done != nullptr;
             m_queue.push_back(std::move(record));
             queued = true;
-            wake = m_workerWaiting; // a busy writer finds the entry without being woken
-            m_workerWaiting = false; // one wake-up is enough for everything queued until it runs
+            const bool hurry = urgent || m_queue.size() >= fullBatch;
+            if (m_writerState == WriterState::idle) {
+                wake = true;
+                m_writerState = WriterState::gathering; // one wake-up is enough for everything queued until it runs
+            } else if (m_writerState == WriterState::gathering && hurry && !m_hurry) {
+                wake = true;
+            }
+            if (hurry)
+                m_hurry = true;
         }
     }
     if (queued) {
@@ -644,17 +878,27 @@ void Log::stopWriter()
 
 void Log::workerLoop()
 {
+    // How long the writer, woken by the first entry after a quiet spell, lets
+    // more entries come before it formats them: callers then wake it once for
+    // many entries instead of once each. Nobody waits for it meanwhile: a
+    // synchronous write, a flush, a long queue and the stop cut it short.
+    constexpr auto gatherTime = std::chrono::milliseconds(2);
+    ::pthread_setname_np(::pthread_self(), "quorvanta-log");
     std::vector<Record> batch;
     for (;;) {
         {
             std::unique_lock guard(m_queueLock);
-            while (!m_stopping && m_queue.empty()) {
-                m_workerWaiting = true;
-                m_queueSignal.wait(guard);
+            if (m_queue.empty() && !m_stopping) {
+                m_writerState = WriterState::idle;
+                while (!m_stopping && m_queue.empty())
+                    m_queueSignal.wait(guard);
+                m_writerState = WriterState::gathering;
+                m_queueSignal.wait_for(guard, gatherTime, [this] { return m_stopping || m_hurry; });
             }
-            m_workerWaiting = false;
+            m_writerState = WriterState::busy;
             if (m_queue.empty())
                 return; // stopping with nothing left
+            m_hurry = false;
             batch.swap(m_queue);
         }
         process(batch);
@@ -662,98 +906,144 @@ void Log::workerLoop()
     }
 }
 
-Log::Entry Log::entryOf(const Record &record) const
-{
-    QMap<QString, QString> converted;
-    for (auto it = record.fields.cbegin(); it != record.fields.cend(); ++it) {
-        if (!it.value().isValid() || it.value().isNull())
-            continue;
-        converted.insert(it.key(), scrub(TextCut::prefix(fieldText(it.value()), kFieldLimit)));
-    }
-    if (record.op && !converted.contains(QStringLiteral("op")))
-        converted.insert(QStringLiteral("op"), *record.op);
-
-    Entry entry;
-    entry.ts = timestamp(QDateTime::fromMSecsSinceEpoch(record.msecsSinceEpoch, Qt::UTC));
-    entry.level = record.level;
-    entry.cat = record.category;
-    entry.event = record.event;
-    if (record.message)
-        entry.msg = scrub(TextCut::prefix(*record.message, kMessageLimit));
-    if (!converted.isEmpty())
-        entry.fields = std::move(converted);
-    entry.session = sessionID();
-    // Never destroyed, as every static the writer reads: entries may be written while the process exits.
-    static const QString &version = *new QString(AppInfo::version() + QStringLiteral(" (") + AppInfo::build() + QLatin1Char(')'));
-    entry.version = version;
-    entry.os = osVersion();
-    return entry;
-}
+// What a batch is formatted into; the writer keeps one from batch to batch,
+// so that a busy writer does not map and fault in fresh memory for each.
+struct Log::Batch {
+    QByteArray text; // the batch's lines, one after another
+    std::vector<qsizetype> lineEnds; // where each line of text ends
+    std::vector<Entry> reported; // the entries of the records with a reporter, in order
+    std::vector<std::pair<QString, QString>> fields; // the converted fields of one entry, in key order
+    QString systemLine;
+};
 
 void Log::process(std::vector<Record> &batch)
+{
+    // A write from inside a batch (a reporter writing synchronously) or on a
+    // caller's thread after the writer stopped uses buffers of its own.
+    thread_local int depth = 0;
+    ++depth;
+    const auto leave = qScopeGuard([] { --depth; });
+    if (isOnQueue() && depth == 1) {
+        thread_local Batch kept;
+        processInto(kept, batch);
+    } else {
+        Batch own;
+        processInto(own, batch);
+    }
+}
+
+void Log::processInto(Batch &buffers, std::vector<Record> &batch)
 {
     // Formatted and sent to the system log in order, appended to the file
     // together, then handed to the reporters in order; a waiting caller is
     // released last, when its entry and every one before it is on file and reported.
-    // Kept from batch to batch (one pair per writer thread): a busy writer
-    // would otherwise map and fault in fresh memory for every batch.
-    // A write from inside a batch (a reporter writing synchronously) or on a
-    // caller's thread after the writer stopped uses buffers of its own.
-    thread_local int depth = 0;
-    std::vector<Entry> ownEntries;
-    std::vector<QByteArray> ownLines;
-    std::vector<Entry> *entriesBuffer = &ownEntries;
-    std::vector<QByteArray> *linesBuffer = &ownLines;
-    if (isOnQueue() && depth == 0) {
-        thread_local std::vector<Entry> keptEntries;
-        thread_local std::vector<QByteArray> keptLines;
-        entriesBuffer = &keptEntries;
-        linesBuffer = &keptLines;
-    }
-    std::vector<Entry> &entries = *entriesBuffer;
-    std::vector<QByteArray> &lines = *linesBuffer;
-    ++depth;
-    const auto leave = qScopeGuard([] { --depth; });
-    entries.clear();
-    lines.clear();
-    entries.reserve(batch.size());
-    lines.reserve(batch.size());
+    // Never destroyed, as every static the writer reads: entries may be written while the process exits.
+    static const QString &version = *new QString(AppInfo::version() + QStringLiteral(" (") + AppInfo::build() + QLatin1Char(')'));
+    const QString &session = sessionID();
+    const QString &os = osVersion();
+    const QString opKey = QStringLiteral("op");
+
+    QByteArray &text = buffers.text;
+    std::vector<qsizetype> &lineEnds = buffers.lineEnds;
+    std::vector<Entry> &reported = buffers.reported;
+    std::vector<std::pair<QString, QString>> &fields = buffers.fields;
+    text.truncate(0);
+    lineEnds.clear();
+    reported.clear();
     for (const Record &record : batch) {
-        if (record.isMarker) {
-            entries.emplace_back();
+        if (record.isMarker)
             continue;
+        fields.clear();
+        for (auto it = record.fields.cbegin(); it != record.fields.cend(); ++it) {
+            if (!it.value().isValid() || it.value().isNull())
+                continue;
+            fields.emplace_back(it.key(), scrub(TextCut::prefix(fieldText(it.value()), kFieldLimit)));
         }
-        Entry entry = entryOf(record);
+        if (record.op) { // in its place by key, unless the caller gave an "op" of its own
+            const auto at = std::lower_bound(fields.begin(), fields.end(), opKey,
+                                             [](const auto &field, const QString &key) { return field.first < key; });
+            if (at == fields.end() || at->first != opKey)
+                fields.emplace(at, opKey, *record.op);
+        }
+        std::optional<QString> message;
+        if (record.message)
+            message = scrub(TextCut::prefix(*record.message, kMessageLimit));
+        const QString *msg = message ? &*message : nullptr;
+        const auto *fieldList = fields.empty() ? nullptr : &fields;
+
+        char tsASCII[24];
+        QString tsText;
+        if (!formatTimestamp(record.msecsSinceEpoch, tsASCII))
+            tsText = timestamp(QDateTime::fromMSecsSinceEpoch(record.msecsSinceEpoch, Qt::UTC));
+
+        // The entry itself only when a reporter takes it, or when its text needs QJsonDocument's writing.
+        const auto makeEntry = [&] {
+            Entry entry;
+            entry.ts = tsText.isNull() ? QString::fromLatin1(tsASCII, sizeof tsASCII) : tsText;
+            entry.level = record.level;
+            entry.cat = record.category;
+            entry.event = record.event;
+            entry.msg = std::move(message);
+            if (!fields.empty()) {
+                QMap<QString, QString> map;
+                for (auto &[key, value] : fields)
+                    map.insert(map.cend(), key, value);
+                entry.fields = std::move(map);
+            }
+            entry.session = session;
+            entry.version = version;
+            entry.os = os;
+            return entry;
+        };
+
         if (m_systemSink) {
+            QString &line = buffers.systemLine;
+            line.resize(0);
+            appendSystemLine(line, record.event, msg, fieldList);
             try {
-                m_systemSink->emitLine(entry.level, entry.cat, systemLine(entry.event, entry.msg, entry.fields));
+                m_systemSink->emitLine(record.level, record.category, line);
             } catch (...) {
                 // A failing system log must not stop the file's.
             }
         }
+        const bool reports = record.reporter && *record.reporter;
+        bool entryMade = false;
         if (m_fileLogging) {
-            QByteArray line = entry.toJSON();
-            if (!line.isEmpty()) {
-                line.append('\n');
-                lines.push_back(std::move(line));
+            const LineParts parts{record.level, record.category, record.event, msg, tsText.isNull() ? nullptr : &tsText,
+                                  QByteArrayView(tsASCII, sizeof tsASCII), session, version, os};
+            if (appendLine(text, parts, fieldList)) {
+                text.append('\n');
+                lineEnds.push_back(text.size());
+            } else {
+                Entry entry = makeEntry();
+                if (const QByteArray line = entry.toJSON(); !line.isEmpty()) {
+                    text.append(line);
+                    text.append('\n');
+                    lineEnds.push_back(text.size());
+                }
+                if (reports) {
+                    reported.push_back(std::move(entry));
+                    entryMade = true;
+                }
             }
         }
-        entries.push_back(std::move(entry));
+        if (reports && !entryMade)
+            reported.push_back(makeEntry());
     }
-    if (!lines.empty())
-        appendLines(lines);
-    for (size_t i = 0; i < batch.size(); ++i) {
-        const Record &record = batch[i];
+    if (!lineEnds.empty())
+        appendLines(text, lineEnds);
+    size_t next = 0;
+    for (const Record &record : batch) {
         if (!record.isMarker && record.reporter && *record.reporter) {
             try {
-                (*record.reporter)(entries[i]);
+                (*record.reporter)(reported[next]);
             } catch (...) {
                 // A failing reporter must neither stop the log nor leave a caller waiting.
             }
+            ++next;
         }
     }
-    entries.clear();
-    lines.clear();
+    reported.clear();
     for (Record &record : batch)
         if (record.done)
             record.done->set_value();
@@ -762,10 +1052,8 @@ void Log::process(std::vector<Record> &batch)
 namespace {
 
 // Writes the whole buffer; false when the file refuses it.
-bool writeAll(int fd, const QByteArray &bytes)
+bool writeAll(int fd, const char *data, qsizetype left)
 {
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
         if (n <= 0)
@@ -776,38 +1064,9 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-// Writes lines [from, to) with as few calls as the system allows; stops at
-// the first refusal.
-bool writeLines(int fd, const std::vector<QByteArray> &lines, size_t from, size_t to)
-{
-    constexpr size_t maxVectors = 512;
-    std::array<iovec, maxVectors> vectors;
-    while (from < to) {
-        const size_t count = std::min(maxVectors, to - from);
-        for (size_t k = 0; k < count; ++k)
-            vectors[k] = iovec{const_cast<char *>(lines[from + k].constData()), static_cast<size_t>(lines[from + k].size())};
-        ssize_t n = ::writev(fd, vectors.data(), static_cast<int>(count));
-        if (n <= 0)
-            return false;
-        // A short write: finish the partly written line, then go on from the next one.
-        size_t k = 0;
-        while (k < count && n >= static_cast<ssize_t>(vectors[k].iov_len)) {
-            n -= static_cast<ssize_t>(vectors[k].iov_len);
-            ++k;
-        }
-        if (k < count && n > 0) {
-            if (!writeAll(fd, lines[from + k].mid(n)))
-                return false;
-            ++k;
-        }
-        from += k;
-    }
-    return true;
-}
-
 } // namespace
 
-void Log::appendLines(const std::vector<QByteArray> &lines)
+void Log::appendLines(const QByteArray &text, const std::vector<qsizetype> &lineEnds)
 {
     const QByteArray path = QFile::encodeName(currentFilePath());
     const auto currentSize = [&path] {
@@ -816,30 +1075,28 @@ void Log::appendLines(const std::vector<QByteArray> &lines)
     };
     // The lines go out in runs that end where the file would pass its limit:
     // there the run is appended, and the file rotated before the next line.
-    const auto appendRun = [&path, &lines](size_t from, size_t to) {
+    const auto appendRun = [&path, &text](qsizetype from, qsizetype to) {
         if (from == to)
             return;
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return;
-        writeLines(fd, lines, from, to);
+        writeAll(fd, text.constData() + from, to - from);
         ::close(fd);
     };
     qint64 size = currentSize();
-    qint64 runBytes = 0;
-    size_t runStart = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const qint64 length = lines[i].size();
-        if (size + runBytes + length > m_maxBytes) {
-            appendRun(runStart, i);
+    qsizetype runStart = 0;
+    qsizetype lineStart = 0;
+    for (const qsizetype lineEnd : lineEnds) {
+        if (size + (lineEnd - runStart) > m_maxBytes) {
+            appendRun(runStart, lineStart);
             rotate();
             size = currentSize();
-            runStart = i;
-            runBytes = 0;
+            runStart = lineStart;
         }
-        runBytes += length;
+        lineStart = lineEnd;
     }
-    appendRun(runStart, lines.size());
+    appendRun(runStart, lineStart);
 }
 
 void Log::rotate()

@@ -171,10 +171,13 @@ private:
         bool isMarker = false; // a flush: no entry
     };
 
+    struct Batch; // the buffers one batch is formatted into
+
     void enqueue(Record record);
-    Entry entryOf(const Record &record) const;
     void process(std::vector<Record> &batch);
-    void appendLines(const std::vector<QByteArray> &lines);
+    void processInto(Batch &buffers, std::vector<Record> &batch);
+    // Appends the lines of text that end at the given offsets, rotating between lines where the file would pass its limit.
+    void appendLines(const QByteArray &text, const std::vector<qsizetype> &lineEnds);
     void rotate();
     void workerLoop();
 
@@ -191,7 +194,11 @@ private:
     std::condition_variable m_queueSignal;
     std::vector<Record> m_queue;
     bool m_stopping = false;
-    bool m_workerWaiting = false;
+    // idle: the writer waits for an entry; gathering: woken by the first entry
+    // after a quiet spell, it lets more come before it formats them; busy.
+    enum class WriterState { busy, idle, gathering };
+    WriterState m_writerState = WriterState::busy;
+    bool m_hurry = false; // someone waits for the queue, or it is long: no more gathering
     bool m_inline = false; // the writer stopped: entries are written by their callers
     std::recursive_mutex m_inlineLock; // one inline writer at a time; a reporter may write from inside
     std::thread m_worker;

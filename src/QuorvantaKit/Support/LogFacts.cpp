@@ -10,7 +10,6 @@
 #include <QUuid>
 
 #include <atomic>
-#include <cstdio>
 #include <cxxabi.h>
 #include <sys/utsname.h>
 #include <typeinfo>
@@ -136,17 +135,6 @@ const QString &Log::osVersion()
         return QStringLiteral("%1.%2.%3").arg(parts[0]).arg(parts[1]).arg(parts[2]);
     }());
     return version;
-}
-
-QString Log::timestamp(const QDateTime &date)
-{
-    const QDateTime utc = date.toUTC();
-    const QDate d = utc.date();
-    const QTime t = utc.time();
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.year(), d.month(), d.day(), t.hour(),
-                  t.minute(), t.second(), t.msec());
-    return QString::fromLatin1(buffer);
 }
 
 QVariantMap Log::describe(const std::exception &error)
