@@ -6,6 +6,7 @@
 //   process, as the tray does; each iteration opens and closes it again.
 // BM_PopoverFirstOpen: the first opening, which also builds the root view.
 // Without a display the popup draws offscreen.
+#include "BenchMeetings.h"
 #include "IsolatedBenchmarks.h"
 #include "App/AppModel.h"
 #include "App/UI/PopupHost.h"
@@ -28,39 +29,12 @@
 #include <benchmark/benchmark.h>
 
 using namespace QuorvantaTest;
+using BenchMeetings::fetchSame;
+using BenchMeetings::thirtyMeetings;
 
 namespace {
 
 const QString me = QStringLiteral("me@quorvanta.test");
-
-// Today's 30 meetings from 07:00, 25 minutes apart, 20 minutes each, with attendees.
-std::vector<Meeting> thirtyMeetings()
-{
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    const QDate today = QDateTime::currentDateTime().toTimeZone(zone).date();
-    std::vector<Meeting> meetings;
-    for (int i = 0; i < 30; ++i) {
-        Meeting m;
-        m.eventID = QStringLiteral("e%1").arg(i);
-        m.calendarID = QStringLiteral("primary");
-        m.id = m.calendarID + u'|' + m.eventID;
-        m.title = QStringLiteral("Meeting %1 with the partner team").arg(i);
-        m.start = today.startOfDay(zone).addSecs(7 * 3600 + i * 25 * 60).toUTC();
-        m.end = m.start.addSecs(20 * 60);
-        m.location = QStringLiteral("Room %1").arg(i);
-        m.details = QStringLiteral("Agenda: review, plan, next steps.");
-        for (int a = 0; a < 4; ++a)
-            m.attendees.push_back(Attendee{QStringLiteral("person%1-%2@partner.test").arg(i).arg(a),
-                                           QStringLiteral("Person %1-%2").arg(i).arg(a)});
-        meetings.push_back(m);
-    }
-    return meetings;
-}
-
-QCoro::Task<CalendarFetch> fetchSame(std::vector<Meeting> meetings)
-{
-    co_return CalendarFetch{std::move(meetings), {}, false};
-}
 
 QCoro::Task<PrepNote> readyNote(Meeting meeting)
 {

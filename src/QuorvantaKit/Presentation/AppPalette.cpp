@@ -41,4 +41,25 @@ QPalette make(Theme::Scheme scheme)
     return p;
 }
 
+QPalette window(QPalette palette, Theme::Color disabledText)
+{
+    const Theme &theme = Theme::shared();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, theme.color(Theme::Color::windowBackground));
+        palette.setColor(group, QPalette::WindowText, theme.color(Theme::Color::label));
+        palette.setColor(group, QPalette::Button, theme.color(Theme::Color::controlBackground));
+        palette.setColor(group, QPalette::ButtonText, theme.color(Theme::Color::label));
+        palette.setColor(group, QPalette::Base, theme.color(Theme::Color::controlBackground));
+        palette.setColor(group, QPalette::Text, theme.color(Theme::Color::label));
+        palette.setColor(group, QPalette::Highlight, theme.color(Theme::Color::accent));
+        palette.setColor(group, QPalette::PlaceholderText, theme.color(Theme::Color::tertiaryLabel));
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Window, theme.color(Theme::Color::windowBackground));
+    palette.setColor(QPalette::Disabled, QPalette::Button, theme.color(Theme::Color::controlBackground));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, theme.color(Theme::Color::tertiaryLabel));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, theme.color(Theme::Color::tertiaryLabel));
+    palette.setColor(QPalette::Disabled, QPalette::Text, theme.color(disabledText));
+    return palette;
+}
+
 } // namespace AppPalette

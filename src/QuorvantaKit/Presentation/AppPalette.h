@@ -11,4 +11,9 @@ namespace AppPalette {
 
 QPalette make(Theme::Scheme scheme);
 
+// The palette of one of our own windows (feedback, share) in the theme's
+// current scheme: `base` with the window, its controls and their text in the
+// theme's colours, and disabled text in `disabledText`.
+QPalette window(QPalette base, Theme::Color disabledText);
+
 } // namespace AppPalette

@@ -219,17 +219,23 @@ bool SearchDatabase::hasColumn(sqlite3 *db, const char *name)
     return false;
 }
 
+bool SearchDatabase::hasObject(sqlite3 *db, const char *name)
+{
+    Statement test(db, "SELECT 1 FROM sqlite_master WHERE name = ?");
+    if (!test.ok())
+        return false;
+    sqlite3_bind_text(test.get(), 1, name, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(test.get());
+    if (rc == SQLITE_ROW)
+        return true;
+    note(rc);
+    return false;
+}
+
 bool SearchDatabase::installSubstringIndex(sqlite3 *db)
 {
-    {
-        Statement test(db, "SELECT 1 FROM sqlite_master WHERE name = 'docs_fts'");
-        if (test.ok()) {
-            const int rc = sqlite3_step(test.get());
-            if (rc == SQLITE_ROW)
-                return true;
-            note(rc);
-        }
-    }
+    if (hasObject(db, "docs_fts"))
+        return true;
     if (m_damaged || !exec(db, "BEGIN"))
         return false;
     if (exec(db, substringIndexSQL(m_tokenizer).constData()) && exec(db, "COMMIT")) {
@@ -243,15 +249,8 @@ bool SearchDatabase::installSubstringIndex(sqlite3 *db)
 
 bool SearchDatabase::installKeys(sqlite3 *db)
 {
-    {
-        Statement test(db, "SELECT 1 FROM sqlite_master WHERE name = 'docs_keys'");
-        if (test.ok()) {
-            const int rc = sqlite3_step(test.get());
-            if (rc == SQLITE_ROW)
-                return true;
-            note(rc);
-        }
-    }
+    if (hasObject(db, "docs_keys"))
+        return true;
     // A file from before the table: made and filled in one transaction, the
     // ends of every row with norm worked out here.
     if (m_damaged || !exec(db, "BEGIN"))

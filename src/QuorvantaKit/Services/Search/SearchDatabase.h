@@ -73,6 +73,8 @@ private:
     QList<SearchIndex::Hit> leanSearch(sqlite3 *db, const QStringList &terms, int limit, const QDateTime &now);
     bool exec(sqlite3 *db, const char *sql);
     bool hasColumn(sqlite3 *db, const char *name);
+    // Whether the schema holds a table (or index, trigger) of this name.
+    bool hasObject(sqlite3 *db, const char *name);
     bool installSubstringIndex(sqlite3 *db);
     // The narrow table docs_keys beside docs, made and filled on first use.
     bool installKeys(sqlite3 *db);

@@ -7,6 +7,7 @@
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
 #include "Presentation/Tone.h"
+#include "Presentation/AppPalette.h"
 #include "Support/AppInfo.h"
 #include "Support/Log.h"
 #include "Support/TextCut.h"
@@ -200,24 +201,7 @@ QList<QAbstractButton *> FeedbackView::removeButtons() const
 
 void FeedbackView::applyTheme()
 {
-    const Theme &theme = Theme::shared();
-    QPalette palette = this->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Window, theme.color(Theme::Color::windowBackground));
-        palette.setColor(group, QPalette::WindowText, theme.color(Theme::Color::label));
-        palette.setColor(group, QPalette::Button, theme.color(Theme::Color::controlBackground));
-        palette.setColor(group, QPalette::ButtonText, theme.color(Theme::Color::label));
-        palette.setColor(group, QPalette::Base, theme.color(Theme::Color::controlBackground));
-        palette.setColor(group, QPalette::Text, theme.color(Theme::Color::label));
-        palette.setColor(group, QPalette::Highlight, theme.color(Theme::Color::accent));
-        palette.setColor(group, QPalette::PlaceholderText, theme.color(Theme::Color::tertiaryLabel));
-    }
-    palette.setColor(QPalette::Disabled, QPalette::Window, theme.color(Theme::Color::windowBackground));
-    palette.setColor(QPalette::Disabled, QPalette::Button, theme.color(Theme::Color::controlBackground));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, theme.color(Theme::Color::tertiaryLabel));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, theme.color(Theme::Color::tertiaryLabel));
-    palette.setColor(QPalette::Disabled, QPalette::Text, theme.color(Theme::Color::secondaryLabel));
-    setPalette(palette);
+    setPalette(AppPalette::window(palette(), Theme::Color::secondaryLabel));
 }
 
 void FeedbackView::changeEvent(QEvent *event)

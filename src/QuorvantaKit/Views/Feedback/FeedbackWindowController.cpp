@@ -6,11 +6,10 @@
 #include "Support/Log.h"
 #include "Views/Feedback/FeedbackMessageEditor.h"
 #include "Views/Feedback/FeedbackView.h"
+#include "Views/Shared/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QScreen>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -96,17 +95,9 @@ void FeedbackWindowController::show(const FeedbackContext &context, const std::o
             thisWindow->close();
     };
     auto *view = new FeedbackView(std::move(setup), close);
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(view);
+    WindowPlacement::holdFixed(window, view);
     window->installEventFilter(this);
-    window->adjustSize();
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
+    WindowPlacement::centre(window, QGuiApplication::primaryScreen());
     m_window = window;
     window->show();
     window->raise();

@@ -12,6 +12,7 @@
 #include "Views/Settings/SettingsRow.h"
 #include "Views/Settings/SettingsSection.h"
 #include "Views/Settings/StatusBadge.h"
+#include "Views/Settings/SettingsSwitch.h"
 #include "Views/Shared/IconButton.h"
 
 #include <QBoxLayout>
@@ -27,14 +28,6 @@
 #include <QTimeEdit>
 
 namespace {
-
-QCheckBox *switchBox(const QString &title)
-{
-    auto *box = new QCheckBox(title);
-    box->setFont(Theme::font(13));
-    box->setAccessibleName(title);
-    return box;
-}
 
 QPushButton *pushButton(const QString &title, const QString &name)
 {
@@ -153,7 +146,8 @@ AlertsPane::AlertsPane(Dependencies dependencies, QWidget *parent) : QWidget(par
     repeatRow->addContent(m_repeat);
     alarm->addRow(repeatRow);
 
-    m_notification = boundSwitch(tr("Also show a notification"), AppSettings::Key::alertSystemNotification);
+    m_notification = SettingsSwitch::bound(tr("Also show a notification"), AppSettings::Key::alertSystemNotification,
+                                           m_deps.defaults);
     alarm->addRow(m_notification);
 
     auto *testRow = new SettingsRow(tr("Try it"));
@@ -168,7 +162,8 @@ AlertsPane::AlertsPane(Dependencies dependencies, QWidget *parent) : QWidget(par
 
     // Morning briefing.
     auto *briefing = new SettingsSection(tr("Morning Briefing"));
-    m_brief = boundSwitch(tr("Morning briefing"), AppSettings::Key::briefEnabled, [this](bool) { showSections(); });
+    m_brief = SettingsSwitch::bound(tr("Morning briefing"), AppSettings::Key::briefEnabled,
+                                    m_deps.defaults, [this](bool) { showSections(); });
     briefing->addRow(m_brief);
 
     auto *timeRow = new SettingsRow(tr("Time"));
@@ -197,7 +192,8 @@ AlertsPane::AlertsPane(Dependencies dependencies, QWidget *parent) : QWidget(par
     nudgeRow->addContent(m_nudge);
     briefing->addRow(nudgeRow);
 
-    m_skipEmpty = boundSwitch(tr("Skip days without meetings"), AppSettings::Key::briefSkipEmptyDays);
+    m_skipEmpty = SettingsSwitch::bound(tr("Skip days without meetings"), AppSettings::Key::briefSkipEmptyDays,
+                                        m_deps.defaults);
     briefing->addRow(m_skipEmpty);
 
     auto *tryRow = new SettingsRow(tr("Try it"));
@@ -215,18 +211,18 @@ AlertsPane::AlertsPane(Dependencies dependencies, QWidget *parent) : QWidget(par
 
     // Quiet times.
     auto *quiet = new SettingsSection(tr("Quiet Times"));
-    m_silence = boundSwitch(tr("Stay silent during Do Not Disturb"), AppSettings::Key::alertSilenceDuringFocus,
-                            [this](bool on) {
-                                showSections();
-                                // Only the user's switching on asks; the answer redraws the row.
-                                if (on && m_deps.requestAccess) {
-                                    QPointer<AlertsPane> self(this);
-                                    m_deps.requestAccess([self] {
-                                        if (self)
-                                            self->refreshAccess();
-                                    });
-                                }
-                            });
+    m_silence = SettingsSwitch::bound(tr("Stay silent during Do Not Disturb"), AppSettings::Key::alertSilenceDuringFocus,
+                                      m_deps.defaults, [this](bool on) {
+                                          showSections();
+                                          // Only the user's switching on asks; the answer redraws the row.
+                                          if (on && m_deps.requestAccess) {
+                                              QPointer<AlertsPane> self(this);
+                                              m_deps.requestAccess([self] {
+                                                  if (self)
+                                                      self->refreshAccess();
+                                              });
+                                          }
+                                      });
     quiet->addRow(m_silence);
     m_accessRow = new SettingsRow(tr("Do Not Disturb status"));
     m_accessBadge = new StatusBadge(QString(), StatusBadge::Kind::off);
@@ -294,29 +290,6 @@ void AlertsPane::fillNumbers(QComboBox *picker, const QString &key, const QList<
     for (const int value : AlertsPaneContent::choices(fixed, stored))
         picker->addItem(label(value), value);
     picker->setCurrentIndex(picker->findData(stored));
-}
-
-QCheckBox *AlertsPane::boundSwitch(const QString &title, const QString &key, std::function<void(bool)> changed)
-{
-    auto *box = switchBox(title);
-    box->setObjectName(key);
-    UserDefaults *defaults = m_deps.defaults;
-    box->setChecked(defaults->boolean(key));
-    connect(box, &QCheckBox::toggled, this, [defaults, key, changed](bool on) {
-        defaults->set(key, on);
-        if (changed)
-            changed(on);
-    });
-    connect(defaults, &UserDefaults::changed, box, [box, defaults, key](const QString &changedKey) {
-        if (changedKey != key)
-            return;
-        const bool on = defaults->boolean(key);
-        if (box->isChecked() != on) {
-            const QSignalBlocker quiet(box);
-            box->setChecked(on);
-        }
-    });
-    return box;
 }
 
 void AlertsPane::showSound()

@@ -74,7 +74,6 @@ protected:
 
 private:
     QComboBox *numberPicker(const QString &key, const QList<int> &fixed, QString (*label)(int));
-    QCheckBox *boundSwitch(const QString &title, const QString &key, std::function<void(bool)> changed = {});
     void fillNumbers(QComboBox *picker, const QString &key, const QList<int> &fixed, QString (*label)(int));
     void showSound();
     void showBriefTime();

@@ -8,6 +8,7 @@
 #include "Support/Async.h"
 #include "Support/Log.h"
 #include "Support/UserDefaults.h"
+#include "Views/Settings/SettingsSwitch.h"
 #include "Views/Settings/SettingsRow.h"
 #include "Views/Settings/SettingsSection.h"
 #include "Views/Settings/ThemedLabel.h"
@@ -20,14 +21,6 @@
 #include <QSignalBlocker>
 
 namespace {
-
-QCheckBox *switchBox(const QString &title)
-{
-    auto *box = new QCheckBox(title);
-    box->setFont(Theme::font(13));
-    box->setAccessibleName(title);
-    return box;
-}
 
 } // namespace
 
@@ -62,7 +55,7 @@ GeneralPane::GeneralPane(AppModel *model, Dependencies dependencies, QWidget *pa
     auto *loginColumn = new QVBoxLayout(loginBox);
     loginColumn->setContentsMargins(0, 0, 0, 0);
     loginColumn->setSpacing(4);
-    m_login = switchBox(tr("Launch Quorvanta at login"));
+    m_login = SettingsSwitch::plain(tr("Launch Quorvanta at login"));
     m_login->setObjectName(QStringLiteral("launchAtLogin"));
     m_login->setChecked(m_deps.loginItem->isEnabled());
     m_login->setEnabled(m_deps.runsAsApplication);
@@ -107,24 +100,24 @@ GeneralPane::GeneralPane(AppModel *model, Dependencies dependencies, QWidget *pa
 
     // Menu bar.
     auto *menuBar = new SettingsSection(tr("Menu Bar"));
-    m_showNext = boundSwitch(tr("Show the next meeting's time and title"), AppSettings::Key::menubarShowNextMeeting, {});
+    m_showNext = SettingsSwitch::bound(tr("Show the next meeting's time and title"),
+                                      AppSettings::Key::menubarShowNextMeeting, m_deps.defaults);
     menuBar->addRow(m_showNext);
     menuBar->setFooter(tr("When nothing is left on today's calendar, the menu bar shows a smiling calendar."));
     column->addWidget(menuBar);
 
     // Calendar.
     auto *calendar = new SettingsSection(tr("Calendar"));
-    m_allCalendars = boundSwitch(tr("Include all calendars shown in Google Calendar"),
-                                 AppSettings::Key::calendarAllCalendars,
-                                 [this] {
-                                     if (m_model)
-                                         Async::startVoid(m_model->refresh());
-                                 });
-    m_skipDeclined = boundSwitch(tr("Hide meetings I've declined"), AppSettings::Key::calendarSkipDeclined,
-                                 [this] {
-                                     if (m_model)
-                                         m_model->settingsChanged();
-                                 });
+    m_allCalendars = SettingsSwitch::bound(tr("Include all calendars shown in Google Calendar"),
+                                           AppSettings::Key::calendarAllCalendars, m_deps.defaults, [this](bool) {
+                                               if (m_model)
+                                                   Async::startVoid(m_model->refresh());
+                                           });
+    m_skipDeclined = SettingsSwitch::bound(tr("Hide meetings I've declined"), AppSettings::Key::calendarSkipDeclined,
+                                           m_deps.defaults, [this](bool) {
+                                               if (m_model)
+                                                   m_model->settingsChanged();
+                                           });
     calendar->addRow(m_allCalendars);
     calendar->addRow(m_skipDeclined);
     column->addWidget(calendar);
@@ -144,31 +137,6 @@ GeneralPane::GeneralPane(AppModel *model, Dependencies dependencies, QWidget *pa
     quit->setFooter(GeneralPaneContent::quitFooter());
     column->addWidget(quit);
     column->addStretch(1);
-}
-
-QCheckBox *GeneralPane::boundSwitch(const QString &title, const QString &key, std::function<void()> changed)
-{
-    auto *box = switchBox(title);
-    box->setObjectName(key);
-    UserDefaults *defaults = m_deps.defaults;
-    box->setChecked(defaults->boolean(key));
-    // The user's change: stored first, then whatever must act at once.
-    connect(box, &QCheckBox::toggled, this, [defaults, key, changed](bool on) {
-        defaults->set(key, on);
-        if (changed)
-            changed();
-    });
-    // A change made elsewhere shows here without acting again.
-    connect(defaults, &UserDefaults::changed, box, [box, defaults, key](const QString &changedKey) {
-        if (changedKey != key)
-            return;
-        const bool on = defaults->boolean(key);
-        if (box->isChecked() != on) {
-            const QSignalBlocker quiet(box);
-            box->setChecked(on);
-        }
-    });
-    return box;
 }
 
 void GeneralPane::loginToggled(bool enabled)

@@ -51,7 +51,6 @@ public:
     QPushButton *quitButton() const { return m_quit; }
 
 private:
-    QCheckBox *boundSwitch(const QString &title, const QString &key, std::function<void()> changed);
     void loginToggled(bool enabled);
     void languageChosen(int index);
 

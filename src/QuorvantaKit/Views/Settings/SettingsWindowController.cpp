@@ -9,6 +9,7 @@
 #include "Views/Settings/AlertsPane.h"
 #include "Views/Settings/GeneralPane.h"
 #include "Views/Shared/Glyph.h"
+#include "Views/Shared/WindowPlacement.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -142,13 +143,7 @@ void SettingsWindowController::build()
     window->installEventFilter(this);
     m_window = window;
     select(m_tabs->currentIndex());
-    // Centred on the screen.
-    window->adjustSize();
-    if (const QScreen *screen = window->screen()) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
+    WindowPlacement::centre(window, window->screen());
 }
 
 void SettingsWindowController::select(int index)

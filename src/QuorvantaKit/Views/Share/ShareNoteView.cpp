@@ -10,6 +10,7 @@
 #include "Support/Async.h"
 #include "Support/Log.h"
 #include "Presentation/RecipientFieldState.h"
+#include "Presentation/AppPalette.h"
 #include "Views/Share/RecipientList.h"
 #include "Views/Share/ShareAvatars.h"
 #include "Views/Share/ShareSpinner.h"
@@ -161,23 +162,7 @@ void ShareNoteView::applyTheme()
 {
     // The window's own controls (buttons, the input, the preview) take the
     // scheme's colours too.
-    const Theme &theme = Theme::shared();
-    QPalette palette = this->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Window, theme.color(Theme::Color::windowBackground));
-        palette.setColor(group, QPalette::WindowText, theme.color(Theme::Color::label));
-        palette.setColor(group, QPalette::Button, theme.color(Theme::Color::controlBackground));
-        palette.setColor(group, QPalette::ButtonText, theme.color(Theme::Color::label));
-        palette.setColor(group, QPalette::Base, theme.color(Theme::Color::controlBackground));
-        palette.setColor(group, QPalette::Text, theme.color(Theme::Color::label));
-        palette.setColor(group, QPalette::Highlight, theme.color(Theme::Color::accent));
-    }
-    palette.setColor(QPalette::Disabled, QPalette::Window, theme.color(Theme::Color::windowBackground));
-    palette.setColor(QPalette::Disabled, QPalette::Button, theme.color(Theme::Color::controlBackground));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, theme.color(Theme::Color::tertiaryLabel));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, theme.color(Theme::Color::tertiaryLabel));
-    palette.setColor(QPalette::Disabled, QPalette::Text, theme.color(Theme::Color::tertiaryLabel));
-    setPalette(palette);
+    setPalette(AppPalette::window(palette(), Theme::Color::tertiaryLabel));
 }
 
 void ShareNoteView::startLoad()

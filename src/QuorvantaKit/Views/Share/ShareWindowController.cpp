@@ -10,12 +10,11 @@
 #include "Support/Log.h"
 #include "Views/Share/ShareAvatars.h"
 #include "Views/Share/ShareNoteView.h"
+#include "Views/Shared/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QScreen>
-#include <QVBoxLayout>
 #include <QWidget>
 
 ShareWindowController &ShareWindowController::shared()
@@ -71,17 +70,9 @@ void ShareWindowController::show(const Meeting &meeting, const QString &note, co
     };
     auto *view = new ShareNoteView(share, m_dependencies.signIn ? m_dependencies.signIn() : nullptr, close,
                                    m_dependencies.browser, avatars);
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(view);
+    WindowPlacement::holdFixed(window, view);
     window->installEventFilter(this);
-    window->adjustSize();
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
+    WindowPlacement::centre(window, QGuiApplication::primaryScreen());
     window->show();
     window->raise();
     window->activateWindow();
