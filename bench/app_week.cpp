@@ -27,10 +27,13 @@
 // back by the allocator's count, which includes the chunks the threads' caches
 // keep), the bytes the program holds (counted at every malloc and free, free
 // of any allocator slack), the part SQLite holds and the prep notes held in
-// memory of those stored. Then a table of the
+// memory of those stored. At every week's end, the mappings whose resident
+// size changed by 32 KB or more (the main heap, the other anonymous memory, a
+// library or the executable, whose pages count once first read). Then a table of the
 // week-end readings with each week's growth (week 1's from the end of day 1),
 // and the number of entries of each of the model's lists, maps and task books
-// at the end of every week, so that a structure that keeps growing shows.
+// at the end of every week, so that a structure that keeps growing shows,
+// and the growth a week of the line fitted to every day's reading from day 8.
 //
 // Goals: a tick under 50 µs, a refresh under 20 ms of main-thread CPU, no
 // growth after the first day beyond noise (under 256 KB a week).
@@ -44,6 +47,7 @@
 #include "Services/Google/CalendarService.h"
 #include "Services/Search/SearchIndex.h"
 #include "Support/AppSettings.h"
+#include "Support/AsyncWorker.h"
 #include "Support/Log.h"
 #include "Support/NetworkWatcher.h"
 #include "Support/UserDefaults.h"
@@ -68,6 +72,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -75,6 +80,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cmath>
+#include <map>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -219,6 +226,65 @@ double residentKB()
 double anonymousKB()
 {
     return statusKB("RssAnon");
+}
+
+// The resident KB of every mapping, summed by what is mapped: a file's path,
+// "[heap]", "[stack]" or "[anonymous]" (the allocator's other arenas, thread
+// stacks and other private memory).
+std::map<QString, double> mappedKB()
+{
+    std::map<QString, double> sizes;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return sizes;
+    static const QRegularExpression header(QStringLiteral("^[0-9a-f]+-[0-9a-f]+ \\S+ \\S+ \\S+ \\S+\\s*(.*)$"));
+    QString current = QStringLiteral("[anonymous]");
+    for (const QByteArray &raw : smaps.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (const auto m = header.match(line); m.hasMatch()) {
+            current = m.captured(1).isEmpty() ? QStringLiteral("[anonymous]") : m.captured(1);
+        } else if (line.startsWith(QLatin1String("Rss:"))) {
+            sizes[current] += line.mid(4).trimmed().split(QLatin1Char(' ')).value(0).toDouble();
+        }
+    }
+    return sizes;
+}
+
+// Prints the mappings whose resident size changed by 32 KB or more since
+// `before`, and makes `before` the current reading.
+void printMappingChanges(std::map<QString, double> &before)
+{
+    std::map<QString, double> now = mappedKB();
+    for (const auto &[name, kb] : now) {
+        const double was = before.count(name) ? before.at(name) : 0.0;
+        if (std::abs(kb - was) >= 32)
+            std::printf("  mapped %+6.0f KB  %s\n", kb - was, qPrintable(name));
+    }
+    for (const auto &[name, kb] : before)
+        if (!now.count(name) && kb >= 32)
+            std::printf("  mapped %+6.0f KB  %s\n", -kb, qPrintable(name));
+    before = std::move(now);
+}
+
+// The least-squares slope of `values` (one a day) from index `first` on, per day.
+double fittedSlope(const std::vector<double> &values, std::size_t first)
+{
+    const std::size_t n = values.size() > first ? values.size() - first : 0;
+    if (n < 2)
+        return 0;
+    double meanX = 0, meanY = 0;
+    for (std::size_t i = first; i < values.size(); ++i) {
+        meanX += double(i);
+        meanY += values[i];
+    }
+    meanX /= double(n);
+    meanY /= double(n);
+    double covariance = 0, variance = 0;
+    for (std::size_t i = first; i < values.size(); ++i) {
+        covariance += (double(i) - meanX) * (values[i] - meanY);
+        variance += (double(i) - meanX) * (double(i) - meanX);
+    }
+    return covariance / variance;
 }
 
 // Runs the event loop until `done` holds, woken by the events themselves
@@ -429,6 +495,8 @@ void BM_AppWeek(benchmark::State &state)
         model.publishGoogleAccount(true, me, {});
 
         double tickMs = 0, refreshMs = 0, rssDay1 = 0, anonDay1 = 0, heapDay1 = 0, liveDay1 = 0, sqliteDay1 = 0;
+        std::map<QString, double> mappings; // resident KB per mapping at the last reading
+        std::vector<double> rssDaily, anonDaily; // the readings at every day's end
         std::vector<double> rssWeek, anonWeek, heapWeek, liveWeek, sqliteWeek;
         std::vector<std::vector<std::pair<QString, qsizetype>>> sizesWeek;
         // Freed memory goes back to the system before each reading, so that
@@ -448,6 +516,11 @@ void BM_AppWeek(benchmark::State &state)
             AppModel::waitForFileWrites();
             drainEvents();
             Log::shared().flush();
+            // In the app, a pool's idle thread ends after 30 s (and gives its
+            // allocator cache back); the simulated day passes in seconds, so
+            // the threads end here, as they would have many times a day.
+            Async::workerPool().waitForDone();
+            QThreadPool::globalInstance()->waitForDone();
             malloc_trim(0);
         };
         // The servers keep every request they saw; that is the harness's memory, not the model's.
@@ -541,12 +614,15 @@ void BM_AppWeek(benchmark::State &state)
                         day + 1, residentKB(), rssUntrimmed, anonymousKB(), heapKB(), liveKB(),
                         sqlite3_memory_used() / 1024.0, prepNotes.cachedCount(), prepNotes.storedCount());
             std::fflush(stdout);
+            rssDaily.push_back(residentKB());
+            anonDaily.push_back(anonymousKB());
             if (day == 0) {
                 rssDay1 = residentKB();
                 anonDay1 = anonymousKB();
                 heapDay1 = heapKB();
                 liveDay1 = liveKB();
                 sqliteDay1 = sqlite3_memory_used() / 1024.0;
+                mappings = mappedKB();
             }
             if (day % 7 == 6) {
                 rssWeek.push_back(residentKB());
@@ -562,6 +638,7 @@ void BM_AppWeek(benchmark::State &state)
                 std::printf("week %d: rss %.0f KB, private %.0f KB, heap %.0f KB, held %.0f KB, sqlite %.0f KB\n",
                             int(rssWeek.size()), rssWeek.back(), anonWeek.back(), heapWeek.back(), liveWeek.back(),
                             sqliteWeek.back());
+                printMappingChanges(mappings);
             }
         }
 
@@ -635,6 +712,17 @@ void BM_AppWeek(benchmark::State &state)
                             heapWeek[week] - heapBefore, liveWeek[week], liveWeek[week] - liveBefore);
             }
         }
+        // One week-end reading against the next swings by a couple of hundred
+        // KB with what the last day left in the allocator's holes; the line
+        // that best fits every day's reading from day 8 on shows the trend.
+        if (weeks >= 2) {
+            const double rssSlope = 7 * fittedSlope(rssDaily, 7);
+            const double anonSlope = 7 * fittedSlope(anonDaily, 7);
+            state.counters["rss_fitted_growth_per_week_kb"] = rssSlope;
+            state.counters["private_fitted_growth_per_week_kb"] = anonSlope;
+            std::printf("fitted over days 8-%zu: rss %+.0f KB a week, private %+.0f KB a week\n", anonDaily.size(),
+                        rssSlope, anonSlope);
+        }
 
         // The sizes of the model's structures at the end of every week, one column a week.
         if (!sizesWeek.empty()) {
@@ -657,7 +745,7 @@ void BM_AppWeek(benchmark::State &state)
 int main(int argc, char **argv)
 {
     // The allocator set up as the app's main sets it.
-    FreedMemory::limitArenas();
+    FreedMemory::tuneAllocator();
     // --weeks=N, --days=N, --quiet-nights and --exit-at-end are ours; every other argument is Google Benchmark's.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {

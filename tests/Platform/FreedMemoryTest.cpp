@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using QuorvantaTest::FakeClock;
 
 TEST(FreedMemory, TrimsAtMostOncePerIntervalAndAgainAfterTheClockWasSetBack)
@@ -28,4 +34,26 @@ TEST(FreedMemory, TrimsAtMostOncePerIntervalAndAgainAfterTheClockWasSetBack)
         clock->set(step.now);
         EXPECT_EQ(freed.releaseIfDue(), step.trims) << step.now.toString(Qt::ISODate).toStdString();
     }
+}
+
+// A big block freed must not raise the size from which blocks get pages of
+// their own: blocks of that size would then come from the heap and fragment it.
+TEST(FreedMemory, BlocksOf128KBAndMoreKeepPagesOfTheirOwnAfterABiggerOneWasFreed)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "glibc's own allocator only";
+#else
+    FreedMemory::tuneAllocator();
+    void *volatile big = std::malloc(4 * 1024 * 1024);
+    static_cast<char *>(big)[0] = 1;
+    std::free(big);
+
+    for (const std::size_t size : {std::size_t(128 * 1024), std::size_t(512 * 1024), std::size_t(2 * 1024 * 1024)}) {
+        const std::size_t mappedBefore = mallinfo2().hblks;
+        void *volatile block = std::malloc(size);
+        static_cast<char *>(block)[0] = 1;
+        EXPECT_EQ(mallinfo2().hblks, mappedBefore + 1) << size;
+        std::free(block);
+    }
+#endif
 }

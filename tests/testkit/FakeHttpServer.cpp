@@ -3,12 +3,64 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace QuorvantaTest {
+
+namespace {
+
+// Every connection gets a thread of its own that ends with the connection,
+// instead of a fixed pool. No connection waits for a free worker however many
+// the client keeps open, and nothing a handler allocated stays cached in a
+// long-lived worker (each ending thread gives its allocator cache back), so
+// the memory of a long simulated run shows the program's own use.
+class ThreadPerConnection final : public httplib::TaskQueue {
+public:
+    ~ThreadPerConnection() override { shutdown(); }
+
+    // Called on the listening thread only, as is shutdown().
+    void enqueue(std::function<void()> fn) override
+    {
+        joinFinished();
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        workers.push_back(Worker{std::thread([fn = std::move(fn), done] {
+                                     fn();
+                                     done->store(true);
+                                 }),
+                                 done});
+    }
+
+    void shutdown() override
+    {
+        for (Worker &w : workers)
+            w.thread.join();
+        workers.clear();
+    }
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    void joinFinished()
+    {
+        std::erase_if(workers, [](Worker &w) {
+            if (!w.done->load())
+                return false;
+            w.thread.join();
+            return true;
+        });
+    }
+
+    std::vector<Worker> workers;
+};
+
+} // namespace
 
 struct FakeHttpServer::Impl {
     struct Script {
@@ -102,6 +154,7 @@ FakeHttpServer::FakeHttpServer() : d(std::make_unique<Impl>())
     d->server.Patch(all, handler);
     d->server.Delete(all, handler);
     d->server.Options(all, handler);
+    d->server.new_task_queue = [] { return new ThreadPerConnection; };
     d->server.set_keep_alive_max_count(100);
     // Headers and body leave in separate writes; without this the body waits
     // for the client's delayed acknowledgement (about 40 ms a reply).

@@ -20,12 +20,20 @@ public:
 
     explicit FreedMemory(std::shared_ptr<Async::Clock> clock, std::chrono::seconds interval = defaultInterval);
 
-    // Keeps the allocator to two arenas for the whole process. glibc gives
-    // threads arenas of their own (up to eight per core), each keeping its
-    // freed and fragmented pages, so worker threads that come and go leave
-    // resident memory behind. The app's workers allocate little, so sharing
-    // two costs nothing noticeable. Call before the first thread starts.
-    static void limitArenas();
+    // Sets the allocator up for a process that runs for weeks; call before
+    // the first thread starts.
+    // - Two arenas for the whole process. glibc gives threads arenas of their
+    //   own (up to eight per core), each keeping its freed and fragmented
+    //   pages, so worker threads that come and go leave resident memory
+    //   behind. The app's workers allocate little, so sharing two costs
+    //   nothing noticeable.
+    // - Blocks of 128 KB and more always get pages of their own, given back
+    //   when freed. By default the threshold rises to the largest such block
+    //   freed so far (a big reply, the notes file read whole), after which
+    //   blocks of that size come from the heap and leave holes that long-lived
+    //   small allocations settle in, so the heap's resident size crept up
+    //   week after week.
+    static void tuneAllocator();
 
     // Starts a trim on a worker thread when the interval has passed since the
     // last one (or there was none); true when it started one. A clock set

@@ -27,7 +27,7 @@ int main(int argc, char **argv)
         }
     }
 
-    FreedMemory::limitArenas();
+    FreedMemory::tuneAllocator();
     QApplication app(argc, argv);
     Q_ASSERT(QThread::currentThread() == app.thread());
     QApplication::setApplicationName(QStringLiteral("Quorvanta"));
