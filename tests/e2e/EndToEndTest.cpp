@@ -80,8 +80,20 @@ protected:
             E2EWorld::event(QStringLiteral("customer"), QStringLiteral("Customer call"), now.addSecs(150 * 60), 45),
         };
         world->setEvents(day);
-        world->ai.setChatHandler([](const FakeAIServer::ChatCall &) {
-            return FakeAIServer::answer(QStringLiteral("- Agree the launch date\n- Review the open design questions"));
+        // Each generator gets an answer in the shape it asks for: the people
+        // brief a JSON list, the daily brief a summary with a focus; a prep
+        // note and a search answer are prose.
+        world->ai.setChatHandler([](const FakeAIServer::ChatCall &call) {
+            if (call.system.contains(QStringLiteral("\"people\"")))
+                return FakeAIServer::answer(QStringLiteral(
+                    "{\"people\": [{\"email\": \"dana@partner.test\", \"headline\": \"Design lead at Partner\", "
+                    "\"summary\": \"Owns the launch design; asked for the final mock-ups.\"}]}"));
+            if (call.system.contains(QStringLiteral("\"summary\"")))
+                return FakeAIServer::answer(QStringLiteral(
+                    "{\"summary\": \"Three meetings with Dana; the design review settles the launch date.\", "
+                    "\"focus\": [{\"text\": \"Bring the final mock-ups.\", \"meeting\": 1}]}"));
+            return FakeAIServer::answer(
+                QStringLiteral("Agree the launch date with Dana, then settle the open design questions."));
         });
         // The notification server's traffic, to see a notification arrive.
         notifications = std::make_unique<QProcess>();
