@@ -5,6 +5,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <string>
 
 using Kind = SearchIndex::Kind;
 using Doc = SearchIndex::Doc;
@@ -49,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         TermsCase{"--- ... -x- 2026", {"2026"}}, TermsCase{"   ", {}}, TermsCase{"", {}},
         TermsCase{"東京 x 会議", {"東京", "会議"}}, TermsCase{"Café crème", {"café", "crème"}},
         // FTS5 syntax is only separators and plain words here.
-        TermsCase{"\"NEAR(budget plan)\" AND x* ^roadmap col:value", {"near", "budget", "plan", "roadmap", "col", "value"}}));
+        TermsCase{"\"NEAR(budget plan)\" AND x* ^roadmap col:value", {"near", "budget", "plan", "roadmap", "col", "value"}}),
+    // Numbered names: the queries hold spaces, quotes and other scripts, and
+    // printed as raw bytes they would carry addresses into the test names.
+    [](const testing::TestParamInfo<TermsCase> &info) { return "query" + std::to_string(info.index); });
 
 TEST(SearchTerms, combiningMarksStayInTheirWord)
 {
