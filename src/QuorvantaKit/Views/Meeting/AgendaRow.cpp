@@ -69,7 +69,8 @@ private:
 AgendaRow::AgendaRow(MeetingViewState state, bool isExpanded, MeetingExpansion expansion, MeetingServices services,
                      QWidget *parent)
     : QWidget(parent), m_state(std::move(state)), m_expanded(isExpanded), m_expansion(std::move(expansion)),
-      m_services(services.resolved()), m_layout(new QVBoxLayout(this))
+      m_services(services.resolved()), m_layout(new QVBoxLayout(this)),
+      m_fold(this, [this] { return m_noteInset; }, [this] { rebuild(); })
 {
     AgendaRowAccessible::install();
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -89,32 +90,12 @@ void AgendaRow::setExpanded(bool expanded)
     if (expanded == m_expanded)
         return;
     m_expanded = expanded;
-    // A closing card folds away first and the row rebuilds once it is gone.
-    if (!expanded && moveCard(false))
-        return;
-    rebuild();
-    if (expanded)
-        moveCard(true);
+    m_fold.change(expanded);
 }
 
 bool AgendaRow::isCardMoving() const
 {
-    return m_cardMotion && m_cardMotion->state() == QAbstractAnimation::Running;
-}
-
-bool AgendaRow::moveCard(bool opening)
-{
-    // A card turning back mid-way starts from where it is.
-    if (m_cardMotion) {
-        m_cardMotion->disconnect(this);
-        m_cardMotion->stop();
-    }
-    m_cardOpening = opening;
-    m_cardMotion = CardFold::start(this, m_noteInset, opening, [this, opening] {
-        if (!opening)
-            rebuild();
-    });
-    return !m_cardMotion.isNull();
+    return m_fold.isMoving();
 }
 
 void AgendaRow::togglePrep()
@@ -140,10 +121,7 @@ qreal AgendaRow::rowOpacity() const
 
 void AgendaRow::rebuild()
 {
-    if (m_cardMotion) {
-        m_cardMotion->disconnect(this);
-        m_cardMotion->stop();
-    }
+    m_fold.stop();
     m_noteInset = nullptr;
     if (m_content) {
         m_layout->removeWidget(m_content);
@@ -355,18 +333,7 @@ void AgendaRow::leaveEvent(QEvent *event)
 void AgendaRow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    // Nothing moves out of sight: an unfolding card shows in full at once; a
-    // folding one is dropped on the next turn of the event loop, as the
-    // window may be closing around it now.
-    if (!isCardMoving())
-        return;
-    if (m_cardOpening) {
-        m_cardMotion->setCurrentTime(m_cardMotion->totalDuration());
-        return;
-    }
-    m_cardMotion->disconnect(this);
-    m_cardMotion->stop();
-    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    m_fold.ownerHidden();
 }
 
 void AgendaRow::paintEvent(QPaintEvent *)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Views/Meeting/CardFold.h"
 #include "Views/Meeting/MeetingExpansion.h"
 #include "Views/Meeting/MeetingServices.h"
 #include "Views/Meeting/MeetingViewState.h"
@@ -66,7 +67,6 @@ private:
     void rebuild();
     void rebuildTrailing();
     void applyOpacity();
-    bool moveCard(bool opening);
 
     MeetingViewState m_state;
     bool m_expanded;
@@ -84,8 +84,7 @@ private:
     PrepPreview *m_preview = nullptr;
     QWidget *m_noteCard = nullptr;
     QWidget *m_noteInset = nullptr;
-    QPointer<QVariantAnimation> m_cardMotion;
-    bool m_cardOpening = false;
+    CardFolding m_fold;
     MeetingContextMenu *m_menu = nullptr;
     QGraphicsOpacityEffect *m_fade = nullptr;
 };

@@ -47,3 +47,53 @@ QPointer<QVariantAnimation> CardFold::start(QWidget *owner, QWidget *box, bool o
     motion->start(QAbstractAnimation::DeleteWhenStopped);
     return motion;
 }
+
+CardFolding::CardFolding(QWidget *owner, std::function<QWidget *()> box, std::function<void()> rebuild)
+    : m_owner(owner), m_box(std::move(box)), m_rebuild(std::move(rebuild))
+{
+}
+
+void CardFolding::change(bool opened)
+{
+    if (!opened && move(false))
+        return;
+    m_rebuild();
+    if (opened)
+        move(true);
+}
+
+bool CardFolding::isMoving() const
+{
+    return m_motion && m_motion->state() == QAbstractAnimation::Running;
+}
+
+void CardFolding::stop()
+{
+    if (m_motion) {
+        m_motion->disconnect(m_owner);
+        m_motion->stop();
+    }
+}
+
+bool CardFolding::move(bool opening)
+{
+    stop();
+    m_opening = opening;
+    m_motion = CardFold::start(m_owner, m_box(), opening, [this, opening] {
+        if (!opening)
+            m_rebuild();
+    });
+    return !m_motion.isNull();
+}
+
+void CardFolding::ownerHidden()
+{
+    if (!isMoving())
+        return;
+    if (m_opening) {
+        m_motion->setCurrentTime(m_motion->totalDuration());
+        return;
+    }
+    stop();
+    QMetaObject::invokeMethod(m_owner, [rebuild = m_rebuild] { rebuild(); }, Qt::QueuedConnection);
+}

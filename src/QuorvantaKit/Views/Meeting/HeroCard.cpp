@@ -37,7 +37,8 @@ QHBoxLayout *hrow(QWidget *holder, int spacing)
 HeroCard::HeroCard(MeetingViewState state, bool isLive, bool isExpanded, MeetingExpansion expansion,
                    MeetingServices services, QWidget *parent)
     : QWidget(parent), m_state(std::move(state)), m_isLive(isLive), m_expanded(isExpanded),
-      m_expansion(std::move(expansion)), m_services(services.resolved()), m_layout(new QVBoxLayout(this))
+      m_expansion(std::move(expansion)), m_services(services.resolved()), m_layout(new QVBoxLayout(this)),
+      m_fold(this, [this] { return m_noteBox; }, [this] { rebuild(); })
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -66,49 +67,18 @@ void HeroCard::setExpanded(bool expanded)
     if (expanded == m_expanded)
         return;
     m_expanded = expanded;
-    // A closing note folds away first and the card rebuilds once it is gone.
-    if (!expanded && moveCard(false))
-        return;
-    rebuild();
-    if (expanded)
-        moveCard(true);
+    m_fold.change(expanded);
 }
 
 bool HeroCard::isCardMoving() const
 {
-    return m_cardMotion && m_cardMotion->state() == QAbstractAnimation::Running;
-}
-
-bool HeroCard::moveCard(bool opening)
-{
-    // A card turning back mid-way starts from where it is.
-    if (m_cardMotion) {
-        m_cardMotion->disconnect(this);
-        m_cardMotion->stop();
-    }
-    m_cardOpening = opening;
-    m_cardMotion = CardFold::start(this, m_noteBox, opening, [this, opening] {
-        if (!opening)
-            rebuild();
-    });
-    return !m_cardMotion.isNull();
+    return m_fold.isMoving();
 }
 
 void HeroCard::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    // Nothing moves out of sight: an unfolding card shows in full at once; a
-    // folding one is dropped on the next turn of the event loop, as the
-    // window may be closing around it now.
-    if (!isCardMoving())
-        return;
-    if (m_cardOpening) {
-        m_cardMotion->setCurrentTime(m_cardMotion->totalDuration());
-        return;
-    }
-    m_cardMotion->disconnect(this);
-    m_cardMotion->stop();
-    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    m_fold.ownerHidden();
 }
 
 void HeroCard::togglePrep()
@@ -129,10 +99,7 @@ void HeroCard::rebuild()
 {
     // Rebuilding may run inside a click of one of the old buttons: the old
     // content goes once that click has returned.
-    if (m_cardMotion) {
-        m_cardMotion->disconnect(this);
-        m_cardMotion->stop();
-    }
+    m_fold.stop();
     m_noteBox = nullptr;
     if (m_content) {
         m_layout->removeWidget(m_content);

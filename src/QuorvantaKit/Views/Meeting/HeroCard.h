@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Views/Meeting/CardFold.h"
 #include "Views/Meeting/MeetingExpansion.h"
 #include "Views/Meeting/MeetingServices.h"
 #include "Views/Meeting/MeetingViewState.h"
@@ -67,7 +68,6 @@ protected:
 private:
     void rebuild();
     void placeTrailingActions();
-    bool moveCard(bool opening);
 
     MeetingViewState m_state;
     bool m_isLive;
@@ -84,8 +84,7 @@ private:
     PrepPreview *m_preview = nullptr;
     QWidget *m_noteCard = nullptr;
     QWidget *m_noteBox = nullptr;
-    QPointer<QVariantAnimation> m_cardMotion;
-    bool m_cardOpening = false;
+    CardFolding m_fold;
     QWidget *m_rating = nullptr;
     QWidget *m_actions = nullptr;
     QWidget *m_trailingActions = nullptr;
