@@ -1,6 +1,7 @@
 #include "Views/Shared/DisclosureHeader.h"
 
 #include "Presentation/DisclosureHeaderContent.h"
+#include "Presentation/Motion.h"
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
 #include "Views/Shared/Glyph.h"
@@ -9,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -71,6 +73,22 @@ void DisclosureHeader::setExpanded(bool expanded)
     m_expanded = expanded;
     m_chevronDegrees = DisclosureHeaderContent::chevronDegrees(expanded);
     refresh();
+}
+
+void DisclosureHeader::turnTo(bool expanded)
+{
+    setExpanded(expanded);
+    const auto curve = Motion::springUnlessReduced();
+    if (!curve)
+        return;
+    auto *turn = new QVariantAnimation(this);
+    turn->setStartValue(DisclosureHeaderContent::chevronDegrees(!expanded));
+    turn->setEndValue(DisclosureHeaderContent::chevronDegrees(expanded));
+    turn->setDuration(curve->durationMs);
+    turn->setEasingCurve(curve->easing);
+    connect(turn, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &degrees) { setChevronDegrees(degrees.toReal()); });
+    turn->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void DisclosureHeader::setChevronDegrees(qreal degrees)

@@ -21,6 +21,9 @@ public:
     void setTitle(const QString &title);
     void setCount(qint64 count);
     void setExpanded(bool expanded);
+    // Sets `expanded` and turns the chevron to its new end with the section
+    // spring (at once under reduced motion).
+    void turnTo(bool expanded);
     bool isExpanded() const { return m_expanded; }
     QWidget *trailing() const { return m_trailing; }
     // The chevron's turn in degrees; the caller's animation may set it between

@@ -1,6 +1,5 @@
 #include "Views/Meeting/Prep/PeopleBriefList.h"
 
-#include "Presentation/DisclosureHeaderContent.h"
 #include "Presentation/Motion.h"
 #include "Presentation/PeopleBriefListContent.h"
 #include "Views/Meeting/Prep/PeopleGlimpse.h"
@@ -12,25 +11,8 @@
 #include <QHash>
 
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
-// Turns the header's chevron to its new end with the section spring (at once under reduced motion).
-void turnChevron(DisclosureHeader *header, bool expanded)
-{
-    header->setExpanded(expanded);
-    const auto curve = Motion::springUnlessReduced();
-    if (!curve)
-        return;
-    auto *turn = new QVariantAnimation(header);
-    turn->setStartValue(DisclosureHeaderContent::chevronDegrees(!expanded));
-    turn->setEndValue(DisclosureHeaderContent::chevronDegrees(expanded));
-    turn->setDuration(curve->durationMs);
-    turn->setEasingCurve(curve->easing);
-    QObject::connect(turn, &QVariantAnimation::valueChanged, header,
-                     [header](const QVariant &degrees) { header->setChevronDegrees(degrees.toReal()); });
-    turn->start(QAbstractAnimation::DeleteWhenStopped);
-}
 QList<Attendee> facesOf(const std::vector<BriefItem> &people)
 {
     QList<Attendee> out;
@@ -85,7 +67,7 @@ void PeopleBriefList::toggle()
         return;
     m_expanded = !m_expanded;
     rebuild();
-    turnChevron(m_header, m_expanded);
+    m_header->turnTo(m_expanded);
 }
 
 void PeopleBriefList::togglePerson(const QString &email)
@@ -142,7 +124,7 @@ void PeopleBriefList::rebuild()
                 this,
                 [this] {
                     rebuild();
-                    turnChevron(m_header, true);
+                    m_header->turnTo(true);
                 },
                 Qt::QueuedConnection);
         });

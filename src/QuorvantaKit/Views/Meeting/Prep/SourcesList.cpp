@@ -1,7 +1,5 @@
 #include "Views/Meeting/Prep/SourcesList.h"
 
-#include "Presentation/DisclosureHeaderContent.h"
-#include "Presentation/Motion.h"
 #include "Presentation/SourcesListContent.h"
 #include "Presentation/Theme.h"
 #include "Views/Meeting/Prep/SourceRow.h"
@@ -13,25 +11,8 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
-// Turns the header's chevron to its new end with the section spring (at once under reduced motion).
-void turnChevron(DisclosureHeader *header, bool expanded)
-{
-    header->setExpanded(expanded);
-    const auto curve = Motion::springUnlessReduced();
-    if (!curve)
-        return;
-    auto *turn = new QVariantAnimation(header);
-    turn->setStartValue(DisclosureHeaderContent::chevronDegrees(!expanded));
-    turn->setEndValue(DisclosureHeaderContent::chevronDegrees(expanded));
-    turn->setDuration(curve->durationMs);
-    turn->setEasingCurve(curve->easing);
-    QObject::connect(turn, &QVariantAnimation::valueChanged, header,
-                     [header](const QVariant &degrees) { header->setChevronDegrees(degrees.toReal()); });
-    turn->start(QAbstractAnimation::DeleteWhenStopped);
-}
 // One kind's count with its icon, in the secondary colour.
 void addKindLabel(QHBoxLayout *layout, QWidget *parent, const QString &symbol, qsizetype count)
 {
@@ -82,7 +63,7 @@ void SourcesList::toggle()
 {
     m_expanded = !m_expanded;
     m_rows->setVisible(m_expanded);
-    turnChevron(m_header, m_expanded);
+    m_header->turnTo(m_expanded);
 }
 
 void SourcesList::rebuild()
