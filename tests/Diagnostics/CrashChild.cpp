@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -70,8 +71,10 @@ TEST(CrashChild, DISABLED_Run)
     log->flush();
 
     if (mode == "segv") {
-        volatile int *nowhere = nullptr;
-        *nowhere = 1;
+        // A real fault on an unmapped page; not through a null pointer, which
+        // the undefined-behaviour checker would stop before the fault.
+        volatile std::uintptr_t nowhere = 16;
+        *reinterpret_cast<volatile int *>(nowhere) = 1;
     } else if (mode == "abort") {
         std::abort();
     } else if (mode == "exception") {

@@ -130,16 +130,20 @@ bool AlertWindow::eventFilter(QObject *watched, QEvent *event)
         acceptFocus();
     // Presses on the card's background (not on a button) start a drag.
     if (watched == m_view) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
+        // Only mouse events are cast: the view sees every other kind too.
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonPress: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::LeftButton)
                 m_dragOffset = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
             break;
-        case QEvent::MouseMove:
+        }
+        case QEvent::MouseMove: {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
             if (m_dragOffset && (mouse->buttons() & Qt::LeftButton))
                 move(mouse->globalPosition().toPoint() - *m_dragOffset);
             break;
+        }
         case QEvent::MouseButtonRelease:
             m_dragOffset.reset();
             break;
