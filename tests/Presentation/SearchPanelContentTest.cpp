@@ -53,8 +53,9 @@ TEST(SearchPanelContent, KindIconsLeaveOutMeetings)
 TEST(SearchPanelContent, DateLinesFollowTheLocale)
 {
     const QLocale saved;
-    // Noon UTC is 2 March in the local zone of any test machine.
-    const QDateTime at(QDate(2026, 3, 2), QTime(12, 0), QTimeZone::utc());
+    // Noon in the machine's own zone: 2 March wherever the tests run (noon
+    // UTC is already 3 March east of UTC+12).
+    const QDateTime at(QDate(2026, 3, 2), QTime(12, 0));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(SearchPanelContent::dateLine(at), QStringLiteral("Mar 2"));
     EXPECT_EQ(SearchPanelContent::weekdayLine(at), QStringLiteral("Mon"));

@@ -8,8 +8,10 @@
 #include "testkit/FakeClock.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QTest>
+#include <QTextLayout>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -86,12 +88,51 @@ TEST(AlertPanelView, TitleIsCutToTwoLinesAndDetailsFollow)
     EXPECT_TRUE(view.titleText().endsWith(QChar(0x2026))) << view.titleText().toStdString();
     const QFontMetrics metrics(Theme::font(15, QFont::DemiBold));
     const QRect drawn = metrics.boundingRect(QRect(0, 0, 400 - 32, 1000), Qt::TextWordWrap, view.titleText());
-    EXPECT_LE(drawn.height(), metrics.lineSpacing() * 2 + 2);
+    EXPECT_LE(drawn.height(), metrics.lineSpacing() * 2 + 2) << view.titleText().toStdString() << " family " << QFontInfo(Theme::font(15, QFont::DemiBold)).family().toStdString();
     EXPECT_EQ(view.detailsText(), QStringLiteral("All day"));
 
     // A short title stays whole.
     AlertPanelView shortView(meeting(), std::nullopt, {}, {}, {}, [] {}, startAt);
     EXPECT_EQ(shortView.titleText(), QStringLiteral("Design review"));
+}
+
+// The cut text must stay within its lines as the label wraps it, whatever the
+// width: the label breaks at word boundaries and measures glyphs slightly
+// differently from the cut. Checked in the theme's font and in the one a
+// Korean desktop gives it, where the two measures differ most.
+TEST(AlertPanelView, CutTextKeepsToItsLinesAtEveryWidth)
+{
+    QFont korean = Theme::font(15, QFont::DemiBold);
+    korean.setFamily(QStringLiteral("Noto Sans CJK KR"));
+    const QStringList titles{QStringLiteral("Quarterly planning ").repeated(12).trimmed(),
+                             QStringLiteral("Weekly sync with the platform team about the migration plan and the budget "
+                                            "for the next two quarters, plus hiring"),
+                             QStringLiteral("분기 계획 회의와 예산 검토 및 다음 분기 채용 계획 논의 ").repeated(4)};
+    for (const QFont &font : {Theme::font(15, QFont::DemiBold), korean}) {
+        SCOPED_TRACE(QFontInfo(font).family().toStdString());
+        // The lines of the label: word wrap, as its drawing lays the text out.
+        const auto labelLines = [&font](const QString &text, int width) {
+            QTextLayout layout(text, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            int count = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++count)
+                line.setLineWidth(width);
+            layout.endLayout();
+            return count;
+        };
+        for (const QString &title : titles) {
+            for (int width = 160; width <= 400; ++width) {
+                for (const int lines : {1, 2, 6}) {
+                    const QString cut = AlertPanelView::fitLines(title, font, width, lines);
+                    ASSERT_LE(labelLines(cut, width), lines)
+                        << "width " << width << ", " << lines << " lines: " << cut.toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST(AlertPanelView, ReturnJoinsAndEscapeDismisses)

@@ -176,35 +176,45 @@ AlertPanelView::AlertPanelView(Meeting meeting, std::optional<QString> prep, Act
 
 AlertPanelView::~AlertPanelView() = default;
 
-QString AlertPanelView::fitLines(const QString &text, const QFont &font, int width, int lines)
+namespace {
+
+// Where each line of `text` starts at `width` with the given wrapping.
+QList<int> lineStarts(const QString &text, const QFont &font, int width, QTextOption::WrapMode mode)
 {
     QTextLayout layout(text, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(mode);
     layout.setTextOption(option);
     layout.beginLayout();
-    int count = 0;
-    int lastStart = 0;
-    bool more = false;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
+    QList<int> starts;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (count == lines) {
-            more = true;
-            break;
-        }
-        lastStart = line.textStart();
-        ++count;
+        starts.append(line.textStart());
     }
     layout.endLayout();
-    if (!more)
+    return starts;
+}
+
+} // namespace
+
+QString AlertPanelView::fitLines(const QString &text, const QFont &font, int width, int lines)
+{
+    const QList<int> starts = lineStarts(text, font, width, QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (starts.size() <= lines)
         return text;
-    const QFontMetrics metrics(font);
-    const QString last = text.mid(lastStart).simplified();
-    // Cut the last line with room for the ellipsis, on one line.
-    return text.left(lastStart) + metrics.elidedText(last + QStringLiteral(" \u2026"), Qt::ElideRight, width);
+    const qsizetype lastStart = starts.at(lines - 1);
+    const QString last = text.mid(lastStart).simplified() + QStringLiteral(" \u2026");
+    const QFontMetricsF metrics(font);
+    // Cut the last line with room for the ellipsis, on one line. The label
+    // wraps at word boundaries and measures glyphs a little differently from
+    // the cut (by a pixel or two with some fonts), so the room narrows until
+    // the label's own wrapping keeps the text to its lines.
+    for (qreal room = width; room > 0; room -= 2) {
+        const QString fitted = text.left(lastStart) + metrics.elidedText(last, Qt::ElideRight, room);
+        if (lineStarts(fitted, font, width, QTextOption::WordWrap).size() <= lines)
+            return fitted;
+    }
+    return text.left(lastStart) + QChar(0x2026);
 }
 
 QString AlertPanelView::countdownText() const { return m_countdown->text(); }
