@@ -2,7 +2,6 @@
 #include "Presentation/SearchPanelContent.h"
 
 #include <QLocale>
-#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
