@@ -91,8 +91,14 @@ TEST_F(ViewCatalogueWalk, NoTextGetsLessRoomThanItsSizeHint)
                 : widget->sizeHint();
             EXPECT_GE(widget->width(), needed.width()) << qPrintable(where);
             EXPECT_GE(widget->height(), needed.height()) << qPrintable(where);
-            if (auto *label = qobject_cast<QLabel *>(widget))
-                EXPECT_GE(label->width(), label->sizeHint().width()) << qPrintable(where);
+            if (auto *label = qobject_cast<QLabel *>(widget)) {
+                // A wrapping label needs the height of its lines at its width;
+                // its width hint is only a preferred shape.
+                if (label->wordWrap())
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << qPrintable(where);
+                else
+                    EXPECT_GE(label->width(), label->sizeHint().width()) << qPrintable(where);
+            }
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "Views/Settings/IconTile.h"
 #include "Views/Settings/ServiceHeader.h"
 #include "Views/Settings/SettingsSection.h"
+#include "Views/Settings/SettingsWindowController.h"
 #include "Views/Settings/StatusBadge.h"
 
 #include <QCheckBox>
@@ -55,7 +56,7 @@ UserDefaults &fixtureDefaults()
 
 QWidget *sized(QWidget *pane, SettingsPanes::Pane which)
 {
-    pane->setFixedSize(SettingsPanes::width, SettingsPanes::height(which));
+    SettingsWindowController::fitPane(pane, which);
     return pane;
 }
 

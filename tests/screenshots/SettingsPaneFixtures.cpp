@@ -8,6 +8,7 @@
 #include "Views/Settings/AIPane.h"
 #include "Views/Settings/AboutPane.h"
 #include "Views/Settings/AlertsPane.h"
+#include "Views/Settings/SettingsWindowController.h"
 #include "Views/Settings/UpdateStatusView.h"
 
 #include <QCheckBox>
@@ -42,7 +43,7 @@ UserDefaults *freshDefaults(QObject *owner)
 
 QWidget *sized(QWidget *pane, Pane which)
 {
-    pane->setFixedSize(SettingsPanes::width, SettingsPanes::height(which));
+    SettingsWindowController::fitPane(pane, which);
     return pane;
 }
 

@@ -244,11 +244,12 @@ TEST(NoteEditor, HeightFollowsTheLaidOutText)
 {
     NoteEditor empty(QString(), QString(), {});
     EXPECT_EQ(empty.sizeHint().width(), 280);
-    EXPECT_EQ(empty.heightForWidth(280), 19);
     NoteEditor oneLine(QStringLiteral("one"), QString(), {});
+    // An empty note keeps the height of one line of its font.
+    EXPECT_EQ(empty.heightForWidth(280), oneLine.heightForWidth(280));
+    EXPECT_GE(oneLine.heightForWidth(280), QFontMetrics(oneLine.document()->defaultFont()).height());
     NoteEditor manyLines(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"), QString(), {});
     const int many = manyLines.heightForWidth(280);
-    EXPECT_GE(oneLine.heightForWidth(280), 19);
     EXPECT_GT(many, 7 * oneLine.heightForWidth(280));
     QTextDocument *measure = manyLines.document()->clone(&manyLines);
     measure->setTextWidth(280);

@@ -38,8 +38,9 @@ QPushButton *pushButton(const QString &title, const QString &name)
     return button;
 }
 
-// The brief's time field, tall enough for the text field inside it (the
-// style's own hint leaves that field a few pixels short of its text).
+// The brief's time field, tall and wide enough for the text field inside it
+// (the style's own hint leaves that field a few pixels short of its text, and
+// narrower than it needs with some desktop fonts).
 class TimeField final : public QTimeEdit {
 public:
     QSize sizeHint() const override { return grown(QTimeEdit::sizeHint()); }
@@ -55,6 +56,9 @@ private:
         const int missing = lineEdit()->sizeHint().height() - field.height();
         if (missing > 0)
             size.rheight() += missing;
+        const int narrow = lineEdit()->minimumSizeHint().width() - field.width();
+        if (narrow > 0)
+            size.rwidth() += narrow;
         return size;
     }
 };

@@ -11,6 +11,8 @@
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/WindowPlacement.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QEvent>
 #include <QKeySequence>
@@ -125,7 +127,7 @@ void SettingsWindowController::build()
     for (const Pane pane : m_order) {
         QWidget *view = m_factories.value(pane)();
         view->setParent(window);
-        view->setFixedSize(SettingsPanes::width, SettingsPanes::height(pane));
+        fitPane(view, pane);
         view->setAccessibleName(SettingsPanes::title(pane));
         view->hide();
         m_views.insert(pane, view);
@@ -144,6 +146,12 @@ void SettingsWindowController::build()
     m_window = window;
     select(m_tabs->currentIndex());
     WindowPlacement::centre(window, window->screen());
+}
+
+void SettingsWindowController::fitPane(QWidget *view, Pane pane)
+{
+    const int needed = view->hasHeightForWidth() ? view->heightForWidth(SettingsPanes::width) : view->sizeHint().height();
+    view->setFixedSize(SettingsPanes::width, std::max(SettingsPanes::height(pane), needed));
 }
 
 void SettingsWindowController::select(int index)

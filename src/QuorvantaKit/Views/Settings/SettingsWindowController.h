@@ -31,6 +31,10 @@ public:
     static SettingsWindowController &shared();
     // The panes built so far, over the app's model. A new pane is one more entry here.
     static QMap<Pane, PaneFactory> standardPanes();
+    // Gives a pane's view its fixed size: the window's width and the pane's
+    // height, or the height its content needs at that width when that is more
+    // (a desktop font with taller lines), so that no row is squeezed.
+    static void fitPane(QWidget *view, Pane pane);
 
     explicit SettingsWindowController(QMap<Pane, PaneFactory> panes, QObject *parent = nullptr);
     ~SettingsWindowController() override;
