@@ -6,9 +6,11 @@
 #include "Support/UserDefaults.h"
 #include "Views/Settings/AlertsPane.h"
 #include "Views/Settings/SettingsRow.h"
+#include "Views/Settings/SettingsWindowController.h"
 #include "Views/Settings/StatusBadge.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QTimeEdit>
@@ -176,3 +178,30 @@ TEST_F(AlertsPaneTest, UnreadableStateOffersTheDesktopsNotificationSettings)
 }
 
 } // namespace
+
+// With a desktop font of taller lines (a Korean desktop's Noto Sans CJK KR)
+// the pane grows rather than squeezing its rows, and every control gets the
+// room it asks for.
+TEST_F(AlertsPaneTest, TallerDesktopFontGrowsThePaneInsteadOfSqueezingItsRows)
+{
+    const QFont saved = QApplication::font();
+    QFont korean = saved;
+    korean.setFamily(QStringLiteral("Noto Sans CJK KR"));
+    QApplication::setFont(korean);
+    {
+        auto pane = make();
+        SettingsWindowController::fitPane(pane.get(), SettingsPanes::Pane::alerts);
+        pane->show();
+        QCoreApplication::processEvents();
+        for (QWidget *control : pane->findChildren<QWidget *>()) {
+            if (!control->isVisible() || control->layout() || control->sizePolicy().verticalPolicy() == QSizePolicy::Ignored)
+                continue;
+            const QSize needed = control->minimumSizeHint().isValid() ? control->minimumSizeHint() : control->sizeHint();
+            EXPECT_GE(control->height(), needed.height())
+                << control->metaObject()->className() << " \"" << control->accessibleName().toStdString() << "\"";
+            EXPECT_GE(control->width(), needed.width())
+                << control->metaObject()->className() << " \"" << control->accessibleName().toStdString() << "\"";
+        }
+    }
+    QApplication::setFont(saved);
+}
