@@ -4,6 +4,7 @@
 #include "Views/ActiveWindow.h"
 
 #include "Presentation/Theme.h"
+#include "Views/Popover/PopoverScrollArea.h"
 #include "Views/Search/RedactedText.h"
 #include "Views/Search/SearchAnswerCard.h"
 #include "Views/Search/SearchAskButton.h"
@@ -14,7 +15,9 @@
 #include "Views/Shared/CopyButton.h"
 #include "Views/Shared/IconButton.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -352,4 +355,34 @@ TEST(SearchAnswerCardView, LoadingPulsesOnlyWhileShownAndRestsUnderReducedMotion
     Theme::shared().setReduceMotion(false);
     window->hide();
     EXPECT_FALSE(placeholder->isPulsing());
+}
+
+// In the popup's scroll area, with a desktop font of other widths (a Korean
+// desktop's Noto Sans CJK KR), every wrapping text of the answer gets the
+// height of its lines at its width: none is cut short.
+TEST(SearchResultsPanel, AnswerTextGetsItsHeightForItsWidthInAnyFont)
+{
+    const QFont saved = QApplication::font();
+    QFont korean = saved;
+    korean.setFamily(QStringLiteral("Noto Sans CJK KR"));
+    QApplication::setFont(korean);
+    {
+        auto *panel = new SearchResultsView;
+        PopoverScrollArea area(panel);
+        area.resize(360, 500);
+        const AppModel::SearchAnswer answer{
+            "road",
+            QStringLiteral("로드맵 검토 회의는 3월 2일 월요일입니다 [1]. 미나가 목요일에 후속 논의를 합니다 [2]. "
+                           "브리핑에서는 예산표가 필요하다고 합니다 [3, 1]."),
+            std::nullopt, false, {}};
+        panel->setState({"road", {}, false, answer, true});
+        area.show();
+        drainEvents();
+        for (QLabel *label : panel->findChildren<QLabel *>()) {
+            if (!label->isVisible() || !label->wordWrap())
+                continue;
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+    }
+    QApplication::setFont(saved);
 }

@@ -21,7 +21,9 @@ QLabel *wrappingLabel(qreal size, QFont::Weight weight, QWidget *parent)
     label->setFont(Theme::font(size, weight));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true); // its height follows the width it wraps at
+    label->setSizePolicy(policy);
     return label;
 }
 

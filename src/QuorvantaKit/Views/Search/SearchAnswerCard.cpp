@@ -41,7 +41,12 @@ QLabel *wrappingLabel(const QString &text, const QFont &font, const QColor &colo
         label->setFocusPolicy(Qt::StrongFocus);
         label->setCursor(Qt::IBeamCursor);
     }
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Keeps the height-for-width a wrapping label sets on its policy: without
+    // it the card would take the height of the text wrapped at its preferred
+    // width, and cut lines off where the card is narrower.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     return label;
 }
 

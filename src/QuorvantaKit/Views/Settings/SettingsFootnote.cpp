@@ -8,7 +8,9 @@ ThemedLabel *make(const QString &text, QWidget *parent)
 {
     auto *label = new ThemedLabel(text, Theme::Color::secondaryLabel, 11, QFont::Normal, parent);
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true); // its height follows the width it wraps at
+    label->setSizePolicy(policy);
     return label;
 }
 

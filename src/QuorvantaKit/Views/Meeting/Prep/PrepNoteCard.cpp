@@ -47,7 +47,9 @@ QLabel *wrapping(const QString &text, qreal size, QWidget *parent)
     label->setFont(Theme::font(size));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true); // its height follows the width it wraps at
+    label->setSizePolicy(policy);
     return label;
 }
 

@@ -53,7 +53,9 @@ SinceLastView::SinceLastView(const PrepNote::SinceLast &since, QWidget *parent) 
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true); // its height follows the width it wraps at
+    m_text->setSizePolicy(policy);
     column->addWidget(m_text);
 
     connect(&Theme::shared(), &Theme::changed, this, &SinceLastView::refresh);
