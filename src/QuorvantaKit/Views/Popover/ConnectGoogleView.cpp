@@ -8,6 +8,7 @@
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/MiniSpinner.h"
 #include "Views/Shared/PillButton.h"
+#include "Views/Shared/WrappingPolicy.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -21,9 +22,7 @@ QLabel *wrappingLabel(qreal size, QFont::Weight weight, QWidget *parent)
     label->setFont(Theme::font(size, weight));
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    policy.setHeightForWidth(true); // its height follows the width it wraps at
-    label->setSizePolicy(policy);
+    label->setSizePolicy(wrappingPolicy(QSizePolicy::Preferred, QSizePolicy::Minimum));
     return label;
 }
 

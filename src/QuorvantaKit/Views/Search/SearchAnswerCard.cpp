@@ -10,6 +10,7 @@
 #include "Views/Shared/CopyButton.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/SectionLabel.h"
+#include "Views/Shared/WrappingPolicy.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -41,12 +42,7 @@ QLabel *wrappingLabel(const QString &text, const QFont &font, const QColor &colo
         label->setFocusPolicy(Qt::StrongFocus);
         label->setCursor(Qt::IBeamCursor);
     }
-    // Keeps the height-for-width a wrapping label sets on its policy: without
-    // it the card would take the height of the text wrapped at its preferred
-    // width, and cut lines off where the card is narrower.
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    label->setSizePolicy(policy);
+    label->setSizePolicy(wrappingPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred));
     return label;
 }
 

@@ -1,6 +1,7 @@
 #include "Views/Settings/SettingsFootnote.h"
 
 #include "Views/Settings/ThemedLabel.h"
+#include "Views/Shared/WrappingPolicy.h"
 
 namespace SettingsFootnote {
 
@@ -8,9 +9,7 @@ ThemedLabel *make(const QString &text, QWidget *parent)
 {
     auto *label = new ThemedLabel(text, Theme::Color::secondaryLabel, 11, QFont::Normal, parent);
     label->setWordWrap(true);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    policy.setHeightForWidth(true); // its height follows the width it wraps at
-    label->setSizePolicy(policy);
+    label->setSizePolicy(wrappingPolicy(QSizePolicy::Preferred, QSizePolicy::Minimum));
     return label;
 }
 

@@ -18,6 +18,7 @@
 #include "Views/Shared/IconButton.h"
 #include "Views/Shared/PillButton.h"
 #include "Views/Shared/RatingButtons.h"
+#include "Views/Shared/WrappingPolicy.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -47,9 +48,7 @@ QLabel *wrapping(const QString &text, qreal size, QWidget *parent)
     label->setFont(Theme::font(size));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true); // its height follows the width it wraps at
-    label->setSizePolicy(policy);
+    label->setSizePolicy(wrappingPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred));
     return label;
 }
 

@@ -3,6 +3,7 @@
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
 #include "Views/Shared/Glyph.h"
+#include "Views/Shared/WrappingPolicy.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,9 +54,7 @@ SinceLastView::SinceLastView(const PrepNote::SinceLast &since, QWidget *parent) 
     m_text->setWordWrap(true);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true); // its height follows the width it wraps at
-    m_text->setSizePolicy(policy);
+    m_text->setSizePolicy(wrappingPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred));
     column->addWidget(m_text);
 
     connect(&Theme::shared(), &Theme::changed, this, &SinceLastView::refresh);
