@@ -1691,6 +1691,10 @@
             <translation>이 빌드에는 Google 로그인이 설정되어 있지 않습니다.</translation>
         </message>
         <message>
+            <source>Set oauth.google.clientID in %1 and restart Quorvanta. “Using your own accounts” in the README tells how to get a client id.</source>
+            <translation>%1 파일에 oauth.google.clientID를 설정하고 Quorvanta를 다시 시작하세요. 클라이언트 ID를 받는 방법은 README의 “Using your own accounts” 부분에 있습니다.</translation>
+        </message>
+        <message>
             <source>Finish signing in in your browser…</source>
             <translation>브라우저에서 로그인을 마치세요…</translation>
         </message>

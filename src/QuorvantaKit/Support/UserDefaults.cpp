@@ -95,14 +95,17 @@ UserDefaults::~UserDefaults() = default;
 
 UserDefaults &UserDefaults::shared()
 {
-    static UserDefaults *instance = [] {
-        QString path = AppInfo::settingsFilePath().value_or(QString());
-        if (path.isEmpty())
-            path = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                       .filePath(QStringLiteral("com.tarvel.quorvanta.conf"));
-        return new UserDefaults(path);
-    }();
+    static UserDefaults *instance = new UserDefaults(sharedFilePath());
     return *instance;
+}
+
+QString UserDefaults::sharedFilePath()
+{
+    const QString path = AppInfo::settingsFilePath().value_or(QString());
+    if (!path.isEmpty())
+        return path;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("com.tarvel.quorvanta.conf"));
 }
 
 QString UserDefaults::filePath() const

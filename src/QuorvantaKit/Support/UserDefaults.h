@@ -24,6 +24,8 @@ public:
 
     // The application's settings file (AppInfo::settingsFilePath()).
     static UserDefaults &shared();
+    // Where shared() keeps its file, without opening it.
+    static QString sharedFilePath();
 
     QString filePath() const;
 
