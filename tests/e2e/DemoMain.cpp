@@ -63,7 +63,8 @@ int main(int argc, char **argv)
             .arg(world.oauth.http.baseUrl(), world.google.baseUrl(), world.ai.baseUrl(), world.slack.baseUrl(),
                  world.slackRelay.baseUrl(), world.geocoding.baseUrl()));
     say(QStringLiteral("  Its clock is in %1, where it is mid-morning now, so the day's meetings fit in the day.").arg(world.timeZone()));
-    say(QStringLiteral("Click Quorvanta's icon in your panel's tray. Quit it from its menu, or press Ctrl+C here, to end the demo."));
+    say(QStringLiteral("Click Quorvanta's icon in your panel's tray (a desktop without a tray shows its window at once)."));
+    say(QStringLiteral("Quit it from its menu, or press Ctrl+C here, to end the demo."));
 
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &app, [&] {
