@@ -7,8 +7,10 @@ namespace QuorvantaTest {
 PrivateBus::PrivateBus()
 {
     m_daemon.setProgram(QStringLiteral("dbus-daemon"));
-    m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                           QStringLiteral("--print-address=1")});
+    // A configuration without service folders: the bus starts no service of
+    // whatever desktop is installed, only the test's own fakes answer.
+    m_daemon.setArguments({QStringLiteral("--config-file=" QV_TEST_SESSION_BUS_CONFIG), QStringLiteral("--nofork"),
+                           QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
     m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
     m_daemon.start();
     if (!m_daemon.waitForStarted(5000))
