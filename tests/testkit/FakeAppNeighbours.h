@@ -41,6 +41,7 @@ public:
     }
     void reset() override { ++resets; }
     void postBriefNotification(const DailyBrief &brief) override { briefNotifications.push_back(brief); }
+    void test() override { ++tests; }
 
     PrepText prepText;
     OpenNote openNote;
@@ -51,6 +52,7 @@ public:
     QDateTime lastCheckedAt;
     int resets = 0;
     std::vector<DailyBrief> briefNotifications;
+    int tests = 0;
 };
 
 class FakeSlack final : public SlackConnecting {
