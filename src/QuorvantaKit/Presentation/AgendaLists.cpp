@@ -1,6 +1,6 @@
 #include "Presentation/AgendaLists.h"
 
-#include "Models/MenuBarTitle.h"
+#include "Presentation/MenuBarTitle.h"
 
 AgendaLists::Today AgendaLists::today(const std::vector<Meeting> &meetings,
                                       const std::vector<Meeting> &soonAfterMidnight, const QDateTime &now)
