@@ -419,7 +419,7 @@ std::vector<Meeting> AppModel::filtered(const std::vector<Meeting> &meetings) co
     std::vector<Meeting> out;
     out.reserve(meetings.size());
     for (const auto &meeting : meetings)
-        if (meeting.selfResponse != QStringLiteral("declined"))
+        if (!meeting.isDeclined())
             out.push_back(meeting);
     return out;
 }

@@ -606,7 +606,9 @@ private:
     void bringPrepRetriesForward(const QDateTime &now);
     // Removes every prep entry in the failed state (an AI server became available).
     void dropFailedPrep();
-    // Account reset: cancels every prep-note and people-brief task and forgets the prep versions.
+    // Cancels every prep-note and people-brief task; what a meeting shows is left to the caller.
+    void cancelPrepTasks();
+    // Account reset: cancelPrepTasks(), and forgets the versions of the meetings seen so far.
     void cancelPrepWork();
     // Account reset: forgets people briefs, automatic prep attempts and retries,
     // prep states and regeneration failures.

@@ -170,7 +170,7 @@ void AppModel::index(const std::vector<Meeting> &meetings, const std::optional<s
     const QTimeZone tz = zone();
     QList<SearchIndex::Doc> docs;
     for (const auto &meeting : meetings)
-        if (meeting.selfResponse != QStringLiteral("declined"))
+        if (!meeting.isDeclined())
             docs.append(SearchDocuments::meeting(meeting, tz));
     Async::startVoid(indexMeetingsIn(m_deps.searchIndex, std::move(docs), window, m_accountGeneration));
 }

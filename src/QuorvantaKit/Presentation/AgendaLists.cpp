@@ -1,11 +1,6 @@
 #include "Presentation/AgendaLists.h"
 
-#include "Models/MenuBarTitle.h"
-
-bool AgendaLists::isDeclined(const Meeting &meeting)
-{
-    return meeting.selfResponse == QStringLiteral("declined");
-}
+#include "Presentation/MenuBarTitle.h"
 
 AgendaLists::Today AgendaLists::today(const std::vector<Meeting> &meetings,
                                       const std::vector<Meeting> &soonAfterMidnight, const QDateTime &now)
@@ -79,7 +74,7 @@ std::vector<Meeting> AgendaLists::briefMeetings(const std::vector<Meeting> &dayL
     const QDate date = day.toTimeZone(zone).date();
     std::vector<Meeting> out;
     for (const Meeting &meeting : dayList)
-        if (!meeting.isAllDay && !isDeclined(meeting) && meeting.start.toTimeZone(zone).date() == date)
+        if (!meeting.isAllDay && !meeting.isDeclined() && meeting.start.toTimeZone(zone).date() == date)
             out.push_back(meeting);
     return out;
 }

@@ -94,7 +94,4 @@ public:
     static std::optional<Opening> opening(const QString &id, const std::vector<Meeting> &meetings,
                                           const std::vector<Meeting> &dayMeetings, const QDateTime &now,
                                           const QMap<QString, PrepState> &prep, bool hasKavriKey);
-
-private:
-    static bool isDeclined(const Meeting &meeting);
 };

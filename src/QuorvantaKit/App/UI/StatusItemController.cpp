@@ -169,24 +169,7 @@ void StatusItemController::useTray(Tray tray)
                 [this](QPoint hint) { togglePopover(hint); });
         connect(m_sni.get(), &StatusNotifierItem::secondaryActivated, this,
                 [this](QPoint hint) { togglePopover(hint); });
-        connect(&m_sni->menu(), &DBusMenuExporter::triggered, this, [this](int id) {
-            switch (id) {
-            case rowTitle:
-                show();
-                break;
-            case rowSettings:
-                emit settingsRequested();
-                break;
-            case rowUpdates:
-                emit checkForUpdatesRequested();
-                break;
-            case rowQuit:
-                emit quitRequested();
-                break;
-            default:
-                break;
-            }
-        });
+        connect(&m_sni->menu(), &DBusMenuExporter::triggered, this, &StatusItemController::menuRowChosen);
         connect(m_sni.get(), &StatusNotifierItem::registrationChanged, this, [this](bool registered) {
             // The panel's watcher went away: fall back to what else exists; it came back: use it again.
             if (registered)
@@ -376,17 +359,28 @@ void StatusItemController::pushMenu()
             QAction *action = m_x11Menu->addAction(row.label);
             action->setShortcut(row.keys);
             const int id = row.id;
-            connect(action, &QAction::triggered, this, [this, id] {
-                if (id == rowTitle)
-                    show();
-                else if (id == rowSettings)
-                    emit settingsRequested();
-                else if (id == rowUpdates)
-                    emit checkForUpdatesRequested();
-                else if (id == rowQuit)
-                    emit quitRequested();
-            });
+            connect(action, &QAction::triggered, this, [this, id] { menuRowChosen(id); });
         }
+    }
+}
+
+void StatusItemController::menuRowChosen(int id)
+{
+    switch (id) {
+    case rowTitle:
+        show();
+        break;
+    case rowSettings:
+        emit settingsRequested();
+        break;
+    case rowUpdates:
+        emit checkForUpdatesRequested();
+        break;
+    case rowQuit:
+        emit quitRequested();
+        break;
+    default:
+        break;
     }
 }
 

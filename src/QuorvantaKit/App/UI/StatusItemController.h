@@ -117,6 +117,8 @@ private:
     void pushIcon();
     void pushTitle();
     void pushMenu();
+    // What a menu row does, from either tray's menu.
+    void menuRowChosen(int id);
     QString writeIconFile(const QString &name, const QImage &image) const;
     void popupClosed();
     PopupHost &ensurePopup();
