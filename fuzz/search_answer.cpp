@@ -13,6 +13,9 @@
 // browser only as an http or https address with a host.
 #include "FuzzSupport.h"
 
+// The tests' browser that records what it is asked to open (header only).
+#include "../tests/testkit/RecordingBrowser.h"
+
 #include "Platform/BrowserOpener.h"
 #include "Platform/LinkDetector.h"
 #include "Presentation/SearchAnswerContent.h"
@@ -25,17 +28,6 @@
 #include <QTextBoundaryFinder>
 
 namespace {
-
-// Records what the web-only gate hands on.
-class RecordingBrowser final : public BrowserOpener {
-public:
-    bool open(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
-};
 
 // The character boundaries of one text, found once.
 class Boundaries {
@@ -135,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkHighlights(snippet, terms);
 
     // Links: only web addresses pass the gate every outside link goes through.
-    auto browser = std::make_shared<RecordingBrowser>();
+    auto browser = std::make_shared<QuorvantaTest::RecordingBrowser>();
     const auto gate = BrowserOpener::webOnly(browser);
     for (const QString &part : {text, title, snippet})
         openLinks(part, *gate);

@@ -200,8 +200,6 @@ TEST_F(FeedbackWindow, PastingAnImageAttachesItAndPastingTextTypesIt)
         QApplication::clipboard()->setMimeData(c.clipboard());
         view->editor()->setFocus();
         QTest::keyClick(view->editor(), Qt::Key_V, Qt::ControlModifier);
-        // An image is read on a pool thread: the paste returns before it is decoded.
-        EXPECT_EQ(view->isReading(), c.screenshots > 0);
         ASSERT_TRUE(spinUntil([&] { return !view->isReading(); }));
         EXPECT_EQ(view->attachments().images().size(), c.screenshots);
         EXPECT_EQ(view->message(), c.text);

@@ -30,25 +30,21 @@ std::optional<FeedbackImage> refuse(Refusal why, Refusal *refusal)
     return std::nullopt;
 }
 
-// Decodes the first image of the device through the bounded raster reader.
-std::atomic<int> decodes{0};
-
-std::optional<FeedbackImage> readFrom(QIODevice *device, Refusal *refusal)
+// A screenshot of what the bounded raster reader gave, or its refusal.
+std::optional<FeedbackImage> screenshot(const std::optional<QImage> &image, RasterImage::Refusal why, Refusal *refusal)
 {
-    ++decodes;
-    RasterImage::Refusal why = RasterImage::Refusal::unreadable;
-    const std::optional<QImage> image = RasterImage::read(device, &why);
-    if (!image) {
-        switch (why) {
-        case RasterImage::Refusal::unreadable: return refuse(Refusal::unreadable, refusal);
-        case RasterImage::Refusal::tooLarge: return refuse(Refusal::tooLarge, refusal);
-        case RasterImage::Refusal::empty: return refuse(Refusal::empty, refusal);
-        case RasterImage::Refusal::notRaster: return refuse(Refusal::notRaster, refusal);
-        }
-        return refuse(Refusal::unreadable, refusal);
+    if (image)
+        return FeedbackImage::fromImage(*image, refusal);
+    switch (why) {
+    case RasterImage::Refusal::unreadable: return refuse(Refusal::unreadable, refusal);
+    case RasterImage::Refusal::tooLarge: return refuse(Refusal::tooLarge, refusal);
+    case RasterImage::Refusal::empty: return refuse(Refusal::empty, refusal);
+    case RasterImage::Refusal::notRaster: return refuse(Refusal::notRaster, refusal);
     }
-    return FeedbackImage::fromImage(*image, refusal);
+    return refuse(Refusal::unreadable, refusal);
 }
+
+std::atomic<int> decodes{0};
 
 int scaled(int side, double scale) { return std::max(1, static_cast<int>(std::lround(side * scale))); }
 
@@ -131,11 +127,10 @@ std::optional<FeedbackImage> FeedbackImage::fromData(const QByteArray &data, Ref
 {
     if (data.isEmpty())
         return refuse(Refusal::unreadable, refusal);
-    QByteArray copy = data; // the buffer needs a non-const array; shares the bytes
-    QBuffer buffer(&copy);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return refuse(Refusal::unreadable, refusal);
-    return readFrom(&buffer, refusal);
+    ++decodes;
+    RasterImage::Refusal why = RasterImage::Refusal::unreadable;
+    const std::optional<QImage> image = RasterImage::fromData(data, &why);
+    return screenshot(image, why, refusal);
 }
 
 std::optional<FeedbackImage> FeedbackImage::fromFile(const QString &path, Refusal *refusal)
@@ -159,7 +154,10 @@ std::optional<FeedbackImage> FeedbackImage::fromFile(const QString &path, Refusa
         ::close(fd);
         return refuse(Refusal::unreadable, refusal);
     }
-    return readFrom(&file, refusal);
+    ++decodes;
+    RasterImage::Refusal why = RasterImage::Refusal::unreadable;
+    const std::optional<QImage> image = RasterImage::read(&file, &why);
+    return screenshot(image, why, refusal);
 }
 
 FeedbackImage::Offer FeedbackImage::offered(const QMimeData *data, qsizetype limit)
