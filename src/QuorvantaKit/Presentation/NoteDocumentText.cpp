@@ -1,5 +1,7 @@
 #include "Presentation/NoteDocumentText.h"
 
+#include <algorithm>
+
 namespace NoteDocumentText {
 
 QString toDocument(const QString &text)
@@ -39,6 +41,20 @@ QList<Range> userRanges(const std::vector<NoteDiff::Segment> &segments)
 int endPosition(const QString &text)
 {
     return static_cast<int>(text.size());
+}
+
+Edit change(const QString &before, const QString &after)
+{
+    const int oldLength = static_cast<int>(before.size());
+    const int newLength = static_cast<int>(after.size());
+    const int shortest = std::min(oldLength, newLength);
+    int prefix = 0;
+    while (prefix < shortest && before.at(prefix) == after.at(prefix))
+        ++prefix;
+    int suffix = 0;
+    while (suffix < shortest - prefix && before.at(oldLength - 1 - suffix) == after.at(newLength - 1 - suffix))
+        ++suffix;
+    return {prefix, oldLength - prefix - suffix, newLength - prefix - suffix};
 }
 
 QList<Range> afterEdit(const QList<Range> &ranges, int position, int removed, int added)

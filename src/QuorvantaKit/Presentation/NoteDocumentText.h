@@ -39,6 +39,20 @@ QList<Range> userRanges(const std::vector<NoteDiff::Segment> &segments);
 // The caret position after the last character of the text.
 int endPosition(const QString &text);
 
+// One change of a document's text: `removed` units at `position` replaced
+// by `added` units.
+struct Edit {
+    int position = 0;
+    int removed = 0;
+    int added = 0;
+
+    bool operator==(const Edit &other) const = default;
+};
+
+// Where the text changed from `before` to `after`: their common start and
+// end left out (the end never overlapping the start).
+Edit change(const QString &before, const QString &after);
+
 // The ranges after `removed` units at `position` were replaced by `added`
 // typed units: ranges after the change move, cut ranges shrink, and the
 // typed units count as the user's (merged with a touching user range).

@@ -160,17 +160,8 @@ void NoteEditor::documentChanged()
     const QString now = documentText(document());
     if (now == m_text)
         return;
-    // Where the text changed: the common start and end of the old and new text.
-    const int oldLength = static_cast<int>(m_text.size());
-    const int newLength = static_cast<int>(now.size());
-    int prefix = 0;
-    const int shortest = std::min(oldLength, newLength);
-    while (prefix < shortest && m_text.at(prefix) == now.at(prefix))
-        ++prefix;
-    int suffix = 0;
-    while (suffix < shortest - prefix && m_text.at(oldLength - 1 - suffix) == now.at(newLength - 1 - suffix))
-        ++suffix;
-    m_userRanges = NoteDocumentText::afterEdit(m_userRanges, prefix, oldLength - prefix - suffix, newLength - prefix - suffix);
+    const NoteDocumentText::Edit edit = NoteDocumentText::change(m_text, now);
+    m_userRanges = NoteDocumentText::afterEdit(m_userRanges, edit.position, edit.removed, edit.added);
     m_text = now;
     if (m_settingText)
         return;

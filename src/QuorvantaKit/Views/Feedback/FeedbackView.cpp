@@ -483,13 +483,38 @@ bool FeedbackView::takeImages(const QMimeData *data, const QString &source)
         offersImage = offersImage || format.startsWith(QLatin1String("image/"));
     if (!offersImage)
         return false;
+    if (m_attachments.room() == 0) {
+        // Full: nothing is decoded; the notice says why.
+        FeedbackImage::Offer full;
+        full.overLimit = true;
+        m_refusal.clear();
+        m_attachments.add(full, source);
+        refresh();
+        return true;
+    }
+    // The data is copied now (a drop's data goes with its event); the image
+    // is decoded on a pool thread.
+    Async::startVoid(readHeld(FeedbackImage::held(data), source));
+    return true;
+}
+
+QCoro::Task<void> FeedbackView::readHeld(FeedbackImage::Held held, QString source)
+{
+    QPointer<FeedbackView> self(this);
+    const Async::CancelToken token = m_token;
+    ++m_reading;
+    refresh();
+    QFuture<FeedbackImage::Offer> reading = QtConcurrent::run([held] { return FeedbackImage::offered(held); });
+    FeedbackImage::Offer offer = co_await std::move(reading);
+    if (!self || token.isCancelled())
+        co_return;
+    --m_reading;
     const qsizetype before = m_attachments.images().size();
     m_refusal.clear();
-    m_attachments.add(data, source);
+    m_attachments.add(offer, source);
     if (m_attachments.images().size() == before && !m_attachments.notice())
         m_refusal = FeedbackImage::describe(FeedbackImage::Refusal::unreadable);
     refresh();
-    return true;
 }
 
 namespace {

@@ -128,6 +128,7 @@ private:
     bool writeMail(const QString &message);
     void withdrawSpooled();
     QCoro::Task<void> readFiles(QStringList paths, QString source);
+    QCoro::Task<void> readHeld(FeedbackImage::Held held, QString source);
     QCoro::Task<void> closeLater();
 
     QWidget *form();
