@@ -179,7 +179,7 @@ TEST_F(StatusItemBus, AnItemWhoseConnectionIsDroppedComesBackOnANewOne)
     ASSERT_TRUE(watcher->start());
     ASSERT_TRUE(spinUntil([&] { return watcher->registrations.size() == 1; }));
     ASSERT_NE(controller->statusNotifierItem(), nullptr);
-    EXPECT_TRUE(controller->statusNotifierItem()->isRegistered());
+    EXPECT_TRUE(spinUntil([&] { return controller->statusNotifierItem()->isRegistered(); }));
     EXPECT_EQ(controller->tray(), StatusItemController::Tray::statusNotifier);
     EXPECT_EQ(watcher->registrations.size(), 1);
     EXPECT_EQ(itemString("Title"), "Quorvanta");
