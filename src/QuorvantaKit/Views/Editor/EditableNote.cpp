@@ -97,6 +97,12 @@ void EditableNote::setTextEditingKey(TextEditingKey *key)
         m_key->contribute(this, m_editing);
 }
 
+void EditableNote::setClock(std::shared_ptr<Async::Clock> clock)
+{
+    if (clock)
+        m_clock = std::move(clock);
+}
+
 void EditableNote::refresh()
 {
     using P = EditableNoteContent::Presentation;
