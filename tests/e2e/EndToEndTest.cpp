@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace QuorvantaTest;
 using namespace std::chrono_literals;
@@ -284,6 +285,34 @@ TEST_F(EndToEnd, Step2_PopupShowsTodaysMeetings)
     closePopup();
     EXPECT_TRUE(row.value(QStringLiteral("visible")).toBool()) << "the agenda has no row for the next meeting";
     EXPECT_FALSE(connectShown) << "the connect screen is still shown after sign-in";
+}
+
+// 2b. Typing a note in the popup: the user unfolds the next meeting's note,
+// clicks into it and types, pausing longer than the autosave half-way;
+// Escape ends editing and the note holds every character typed.
+TEST_F(EndToEnd, Step2_TypingInTheNoteKeepsEveryCharacterAcrossAnAutosave)
+{
+    const QString base = prepOf(QStringLiteral("Design review")).value(QStringLiteral("text")).toString();
+    ASSERT_FALSE(base.isEmpty());
+    openPopup();
+    ASSERT_TRUE(clickWhenShown(QStringLiteral("Design review/Read note"))) << "the hero card has no note button";
+    ASSERT_TRUE(clickWhenShown(QStringLiteral("Design review/noteText"))) << "the note did not unfold";
+    ASSERT_TRUE(E2EWorld::waitFor([] { return widget(QStringLiteral("Design review/Note")).value(QStringLiteral("focused")).toBool(); }, 5s))
+        << "the click into the note opened no editor with the keyboard: "
+        << QJsonDocument(widget(QStringLiteral("Design review/Note"))).toJson(QJsonDocument::Compact).toStdString();
+    type(QStringLiteral(" Ask about"));
+    // A pause longer than the autosave's: the edit is stored while the editor stays open.
+    ASSERT_TRUE(E2EWorld::waitFor([] { return editOf(QStringLiteral("Design review")).endsWith(QStringLiteral(" Ask about")); }, 5s))
+        << "the autosave stored: " << editOf(QStringLiteral("Design review")).toStdString();
+    std::this_thread::sleep_for(1200ms);
+    type(QStringLiteral(" pricing."));
+    shoot(2, "typing-in-the-note");
+    key(QStringLiteral("Escape"));
+    const QString typed = base + QStringLiteral(" Ask about pricing.");
+    const bool stored = E2EWorld::waitFor([&] { return editOf(QStringLiteral("Design review")) == typed; }, 5s);
+    closePopup();
+    EXPECT_TRUE(stored) << "stored: " << editOf(QStringLiteral("Design review")).toStdString() << "\ntyped:  "
+                        << typed.toStdString();
 }
 
 // 3. The user's edit survives a quit; the next start shows the day from its

@@ -3,6 +3,7 @@
 #include "Presentation/NoteStyle.h"
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
+#include "Support/TextCut.h"
 #include "Views/Meeting/MeetingText.h"
 #include "Views/Meeting/PrepNoteLabelButton.h"
 #include "Views/Shared/Glyph.h"
@@ -79,17 +80,20 @@ PrepPreview::PrepPreview(const Meeting &meeting, const std::optional<PrepState> 
     Q_UNUSED(meeting);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The note's first two lines are all it shows: a long note is read no
+    // further than those can reach, whatever its length.
+    const QString beginning = TextCut::leadingUnits(m_shown.text, shownUnits);
     switch (m_shown.kind) {
     case PrepPreviewContent::Kind::nothing:
         break;
     case PrepPreviewContent::Kind::userEdit: {
-        auto *button = new PrepNoteLabelButton(m_shown.text, std::nullopt, 0, false, NoteStyle::userColor());
+        auto *button = new PrepNoteLabelButton(beginning, std::nullopt, 0, false, NoteStyle::userColor());
         m_open = button;
         layout->addWidget(button);
         break;
     }
     case PrepPreviewContent::Kind::ready: {
-        auto *button = new PrepNoteLabelButton(m_shown.text, compact ? 9.0 : 10.0, inset(), !compact, std::nullopt);
+        auto *button = new PrepNoteLabelButton(beginning, compact ? 9.0 : 10.0, inset(), !compact, std::nullopt);
         button->setToolTip(PrepPreviewContent::readHelp());
         m_open = button;
         layout->addWidget(button);

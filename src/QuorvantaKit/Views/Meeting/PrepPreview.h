@@ -39,6 +39,9 @@ public:
     // The inset of a ready note's label: none when compact, else 12.
     int inset() const { return m_compact ? 0 : 12; }
 
+    // How much of a note the two lines can show at most, in UTF-16 units.
+    static constexpr qsizetype shownUnits = 2000;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
