@@ -295,11 +295,12 @@ TEST_F(EndToEnd, Step2_TypingInTheNoteKeepsEveryCharacterAcrossAnAutosave)
     const QString base = prepOf(QStringLiteral("Design review")).value(QStringLiteral("text")).toString();
     ASSERT_FALSE(base.isEmpty());
     openPopup();
-    ASSERT_TRUE(clickWhenShown(QStringLiteral("Design review/Read note"))) << "the hero card has no note button";
-    ASSERT_TRUE(clickWhenShown(QStringLiteral("Design review/noteText"))) << "the note did not unfold";
-    ASSERT_TRUE(E2EWorld::waitFor([] { return widget(QStringLiteral("Design review/Note")).value(QStringLiteral("focused")).toBool(); }, 5s))
+    // The next meeting's card is the only one with this button, and the one unfolded note.
+    ASSERT_TRUE(clickWhenShown(QStringLiteral("Read note"))) << "the hero card has no note button";
+    ASSERT_TRUE(clickWhenShown(QStringLiteral("noteText"))) << "the note did not unfold";
+    ASSERT_TRUE(E2EWorld::waitFor([] { return widget(QStringLiteral("Note")).value(QStringLiteral("focused")).toBool(); }, 5s))
         << "the click into the note opened no editor with the keyboard: "
-        << QJsonDocument(widget(QStringLiteral("Design review/Note"))).toJson(QJsonDocument::Compact).toStdString();
+        << QJsonDocument(widget(QStringLiteral("Note"))).toJson(QJsonDocument::Compact).toStdString();
     type(QStringLiteral(" Ask about"));
     // A pause longer than the autosave's: the edit is stored while the editor stays open.
     ASSERT_TRUE(E2EWorld::waitFor([] { return editOf(QStringLiteral("Design review")).endsWith(QStringLiteral(" Ask about")); }, 5s))
