@@ -409,7 +409,8 @@ void NoteEditor::resizeEvent(QResizeEvent *event)
     // way (the layouts around place it before a scroll bar they then show).
     const bool widthChanged = event->oldSize().width() != event->size().width();
     const bool laidOut = qFuzzyCompare(document()->textWidth(), qreal(event->size().width()));
-    if (widthChanged && (laidOut || m_placing)) {
+    const bool passing = m_placing && std::abs(event->size().width() - m_laidOutWidth) <= m_placingSlack;
+    if (widthChanged && (laidOut || passing)) {
         QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
         QTextEdit::resizeEvent(&sameWidth);
         if (!laidOut)
@@ -467,7 +468,9 @@ void NoteEditor::setTextWidthHint(int width, const QScrollArea *area)
         return;
     // A text sure to be taller than the scrolling area around it brings up
     // its scroll bar, which takes its width from the editor's.
+    m_placingSlack = 0;
     if (area && area->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !area->verticalScrollBar()->isVisible()) {
+        m_placingSlack = area->verticalScrollBar()->sizeHint().width();
         const QFontMetricsF metrics(font());
         const qreal lineWidth = std::max(1.0, metrics.averageCharWidth());
         const qreal perLine = std::max(1.0, std::floor(width / lineWidth));
@@ -475,7 +478,7 @@ void NoteEditor::setTextWidthHint(int width, const QScrollArea *area)
         for (const QStringView paragraph : QStringView(m_text).split(QLatin1Char('\n')))
             lines += std::max(1.0, std::ceil(qreal(paragraph.size()) / perLine));
         if (lines * (metrics.lineSpacing() + lineSpacing) > 2 * area->viewport()->height())
-            width -= area->verticalScrollBar()->sizeHint().width();
+            width -= m_placingSlack;
     }
     // Laid out once at the width it will have, rather than again when placed.
     m_laidOutWidth = width;

@@ -116,7 +116,9 @@ private:
     mutable int m_measuredRevision = -1;
     // The width the text is laid out at (told or placed); 0 before either.
     int m_laidOutWidth = 0;
-    // Between the width told and the placement's end: passing widths lay nothing out.
+    // Between the width told and the placement's end, widths a scroll bar's
+    // width (the slack) away from the one told lay nothing out.
     bool m_placing = false;
+    int m_placingSlack = 0;
     bool m_settleQueued = false;
 };

@@ -7,7 +7,7 @@
 #include "Presentation/Tone.h"
 #include "Views/Meeting/AgendaMainLine.h"
 #include "Views/Meeting/AgendaRowAccessible.h"
-#include "Views/Meeting/MeetingText.h"
+#include "Views/Shared/ClampedText.h"
 #include "Views/Shared/AvatarStack.h"
 #include "Views/Shared/HostBadge.h"
 #include "Views/Shared/IconButton.h"
@@ -83,7 +83,7 @@ AgendaRow::AgendaRow(MeetingViewState state, bool isExpanded, MeetingExpansion e
     m_mainRow->setContentsMargins(0, 0, 0, 0);
     m_mainRow->setSpacing(8);
 
-    m_time = new MeetingText(QString(), Theme::font(12, QFont::Medium), Theme::Color::secondaryLabel);
+    m_time = ClampedText::meetingLine(QString(), Theme::font(12, QFont::Medium), Theme::Color::secondaryLabel);
     m_time->setFixedWidth(62);
     // The time's baseline meets the title's: both sit on the first line.
     m_time->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +98,7 @@ AgendaRow::AgendaRow(MeetingViewState state, bool isExpanded, MeetingExpansion e
     auto *textColumn = new QVBoxLayout(texts);
     textColumn->setContentsMargins(0, 0, 0, 0);
     textColumn->setSpacing(2);
-    m_title = new MeetingText(QString(), titleFont(), Theme::Color::label);
+    m_title = ClampedText::meetingLine(QString(), titleFont(), Theme::Color::label);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     textColumn->addWidget(m_title);
     m_subtitleSlot = makeSlot(texts);
@@ -207,7 +207,7 @@ void AgendaRow::refreshSubtitle(bool remake)
         if (!inputs.others.empty())
             subRow->addWidget(new AvatarStack(QList<Attendee>(inputs.others.begin(), inputs.others.end()), 3, 16), 0,
                               Qt::AlignVCenter);
-        subRow->addWidget(new MeetingText(*inputs.text, Theme::font(11), Theme::Color::secondaryLabel), 1,
+        subRow->addWidget(ClampedText::meetingLine(*inputs.text, Theme::font(11), Theme::Color::secondaryLabel), 1,
                           Qt::AlignVCenter);
     }
     fill(m_subtitleSlot, m_subtitle);
@@ -251,7 +251,7 @@ void AgendaRow::refreshTrailing(bool remake)
         break;
     }
     case AgendaRowContent::Trailing::now:
-        trailing = new MeetingText(AgendaRowContent::nowText(), Theme::font(11, QFont::DemiBold), Theme::Color::green);
+        trailing = ClampedText::meetingLine(AgendaRowContent::nowText(), Theme::font(11, QFont::DemiBold), Theme::Color::green);
         break;
     case AgendaRowContent::Trailing::join:
         trailing = new JoinButton(*inputs.joinURL, 20, services().browser);

@@ -6,7 +6,7 @@
 #include <QPointer>
 
 class AgendaMainLine;
-class MeetingText;
+class ClampedText;
 class QAbstractButton;
 class QGraphicsOpacityEffect;
 class QHBoxLayout;
@@ -69,8 +69,8 @@ private:
     bool m_hovering = false;
     AgendaMainLine *m_mainLine = nullptr;
     QHBoxLayout *m_mainRow = nullptr;
-    MeetingText *m_time = nullptr;
-    MeetingText *m_title = nullptr;
+    ClampedText *m_time = nullptr;
+    ClampedText *m_title = nullptr;
     QWidget *m_marker = nullptr;
     std::optional<MarkerInputs> m_markerShown;
     QWidget *m_subtitleSlot = nullptr;

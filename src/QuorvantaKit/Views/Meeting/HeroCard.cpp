@@ -5,7 +5,7 @@
 #include "Presentation/MeetingMenuContent.h"
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
-#include "Views/Meeting/MeetingText.h"
+#include "Views/Shared/ClampedText.h"
 #include "Views/Shared/AvatarStack.h"
 #include "Views/Shared/HostBadge.h"
 #include "Views/Shared/IconButton.h"
@@ -53,11 +53,11 @@ HeroCard::HeroCard(MeetingViewState state, bool isLive, bool isExpanded, Meeting
     m_hostBadge = new HostBadge(false);
     headerRow->addWidget(m_hostBadge, 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
-    m_time = new MeetingText(QString(), Theme::font(12, QFont::Medium), Theme::Color::secondaryLabel);
+    m_time = ClampedText::meetingLine(QString(), Theme::font(12, QFont::Medium), Theme::Color::secondaryLabel);
     headerRow->addWidget(m_time, 0, Qt::AlignVCenter);
     col->addWidget(header);
 
-    m_title = new MeetingText(QString(), Theme::font(17, QFont::DemiBold), Theme::Color::label, 2);
+    m_title = ClampedText::meetingLine(QString(), Theme::font(17, QFont::DemiBold), Theme::Color::label, 2);
     col->addWidget(m_title);
 
     m_peopleSlot = makeSlot(content());
@@ -126,7 +126,7 @@ void HeroCard::refreshPeople(bool remake)
         m_people = new QWidget;
         QHBoxLayout *peopleRow = hrow(m_people, 8);
         peopleRow->addWidget(new AvatarStack(QList<Attendee>(others.begin(), others.end()), 5, 22), 0, Qt::AlignVCenter);
-        peopleRow->addWidget(new MeetingText(AttendeeNames::summary(others, 3).value_or(QString()), Theme::font(12),
+        peopleRow->addWidget(ClampedText::meetingLine(AttendeeNames::summary(others, 3).value_or(QString()), Theme::font(12),
                                              Theme::Color::secondaryLabel),
                              1, Qt::AlignVCenter);
     }

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-class MeetingText;
+class ClampedText;
 class PillButton;
 class StatusPill;
 
@@ -60,8 +60,8 @@ private:
     bool m_isLive;
     StatusPill *m_pill = nullptr;
     QWidget *m_hostBadge = nullptr;
-    MeetingText *m_time = nullptr;
-    MeetingText *m_title = nullptr;
+    ClampedText *m_time = nullptr;
+    ClampedText *m_title = nullptr;
     QWidget *m_peopleSlot = nullptr;
     QWidget *m_people = nullptr;
     std::optional<std::vector<Attendee>> m_peopleShown;

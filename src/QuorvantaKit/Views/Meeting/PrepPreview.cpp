@@ -4,7 +4,7 @@
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
 #include "Support/TextCut.h"
-#include "Views/Meeting/MeetingText.h"
+#include "Views/Shared/ClampedText.h"
 #include "Views/Meeting/PrepNoteLabelButton.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/HoverButton.h"
@@ -53,7 +53,7 @@ protected:
 
 // One status line: a glyph at 9.5 and the text at 11, both in `color`.
 QWidget *statusLine(const QString &icon, const QString &text, Theme::Color color, Glyph **glyphOut = nullptr,
-                    MeetingText **textOut = nullptr)
+                    ClampedText **textOut = nullptr)
 {
     auto *line = new QWidget;
     auto *layout = new QHBoxLayout(line);
@@ -62,7 +62,7 @@ QWidget *statusLine(const QString &icon, const QString &text, Theme::Color color
     auto *glyph = new Glyph(icon, 9.5, QFont::DemiBold);
     glyph->setColor(Theme::shared().color(color));
     layout->addWidget(glyph, 0, Qt::AlignVCenter);
-    auto *label = new MeetingText(text, Theme::font(11), color);
+    auto *label = ClampedText::meetingLine(text, Theme::font(11), color);
     layout->addWidget(label, 0, Qt::AlignVCenter);
     line->setAccessibleName(text);
     if (glyphOut)

@@ -12,7 +12,7 @@
 
 class QAbstractButton;
 class Glyph;
-class MeetingText;
+class ClampedText;
 class QVariantAnimation;
 
 // The line that stands for a meeting's prep note while its card is closed:
@@ -55,7 +55,7 @@ private:
     QAbstractButton *m_open = nullptr;
     QAbstractButton *m_retry = nullptr;
     Glyph *m_statusGlyph = nullptr;
-    MeetingText *m_statusText = nullptr;
+    ClampedText *m_statusText = nullptr;
     qreal m_statusOpacity = 1.0;
     QVariantAnimation *m_pulse = nullptr;
 };
