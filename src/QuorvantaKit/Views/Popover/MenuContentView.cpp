@@ -422,9 +422,7 @@ void MenuContentView::measure()
     if (m_measuring)
         return;
     m_measuring = true;
-    // At the width the agenda has (narrower by a scroll bar when one shows),
-    // so a long note is not laid out a second time at another width.
-    const qreal agenda = contentHeight(m_agenda, m_agenda->width() > 0 ? m_agenda->width() : width) + 12;
+    const qreal agenda = contentHeight(m_agenda, width) + 12;
     const qreal results = contentHeight(m_results, width) + 8 + 12;
     // Written only when they change, so a stable layout settles.
     bool changed = false;

@@ -189,6 +189,8 @@ void PrepNoteCard::setClock(std::shared_ptr<Async::Clock> clock)
     m_clock = clock ? std::move(clock) : Async::Clock::system();
     if (m_editor)
         m_editor->setClock(m_clock);
+    // The sources line reads the time.
+    refresh();
 }
 
 std::optional<NoteEdit> PrepNoteCard::edit() const
