@@ -143,6 +143,15 @@ struct Popup {
         settle();
     }
 
+    // Unfolds the note and opens its editor, as a click on it does.
+    NoteEditor *editing()
+    {
+        unfold(true);
+        note()->beginEditing();
+        settle();
+        return note()->editor();
+    }
+
     EditableNote *note() const
     {
         auto *card = agenda->heroCard() ? qobject_cast<PrepNoteCard *>(agenda->heroCard()->noteCard()) : nullptr;
@@ -211,11 +220,7 @@ void openEditor(benchmark::State &state)
 void keystroke(benchmark::State &state)
 {
     Popup popup(longNote(), true);
-    popup.unfold(true);
-    EditableNote *note = popup.note();
-    note->beginEditing();
-    popup.settle();
-    NoteEditor *editor = note->editor();
+    NoteEditor *editor = popup.editing();
     for (auto _ : state) {
         timed(state, [&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
@@ -225,18 +230,14 @@ void keystroke(benchmark::State &state)
         });
     }
     perStep(state);
-    note->commit();
+    popup.note()->commit();
 }
 
 // A line break: the editor grows by a line and the popup follows its height.
 void newLine(benchmark::State &state)
 {
     Popup popup(longNote(), true);
-    popup.unfold(true);
-    EditableNote *note = popup.note();
-    note->beginEditing();
-    popup.settle();
-    NoteEditor *editor = note->editor();
+    NoteEditor *editor = popup.editing();
     for (auto _ : state) {
         timed(state, [&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
@@ -245,16 +246,14 @@ void newLine(benchmark::State &state)
         });
     }
     perStep(state);
-    note->commit();
+    popup.note()->commit();
 }
 
 void autosaveLands(benchmark::State &state)
 {
     Popup popup(longNote(), true);
-    popup.unfold(true);
+    popup.editing();
     EditableNote *note = popup.note();
-    note->beginEditing();
-    popup.settle();
     int round = 0;
     for (auto _ : state) {
         const QString text = note->draft() + QStringLiteral(" more %1").arg(++round);
