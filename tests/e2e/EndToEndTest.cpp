@@ -316,6 +316,30 @@ TEST_F(EndToEnd, Step2_TypingInTheNoteKeepsEveryCharacterAcrossAnAutosave)
                         << typed.toStdString();
 }
 
+// 2c. Typing into the note and the app terminated (SIGTERM) while the editor
+// is still open: the words are in the note at the next start.
+TEST_F(EndToEnd, Step2_TypingThenATerminationKeepsTheWords)
+{
+    openPopup();
+    if (!widget(QStringLiteral("noteText")).value(QStringLiteral("visible")).toBool())
+        ASSERT_TRUE(clickWhenShown(QStringLiteral("Read note"))) << "the hero card has no note button";
+    ASSERT_TRUE(clickWhenShown(QStringLiteral("noteText"))) << "the note is not shown";
+    ASSERT_TRUE(E2EWorld::waitFor([] { return widget(QStringLiteral("Note")).value(QStringLiteral("focused")).toBool(); }, 5s))
+        << "the click into the note opened no editor with the keyboard";
+    type(QStringLiteral(" Bring the deck."));
+    EXPECT_EQ(world->terminate(), 0) << "SIGTERM did not end the app cleanly";
+
+    world->start();
+    ASSERT_TRUE(E2EWorld::waitFor([] { return world->itemRegistered(); }, 20s));
+    EXPECT_TRUE(E2EWorld::waitFor(
+        [] { return editOf(QStringLiteral("Design review")).endsWith(QStringLiteral("pricing. Bring the deck.")); }, 15s))
+        << "stored: " << editOf(QStringLiteral("Design review")).toStdString();
+    // The next steps read the note the restarted app loads from its cache.
+    EXPECT_TRUE(E2EWorld::waitFor(
+        [] { return prepOf(QStringLiteral("Design review")).value(QStringLiteral("state")) == QStringLiteral("ready"); },
+        30s));
+}
+
 // 3. The user's edit survives a quit; the next start shows the day from its
 // snapshot before the calendar answers.
 TEST_F(EndToEnd, Step3_EditSurvivesARestartAndTheDayComesFromTheSnapshot)
