@@ -16,7 +16,6 @@
 #include <QBuffer>
 #include <QCursor>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QPainter>
 #include <QPalette>
 #include <QSystemTrayIcon>
@@ -99,15 +98,12 @@ StatusItemController::StatusItemController(AppModel &model, Dependencies depende
     : m_model(model), m_deps(std::move(dependencies))
 {
 
-    // Every published change of the model, and every settings change, redraws
-    // the item on a later pass of the event loop, once for a burst of changes.
-    const QMetaObject *meta = m_model.metaObject();
-    const QMetaMethod redraw = metaObject()->method(metaObject()->indexOfSlot("scheduleUpdate()"));
-    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() == QMetaMethod::Signal && method.name().endsWith("Changed"))
-            QObject::connect(&m_model, method, this, redraw);
-    }
+    // What the item shows (the live or next meeting, the sign-in, the brief's
+    // dot) and the settings redraw it on a later pass of the event loop, once
+    // for a burst of changes.
+    connect(&m_model, &AppModel::agendaChanged, this, &StatusItemController::scheduleUpdate);
+    connect(&m_model, &AppModel::isGoogleSignedInChanged, this, &StatusItemController::scheduleUpdate);
+    connect(&m_model, &AppModel::briefUnseenChanged, this, &StatusItemController::scheduleUpdate);
     connect(m_deps.defaults, &UserDefaults::changed, this, [this](const QString &) { scheduleUpdate(); },
             Qt::QueuedConnection);
 
@@ -240,11 +236,9 @@ void StatusItemController::reconnectTray()
 void StatusItemController::updateButton()
 {
     const bool showNext = m_deps.defaults->boolean(AppSettings::Key::menubarShowNextMeeting);
-    std::vector<Meeting> meetings = m_model.meetings();
-    const auto &after = m_model.soonAfterMidnight();
-    meetings.insert(meetings.end(), after.begin(), after.end());
-    const StatusItemContent content =
-        StatusItemContent::resolve(m_model.isGoogleSignedIn(), meetings, m_model.now(), showNext, m_deps.timeZone());
+    const AgendaSnapshot &agenda = m_model.agenda();
+    const StatusItemContent content = StatusItemContent::resolve(m_model.isGoogleSignedIn(), agenda.todayAndLookAhead(),
+                                                                 agenda.now, showNext, m_deps.timeZone());
 
     const bool symbolChanged = !m_shown || m_shown->symbol != content.symbol;
     const bool titleChanged = !m_shown || m_shown->title != content.title;

@@ -393,18 +393,9 @@ void MenuContentView::takeNoteRequest()
     const std::optional<QString> id = m_model.requestedNoteID();
     if (!id)
         return;
-    m_state->setExpandedID(*id);
-    // A meeting that has ended sits in the folded "Earlier" section: open it
-    // too, or the note would stay out of sight.
-    const auto isEnded = [this, &id](const std::vector<Meeting> &list) {
-        const auto found = std::find_if(list.begin(), list.end(), [&](const Meeting &m) { return m.id == *id; });
-        return found != list.end() ? std::optional<bool>(found->end <= m_model.now()) : std::nullopt;
-    };
-    std::optional<bool> ended = isEnded(m_model.meetings());
-    if (!ended)
-        ended = isEnded(m_model.dayMeetings());
-    if (ended.value_or(false))
-        m_state->setShowEarlier(true);
+    // A meeting that has ended sits in the folded "Earlier" section: the
+    // rule opens that too, or the note would stay out of sight.
+    m_agenda->openMeeting(*id, AgendaLists::OpenedFrom::noteRequest);
     m_model.setRequestedNoteID(std::nullopt);
 }
 
@@ -533,9 +524,7 @@ void MenuContentView::openSearchHit(const SearchIndex::Hit &hit)
 
     m_model.showDay(days, false);
     if (hit.meetingID) {
-        m_state->setExpandedID(*hit.meetingID);
-        if (days == 0 && hit.at < m_model.now())
-            m_state->setShowEarlier(true);
+        m_agenda->openMeeting(*hit.meetingID, AgendaLists::OpenedFrom::searchHit, hit.at);
         return;
     }
     // A daily-brief hit: open that day's card. showDay has just replaced the
