@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -105,6 +107,41 @@ inline double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Rests the app (pid) and the bare tray app (barePid) side by side for
+// `seconds` (rest() waits) and reports both: CPU summed over the threads,
+// main-thread wakes per second, threads, private memory (RssAnon) and PSS,
+// with the app's ratios to the bare app.
+template <typename Rest>
+void reportRest(benchmark::State &state, qint64 pid, qint64 barePid, int seconds, Rest rest)
+{
+    const Sample appBefore = Sample::of(pid);
+    const Sample bareBefore = Sample::of(barePid);
+    rest();
+    const Sample appAfter = Sample::of(pid);
+    const Sample bareAfter = Sample::of(barePid);
+    const double appCpuNs = appAfter.cpuSince(appBefore);
+    const double bareCpuNs = bareAfter.cpuSince(bareBefore);
+    state.counters["idle_s"] = seconds;
+    state.counters["cpu_ms"] = appCpuNs / 1e6;
+    state.counters["bare_cpu_ms"] = bareCpuNs / 1e6;
+    state.counters["cpu_percent"] = 100.0 * appCpuNs / 1e9 / seconds;
+    state.counters["bare_cpu_percent"] = 100.0 * bareCpuNs / 1e9 / seconds;
+    // A bare app that used no measurable CPU at all leaves the ratio unknown (0).
+    state.counters["cpu_ratio"] = bareCpuNs > 0 ? appCpuNs / bareCpuNs : 0;
+    state.counters["wakes_per_s"] = (appAfter.wakes - appBefore.wakes) / seconds;
+    state.counters["bare_wakes_per_s"] = (bareAfter.wakes - bareBefore.wakes) / seconds;
+    state.counters["threads"] = threads(pid).size();
+    state.counters["bare_threads"] = threads(barePid).size();
+    const double rss = rssAnonMB(pid);
+    const double bareRss = rssAnonMB(barePid);
+    state.counters["rss_anon_MB"] = rss;
+    state.counters["bare_rss_anon_MB"] = bareRss;
+    state.counters["rss_ratio"] = bareRss > 0 ? rss / bareRss : 0;
+    state.counters["pss_MB"] = pssMB(pid);
+    state.counters["bare_pss_MB"] = pssMB(barePid);
+    state.SetLabel(("threads: " + threadNames(pid)).toStdString());
 }
 
 } // namespace ProcessCost

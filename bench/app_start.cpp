@@ -215,7 +215,6 @@ void rest(std::chrono::seconds seconds)
 
 void BM_IdleCost(benchmark::State &state)
 {
-    using ProcessCost::Sample;
     const int idleSeconds = qEnvironmentVariableIntValue("QV_IDLE_SECONDS") > 0 ? qEnvironmentVariableIntValue("QV_IDLE_SECONDS") : 600;
     for (auto _ : state) {
         Launched app;
@@ -231,32 +230,7 @@ void BM_IdleCost(benchmark::State &state)
         rest(std::chrono::seconds(1));
         app.watcher->callItem(QStringLiteral("Activate"), {400, 10});
         rest(std::chrono::seconds(60));
-        const Sample appBefore = Sample::of(pid);
-        const Sample bareBefore = Sample::of(barePid);
-        rest(std::chrono::seconds(idleSeconds));
-        const Sample appAfter = Sample::of(pid);
-        const Sample bareAfter = Sample::of(barePid);
-        const double appCpu = 100.0 * appAfter.cpuSince(appBefore) / 1e9 / idleSeconds;
-        const double bareCpu = 100.0 * bareAfter.cpuSince(bareBefore) / 1e9 / idleSeconds;
-        state.counters["cpu_percent"] = appCpu;
-        state.counters["bare_cpu_percent"] = bareCpu;
-        state.counters["cpu_ms"] = appAfter.cpuSince(appBefore) / 1e6;
-        state.counters["bare_cpu_ms"] = bareAfter.cpuSince(bareBefore) / 1e6;
-        // A bare app that used no measurable CPU at all leaves the ratio unknown (0).
-        state.counters["cpu_ratio"] = bareCpu > 0 ? appCpu / bareCpu : 0;
-        state.counters["wakes_per_s"] = (appAfter.wakes - appBefore.wakes) / idleSeconds;
-        state.counters["bare_wakes_per_s"] = (bareAfter.wakes - bareBefore.wakes) / idleSeconds;
-        state.counters["threads"] = ProcessCost::threads(pid).size();
-        state.counters["bare_threads"] = ProcessCost::threads(barePid).size();
-        const double rss = ProcessCost::rssAnonMB(pid);
-        const double bareRss = ProcessCost::rssAnonMB(barePid);
-        state.counters["rss_anon_mb"] = rss;
-        state.counters["bare_rss_anon_mb"] = bareRss;
-        state.counters["rss_ratio"] = bareRss > 0 ? rss / bareRss : 0;
-        state.counters["pss_mb"] = ProcessCost::pssMB(pid);
-        state.counters["bare_pss_mb"] = ProcessCost::pssMB(barePid);
-        state.counters["idle_s"] = idleSeconds;
-        state.SetLabel(("threads: " + ProcessCost::threadNames(pid)).toStdString());
+        ProcessCost::reportRest(state, pid, barePid, idleSeconds, [idleSeconds] { rest(std::chrono::seconds(idleSeconds)); });
     }
 }
 

@@ -207,7 +207,6 @@ bool signedOutAndShownOnce(E2EWorld &world)
 
 void BM_RealIdleCost(benchmark::State &state)
 {
-    using ProcessCost::Sample;
     const bool signedIn = state.range(0) != 0;
     const int seconds = envInt("QV_IDLE_SECONDS", 600);
     for (auto _ : state) {
@@ -224,33 +223,9 @@ void BM_RealIdleCost(benchmark::State &state)
         // The day's preparation settles first.
         E2EWorld::waitFor([] { return false; }, 20s);
         const qint64 pid = world->pid();
-        const Sample appBefore = Sample::of(pid);
-        const Sample bareBefore = Sample::of(bare.pid());
-        E2EWorld::waitFor([] { return false; }, std::chrono::seconds(seconds));
-        const Sample appAfter = Sample::of(pid);
-        const Sample bareAfter = Sample::of(bare.pid());
-        const double appCpu = 100.0 * appAfter.cpuSince(appBefore) / 1e9 / seconds;
-        const double bareCpu = 100.0 * bareAfter.cpuSince(bareBefore) / 1e9 / seconds;
-        state.counters["idle_seconds"] = seconds;
-        state.counters["cpu_percent"] = appCpu;
-        state.counters["bare_cpu_percent"] = bareCpu;
-        state.counters["cpu_ms"] = appAfter.cpuSince(appBefore) / 1e6;
-        state.counters["bare_cpu_ms"] = bareAfter.cpuSince(bareBefore) / 1e6;
-        // A bare app that used no measurable CPU at all leaves the ratio unknown (0).
-        state.counters["cpu_ratio"] = bareCpu > 0 ? appCpu / bareCpu : 0;
-        state.counters["wakes_per_s"] = (appAfter.wakes - appBefore.wakes) / seconds;
-        state.counters["bare_wakes_per_s"] = (bareAfter.wakes - bareBefore.wakes) / seconds;
-        state.counters["threads"] = ProcessCost::threads(pid).size();
-        state.counters["bare_threads"] = ProcessCost::threads(bare.pid()).size();
-        const double rss = ProcessCost::rssAnonMB(pid);
-        const double bareRss = ProcessCost::rssAnonMB(bare.pid());
-        state.counters["rss_anon_MB"] = rss;
-        state.counters["bare_rss_anon_MB"] = bareRss;
-        state.counters["rss_ratio"] = bareRss > 0 ? rss / bareRss : 0;
+        ProcessCost::reportRest(state, pid, bare.pid(), seconds,
+                                [seconds] { E2EWorld::waitFor([] { return false; }, std::chrono::seconds(seconds)); });
         state.counters["rss_MB"] = procKB(pid, "status", "VmRSS") / 1024.0;
-        state.counters["pss_MB"] = ProcessCost::pssMB(pid);
-        state.counters["bare_pss_MB"] = ProcessCost::pssMB(bare.pid());
-        state.SetLabel(("threads: " + ProcessCost::threadNames(pid)).toStdString());
         world->terminate();
     }
 }
