@@ -5,18 +5,26 @@
 // model start) with a restored schedule of a 30-meeting day and fakes for the
 // outside services, on a private session bus where a panel's watcher waits.
 //
+// Beside it, in the same run, a bare tray app (bench/bare_tray: an
+// application object and one tray item with one icon, nothing else) is
+// measured the same way, and the app's figures are reported as ratios of its.
+//
 // BM_StartToTrayItem: from the child's start until its tray item's
-//   registration reaches the watcher (median of the repetitions; goal ≤ 300 ms),
-//   and the child's CPU time until then (child_cpu_ms).
-// BM_IdleCost: the popup is opened and closed once; after 60 s at rest the
-//   child's CPU time is measured over QV_IDLE_SECONDS (default 600) and then
-//   its private memory (RssAnon, goal ≤ 25 MB), its proportional set size (PSS,
-//   goal ≤ 40 MB) and its CPU use (goal < 0.1 % of one core) are reported.
+//   registration reaches the watcher (goal ≤ 300 ms), alternating with the
+//   bare app's starts: the medians (app_ms, bare_ms), their ratio (goal ≤ 1.2)
+//   and each one's CPU time until then (child_cpu_ms, bare_cpu_ms).
+// BM_IdleCost: the app and the bare app run side by side; the app's popup is
+//   opened and closed once; after 60 s at rest both are measured over
+//   QV_IDLE_SECONDS (default 600): CPU use summed over the threads (goal ≤ 2×
+//   the bare app's, < 0.1 % of one core), wakes of the main thread per second
+//   (goal ≤ 1), threads, private memory (RssAnon, goal ≤ 2× the bare app's and
+//   ≤ 25 MB) and proportional set size (PSS, goal ≤ 40 MB).
 // Run it on a display (e.g. under tests/desktop/with-panel.sh --no-panel) to
 // measure the real window system; without one the child draws offscreen.
 
 #include "BenchMeetings.h"
 #include "IsolatedBenchmarks.h"
+#include "ProcessCost.h"
 #include "App/AppModel.h"
 #include "App/UI/AppDelegate.h"
 #include "Models/ScheduleSnapshot.h"
@@ -45,6 +53,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -106,7 +115,8 @@ struct Launched {
     std::unique_ptr<FakeStatusNotifierWatcher> watcher;
     QProcess process;
 
-    Launched()
+    // bare: the bare tray app instead of the app.
+    explicit Launched(bool bare = false)
     {
         watcher = std::make_unique<FakeStatusNotifierWatcher>(bus.connect(QStringLiteral("panel")));
         watcher->start();
@@ -123,8 +133,12 @@ struct Launched {
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
         process.setProcessEnvironment(env);
-        process.setProgram(QCoreApplication::applicationFilePath());
-        process.setArguments({QStringLiteral("--child"), dir.path()});
+        if (bare) {
+            process.setProgram(QStringLiteral(QV_BARE_TRAY_APP));
+        } else {
+            process.setProgram(QCoreApplication::applicationFilePath());
+            process.setArguments({QStringLiteral("--child"), dir.path()});
+        }
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
 
@@ -145,47 +159,53 @@ struct Launched {
     }
 };
 
-QByteArray procFile(qint64 pid, const char *name)
-{
-    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+// The start of one program until its item is registered: wall time and CPU time, in ms.
+struct Start {
+    double ms = 0;
+    double cpuMs = 0;
+};
 
-double fieldKB(const QByteArray &text, const QByteArray &field)
+std::optional<Start> measureStart(bool bare)
 {
-    for (const QByteArray &line : text.split('\n'))
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble();
-    return 0;
-}
-
-// User plus system CPU time of a process, in seconds.
-double cpuSeconds(qint64 pid)
-{
-    const QByteArray stat = procFile(pid, "stat");
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    // Fields after the name: state is 0, utime 11, stime 12.
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+    Launched app(bare);
+    QElapsedTimer timer;
+    timer.start();
+    if (!app.startAndWaitForItem())
+        return std::nullopt;
+    const double ms = timer.nsecsElapsed() / 1e6;
+    return Start{ms, ProcessCost::cpuNanoseconds(app.process.processId()) / 1e6};
 }
 
 void BM_StartToTrayItem(benchmark::State &state)
 {
-    double childCpuMs = 0;
-    int runs = 0;
+    std::vector<double> appMs, bareMs, appCpu, bareCpu;
+    bool bareFirst = false;
     for (auto _ : state) {
-        Launched app;
-        QElapsedTimer timer;
-        timer.start();
-        if (!app.startAndWaitForItem()) {
+        // Alternating which starts first, so a machine's load falls on both alike.
+        std::optional<Start> app, bare;
+        if (bareFirst)
+            bare = measureStart(true);
+        app = measureStart(false);
+        if (!bareFirst)
+            bare = measureStart(true);
+        bareFirst = !bareFirst;
+        if (!app || !bare) {
             state.SkipWithError("the tray item never registered");
             return;
         }
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        // The child's own CPU time until then: the start's cost without the machine's load.
-        childCpuMs += cpuSeconds(app.process.processId()) * 1000.0;
-        ++runs;
+        state.SetIterationTime(app->ms / 1000.0);
+        appMs.push_back(app->ms);
+        bareMs.push_back(bare->ms);
+        appCpu.push_back(app->cpuMs);
+        bareCpu.push_back(bare->cpuMs);
     }
-    state.counters["child_cpu_ms"] = runs ? childCpuMs / runs : 0;
+    const double app = ProcessCost::median(appMs);
+    const double bare = ProcessCost::median(bareMs);
+    state.counters["app_ms"] = app;
+    state.counters["bare_ms"] = bare;
+    state.counters["ratio"] = bare > 0 ? app / bare : 0;
+    state.counters["child_cpu_ms"] = ProcessCost::median(appCpu);
+    state.counters["bare_cpu_ms"] = ProcessCost::median(bareCpu);
 }
 
 void rest(std::chrono::seconds seconds)
@@ -198,30 +218,25 @@ void BM_IdleCost(benchmark::State &state)
     const int idleSeconds = qEnvironmentVariableIntValue("QV_IDLE_SECONDS") > 0 ? qEnvironmentVariableIntValue("QV_IDLE_SECONDS") : 600;
     for (auto _ : state) {
         Launched app;
-        if (!app.startAndWaitForItem()) {
+        Launched bare(true);
+        if (!app.startAndWaitForItem() || !bare.startAndWaitForItem()) {
             state.SkipWithError("the tray item never registered");
             return;
         }
         const qint64 pid = app.process.processId();
+        const qint64 barePid = bare.process.processId();
         rest(std::chrono::seconds(2));
         app.watcher->callItem(QStringLiteral("Activate"), {400, 10});
         rest(std::chrono::seconds(1));
         app.watcher->callItem(QStringLiteral("Activate"), {400, 10});
         rest(std::chrono::seconds(60));
-        const double cpuBefore = cpuSeconds(pid);
-        rest(std::chrono::seconds(idleSeconds));
-        const double cpu = cpuSeconds(pid) - cpuBefore;
-        state.counters["rss_anon_mb"] = fieldKB(procFile(pid, "status"), "RssAnon:") / 1024.0;
-        state.counters["pss_mb"] = fieldKB(procFile(pid, "smaps_rollup"), "Pss:") / 1024.0;
-        state.counters["cpu_percent"] = 100.0 * cpu / idleSeconds;
-        state.counters["idle_s"] = idleSeconds;
+        ProcessCost::reportRest(state, pid, barePid, idleSeconds, [idleSeconds] { rest(std::chrono::seconds(idleSeconds)); });
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_StartToTrayItem)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(15)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartToTrayItem)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 BENCHMARK(BM_IdleCost)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv)

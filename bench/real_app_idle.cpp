@@ -4,24 +4,41 @@
 // the desktop (Xvfb, a session bus, mate-panel, a notification server, an
 // unlocked keyring).
 //
+// Beside it, in the same run, a bare tray app (bench/bare_tray: an
+// application object and one tray item with one icon, nothing else) is
+// measured the same way on the same panel, and the app's figures are
+// reported as ratios of its.
+//
 // BM_RealStartToTrayItem: from the process start until the panel's watcher
-//   lists its tray item (goal ≤ 300 ms), signed out, several starts.
-// BM_RealIdleCost: signed in with a 20-meeting day, the popup shown once and
-//   closed, then QV_IDLE_SECONDS at rest (default 600; 30 for a quick try):
-//   the CPU use over that time (goal < 0.1 % of one core), then the private
-//   memory RssAnon (goal ≤ 25 MB) and PSS (goal ≤ 40 MB) from /proc.
+//   lists its tray item (goal ≤ 300 ms), signed out, several starts
+//   alternating with the bare app's: the medians and their ratio (goal ≤ 1.2).
+// BM_RealIdleCost/0 signed out, /1 signed in with a 20-meeting day: the popup
+//   shown once and closed, the bare app started beside it, then
+//   QV_IDLE_SECONDS at rest (default 600; 30 for a quick try): the CPU use
+//   summed over the threads (goal ≤ 2× the bare app's, < 0.1 % of one core),
+//   the main thread's wakes per second (goal ≤ 1), the threads, then the
+//   private memory RssAnon (goal ≤ 2× the bare app's, ≤ 25 MB) and PSS (goal
+//   ≤ 40 MB) from /proc.
 // BM_RealPopupOpenClose: QV_POPUP_CYCLES (default 1000) opens and closes of
 //   the popup through the tray item; the growth of RssAnon (goal < 2 MB).
 
 #include "E2EWorld.h"
+#include "ProcessCost.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include <algorithm>
+#include <vector>
 
 using namespace QuorvantaTest;
 using namespace std::chrono_literals;
@@ -38,18 +55,6 @@ double procKB(qint64 pid, const char *file, const QByteArray &field)
         if (line.startsWith(field + ':'))
             return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble();
     return -1;
-}
-
-// The process's user + system CPU time in seconds.
-double cpuSeconds(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = f.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
 int envInt(const char *name, int fallback)
@@ -80,6 +85,64 @@ std::unique_ptr<E2EWorld> makeWorld()
 
 bool popupShown(const E2EWorld &world) { return world.probe(QStringLiteral("popupShown")).toBool(); }
 
+// Whether the panel's watcher lists the tray item of that process.
+bool registered(qint64 pid)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                       QStringLiteral("/StatusNotifierWatcher"),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("RegisteredStatusNotifierItems");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    const QString service = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(pid);
+    const QStringList items = reply.arguments().first().value<QDBusVariant>().variant().toStringList();
+    return std::any_of(items.begin(), items.end(), [&](const QString &item) { return item.startsWith(service); });
+}
+
+// Polls often, so that the start's time is read to a few milliseconds.
+bool registeredWithin(qint64 pid, std::chrono::milliseconds deadline)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!registered(pid)) {
+        if (timer.elapsed() >= deadline.count())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// The bare tray app on the same desktop.
+struct BareApp {
+    QProcess process;
+    BareApp()
+    {
+        process.setProgram(QStringLiteral(QV_BARE_TRAY_APP));
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    ~BareApp()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+        process.waitForFinished(5000);
+    }
+    // Milliseconds from its start until the watcher lists its item; negative when it never does.
+    double start()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        process.start();
+        if (!process.waitForStarted(10000) || !registeredWithin(process.processId(), 20s))
+            return -1;
+        return timer.nsecsElapsed() / 1e6;
+    }
+    qint64 pid() const { return process.processId(); }
+};
+
 // Starts the app, signs it in, waits for the day, shows the popup once.
 bool signedInAndShownOnce(E2EWorld &world)
 {
@@ -98,45 +161,75 @@ bool signedInAndShownOnce(E2EWorld &world)
 
 void BM_RealStartToTrayItem(benchmark::State &state)
 {
+    std::vector<double> appMs, bareMs;
+    bool bareFirst = false;
     for (auto _ : state) {
+        // Alternating which starts first, so a machine's load falls on both alike.
+        double bare = 0;
+        if (bareFirst)
+            bare = BareApp().start();
         auto world = makeWorld();
         world->start();
-        const bool registered = E2EWorld::waitFor([&] { return world->itemRegistered(); }, 20s);
-        const qint64 ms = QDateTime::currentMSecsSinceEpoch() - world->startedAtMs();
+        const bool shown = registeredWithin(world->pid(), 20s);
+        const double ms = double(QDateTime::currentMSecsSinceEpoch() - world->startedAtMs());
         world->terminate();
-        if (!registered) {
+        if (!bareFirst)
+            bare = BareApp().start();
+        bareFirst = !bareFirst;
+        if (!shown || bare < 0) {
             state.SkipWithError("the tray item did not register");
             return;
         }
-        state.SetIterationTime(double(ms) / 1000.0);
+        state.SetIterationTime(ms / 1000.0);
+        appMs.push_back(ms);
+        bareMs.push_back(bare);
     }
+    const double app = ProcessCost::median(appMs);
+    const double bare = ProcessCost::median(bareMs);
+    state.counters["app_ms"] = app;
+    state.counters["bare_ms"] = bare;
+    state.counters["ratio"] = bare > 0 ? app / bare : 0;
 }
-BENCHMARK(BM_RealStartToTrayItem)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealStartToTrayItem)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// Starts the app signed out, shows the popup once and closes it.
+bool signedOutAndShownOnce(E2EWorld &world)
+{
+    world.start();
+    if (!E2EWorld::waitFor([&] { return world.itemRegistered(); }, 20s))
+        return false;
+    world.activateItem();
+    if (!E2EWorld::waitFor([&] { return popupShown(world); }, 10s))
+        return false;
+    world.activateItem();
+    return E2EWorld::waitFor([&] { return !popupShown(world); }, 10s);
+}
 
 void BM_RealIdleCost(benchmark::State &state)
 {
+    const bool signedIn = state.range(0) != 0;
     const int seconds = envInt("QV_IDLE_SECONDS", 600);
     for (auto _ : state) {
         auto world = makeWorld();
-        if (!signedInAndShownOnce(*world)) {
+        if (!(signedIn ? signedInAndShownOnce(*world) : signedOutAndShownOnce(*world))) {
             state.SkipWithError(qPrintable(QStringLiteral("the app did not settle:\n") + world->logTail()));
+            return;
+        }
+        BareApp bare;
+        if (bare.start() < 0) {
+            state.SkipWithError("the bare tray app did not register");
             return;
         }
         // The day's preparation settles first.
         E2EWorld::waitFor([] { return false; }, 20s);
         const qint64 pid = world->pid();
-        const double cpuBefore = cpuSeconds(pid);
-        E2EWorld::waitFor([] { return false; }, std::chrono::seconds(seconds));
-        const double cpu = cpuSeconds(pid) - cpuBefore;
-        state.counters["idle_seconds"] = seconds;
-        state.counters["cpu_percent"] = 100.0 * cpu / seconds;
-        state.counters["rss_anon_MB"] = procKB(pid, "status", "RssAnon") / 1024.0;
+        ProcessCost::reportRest(state, pid, bare.pid(), seconds,
+                                [seconds] { E2EWorld::waitFor([] { return false; }, std::chrono::seconds(seconds)); });
         state.counters["rss_MB"] = procKB(pid, "status", "VmRSS") / 1024.0;
-        state.counters["pss_MB"] = procKB(pid, "smaps_rollup", "Pss") / 1024.0;
         world->terminate();
     }
 }
-BENCHMARK(BM_RealIdleCost)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RealIdleCost)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_RealPopupOpenClose(benchmark::State &state)
 {

@@ -495,3 +495,109 @@ TEST(AlertCoordinator, SetUpAndBriefNotificationsGoToTheNotifier)
 }
 
 } // namespace
+
+namespace {
+
+// Checks only when the coordinator says something is due, as the model's tick
+// wakes: never later than a minute after the last check, and 5 s after a
+// check that left something due waiting. Returns the seconds (after the
+// epoch) of every check at which a panel was shown, and counts the checks.
+std::vector<int> ringTimesWhenDue(AlertRig &rig, qint64 until, int &checks,
+                                  const std::function<void(AlertRig &)> &beforeCheck = {})
+{
+    std::vector<int> out;
+    while (rig.clock->now() < alertEpoch.addSecs(until)) {
+        if (beforeCheck)
+            beforeCheck(rig);
+        const QDateTime now = rig.clock->now();
+        const int shows = rig.panels->shows;
+        rig.alerts->check(rig.meetings, now);
+        ++checks;
+        drainEvents();
+        if (rig.panels->shows != shows)
+            out.push_back(rig.secondsNow());
+        QDateTime next = now.addSecs(60);
+        if (const auto due = rig.alerts->nextCheck(rig.meetings, now))
+            next = std::min(next, *due > now ? *due : now.addSecs(5));
+        rig.clock->advance(std::chrono::milliseconds(now.msecsTo(next)));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(AlertCoordinator, ChecksOnlyWhenDueRingAsTheFiveSecondTickDoes)
+{
+    // The meeting starts at an odd second, off the minute boundaries.
+    constexpr qint64 oddStart = start + 17;
+    struct Case {
+        const char *name;
+        qint64 leadMinutes;
+        qint64 lockedUntil; // seconds after the epoch; 0: never locked
+        bool snoozeAtFirstRing;
+        std::vector<int> rings;
+    };
+    const Case cases[] = {
+        {"lead 2", 2, 0, false, {int(oddStart) - 120}},
+        {"lead 0", 0, 0, false, {int(oddStart)}},
+        {"locked until 30 s after the start", 2, oddStart + 30, false, {int(oddStart) + 30}},
+        {"remind at start", 2, 0, true, {int(oddStart) - 120, int(oddStart)}},
+    };
+    for (const Case &c : cases) {
+        for (const bool whenDue : {false, true}) {
+            AlertRig rig;
+            rig.defaults->set(AppSettings::Key::alertLeadMinutes, c.leadMinutes);
+            rig.meetings = {alertMeeting("m", oddStart)};
+            const auto beforeCheck = [&c](AlertRig &r) {
+                r.probes.screenLock->locked = r.secondsNow() < c.lockedUntil;
+                if (c.snoozeAtFirstRing && r.alerts->snoozed().empty() && r.alerts->fired().size() == 1)
+                    if (auto *panel = r.panels->panel("m"); panel && panel->onSnooze)
+                        panel->onSnooze();
+            };
+            int checks = 0;
+            std::vector<int> rings;
+            if (whenDue) {
+                rings = ringTimesWhenDue(rig, oddStart + 600, checks, beforeCheck);
+            } else {
+                // The fixed 5-second tick, from a start on the meeting's second.
+                rig.clock->advance(17s);
+                rings = ringTimes(rig, oddStart + 600, beforeCheck);
+            }
+            EXPECT_EQ(rings, c.rings) << c.name << (whenDue ? " (when due)" : " (every 5 s)");
+            if (whenDue)
+                EXPECT_LT(checks, 200) << c.name << ": a check a minute, a few more around the alerts";
+        }
+    }
+}
+
+TEST(AlertCoordinator, NextCheckIsTheNextAlertSnoozeOrStartOfAnOpenPanel)
+{
+    AlertRig rig;
+    rig.defaults->set(AppSettings::Key::alertLeadMinutes, 2);
+    const auto at = [](qint64 offset) { return std::optional<QDateTime>(alertEpoch.addSecs(offset)); };
+    Meeting allDay = alertMeeting("allday", 3000);
+    allDay.isAllDay = true;
+    rig.meetings = {allDay, alertMeeting("late", start + 600), alertMeeting("m", start)};
+    EXPECT_EQ(rig.alerts->nextCheck(rig.meetings, rig.clock->now()), at(start - 120)) << "the earliest alert, all-day ones skipped";
+    EXPECT_EQ(rig.alerts->nextCheck({}, rig.clock->now()), std::nullopt);
+
+    // Held back while the screen is locked: due now, looked at again.
+    rig.probes.screenLock->locked = true;
+    rig.clock->set(alertEpoch.addSecs(start - 100));
+    rig.alerts->check(rig.meetings, rig.clock->now());
+    EXPECT_EQ(rig.alerts->nextCheck(rig.meetings, rig.clock->now()), rig.clock->now());
+
+    // Rung: the next is the later meeting's alert, or the start of the open panel's meeting.
+    rig.probes.screenLock->locked = false;
+    rig.alerts->check(rig.meetings, rig.clock->now());
+    drainEvents();
+    ASSERT_NE(rig.panels->panel("m"), nullptr);
+    EXPECT_EQ(rig.alerts->nextCheck(rig.meetings, rig.clock->now()), at(start));
+
+    // A snooze raises the alert again at the start and tells the model's tick.
+    int told = 0;
+    rig.alerts->setScheduleChanged([&told] { ++told; });
+    rig.panels->panel("m")->onSnooze();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(rig.alerts->nextCheck(rig.meetings, rig.clock->now()), at(start));
+}

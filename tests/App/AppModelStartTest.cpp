@@ -36,11 +36,11 @@ TEST_F(Start, WiresTimersSystemEventsAndAlertHooks)
     startSignedIn();
     auto &model = *this->model;
 
-    ASSERT_EQ(timers->timers.size(), 2u);
-    EXPECT_EQ(timers->timers[0].interval, std::chrono::seconds(5));
-    EXPECT_EQ(timers->timers[0].tolerance, std::chrono::milliseconds(500));
-    EXPECT_EQ(timers->timers[1].interval, std::chrono::seconds(300));
-    EXPECT_EQ(timers->timers[1].tolerance, std::chrono::milliseconds(2000));
+    // The refresh repeats; the tick wakes on the model's clock when something is due.
+    ASSERT_EQ(timers->timers.size(), 1u);
+    EXPECT_EQ(timers->timers[0].interval, std::chrono::seconds(300));
+    EXPECT_EQ(timers->timers[0].tolerance, std::chrono::milliseconds(2000));
+    EXPECT_TRUE(model.tickWakeAt().isValid());
     EXPECT_EQ(alerts->setUpCalls, 1);
     EXPECT_TRUE(alerts->hooksSetAtSetUp);
     const auto kept = await(searchIndex->noteDates({"edge", "old"}));
@@ -66,8 +66,7 @@ TEST_F(Start, WiresTimersSystemEventsAndAlertHooks)
     }
 
     const int checks = alerts->checks;
-    timers->fire(std::chrono::seconds(5));
-    drainEvents();
+    clock->advance(std::chrono::milliseconds(clock->now().msecsTo(model.tickWakeAt())));
     EXPECT_EQ(alerts->checks, checks + 1);
 }
 
@@ -77,7 +76,7 @@ TEST_F(Start, SecondStartOnlyReplacesTheSlackHandler)
     model.start();
     model.start();
     EXPECT_EQ(slack->handlersSet, 2);
-    EXPECT_EQ(timers->timers.size(), 2u);
+    EXPECT_EQ(timers->timers.size(), 1u);
     EXPECT_EQ(alerts->setUpCalls, 1);
     EXPECT_EQ(wake->starts, 1);
 }
@@ -256,7 +255,7 @@ TEST_F(Start, LockedKeyringLeavesAUsableSignedOutModel)
     drainEvents();
     EXPECT_FALSE(model->isGoogleSignedIn());
     EXPECT_EQ(model->slackAccount(), std::nullopt);
-    EXPECT_EQ(timers->timers.size(), 2u);
+    EXPECT_EQ(timers->timers.size(), 1u);
     model->showDay(1);
     EXPECT_FALSE(model->isLoadingDay());
     await(model->refresh());

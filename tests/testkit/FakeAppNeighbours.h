@@ -39,6 +39,9 @@ public:
         lastChecked = meetings;
         lastCheckedAt = now;
     }
+    // When the test says the next check is due (none: never).
+    std::optional<QDateTime> nextCheck(const std::vector<Meeting> &, const QDateTime &) const override { return nextDue; }
+    void setScheduleChanged(std::function<void()> hook) override { scheduleChanged = std::move(hook); }
     void reset() override { ++resets; }
     void postBriefNotification(const DailyBrief &brief) override { briefNotifications.push_back(brief); }
     void postNotice(const QString &title, const QString &body) override { notices.push_back({title, body}); }
@@ -51,6 +54,8 @@ public:
     int checks = 0;
     std::vector<Meeting> lastChecked;
     QDateTime lastCheckedAt;
+    std::optional<QDateTime> nextDue;
+    std::function<void()> scheduleChanged;
     int resets = 0;
     std::vector<DailyBrief> briefNotifications;
     std::vector<std::pair<QString, QString>> notices;

@@ -161,6 +161,42 @@ void AlertCoordinator::check(const std::vector<Meeting> &meetings, const QDateTi
     keepListedKeys(m_quietNotified, meetings);
 }
 
+std::optional<QDateTime> AlertCoordinator::nextCheck(const std::vector<Meeting> &meetings, const QDateTime &now) const
+{
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    std::optional<qint64> next;
+    const auto consider = [&next](qint64 ms) {
+        if (!next || ms < *next)
+            next = ms;
+    };
+
+    // An alert at its time; one due but not raised (held back by the quiet state) now.
+    const qint64 leadMs = qint64(leadSeconds()) * 1000;
+    const bool skipDeclined = m_deps.defaults->boolean(AppSettings::Key::calendarSkipDeclined);
+    for (const Meeting &meeting : meetings) {
+        if (meeting.isAllDay || (skipDeclined && meeting.isDeclined()))
+            continue;
+        const qint64 startMs = meeting.start.toMSecsSinceEpoch();
+        if (nowMs >= startMs + dueAfterStartSeconds * 1000 || m_fired.contains(meeting.alertKey()))
+            continue;
+        consider(std::max(startMs - leadMs, nowMs));
+    }
+    // A snooze raises its alert again at its time and is forgotten a while after the start.
+    for (const auto &[id, snooze] : m_snoozed) {
+        consider(std::max(snooze.at.toMSecsSinceEpoch(), nowMs));
+        consider(snooze.meeting.start.toMSecsSinceEpoch() + snoozeKeepSeconds * 1000 + 1);
+    }
+    // An open panel is nudged as its meeting begins.
+    for (const Meeting &meeting : m_deps.panels->openMeetings()) {
+        const qint64 startMs = meeting.start.toMSecsSinceEpoch();
+        if (startMs > nowMs && !m_startNudged.contains(meeting.alertKey()))
+            consider(startMs);
+    }
+    if (!next)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*next, Qt::UTC);
+}
+
 void AlertCoordinator::keepListedKeys(QSet<QString> &keys, const std::vector<Meeting> &meetings)
 {
     if (keys.size() <= firedLimit)
@@ -250,6 +286,8 @@ void AlertCoordinator::fire(const Meeting &meeting)
                 self->stopSound();
                 self->m_snoozed[meeting.id] = Snooze{meeting, meeting.start};
                 self->m_deps.panels->close(meeting.id);
+                if (self->m_scheduleChanged)
+                    self->m_scheduleChanged();
             }
         };
     }

@@ -64,6 +64,8 @@ public:
     void setOpenNote(OpenNote hook) override { m_openNote = std::move(hook); }
     void setUp() override;
     void check(const std::vector<Meeting> &meetings, const QDateTime &now) override;
+    std::optional<QDateTime> nextCheck(const std::vector<Meeting> &meetings, const QDateTime &now) const override;
+    void setScheduleChanged(std::function<void()> hook) override { m_scheduleChanged = std::move(hook); }
     void reset() override;
     void postBriefNotification(const DailyBrief &brief) override;
     void postNotice(const QString &title, const QString &body) override;
@@ -86,6 +88,7 @@ private:
     Dependencies m_deps;
     PrepText m_prepText;
     OpenNote m_openNote;
+    std::function<void()> m_scheduleChanged;
     QSet<QString> m_fired;
     QSet<QString> m_startNudged;
     QSet<QString> m_quietNotified;

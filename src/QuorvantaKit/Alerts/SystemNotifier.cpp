@@ -1,5 +1,6 @@
 #include "Alerts/SystemNotifier.h"
 
+#include "Platform/SystemTimeZone.h"
 #include "Support/Log.h"
 
 #include <QDBusConnection>
@@ -27,7 +28,7 @@ SystemNotifier::SystemNotifier(Dependencies deps, QObject *parent) : QObject(par
     if (!m_deps.clock)
         m_deps.clock = Async::Clock::system();
     if (!m_deps.timeZone)
-        m_deps.timeZone = [] { return QTimeZone::systemTimeZone(); };
+        m_deps.timeZone = &SystemTimeZone::current;
     connect(m_deps.server.get(), &NotificationServer::actionInvoked, this, &SystemNotifier::onActionInvoked);
     connect(m_deps.server.get(), &NotificationServer::notificationClosed, this,
             [this](quint32 id, quint32) { onClosed(id); });

@@ -2,6 +2,13 @@
 
 AlertCoordinating::~AlertCoordinating() = default;
 
+std::optional<QDateTime> AlertCoordinating::nextCheck(const std::vector<Meeting> &, const QDateTime &) const
+{
+    return std::nullopt;
+}
+
+void AlertCoordinating::setScheduleChanged(std::function<void()>) {}
+
 namespace {
 class InactiveAlerts final : public AlertCoordinating {
 public:

@@ -13,7 +13,7 @@
 
 // What the application model needs of the meeting-alert coordinator, which it
 // owns and drives: the two hooks it hands over at start-up, the one-time
-// set-up, the check of every tick, the reset of an account change and the
+// set-up, the check of every tick and when the next one is due, the reset of an account change and the
 // notification of a daily brief; and the settings' test alert.
 class AlertCoordinating {
 public:
@@ -30,6 +30,13 @@ public:
     virtual void setUp() = 0;
     // Every tick: today's meetings followed by those just after midnight.
     virtual void check(const std::vector<Meeting> &meetings, const QDateTime &now) = 0;
+    // When check() has something to do next for these meetings, seen from
+    // `now` (an alert's time, a snooze's end, the start of a meeting whose
+    // panel is open); `now` itself or earlier for something due that was
+    // held back; none when nothing will be due. None by default.
+    virtual std::optional<QDateTime> nextCheck(const std::vector<Meeting> &meetings, const QDateTime &now) const;
+    // Called when that time may have moved other than by check() (a snooze).
+    virtual void setScheduleChanged(std::function<void()> hook);
     // Forgets fired, nudged, quietly notified and snoozed alerts, stops the
     // alarm sound and closes every open alert panel.
     virtual void reset() = 0;

@@ -7,6 +7,7 @@
 #include "Platform/FreedMemory.h"
 
 #include "App/AppActions.h"
+#include "Platform/SystemTimeZone.h"
 #include "Services/AI/PrepNoteService.h"
 #include "Services/Google/CalendarService.h"
 #include "Support/AppInfo.h"
@@ -73,7 +74,7 @@ void AppModel::fillEmpty(Dependencies &d)
     if (!d.clock)
         d.clock = Async::Clock::system();
     if (!d.timeZone)
-        d.timeZone = [] { return QTimeZone::systemTimeZone(); };
+        d.timeZone = &SystemTimeZone::current;
     if (!d.defaults)
         d.defaults = &UserDefaults::shared();
     if (!d.keychain)
@@ -132,6 +133,7 @@ AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
         };
     }
 
+    m_zone = d.timeZone();
     m_now = d.clock->now();
     m_currentDay = startOfDay(m_now);
 
@@ -269,16 +271,37 @@ void AppModel::start()
         if (self)
             self->requestRefresh();
     };
-    m_deps.timers->add(std::chrono::seconds(tickSeconds), tolerance(tickSeconds), [self] {
-        if (self)
-            self->later([](AppModel &model) { model.tick(); });
-    });
     m_deps.timers->add(std::chrono::seconds(refreshSeconds), tolerance(refreshSeconds), refreshAction);
 
-    m_deps.wake->start(refreshAction);
-    m_deps.dayChange->start(refreshAction);
-    m_deps.clockChange->start(refreshAction);
-    m_deps.timeZoneChange->start(refreshAction);
+    // The tick wakes when something it does is due (scheduleTick). After a
+    // wake from sleep, a clock change or a day change the time has moved
+    // under the armed wake: the tick looks at once, and refreshes.
+    const auto tickAndRefresh = [self] {
+        if (!self)
+            return;
+        self->later([](AppModel &model) { model.tick(); });
+        self->requestRefresh();
+    };
+    m_deps.wake->start(tickAndRefresh);
+    m_deps.dayChange->start(tickAndRefresh);
+    m_deps.clockChange->start(tickAndRefresh);
+    m_deps.timeZoneChange->start([self] {
+        if (self)
+            self->later([](AppModel &model) { model.timeZoneChanged(); });
+    });
+    // What decides when the tick is due next: the meetings, their prep
+    // states, the sign-in, the AI server, the daily briefs, the settings
+    // (the alert lead, the brief's time), unsaved notes; a snooze of an alert.
+    for (const auto signal : {&AppModel::agendaChanged, &AppModel::isGoogleSignedInChanged, &AppModel::hasKavriKeyChanged,
+                              &AppModel::briefsByDayChanged, &AppModel::briefGeneratingDaysChanged,
+                              &AppModel::lastRefreshChanged, &AppModel::unsavedNotesChanged})
+        connect(this, signal, this, &AppModel::scheduleTickLater);
+    connect(m_deps.defaults, &UserDefaults::changed, this, &AppModel::scheduleTickLater);
+    m_deps.alerts->setScheduleChanged([self] {
+        if (self)
+            self->scheduleTickLater();
+    });
+    scheduleTick();
 
     m_deps.network->start([self] {
         if (self)
@@ -471,7 +494,7 @@ AppModel::Split AppModel::splitLookAhead(const std::vector<Meeting> &meetings, c
 
 QTimeZone AppModel::zone() const
 {
-    return m_deps.timeZone();
+    return m_zone;
 }
 
 QDateTime AppModel::startOfDay(const QDateTime &instant) const

@@ -54,8 +54,8 @@ class FreedMemory;
 class UserDefaults;
 
 // The one model of everything the user sees. It lives on the main thread:
-// it starts the services in order, runs the 5-second tick and the 300-second
-// refresh, keeps today's meetings, the day snapshot and the other day shown
+// it starts the services in order, runs the tick (woken when something it
+// does is due) and the 300-second refresh, keeps today's meetings, the day snapshot and the other day shown
 // in the popover, and publishes each field with a change signal. Services
 // never write to it; it calls them and publishes their results.
 //
@@ -122,7 +122,8 @@ public:
     // own; tests replace what they need. Anything left empty takes the standard one.
     struct Dependencies {
         std::shared_ptr<Async::Clock> clock;
-        // The user's time zone, read afresh at every use ("the current calendar").
+        // The user's time zone ("the current calendar"): read when the model is
+        // made and again when the time-zone source reports a change, never per use.
         std::function<QTimeZone()> timeZone;
         UserDefaults *defaults = nullptr;
         std::optional<Keychain> keychain; // the desktop keyring when empty
@@ -198,6 +199,8 @@ public:
         std::optional<QString> notice;
     };
 
+    // How soon the tick looks again at something due that was held back (an
+    // alert while the screen is locked, an account change under way).
     static constexpr int tickSeconds = 5;
     static constexpr int refreshSeconds = 300;
     static constexpr qint64 lookAheadSeconds = 5400;
@@ -240,8 +243,16 @@ public:
     void start();
 
     // --- Tick and refresh ---
-    // One step of the 5-second loop.
+    // One step of the model's clock. Once started, the model runs it when
+    // something it does is due: the next minute (the views' clock), the next
+    // midnight, the next alert, the next automatic prep note or retry, the
+    // daily brief's time, a retry of an unsaved note or an undone wipe.
     void tick();
+    // When the next tick is due, seen from `now`: never later than the next
+    // minute boundary.
+    QDateTime nextTickDue(const QDateTime &now) const;
+    // When the armed tick wakes; invalid when none is armed.
+    const QDateTime &tickWakeAt() const { return m_tickWakeAt; }
     // One refresh of today's meetings; requests during a refresh coalesce into one re-run.
     QCoro::Task<void> refresh();
     // The network came back at `now`.
@@ -542,6 +553,14 @@ private:
     // Runs action on this model from a new main-thread task, after whatever runs now.
     void later(std::function<void(AppModel &)> action);
     void requestRefresh();
+    // Arms the tick's wake for nextTickDue(), unless one is armed for that time or earlier.
+    void scheduleTick();
+    // The same on a later pass of the event loop, once for a burst of changes.
+    void scheduleTickLater();
+    static QCoro::Task<void> tickAfter(QPointer<AppModel> self, std::shared_ptr<Async::Clock> clock,
+                                       std::chrono::milliseconds wait, Async::CancelToken token);
+    // The machine's time zone changed: the zone is read again, then the day is looked at and refreshed.
+    void timeZoneChanged();
 
     // --- Account transitions (AppModelGoogle.cpp) ---
     // One step of the account queue: sign-ins, sign-outs and switches run one
@@ -883,6 +902,14 @@ private:
     QDateTime m_currentDay;
     std::optional<ScheduleSnapshot> m_storedSchedule;
     bool m_needsRefresh = false;
+    // The user's time zone, read at creation and on a time-zone change.
+    QTimeZone m_zone;
+    // The armed wake of the tick, and when it fires.
+    Async::CancelToken m_tickWake;
+    QDateTime m_tickWakeAt;
+    // When the last tick ran.
+    QDateTime m_lastTick;
+    bool m_tickPlanQueued = false;
     // Freed heap memory goes back to the system after a refresh, at most every quarter hour.
     std::unique_ptr<FreedMemory> m_freedMemory;
     std::optional<QDateTime> m_briefRetryAfter;

@@ -1,11 +1,13 @@
-// The two loops of the model: the 5-second tick and the refresh of today's
-// meetings, with the network's return and a settings change.
+// The two loops of the model: the tick, woken when something it does is due,
+// and the refresh of today's meetings, with the network's return and a
+// settings change.
 
 #include "App/AppModel.h"
 
 #include "Auth/AuthError.h"
 #include "Models/GoogleAccountLinks.h"
 #include "Platform/FreedMemory.h"
+#include "Services/AI/MorningBriefSchedule.h"
 #include "Support/AppSettings.h"
 #include "Support/HTTP.h"
 #include "Support/Log.h"
@@ -26,11 +28,14 @@ void log(Log::Level level, Log::Category category, const QString &event, const L
 void AppModel::tick()
 {
     const QDateTime tickTime = m_deps.clock->now();
+    m_lastTick = tickTime;
     retryWipeIfDue(tickTime);
     // While the account changes, nothing of either account is checked, made
     // or started; the first tick after the transition catches up.
-    if (m_accountTransition)
+    if (m_accountTransition) {
+        scheduleTick();
         return;
+    }
     retryNoteWriteIfDue(tickTime);
     const QDateTime day = startOfDay(tickTime);
     if (day != m_currentDay) {
@@ -53,6 +58,114 @@ void AppModel::tick()
         setNow(tickTime);
 
     autoPrepIfNeeded(tickTime);
+    scheduleTick();
+}
+
+QDateTime AppModel::nextTickDue(const QDateTime &now) const
+{
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    // The views' clock moves at every minute boundary: the tick never sleeps past the next one.
+    qint64 next = (now.toSecsSinceEpoch() / 60 + 1) * 60 * 1000;
+    // Something due by now: at once, unless a tick has just left it waiting
+    // (an alert held back while the screen is locked): then a few seconds
+    // after that tick, as often as a fixed tick would look.
+    const qint64 overdue = m_lastTick.isValid()
+                               ? std::max(nowMs, m_lastTick.toMSecsSinceEpoch() + qint64(tickSeconds) * 1000)
+                               : nowMs;
+    const auto consider = [&next, nowMs, overdue](const std::optional<QDateTime> &at) {
+        if (!at || !at->isValid())
+            return;
+        const qint64 ms = at->toMSecsSinceEpoch();
+        next = std::min(next, ms > nowMs ? ms : overdue);
+    };
+
+    consider(m_wipeRetryAt);
+    // During an account change the tick does nothing but wait for its end.
+    if (m_accountTransition)
+        return QDateTime::fromMSecsSinceEpoch(std::min(next, overdue), Qt::UTC);
+    consider(m_noteWriteRetryAt);
+    // A new day.
+    consider(addDays(m_currentDay, 1));
+
+    const std::vector<Meeting> meetings = m_agenda.todayAndLookAhead();
+    consider(m_deps.alerts->nextCheck(meetings, now));
+
+    // Today's daily brief at its time, or after a failure's wait; one waiting
+    // for today's first refresh is started by the tick that ends it.
+    const UserDefaults &defaults = *m_deps.defaults;
+    if (m_isGoogleSignedIn && defaults.boolean(AppSettings::Key::briefEnabled)) {
+        const QString today = dayKey(now);
+        if (m_briefCheckedDay != today && !m_briefGeneratingDays.contains(today)) {
+            const QDateTime due =
+                MorningBriefSchedule::dueTime(now, defaults.integer(AppSettings::Key::briefMinutesAfterMidnight), zone());
+            if (due > now)
+                consider(due);
+            else if (m_briefRetryAfter && *m_briefRetryAfter > now)
+                consider(m_briefRetryAfter);
+        }
+    }
+
+    // Automatic prep notes: a meeting entering its window, a booked retry.
+    if (m_hasKavriKey && m_isGoogleSignedIn) {
+        for (const Meeting &meeting : meetings) {
+            if (meeting.isAllDay || m_prep.contains(meeting.id) || m_autoPrepAttempted.contains(meeting.alertKey()))
+                continue;
+            const QDateTime opens = meeting.start.addSecs(-autoPrepWindowSeconds);
+            if (opens > now)
+                consider(opens);
+        }
+        for (const auto &[key, at] : m_autoPrepRetries.due)
+            consider(at);
+    }
+    return QDateTime::fromMSecsSinceEpoch(next, Qt::UTC);
+}
+
+void AppModel::scheduleTick()
+{
+    if (!m_started)
+        return;
+    const QDateTime now = m_deps.clock->now();
+    const QDateTime due = nextTickDue(now);
+    // A wake armed for that time or earlier stays: the tick it brings plans the next one.
+    if (m_tickWakeAt.isValid() && m_tickWakeAt <= due && m_tickWakeAt >= now)
+        return;
+    m_tickWake.cancel();
+    m_tickWake = m_lifetime.child();
+    m_tickWakeAt = due;
+    Async::startVoid(tickAfter(QPointer<AppModel>(this), m_deps.clock,
+                               std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(due))), m_tickWake));
+}
+
+void AppModel::scheduleTickLater()
+{
+    if (m_tickPlanQueued || !m_started)
+        return;
+    m_tickPlanQueued = true;
+    later([](AppModel &model) {
+        model.m_tickPlanQueued = false;
+        model.scheduleTick();
+    });
+}
+
+QCoro::Task<void> AppModel::tickAfter(QPointer<AppModel> self, std::shared_ptr<Async::Clock> clock,
+                                      std::chrono::milliseconds wait, Async::CancelToken token)
+{
+    try {
+        co_await clock->sleep(wait, token);
+    } catch (const CancellationError &) {
+        co_return; // re-armed for another time, or the model went
+    }
+    if (!self || token.isCancelled())
+        co_return;
+    self->m_tickWakeAt = QDateTime();
+    self->tick();
+}
+
+void AppModel::timeZoneChanged()
+{
+    m_zone = m_deps.timeZone();
+    tick();
+    requestRefresh();
 }
 
 // ---- Refresh ----

@@ -5,6 +5,7 @@
 #include "Services/AI/ManagedAI.h"
 #include "Services/Search/KavriSearchModel.h"
 #include "Services/Search/SearchPrompt.h"
+#include "Support/AsyncWorker.h"
 #include "Support/Log.h"
 #include "Support/UserDefaults.h"
 
@@ -246,6 +247,7 @@ QThreadPool &noteDocumentQueue()
     static QThreadPool *queue = [] {
         auto *pool = new QThreadPool;
         pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(Async::poolThreadExpiryMs);
         return pool;
     }();
     return *queue;

@@ -1,5 +1,7 @@
 #include "Platform/LocaltimeZoneChangeSource.h"
 
+#include "Platform/SystemTimeZone.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +43,7 @@ void LocaltimeZoneChangeSource::changed()
         return;
     m_last = now;
     ::tzset();
+    SystemTimeZone::reread();
     if (m_handler)
         m_handler();
 }

@@ -10,8 +10,8 @@
 // timedated, the desktop's settings and package scripts all write). The file
 // is usually replaced rather than rewritten, so its folder is watched too;
 // a report is made only when the zone's link target or content changed. The
-// process's C library zone is reloaded (tzset) before the report, so local
-// times read afterwards use the new zone.
+// process's C library zone and the kept SystemTimeZone are reloaded before
+// the report, so local times read afterwards use the new zone.
 class LocaltimeZoneChangeSource final : public TimeZoneChangeSource {
 public:
     explicit LocaltimeZoneChangeSource(QString path = QStringLiteral("/etc/localtime"));

@@ -31,6 +31,7 @@ QThreadPool &workerPool()
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool();
         p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 2, 4));
+        p->setExpiryTimeout(poolThreadExpiryMs);
         p->setObjectName(QStringLiteral("Async.worker"));
         return p;
     }();

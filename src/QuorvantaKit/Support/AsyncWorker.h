@@ -35,6 +35,10 @@ namespace Async {
 // pool (which blocking file and keyring work may hold).
 QThreadPool &workerPool();
 
+// How long an idle thread of the app's pools waits for more work before it
+// ends: at rest the app keeps none of them.
+inline constexpr int poolThreadExpiryMs = 5000;
+
 // CPU time spent by work on the pool since the process started, in
 // nanoseconds (measured per job with the thread's own CPU clock).
 qint64 workerCPUNanoseconds();

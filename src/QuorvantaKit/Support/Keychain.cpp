@@ -2,6 +2,7 @@
 
 #include "Platform/LibsecretStore.h"
 #include "Support/AppInfo.h"
+#include "Support/AsyncWorker.h"
 #include "Support/Log.h"
 
 #include <QThreadPool>
@@ -19,6 +20,7 @@ QThreadPool &worker()
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool();
         p->setMaxThreadCount(1);
+        p->setExpiryTimeout(Async::poolThreadExpiryMs);
         p->setObjectName(QStringLiteral("Keychain"));
         return p;
     }();

@@ -75,6 +75,59 @@ TEST_F(StatusItem, ShowsTheLiveMeetingAndSendsOnlyWhatChanged)
     EXPECT_EQ(itemString("Title"), "Quorvanta");
 }
 
+TEST_F(StatusItem, TheCountdownMovesAtMinuteBoundariesAndATickThatChangesNothingSendsNothing)
+{
+    struct Case {
+        const char *name;
+        QDateTime start;
+        QString before;
+        QString after; // at the next minute boundary
+    };
+    const Case cases[] = {
+        {"a countdown", kst(3, 2, 10, 9, 30), "10 min Review", "9 min Review"},
+        {"a live meeting", kst(3, 2, 9, 55), "Now · Review", "Now · Review"},
+    };
+    for (const Case &c : cases) {
+        CalendarService::clearCaches();
+        google.setEvents("primary", QJsonArray{event("Review", c.start)});
+        clock->set(kst(3, 2, 10));
+        makeSignedIn();
+        await(model->refresh());
+        model->markBriefSeen();
+        makeController();
+        ASSERT_EQ(controller->shown()->title, c.before) << c.name;
+        drainEvents();
+        const auto before = watcher->signalCounts;
+        const auto menuBefore = watcher->menuSignalCounts;
+
+        // Ticks within the minute: nothing on the bus.
+        for (int second : {5, 30, 59}) {
+            clock->set(kst(3, 2, 10, 0, second));
+            model->tick();
+            drainEvents();
+        }
+        EXPECT_EQ(watcher->signalCounts, before) << c.name;
+        EXPECT_EQ(watcher->menuSignalCounts, menuBefore) << c.name;
+
+        // The minute boundary: the title moves only where it counts down.
+        clock->set(kst(3, 2, 10, 1));
+        model->tick();
+        drainEvents();
+        EXPECT_EQ(controller->shown()->title, c.after) << c.name;
+        const int moved = c.after != c.before ? 1 : 0;
+        ASSERT_TRUE(spinUntil([&] { return watcher->signalCounts.value("NewTitle") == before.value("NewTitle") + moved; }));
+        drainEvents();
+        EXPECT_EQ(watcher->signalCounts.value("NewTitle"), before.value("NewTitle") + moved) << c.name;
+        EXPECT_EQ(watcher->signalCounts.value("XAyatanaNewLabel"), before.value("XAyatanaNewLabel") + moved) << c.name;
+        EXPECT_EQ(watcher->signalCounts.value("NewIcon"), before.value("NewIcon")) << c.name;
+        if (!moved)
+            EXPECT_EQ(watcher->menuSignalCounts, menuBefore) << c.name;
+        controller.reset();
+        model.reset();
+        drainEvents();
+    }
+}
+
 TEST_F(StatusItem, AFreeDayShowsTheDrawnIconAndSaysWhatItMeans)
 {
     makeSignedIn();

@@ -6,6 +6,7 @@
 #include "Alerts/UI/AlertPanelController.h"
 #include "App/AppModel.h"
 #include "Diagnostics/InstalledProduct.h"
+#include "Platform/SystemTimeZone.h"
 #include "Presentation/MeetingCount.h"
 #include "App/RestartBlocker.h"
 #include "App/UI/PopoverRoot.h"
@@ -91,7 +92,7 @@ AppDelegate::Dependencies AppDelegate::standard()
     };
     deps.markCleanExit = [](const QString &reason) { CrashReporter::markCleanExit(reason); };
     deps.clock = Async::Clock::system();
-    deps.timeZone = [] { return QTimeZone::systemTimeZone(); };
+    deps.timeZone = &SystemTimeZone::current;
     return deps;
 }
 

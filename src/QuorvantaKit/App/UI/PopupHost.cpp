@@ -134,8 +134,14 @@ void PopupHost::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     // A minimised window stays visible to Qt; only a real close counts.
-    if (!isVisible())
+    if (!isVisible()) {
+        // A field of a closed popup keeps no focus: its caret would go on
+        // blinking unseen, waking the app twice a second. The next opening
+        // gives the keyboard to the root view again.
+        if (QWidget *focused = focusWidget())
+            focused->clearFocus();
         emit closed();
+    }
 }
 
 void PopupHost::keyPressEvent(QKeyEvent *event)

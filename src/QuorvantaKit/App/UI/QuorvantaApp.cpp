@@ -7,11 +7,13 @@
 #include "Platform/FreedMemory.h"
 #include "Platform/SingleInstance.h"
 #include "Support/AppInfo.h"
+#include "Support/AsyncWorker.h"
 #include "Support/Log.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -40,6 +42,8 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(identifier);
     // The app lives in the tray: closing its popup or a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own pool (short jobs: decoding, file work) ends its idle threads soon, as the app's pools do.
+    QThreadPool::globalInstance()->setExpiryTimeout(Async::poolThreadExpiryMs);
 
     // Before anything of this run is written: a second start only forwards.
     SingleInstance instance(QDBusConnection::sessionBus(), identifier);

@@ -5,6 +5,7 @@
 #include "Diagnostics/Feedback.h"
 #include "Platform/PrivateIconFolder.h"
 #include "Platform/StatusNotifierItem.h"
+#include "Platform/SystemTimeZone.h"
 #include "Platform/TrayColors.h"
 #include "Presentation/Theme.h"
 #include "Support/AppSettings.h"
@@ -86,7 +87,7 @@ StatusItemController::Dependencies StatusItemController::standard()
         return QCursor::pos();
     };
     deps.iconBases = PrivateIconFolder::standardBases();
-    deps.timeZone = [] { return QTimeZone::systemTimeZone(); };
+    deps.timeZone = &SystemTimeZone::current;
     return deps;
 }
 

@@ -4,7 +4,7 @@
 
 namespace MorningBriefSchedule {
 
-bool isDue(const QDateTime &now, qint64 minutesAfterMidnight, const QTimeZone &zone)
+QDateTime dueTime(const QDateTime &now, qint64 minutesAfterMidnight, const QTimeZone &zone)
 {
     const QDate date = now.toTimeZone(zone).date();
     const QDateTime dayStart = date.startOfDay(zone);
@@ -13,7 +13,12 @@ bool isDue(const QDateTime &now, qint64 minutesAfterMidnight, const QTimeZone &z
     std::optional<QDateTime> due;
     if (hour >= 0 && hour < 24 && minute >= 0)
         due = ZonedTime::at(date, QTime(int(hour), int(minute)), zone);
-    return now >= due.value_or(dayStart);
+    return due.value_or(dayStart);
+}
+
+bool isDue(const QDateTime &now, qint64 minutesAfterMidnight, const QTimeZone &zone)
+{
+    return now >= dueTime(now, minutesAfterMidnight, zone);
 }
 
 } // namespace MorningBriefSchedule

@@ -3,6 +3,7 @@
 #include "App/AppActions.h"
 #include "App/AppModel.h"
 #include "Diagnostics/Feedback.h"
+#include "Platform/SystemTimeZone.h"
 #include "Presentation/AppMoveBannerContent.h"
 #include "Presentation/DayTitle.h"
 #include "Presentation/PopoverHeights.h"
@@ -67,7 +68,7 @@ MenuContentView::Dependencies MenuContentView::Dependencies::standard()
     Dependencies deps;
     deps.location = [] { return AppMover::current(); };
     deps.googleConfigured = [] { return OAuthConfig::googleClientID().has_value(); };
-    deps.timeZone = [] { return QTimeZone::systemTimeZone(); };
+    deps.timeZone = &SystemTimeZone::current;
     // Queued, so the key's own handling ends before the application does.
     deps.quit = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); }); };
     return deps;
