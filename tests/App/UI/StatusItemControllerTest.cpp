@@ -142,6 +142,34 @@ TEST_F(StatusItem, TheMenusRowsCarryTheirCommands)
     EXPECT_TRUE(controller->isPopoverShown());
 }
 
+TEST_F(StatusItem, SettingsShortcutIsNamedAsThePanelsMenuReadsIt)
+{
+    // Plasma's and LXQt's menus read Qt's key names and show nothing for
+    // GTK's "comma"; the GTK menus of the other panels read only that.
+    struct Case {
+        const char *desktop;
+        QString key;
+    };
+    const Case cases[] = {{"KDE", QStringLiteral(",")},       {"LXQt", QStringLiteral(",")},
+                          {"XFCE", QStringLiteral("comma")},  {"GNOME", QStringLiteral("comma")},
+                          {"MATE", QStringLiteral("comma")},  {"sway", QStringLiteral("comma")},
+                          {"ubuntu:GNOME", QStringLiteral("comma")}};
+    const QByteArray saved = qgetenv("XDG_CURRENT_DESKTOP");
+    for (const Case &c : cases) {
+        qputenv("XDG_CURRENT_DESKTOP", c.desktop);
+        controller.reset();
+        make();
+        makeController();
+        ASSERT_NE(controller->statusNotifierItem(), nullptr);
+        QList<QStringList> settings;
+        for (const DBusMenuExporter::Item &item : controller->statusNotifierItem()->menu().items())
+            if (item.id == StatusItemController::rowSettings)
+                settings = item.shortcut;
+        EXPECT_EQ(settings, (QList<QStringList>{{QStringLiteral("Control"), c.key}})) << c.desktop;
+    }
+    qputenv("XDG_CURRENT_DESKTOP", saved);
+}
+
 TEST_F(StatusItem, AnUnseenBriefPulsesItsDotFiveTimesAndOpeningThePopupClearsIt)
 {
     DailyBrief brief;

@@ -35,6 +35,19 @@ struct MenuRowText {
     QKeySequence keys;
 };
 
+// The comma key as the panel's menu library reads a shortcut: the GTK
+// library takes X key names ("comma"), the Qt-drawn menus of KDE Plasma and
+// LXQt take Qt's (",") and show no shortcut for a name they do not know.
+QString commaKeyName()
+{
+    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    for (const QStringView part : QStringView(desktop).split(u':')) {
+        if (part.compare(u"KDE", Qt::CaseInsensitive) == 0 || part.compare(u"LXQt", Qt::CaseInsensitive) == 0)
+            return QStringLiteral(",");
+    }
+    return QStringLiteral("comma");
+}
+
 QString iconSlug(const QString &symbol)
 {
     QString slug = symbol;
@@ -348,7 +361,7 @@ void StatusItemController::pushMenu()
     const QList<MenuRowText> rows{
         {rowTitle, title, {}, {}},
         {rowSeparator1, {}, {}, {}},
-        {rowSettings, tr("Settings…"), {{QStringLiteral("Control"), QStringLiteral("comma")}},
+        {rowSettings, tr("Settings…"), {{QStringLiteral("Control"), commaKeyName()}},
          QKeySequence(Qt::CTRL | Qt::Key_Comma)},
         {rowUpdates, tr("Check for Updates…"), {}, {}},
         {rowSeparator2, {}, {}, {}},
