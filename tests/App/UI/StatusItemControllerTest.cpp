@@ -142,6 +142,30 @@ TEST_F(StatusItem, TheMenusRowsCarryTheirCommands)
     EXPECT_TRUE(controller->isPopoverShown());
 }
 
+TEST_F(StatusItem, AClickOnTheIconClosesThePopupEvenWhenThePanelSendsItAfterThePress)
+{
+    // The press on the icon closes the popup (it is outside it); some panels
+    // then send Activate for the same click, which must not open it again.
+    // A later click opens it.
+    make();
+    auto now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+    StatusItemController::Dependencies deps = controllerDeps();
+    deps.monotonicNow = [&now] { return now; };
+    controller = std::make_unique<StatusItemController>(*model, std::move(deps));
+    controller->togglePopover();
+    ASSERT_TRUE(controller->isPopoverShown());
+    controller->popup().close(); // the press outside
+    now += std::chrono::milliseconds(120);
+    controller->togglePopover(); // the panel's Activate for that click
+    EXPECT_FALSE(controller->isPopoverShown());
+    now += StatusItemController::closingClick;
+    controller->togglePopover();
+    EXPECT_TRUE(controller->isPopoverShown());
+    // The click on the icon of an open popup still closes it.
+    controller->togglePopover();
+    EXPECT_FALSE(controller->isPopoverShown());
+}
+
 TEST_F(StatusItem, SettingsShortcutIsNamedAsThePanelsMenuReadsIt)
 {
     // Plasma's and LXQt's menus read Qt's key names and show nothing for

@@ -501,10 +501,16 @@ void StatusItemController::show(const std::optional<QPoint> &hint)
 
 void StatusItemController::togglePopover(const std::optional<QPoint> &hint)
 {
-    if (isPopoverShown())
+    if (isPopoverShown()) {
         closePopover();
-    else
-        show(hint);
+        return;
+    }
+    // A press on the icon closes the open popup before the panel sends its
+    // click (as a press anywhere outside it does); some panels then send the
+    // click, which must not open it again.
+    if (m_popupClosedAt && m_deps.monotonicNow() - *m_popupClosedAt < closingClick)
+        return;
+    show(hint);
 }
 
 void StatusItemController::closePopover()
@@ -520,6 +526,7 @@ bool StatusItemController::isPopoverShown() const
 
 void StatusItemController::popupClosed()
 {
+    m_popupClosedAt = m_deps.monotonicNow();
     Feedback::setScreen(QStringLiteral("closed"), {});
     m_model.showDay(0, false);
 }
