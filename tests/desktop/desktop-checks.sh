@@ -44,7 +44,7 @@ cleanup() {
   [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
   [ -n "$world_pid" ] && { touch "$work/stop"; wait "$world_pid" 2>/dev/null; }
   [ -n "$monitor_pid" ] && kill "$monitor_pid" 2>/dev/null
-  rm -rf "$work"
+  cp "$work/notify.log" "$out/notify.log" 2>/dev/null; rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -153,12 +153,13 @@ panel_strip() {
 # coordinates; empty when they do not.
 changed_box() {
   local region=$3 g px py
+  # A black frame, so that a region changed to its very corners is measured against black.
   g=$(convert "$1" "$2" -compose difference -composite -crop "$region" +repage -colorspace gray -threshold 10% \
-    -format '%@' info: 2>/dev/null)
+    -bordercolor black -border 1 -format '%@' info: 2>/dev/null)
   case $g in 0x0* | "") return 0 ;; esac
   px=${region#*+}; py=${px#*+}; px=${px%+*}
   local w=${g%%x*} rest=${g#*x}; local h=${rest%%+*}; rest=${rest#*+}
-  echo "${w}x${h}+$((${rest%%+*} + px))+$((${rest#*+} + py))"
+  echo "${w}x${h}+$((${rest%%+*} - 1 + px))+$((${rest#*+} - 1 + py))"
 }
 # Waits until two screenshots of a region a half second apart are the same.
 settled() {
@@ -273,7 +274,7 @@ check_alert() {
   poll 10 eval '[ -n "$(window_geometry qvother)$(window_geometry xmessage)" ]'
   focus_other
   sleep 0.5
-  shot "$work/before-alert.png"
+  shot "$out/07-before-alert.png"
   probe setDefault alert.leadMinutes 30 >/dev/null
   if ! poll 30 grep -q 'Design review' "$work/notify.log"; then
     result notification_sent FAIL "no Notify for the meeting"
@@ -293,7 +294,7 @@ check_alert() {
   shot "$out/08-alert.png"
   geometry=$(window_geometry "Design review")
   local drawn=""
-  [ -n "$server_box" ] && drawn=$(changed_box "$work/before-alert.png" "$out/08-alert.png" "$server_box")
+  [ -n "$server_box" ] && drawn=$(changed_box "$out/07-before-alert.png" "$out/08-alert.png" "$server_box")
   check notification_drawn "where the server drew another program's: ${server_box:-nowhere}" test -n "$drawn"
   check alert_panel_shown "${geometry:-none}" test -n "$geometry"
   if [ -n "$geometry" ] && [ -n "$server_box" ]; then

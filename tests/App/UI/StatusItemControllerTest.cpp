@@ -149,12 +149,16 @@ TEST_F(StatusItem, AClickOnTheIconClosesThePopupEvenWhenThePanelSendsItAfterTheP
     // A later click opens it.
     make();
     auto now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+    bool pressed = false;
     StatusItemController::Dependencies deps = controllerDeps();
     deps.monotonicNow = [&now] { return now; };
+    deps.mouseButtonDown = [&pressed] { return pressed; };
     controller = std::make_unique<StatusItemController>(*model, std::move(deps));
     controller->togglePopover();
     ASSERT_TRUE(controller->isPopoverShown());
+    pressed = true;
     controller->popup().close(); // the press outside
+    pressed = false;
     now += std::chrono::milliseconds(120);
     controller->togglePopover(); // the panel's Activate for that click
     EXPECT_FALSE(controller->isPopoverShown());
@@ -164,6 +168,13 @@ TEST_F(StatusItem, AClickOnTheIconClosesThePopupEvenWhenThePanelSendsItAfterTheP
     // The click on the icon of an open popup still closes it.
     controller->togglePopover();
     EXPECT_FALSE(controller->isPopoverShown());
+    // Closed by Escape, the next click opens it at once.
+    controller->togglePopover();
+    ASSERT_TRUE(controller->isPopoverShown());
+    controller->popup().close();
+    now += std::chrono::milliseconds(120);
+    controller->togglePopover();
+    EXPECT_TRUE(controller->isPopoverShown());
 }
 
 TEST_F(StatusItem, SettingsShortcutIsNamedAsThePanelsMenuReadsIt)

@@ -508,7 +508,7 @@ void StatusItemController::togglePopover(const std::optional<QPoint> &hint)
     // A press on the icon closes the open popup before the panel sends its
     // click (as a press anywhere outside it does); some panels then send the
     // click, which must not open it again.
-    if (m_popupClosedAt && m_deps.monotonicNow() - *m_popupClosedAt < closingClick)
+    if (m_pressClosedPopupAt && m_deps.monotonicNow() - *m_pressClosedPopupAt < closingClick)
         return;
     show(hint);
 }
@@ -526,7 +526,13 @@ bool StatusItemController::isPopoverShown() const
 
 void StatusItemController::popupClosed()
 {
-    m_popupClosedAt = m_deps.monotonicNow();
+    // Closed by a press (outside it, maybe on the icon), not by a key or a command.
+    const bool pressed = m_deps.mouseButtonDown ? m_deps.mouseButtonDown()
+                                                : QGuiApplication::mouseButtons() != Qt::NoButton;
+    if (pressed)
+        m_pressClosedPopupAt = m_deps.monotonicNow();
+    else
+        m_pressClosedPopupAt.reset();
     Feedback::setScreen(QStringLiteral("closed"), {});
     m_model.showDay(0, false);
 }
