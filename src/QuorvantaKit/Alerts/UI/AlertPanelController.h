@@ -16,7 +16,8 @@
 class AlertWindow;
 
 // The open alert panels: one per meeting id, stacked top to bottom in the
-// order they were shown at the top centre of the screen under the pointer.
+// order they were shown at the top centre of the screen under the pointer,
+// clear of the desktop's own notifications.
 // Each panel closes itself ten minutes after its meeting's start (at least a
 // minute after it appeared); a panel replaced meanwhile is not closed by the
 // old one's timer. Screens are read only when a panel is shown or closed.
@@ -29,6 +30,9 @@ public:
         // The area the panels stack in: the available geometry of the screen
         // under the pointer (or the primary one); none without a screen.
         std::function<std::optional<QRect>()> availableArea;
+        // Where the desktop's own notifications appear on that area, which
+        // the panels keep clear of (AlertPanelLayout::notificationArea).
+        std::function<std::optional<QRect>(const QRect &available)> notificationArea;
         // Runs `work` after `delayMs` on the main thread unless `context` is
         // gone first (QTimer's single shot unless a test steps time itself).
         std::function<void(qint64 delayMs, QObject *context, std::function<void()> work)> schedule;
