@@ -225,21 +225,13 @@ quit_app() {
     sni) # the menu's last row, as the host sends its click
       dbus-send --session --type=method_call --dest="$(item_service)" /MenuBar \
         com.canonical.dbusmenu.Event int32:6 string:clicked variant:int32:0 uint32:0 ;;
-    xembed) # the app's own menu: its last row
+    xembed) # the app's own menu: its last row, with the keys
       pointer mousemove "$click_x" "$click_y" click 3
-      local menu=""
-      poll 5 eval 'menu=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | while read -r w; do
-        xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "MENU" && echo "$w"; done | head -1); [ -n "$menu" ]'
-      if [ -n "$menu" ]; then
-        read -r mx my mw mh < <(xwininfo -id "$menu" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}')
-        pointer mousemove $((mx + mw / 2)) $((my + mh - 14))
-        sleep 0.3
-        pointer click 1
-      fi ;;
+      sleep 1
+      press Up Return ;;
     none) # Ctrl+Q in the window
       poll 10 popup_shown
-      geometry=$(window_geometry Quorvanta)
-      [ -n "$geometry" ] && { read -r wx wy ww wh <<<"$geometry"; pointer mousemove $((wx + ww / 2)) $((wy + 20)) click 1; }
+      xdotool windowactivate --sync "$(window_id Quorvanta)" 2>/dev/null
       sleep 0.3
       press ctrl+q ;;
   esac

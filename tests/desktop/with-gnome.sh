@@ -54,8 +54,11 @@ until overview true || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
 session_poll 30 "the shell's overview did not close" overview_left
 # The shell greets a session run as root with a banner of its own, where
 # every notification comes: wait until it has gone (the top centre under the
-# bar shows the plain background again).
+# bar shows the plain background again). It keeps a banner up while nobody
+# touches the pointer or the keyboard.
 banner_gone() {
+  # The shell keeps a banner up while the user is away: a user is here.
+  xdotool mousemove_relative -- 1 1 mousemove_relative -- -1 -1
   import -window root -crop 480x80+400+36 "$SESSION_DIR/banner.png" 2>/dev/null &&
     [ "$(convert "$SESSION_DIR/banner.png" -format %k info: 2>/dev/null)" -le 2 ]
 }
