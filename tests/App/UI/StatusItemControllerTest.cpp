@@ -177,6 +177,34 @@ TEST_F(StatusItem, AClickOnTheIconClosesThePopupEvenWhenThePanelSendsItAfterTheP
     EXPECT_TRUE(controller->isPopoverShown());
 }
 
+TEST_F(StatusItem, UnderAWaylandCompositorThePopupIsAWindowThatClosesWithTheFocus)
+{
+    // An X11 program in a Wayland session (XWayland): a popup's grab never
+    // sees the clicks on Wayland windows, so the popup is a window of its
+    // own that the compositor places and that closes when it loses focus.
+    const QByteArray saved = qgetenv("XDG_SESSION_TYPE");
+    const QByteArray savedDisplay = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    for (const char *session : {"x11", "wayland"}) {
+        qputenv("XDG_SESSION_TYPE", session);
+        controller.reset();
+        make();
+        makeController();
+        PopupHost &popup = controller->popup();
+        const bool wayland = std::string_view(session) == "wayland";
+        EXPECT_EQ(popup.windowType() == Qt::Popup, !wayland) << session;
+        controller->togglePopover();
+        ASSERT_TRUE(controller->isPopoverShown()) << session;
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(&popup, &deactivate);
+        EXPECT_EQ(controller->isPopoverShown(), !wayland) << session;
+        controller->closePopover();
+    }
+    qputenv("XDG_SESSION_TYPE", saved);
+    if (!savedDisplay.isEmpty())
+        qputenv("WAYLAND_DISPLAY", savedDisplay);
+}
+
 TEST_F(StatusItem, SettingsShortcutIsNamedAsThePanelsMenuReadsIt)
 {
     // Plasma's and LXQt's menus read Qt's key names and show nothing for

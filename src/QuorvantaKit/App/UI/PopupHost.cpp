@@ -6,6 +6,22 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace {
+
+// Where the compositor places the popup and closes it with the focus: on
+// Wayland, and for an X11 program under a Wayland compositor (XWayland,
+// where Qt has no Wayland plugin): there a popup's pointer grab never sees
+// the clicks on Wayland windows, and the tray's click gives no usable point.
+bool compositorPlaces()
+{
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        return true;
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
+           || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
 PopupHost::PopupHost(QWidget *root, Mode mode) : QWidget(nullptr), m_root(root), m_mode(mode)
 {
     setObjectName(QStringLiteral("popupHost"));
@@ -42,9 +58,10 @@ void PopupHost::applyFlags()
     }
     // X11 places a popup where we say and ends it on a click elsewhere (a
     // click on the tray icon then closes it: a natural toggle). Wayland places
-    // popups only relative to a parent surface, so there it is a frameless
-    // window that the compositor places and that closes when it loses focus.
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+    // popups only relative to a parent surface, so there (and under XWayland)
+    // it is a frameless window that the compositor places and that closes
+    // when it loses focus.
+    if (compositorPlaces())
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     else
         setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
@@ -95,8 +112,7 @@ void PopupHost::keyPressEvent(QKeyEvent *event)
 bool PopupHost::event(QEvent *event)
 {
     // A popup that loses focus closes, as a transient panel does.
-    if (event->type() == QEvent::WindowDeactivate && m_mode == Mode::popup && isVisible()
-        && QGuiApplication::platformName() == QLatin1String("wayland"))
+    if (event->type() == QEvent::WindowDeactivate && m_mode == Mode::popup && isVisible() && compositorPlaces())
         close();
     return QWidget::event(event);
 }
