@@ -21,8 +21,8 @@ started_ms=$(($(date +%s%N) / 1000000))
 
 row=$(awk -v d="$desktop" '$1 == d' "$here/desktops.table")
 [ -n "$row" ] || { echo "FAIL: no row for $desktop in desktops.table"; exit 1; }
-read -r _ tray title panel open_way menu_way shortcut_form <<<"$row"
-server_name=$(awk -v d="$desktop" '$1 == d { for (i = 8; i <= NF - 2; i++) s = s (s ? " " : "") $i; print s }' "$here/desktops.table")
+read -r _ tray title panel open_way menu_way shortcut_form alert_way <<<"$row"
+server_name=$(awk -v d="$desktop" '$1 == d { for (i = 9; i <= NF - 2; i++) s = s (s ? " " : "") $i; print s }' "$here/desktops.table")
 server_default=$(awk -v d="$desktop" '$1 == d { print $(NF - 1) }' "$here/desktops.table")
 platform=$(awk -v d="$desktop" '$1 == d { print $NF }' "$here/desktops.table")
 
@@ -281,22 +281,28 @@ check_alert() {
     check notification_click_opens "a click on the notification is the \"default\" action; actions: $actions" \
       grep -q '"default"' <<<"$actions"
   fi
-  poll 10 eval '[ -n "$(window_geometry "Design review")" ]'
+  [ "$alert_way" = panel ] && poll 10 eval '[ -n "$(window_geometry "Design review")" ]'
   sleep 1.5
   shot "$out/08-alert.png"
   geometry=$(window_geometry "Design review")
   local drawn=""
   [ -n "$server_box" ] && drawn=$(changed_box "$out/07-before-alert.png" "$out/08-alert.png" "$server_box")
   check notification_drawn "where the server drew another program's: ${server_box:-nowhere}" test -n "$drawn"
-  check alert_panel_shown "${geometry:-none}" test -n "$geometry"
-  if [ -n "$geometry" ] && [ -n "$server_box" ]; then
-    check alert_panel_beside_notification "panel $geometry, notifications $(box_parts "$server_box")" \
-      eval '! overlap "$geometry" "$(box_parts "$server_box")"'
+  if [ "$alert_way" = panel ]; then
+    check alert_panel_shown "${geometry:-none}" test -n "$geometry"
+    if [ -n "$geometry" ] && [ -n "$server_box" ]; then
+      check alert_panel_beside_notification "panel $geometry, notifications $(box_parts "$server_box")" \
+        eval '! overlap "$geometry" "$(box_parts "$server_box")"'
+    fi
+  else
+    check alert_without_panel "the notification stands in for it: ${geometry:-no panel}" test -z "$geometry"
   fi
-  check alert_panel_leaves_keyboard "the other window keeps the keyboard" other_focused
-  typed "typing elsewhere"
-  sleep 1
-  check alert_panel_stays_while_typing "typed into the other window" test -n "$(window_geometry "Design review")"
+  check alert_leaves_keyboard "the other window keeps the keyboard" other_focused
+  if [ "$alert_way" = panel ]; then
+    typed "typing elsewhere"
+    sleep 1
+    check alert_panel_stays_while_typing "typed into the other window" test -n "$(window_geometry "Design review")"
+  fi
   close_other
 }
 

@@ -29,6 +29,14 @@ AlertPanelController::AlertPanelController(Dependencies deps, QObject *parent) :
         m_deps.clock = Async::Clock::system();
     if (!m_deps.availableArea)
         m_deps.availableArea = &pointerScreenArea;
+    if (!m_deps.showsWithoutFocus)
+        m_deps.showsWithoutFocus = [] {
+            // Also an X11 program under a Wayland compositor (XWayland): sway
+            // gives its new windows the keyboard whatever they ask.
+            return QGuiApplication::platformName() != QLatin1String("wayland")
+                   && qEnvironmentVariable("XDG_SESSION_TYPE") != QLatin1String("wayland")
+                   && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+        };
     if (!m_deps.notificationArea)
         m_deps.notificationArea = [](const QRect &available) {
             return AlertPanelLayout::notificationArea(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), available);

@@ -36,6 +36,11 @@ public:
         // Runs `work` after `delayMs` on the main thread unless `context` is
         // gone first (QTimer's single shot unless a test steps time itself).
         std::function<void(qint64 delayMs, QObject *context, std::function<void()> work)> schedule;
+        // Whether a window can be shown without taking the keyboard: not in a
+        // Wayland session, where the compositor gives a new window the focus
+        // (sway, XWayland's windows too) and Qt has no surface role that
+        // stays out of it.
+        std::function<bool()> showsWithoutFocus;
     };
 
     explicit AlertPanelController(Dependencies deps = {}, QObject *parent = nullptr);
@@ -46,6 +51,7 @@ public:
     void close(const QString &meetingID) override;
     std::vector<Meeting> openMeetings() const override;
     void drawAttention(const QString &meetingID) override;
+    bool showsWithoutFocus() const override { return m_deps.showsWithoutFocus(); }
 
     // The panel of a meeting id; null when none is open.
     AlertWindow *panel(const QString &meetingID) const;
