@@ -21,7 +21,7 @@ started_ms=$(($(date +%s%N) / 1000000))
 
 row=$(awk -v d="$desktop" '$1 == d' "$here/desktops.table")
 [ -n "$row" ] || { echo "FAIL: no row for $desktop in desktops.table"; exit 1; }
-read -r _ tray title panel open_way menu_way shortcut_form alert_way <<<"$row"
+read -r _ tray title panel open_way menu_way shortcut_form alert_way _ <<<"$row"
 server_name=$(awk -v d="$desktop" '$1 == d { for (i = 9; i <= NF - 2; i++) s = s (s ? " " : "") $i; print s }' "$here/desktops.table")
 server_default=$(awk -v d="$desktop" '$1 == d { print $(NF - 1) }' "$here/desktops.table")
 platform=$(awk -v d="$desktop" '$1 == d { print $NF }' "$here/desktops.table")
