@@ -389,7 +389,9 @@ if poll 6 popup_shown; then
   result popup_opens ok "$geometry"
   check popup_beside_item "popup $geometry, item $item, panel $panel" beside_item "$geometry" "$item"
   check popup_inside_screen "$geometry in ${screen_w}x${screen_h}" inside_screen "$geometry"
-  check popup_focused "" window_focused Quorvanta
+  # On Wayland the compositor gives the popup the focus; an X11 popup grabs
+  # the keyboard instead: the typed text shows either way.
+  [ "$backend" = sway ] && check popup_focused "" window_focused Quorvanta
   typed zebra
   check typed_text_reaches_search "search holds \"$(search_text)\"" poll 5 eval '[ "$(search_text)" = zebra ]'
   shot "$out/04-typed.png"
@@ -457,7 +459,8 @@ shot "$out/06-second-start.png"
 check second_start_opens_popup "exit $rc, ${geometry:-no popup}" test "$rc" = 0 -a -n "$geometry"
 if [ -n "$geometry" ]; then
   check second_start_popup_inside_screen "$geometry" inside_screen "$geometry"
-  check second_start_popup_focused "" window_focused Quorvanta
+  typed okapi
+  check second_start_popup_takes_keys "search holds \"$(search_text)\"" poll 5 eval '[[ "$(search_text)" == *okapi ]]'
 fi
 press Escape
 poll 3 popup_hidden || press Escape
