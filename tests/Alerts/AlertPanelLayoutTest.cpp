@@ -34,10 +34,11 @@ TEST(AlertPanelLayout, KeepsClearOfTheDesktopsOwnNotifications)
         {"ubuntu:GNOME", {{440, 210}, {440, 420}}},
         // MATE's come at the top right, as wide as to meet the centre: left of them.
         {"MATE", {{1280 - 470 - 10 - 400, 42}, {1280 - 470 - 10 - 400, 252}}},
-        // Narrower ones at the top right, and Plasma's at the bottom right, leave the centre.
+        // Narrower ones at the top right, and Plasma's and LXQt's at the bottom right, leave the centre.
         {"XFCE", {{440, 42}, {440, 252}}},
         {"sway", {{440, 42}, {440, 252}}},
         {"KDE", {{440, 42}, {440, 252}}},
+        {"LXQt", {{440, 42}, {440, 252}}},
         {"", {{440, 42}, {440, 252}}},
     };
     for (const Case &c : cases) {

@@ -57,7 +57,7 @@ std::optional<QRect> notificationArea(const QString &desktop, const QRect &avail
         return QRect(available.center().x() - 260, available.top(), 520, height);
     if (is("MATE"))
         return topRight(470);
-    if (is("XFCE") || is("LXQt") || is("i3") || is("sway"))
+    if (is("XFCE") || is("i3") || is("sway"))
         return topRight(360);
     return std::nullopt;
 }

@@ -32,9 +32,9 @@ std::vector<QPoint> origins(const QRect &available, const std::vector<QSize> &si
 
 // Where the notification server of a desktop (as XDG_CURRENT_DESKTOP names
 // it) draws its notifications on an available area, as measured on each:
-// GNOME's banners drop from the top centre; MATE's, Xfce's, LXQt's and
-// dunst's (i3, sway) come at the top right. None where they cannot meet the
-// panels (Plasma's come at the bottom right) or the desktop is unknown.
+// GNOME's banners drop from the top centre; MATE's, Xfce's and dunst's (i3,
+// sway) come at the top right. None where they cannot meet the panels
+// (Plasma's and LXQt's come at the bottom right) or the desktop is unknown.
 std::optional<QRect> notificationArea(const QString &desktop, const QRect &available);
 
 // The delay before a panel shown at `now` closes itself.
