@@ -200,6 +200,13 @@ click_item() { # the host's way to open the app from its icon
   sleep 0.3
   if [ "$1" = double ]; then pointer click --repeat 2 --delay 120 1; else pointer click 1; fi
 }
+second_start() { # second_start SHOT: the app started again; sets rc and the popup's geometry
+  timeout 15 "$app" >"$work/second.log" 2>&1
+  rc=$?
+  poll 10 popup_shown
+  geometry=$(window_geometry Quorvanta)
+  shot "$out/$1"
+}
 world_log() { sed -n 's/^READY [0-9]* //p' "$work/world.log"; }
 
 # --- The app, signed in, with a meeting eight minutes away --------------------
@@ -319,11 +326,7 @@ if [ "$tray" = none ]; then
   sleep 0.3
   press ctrl+w
   check ctrl_w_closes_window "" poll 5 popup_hidden
-  timeout 15 "$app" >"$work/second.log" 2>&1
-  rc=$?
-  poll 10 popup_shown
-  geometry=$(window_geometry Quorvanta)
-  shot "$out/03-second-start.png"
+  second_start 03-second-start.png
   check second_start_shows_window "exit $rc, ${geometry:-none}" test "$rc" = 0 -a -n "$geometry"
   check second_start_window_focused "" window_focused Quorvanta
   typed zebra
@@ -451,11 +454,7 @@ fi
 
 # --- A second start opens the popup ----------------------------------------
 pointer mousemove $((screen_w / 2)) $((screen_h / 2))
-timeout 15 "$app" >"$work/second.log" 2>&1
-rc=$?
-poll 6 popup_shown
-geometry=$(window_geometry Quorvanta)
-shot "$out/06-second-start.png"
+second_start 06-second-start.png
 check second_start_opens_popup "exit $rc, ${geometry:-no popup}" test "$rc" = 0 -a -n "$geometry"
 if [ -n "$geometry" ]; then
   check second_start_popup_inside_screen "$geometry" inside_screen "$geometry"
