@@ -403,6 +403,22 @@
             <translation>연결됨</translation>
         </message>
         <message>
+            <source>Your account's data couldn't be removed from this computer yet. Is the disk full? Quorvanta keeps trying.</source>
+            <translation>계정 데이터를 아직 이 컴퓨터에서 지우지 못했습니다. 디스크가 가득 찼나요? Quorvanta가 계속 다시 시도합니다.</translation>
+        </message>
+        <message>
+            <source>The previous account's data couldn't be removed from this computer yet, so no account is shown. Is the disk full? Quorvanta keeps trying.</source>
+            <translation>이전 계정의 데이터를 아직 이 컴퓨터에서 지우지 못해 계정을 표시하지 않습니다. 디스크가 가득 찼나요? Quorvanta가 계속 다시 시도합니다.</translation>
+        </message>
+        <message>
+            <source>Settings were reset</source>
+            <translation>설정이 초기화되었습니다</translation>
+        </message>
+        <message>
+            <source>Quorvanta couldn't read its settings file and started with fresh settings. The old file was kept as “%1”.</source>
+            <translation>Quorvanta가 설정 파일을 읽을 수 없어 새 설정으로 시작했습니다. 이전 파일은 “%1”(으)로 보관했습니다.</translation>
+        </message>
+        <message>
             <source>Offline. Showing the last known schedule.</source>
             <translation>오프라인 상태입니다. 마지막으로 확인한 일정을 표시합니다.</translation>
         </message>
@@ -2341,6 +2357,13 @@
         <message>
             <source>Quorvanta cannot write to the folder it is installed in.</source>
             <translation>Quorvanta가 설치된 폴더에 쓸 수 없습니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>UnsavedNoteNotice</name>
+        <message>
+            <source>Not saved to disk yet (is it full?). Your edit is kept, and Quorvanta keeps trying to save it.</source>
+            <translation>아직 디스크에 저장되지 않았습니다(디스크가 가득 찼나요?). 편집 내용은 보관되며 Quorvanta가 계속 저장을 시도합니다.</translation>
         </message>
     </context>
 </TS>

@@ -61,6 +61,8 @@ void AlertCoordinator::setUp() { m_deps.notifier->setUp(); }
 
 void AlertCoordinator::postBriefNotification(const DailyBrief &brief) { m_deps.notifier->postBriefNotification(brief); }
 
+void AlertCoordinator::postNotice(const QString &title, const QString &body) { m_deps.notifier->postNotice(title, body); }
+
 int AlertCoordinator::leadSeconds() const
 {
     const qint64 minutes = m_deps.defaults->integer(AppSettings::Key::alertLeadMinutes);
@@ -291,6 +293,8 @@ void AlertCoordinator::reset()
     stopSound();
     for (const Meeting &meeting : m_deps.panels->openMeetings())
         m_deps.panels->close(meeting.id);
+    // Their titles, times and prep texts leave the notification server too.
+    m_deps.notifier->withdrawAll();
 }
 
 void AlertCoordinator::test()

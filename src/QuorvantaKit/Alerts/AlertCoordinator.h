@@ -66,6 +66,7 @@ public:
     void check(const std::vector<Meeting> &meetings, const QDateTime &now) override;
     void reset() override;
     void postBriefNotification(const DailyBrief &brief) override;
+    void postNotice(const QString &title, const QString &body) override;
 
     // Raises a made-up alert at once, past the quiet state and the fired set.
     void test();

@@ -35,6 +35,9 @@ public:
     virtual void reset() = 0;
     // Posts one notification for a day's brief; fire and forget.
     virtual void postBriefNotification(const DailyBrief &brief) = 0;
+    // Posts one notification that tells the user something about the app
+    // itself (its settings were reset, say); a click opens the popup.
+    virtual void postNotice(const QString &title, const QString &body) = 0;
 
     // A coordinator that raises nothing. The app's own is built with the
     // alerts, which sit above the model, and handed in by the process entry.

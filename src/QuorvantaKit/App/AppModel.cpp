@@ -18,6 +18,7 @@
 #include "Support/UserDefaults.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
@@ -192,17 +193,11 @@ void AppModel::start()
         log(Log::Level::notice, Log::Category::app, QStringLiteral("move.offered"),
             {{QStringLiteral("location"), AppLocating::rawValue(location)}});
 
-    loadNoteEdits();
-
     // The keyring is read off the main thread (a locked keyring may ask the
     // user to unlock it); its findings are applied when they arrive.
     Async::startVoid(keychainStartup(QPointer<AppModel>(this), *m_deps.keychain));
 
-    const QDateTime cutoff = m_deps.clock->now().addSecs(-searchRetentionSeconds);
-    Async::startVoid(indexStartup(QPointer<AppModel>(this), m_deps.searchIndex, cutoff));
-
     refreshAIAvailability();
-    loadStoredBrief();
 
     {
         QPointer<AppModel> self(this);
@@ -220,6 +215,14 @@ void AppModel::start()
         });
     }
     m_deps.alerts->setUp();
+
+    // A settings file that could not be read was moved aside and the settings
+    // started afresh: the user hears of it once.
+    if (const auto backup = m_deps.defaults->takeDamageNotice())
+        m_deps.alerts->postNotice(tr("Settings were reset"),
+                                  tr("Quorvanta couldn't read its settings file and started with fresh settings. "
+                                     "The old file was kept as “%1”.")
+                                      .arg(*backup));
 
     const auto tolerance = [](int seconds) {
         return std::min(std::chrono::milliseconds(seconds * 100), std::chrono::milliseconds(2000));
@@ -247,7 +250,22 @@ void AppModel::start()
             self->networkRestored(self->m_deps.clock->now());
     });
 
-    Async::startVoid(credentialStartup(QPointer<AppModel>(this)));
+    // Edits the disk refused are written once more at quit, else kept beside notes.json.
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &AppModel::saveUnsavedNotes);
+
+    // The account's own data waits for the credential: a wipe that an earlier
+    // run left undone is finished before any of it is read. Sign-ins wait
+    // behind this step in the account queue.
+    enqueueAccountStep([](QPointer<AppModel> self) { return credentialStartup(self); });
+}
+
+void AppModel::loadAccountData()
+{
+    loadNoteEdits();
+    const QDateTime cutoff = m_deps.clock->now().addSecs(-searchRetentionSeconds);
+    Async::startVoid(indexStartup(QPointer<AppModel>(this), m_deps.searchIndex, cutoff));
+    loadStoredBrief();
 }
 
 void AppModel::later(std::function<void(AppModel &)> action)
@@ -339,9 +357,36 @@ QCoro::Task<void> AppModel::credentialStartup(QPointer<AppModel> self)
     auto &google = *source;
     const bool signedIn = google.isSignedIn();
     const auto email = signedIn ? google.email() : std::nullopt;
-    self->publishGoogleAccount(signedIn, email, signedIn ? google.scopes() : QSet<QString>());
-    if (email && !self->m_deps.defaults->hasStoredValue(accountLastRefKey))
-        self->m_deps.defaults->set(accountLastRefKey, Log::ref(email->toLower()));
+    UserDefaults *defaults = self->m_deps.defaults;
+
+    // The data on disk belongs to the account of "account.lastRef". A wipe
+    // recorded as pending, or a credential of another account (the process
+    // ended after the sign-in stored it, before the wipe was done), means it
+    // must go before anything of it is read, indexed or shown.
+    const std::optional<QString> last =
+        defaults->hasStoredValue(accountLastRefKey) ? defaults->string(accountLastRefKey) : std::nullopt;
+    const std::optional<QString> ref = email ? std::optional<QString>(Log::ref(email->toLower())) : std::nullopt;
+    const auto pending = self->pendingWipe();
+    if (pending || (signedIn && last && last != ref)) {
+        log(Log::Level::notice, Log::Category::auth, QStringLiteral("account.wipe_resumed"),
+            {{QStringLiteral("reason"), pending ? QStringLiteral("pending") : QStringLiteral("account_changed")}});
+        const bool done = co_await finishPendingWipe(self);
+        if (!self || !done)
+            co_return;
+    }
+
+    self->loadAccountData();
+    self->publishCredentialAccount();
+    if (self->m_googleEmail && !defaults->hasStoredValue(accountLastRefKey)) {
+        defaults->set(accountLastRefKey, Log::ref(self->m_googleEmail->toLower()));
+        defaults->sync();
+    }
+    // The first refresh runs outside the account queue: a sign-in need not wait for it.
+    Async::startVoid(scheduleStartup(self));
+}
+
+QCoro::Task<void> AppModel::scheduleStartup(QPointer<AppModel> self)
+{
     co_await self->restoreSchedule(self->m_deps.clock->now());
     if (!self)
         co_return;

@@ -26,10 +26,12 @@ void log(Log::Level level, Log::Category category, const QString &event, const L
 void AppModel::tick()
 {
     const QDateTime tickTime = m_deps.clock->now();
+    retryWipeIfDue(tickTime);
     // While the account changes, nothing of either account is checked, made
     // or started; the first tick after the transition catches up.
     if (m_accountTransition)
         return;
+    retryNoteWriteIfDue(tickTime);
     const QDateTime day = startOfDay(tickTime);
     if (day != m_currentDay) {
         m_currentDay = day;

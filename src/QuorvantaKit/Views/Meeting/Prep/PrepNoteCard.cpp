@@ -13,6 +13,7 @@
 #include "Views/Meeting/Prep/PeopleBriefList.h"
 #include "Views/Meeting/Prep/SinceLastView.h"
 #include "Views/Meeting/Prep/SourcesList.h"
+#include "Views/Meeting/Prep/UnsavedNoteNotice.h"
 #include "Views/Shared/CopyButton.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/IconButton.h"
@@ -280,6 +281,7 @@ void PrepNoteCard::buildContent()
     m_warningsText = nullptr;
     m_accounts = nullptr;
     m_placeholder = nullptr;
+    m_unsavedNotice = nullptr;
 
     using Kind = PrepNoteCardContent::Kind;
     const QString placeholder = tr("Add your notes…");
@@ -364,6 +366,11 @@ void PrepNoteCard::buildContent()
         break;
     }
     }
+    // Under the note, while its edit could not be written to disk.
+    if (m_editor) {
+        m_unsavedNotice = new UnsavedNoteNotice(m_model, m_meeting.id, m_content);
+        m_contentLayout->insertWidget(m_contentLayout->indexOf(m_editor) + 1, m_unsavedNotice);
+    }
 }
 
 void PrepNoteCard::updateContent()
@@ -381,8 +388,11 @@ void PrepNoteCard::updateContent()
         const bool editorFirst = PrepNoteCardContent::editorAboveGenerate(current.has_value());
         const int editorIndex = m_contentLayout->indexOf(m_editor);
         if ((editorIndex == 0) != editorFirst) {
+            // The line of an unsaved edit goes with the note.
+            m_contentLayout->removeWidget(m_unsavedNotice);
             m_contentLayout->removeWidget(m_editor);
             m_contentLayout->insertWidget(editorFirst ? 0 : 1, m_editor);
+            m_contentLayout->insertWidget(m_contentLayout->indexOf(m_editor) + 1, m_unsavedNotice);
         }
         break;
     }
