@@ -25,6 +25,8 @@ read -r _ tray title panel open_way menu_way shortcut_form alert_way _ <<<"$row"
 server_name=$(awk -v d="$desktop" '$1 == d { for (i = 9; i <= NF - 2; i++) s = s (s ? " " : "") $i; print s }' "$here/desktops.table")
 server_default=$(awk -v d="$desktop" '$1 == d { print $(NF - 1) }' "$here/desktops.table")
 platform=$(awk -v d="$desktop" '$1 == d { print $NF }' "$here/desktops.table")
+# Both starts of the app on the row's platform (xcb under XWayland: as without Qt's Wayland plugin).
+export QT_QPA_PLATFORM=$platform
 
 backend=${QV_DESKTOP_BACKEND:-x11}
 need=(dbus-send dbus-monitor gdbus convert compare)
@@ -215,9 +217,7 @@ region=$(panel_strip)
 shot "$out/01-desktop.png"
 dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" >"$work/notify.log" 2>&1 &
 monitor_pid=$!
-world_platform=$platform
-[ "$world_platform" = "-" ] && world_platform=-
-"$world" "$work/stop" 8 "$world_platform" >"$work/world.log" 2>&1 &
+"$world" "$work/stop" 8 "$platform" >"$work/world.log" 2>&1 &
 world_pid=$!
 if ! poll 90 grep -q '^READY\|^FAIL' "$work/world.log" || ! grep -q '^READY' "$work/world.log"; then
   result app_started FAIL "$(head -c 2000 "$work/world.log")"
