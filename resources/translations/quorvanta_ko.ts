@@ -835,6 +835,10 @@
     <context>
         <name>ShareNoteView</name>
         <message>
+            <source>In progress</source>
+            <translation>진행 중</translation>
+        </message>
+        <message>
             <source>Cancel</source>
             <translation>취소</translation>
         </message>
@@ -921,13 +925,6 @@
         <message>
             <source>Recipients</source>
             <translation>받는 곳 목록</translation>
-        </message>
-    </context>
-    <context>
-        <name>ShareSpinner</name>
-        <message>
-            <source>In progress</source>
-            <translation>진행 중</translation>
         </message>
     </context>
     <context>

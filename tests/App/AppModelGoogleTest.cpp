@@ -322,6 +322,29 @@ TEST_F(GoogleAccount, TheOldAccountsRefreshAnsweredAfterTheSwitchIsDropped)
     EXPECT_EQ(ids(stored->meetings), (std::vector<QString>{"new-sync"}));
 }
 
+// What the model saw of the meetings belongs to the account: a meeting of
+// the next account with the same id (a calendar both share) is new to it,
+// not a changed meeting whose state and retries go.
+TEST_F(GoogleAccount, AMeetingWithTheSameIdInTheNextAccountIsNotTakenForAChangedOne)
+{
+    defaults->set(AppModel::accountLastRefKey, Log::ref(me));
+    google.setEvents("primary", QJsonArray{event("sync", kst(3, 2, 15))});
+    makeSignedIn();
+    await(model->refresh());
+    ASSERT_EQ(ids(model->meetings()), (std::vector<QString>{"sync"}));
+
+    account->nextCredential = FakeGoogleAccount::credential(other);
+    google.setEvents("primary", QJsonArray{event("sync", kst(3, 2, 16))});
+    model->signInWithGoogle();
+    ASSERT_TRUE(spinUntil([this] { return model->googleEmail() == other; }));
+    ASSERT_TRUE(spinUntil([this] { return !model->isGoogleSigningIn(); }));
+    settle();
+    await(model->refresh());
+    ASSERT_EQ(ids(model->meetings()), (std::vector<QString>{"sync"}));
+    log.flushed();
+    EXPECT_TRUE(log.withEvent("cache.invalidated").empty());
+}
+
 TEST_F(GoogleAccount, TheOldAccountsDayLoadIsCancelledByTheSwitch)
 {
     defaults->set(AppModel::accountLastRefKey, Log::ref(me));

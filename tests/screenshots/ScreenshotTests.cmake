@@ -13,7 +13,7 @@ string(REPLACE "\n" ";" families "${families}")
 set(content "")
 foreach(family IN LISTS families)
   string(APPEND content
-    "add_test([=[screenshots_${family}]=] [=[${PROGRAM}]=] [=[${OUTPUT}]=] [=[${family}]=])\n"
+    "add_test([=[screenshots_${family}]=] [=[${PROGRAM}]=] --out [=[${OUTPUT}]=] [=[${family}]=])\n"
     "set_tests_properties([=[screenshots_${family}]=] PROPERTIES TIMEOUT ${TIMEOUT} LABELS screenshots"
     " ENVIRONMENT QT_QPA_PLATFORM=offscreen)\n")
 endforeach()

@@ -12,6 +12,7 @@ public:
     void reset() override {}
     void postBriefNotification(const DailyBrief &) override {}
     void postNotice(const QString &, const QString &) override {}
+    void test() override {}
 };
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "Models/MenuBarTitle.h"
+#include "Presentation/MenuBarTitle.h"
 
 #include "Support/TextCut.h"
 

@@ -1,4 +1,4 @@
-#include "Models/MenuBarTitle.h"
+#include "Presentation/MenuBarTitle.h"
 
 #include "Support/TextCut.h"
 
@@ -19,7 +19,7 @@ constexpr qint64 countdownMs = 600 * 1000;
 
 bool isCandidate(const Meeting &meeting, const QDateTime &now)
 {
-    return !meeting.isAllDay && meeting.selfResponse != QStringLiteral("declined") && meeting.end > now;
+    return !meeting.isAllDay && !meeting.isDeclined() && meeting.end > now;
 }
 
 QRegularExpression pattern(const QString &source)
