@@ -188,6 +188,8 @@ TEST_F(StatusItem, UnderAWaylandCompositorThePopupIsAWindowThatClosesWithTheFocu
     // An X11 program in a Wayland session (XWayland): a popup's grab never
     // sees the clicks on Wayland windows, so the popup is a window of its
     // own that the compositor places and that closes when it loses focus.
+    // Typed text goes to its search field once the compositor activates it,
+    // each time it opens.
     const QByteArray saved = qgetenv("XDG_SESSION_TYPE");
     const QByteArray savedDisplay = qgetenv("WAYLAND_DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
@@ -195,12 +197,26 @@ TEST_F(StatusItem, UnderAWaylandCompositorThePopupIsAWindowThatClosesWithTheFocu
         qputenv("XDG_SESSION_TYPE", session);
         controller.reset();
         make();
-        makeController();
+        makeSignedIn();
+        auto deps = controllerDeps();
+        deps.root = &PopoverRoot::menuContent;
+        controller = std::make_unique<StatusItemController>(*model, deps);
         PopupHost &popup = controller->popup();
         const bool wayland = std::string_view(session) == "wayland";
         EXPECT_EQ(popup.windowType() == Qt::Popup, !wayland) << session;
-        controller->togglePopover();
-        ASSERT_TRUE(controller->isPopoverShown()) << session;
+        for (int opening = 1; opening <= 2; ++opening) {
+            controller->togglePopover();
+            ASSERT_TRUE(controller->isPopoverShown()) << session;
+            EXPECT_TRUE(spinUntil([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }))
+                << session << ", opening " << opening;
+            if (opening == 1) {
+                // Escape leaves the field; the view keeps the keyboard as the popup closes.
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                spinUntil([] { return !qobject_cast<QLineEdit *>(QApplication::focusWidget()); });
+                controller->closePopover();
+                drainEvents();
+            }
+        }
         QEvent deactivate(QEvent::WindowDeactivate);
         QCoreApplication::sendEvent(&popup, &deactivate);
         EXPECT_EQ(controller->isPopoverShown(), !wayland) << session;
@@ -519,6 +535,32 @@ TEST_F(StatusItem, ThePopupTakesTheKeyboardAsItOpens)
     EXPECT_TRUE(controller->popup().isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == focused; }));
+
+    // Closed from the view (Escape twice: the field, then the popup) and
+    // opened again, by the icon or a second start: the typing goes to the
+    // search field again.
+    QTest::keyClick(focused, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget() != focused; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !controller->isPopoverShown(); }));
+    drainEvents();
+    const struct {
+        const char *opening;
+        QString typed;
+    } openings[] = {{"the icon", "okapi"}, {"a second start", "zebra"}};
+    for (const auto &row : openings) {
+        if (QString::fromLatin1(row.opening) == "the icon")
+            watcher->callItem("Activate", {400, 4});
+        else
+            controller->show();
+        ASSERT_TRUE(controller->isPopoverShown()) << row.opening;
+        EXPECT_EQ(QApplication::focusWidget(), focused) << row.opening;
+        QTest::keyClicks(QApplication::focusWidget(), row.typed);
+        EXPECT_TRUE(model->searchQuery().endsWith(row.typed)) << row.opening << ": " << model->searchQuery().toStdString();
+        controller->closePopover();
+        ASSERT_TRUE(spinUntil([&] { return !controller->isPopoverShown(); }));
+        drainEvents();
+    }
     AppActions::openSettings = nullptr;
 }
 

@@ -103,11 +103,20 @@ void PopupHost::open(const std::optional<QRect> &anchor)
         move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
     place();
+    // The widget that held the keyboard when the popup last closed may still
+    // count as the application's focus widget (no other window took it): the
+    // opening below would then be no change of focus, and the root view would
+    // never hear that the popup opened. Start from no focus.
+    if (QWidget *held = focusWidget())
+        held->clearFocus();
     show();
     raise();
     activateWindow();
     // A popup opens without a focus widget, and the keys would go nowhere:
     // the root view takes them (it hands them on to its own first field).
+    // A window that is not active yet only notes the focus, and hears of it
+    // as a mere activation: it is given again once the window is active.
+    m_awaitingActivation = !isActiveWindow();
     m_root->setFocus(Qt::PopupFocusReason);
 }
 
@@ -145,6 +154,7 @@ void PopupHost::resizeEvent(QResizeEvent *event)
 
 void PopupHost::hideEvent(QHideEvent *event)
 {
+    m_awaitingActivation = false;
     QWidget::hideEvent(event);
     // A minimised window stays visible to Qt; only a real close counts.
     if (!isVisible())
@@ -162,6 +172,15 @@ void PopupHost::keyPressEvent(QKeyEvent *event)
 
 bool PopupHost::event(QEvent *event)
 {
+    // Sent before the application hands the window's focus widget the
+    // keyboard, so the root view takes it as the opening's.
+    if (event->type() == QEvent::WindowActivate && m_awaitingActivation) {
+        m_awaitingActivation = false;
+        const bool handled = QWidget::event(event);
+        if (isVisible())
+            m_root->setFocus(Qt::PopupFocusReason);
+        return handled;
+    }
     // A popup that loses focus closes, as a transient panel does.
     if (event->type() == QEvent::WindowDeactivate && m_mode == Mode::popup && isVisible() && compositorPlaces())
         close();
