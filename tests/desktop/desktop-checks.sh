@@ -214,7 +214,13 @@ world_log() { sed -n 's/^READY [0-9]* //p' "$work/world.log"; }
 # --- The app, signed in, with a meeting eight minutes away --------------------
 region=$(panel_strip)
 [ -n "$region" ] && { settled "$region" 20 || true; }
+# The panel's clock moves once a minute, and the item is found as what
+# changed on the panel since this picture: take it early in a minute, so that
+# the item is drawn before the clock moves.
+second=$(date +%-S)
+[ "$second" -ge 35 ] && sleep $((61 - second))
 shot "$out/01-desktop.png"
+desktop_minute=$(date +%H:%M)
 dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" >"$work/notify.log" 2>&1 &
 monitor_pid=$!
 "$world" "$work/stop" 8 "$platform" >"$work/world.log" 2>&1 &
@@ -354,7 +360,8 @@ else
   settled "$region" 10
   shot "$out/02-item.png"
 fi
-check item_drawn "${item_box:-the panel did not change}" test -n "$item_box"
+[ "$(date +%H:%M)" = "$desktop_minute" ] || item_box_note=", the clock moved meanwhile: the box may hold it too"
+check item_drawn "${item_box:-the panel did not change}${item_box_note:-}" test -n "$item_box"
 convert "$out/02-item.png" -crop "$region" +repage "$out/02-item-panel.png" 2>/dev/null
 [ -n "$item_box" ] || { quit_app; exit 1; }
 read -r ix iy iw ih < <(box_parts "$item_box")
