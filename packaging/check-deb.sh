@@ -23,6 +23,8 @@ deb=$(find "$work/out" -maxdepth 1 -name '*.deb' | head -1)
 [ -n "$deb" ] || { cat "$work/cpack.log"; echo "no package was made"; exit 1; }
 echo "package: $(basename "$deb")"
 dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
+# Qt's Wayland plugin, else the app runs through XWayland in a Wayland session.
+dpkg-deb --field "$deb" Recommends | grep -qw qt6-wayland || { echo "the package does not recommend qt6-wayland"; exit 1; }
 
 dpkg -x "$deb" "$work/root"
 root=$work/root

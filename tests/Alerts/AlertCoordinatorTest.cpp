@@ -187,6 +187,23 @@ TEST(AlertCoordinator, DoNotDisturbWithoutNotificationsOrWithSilenceOff)
     }
 }
 
+TEST(AlertCoordinator, WhereAPanelWouldTakeTheKeyboardTheNotificationStandsInForIt)
+{
+    // On Wayland a new window takes the keyboard from the one the user types
+    // in: the alert rings and notifies, with or without the notification setting.
+    for (const bool notifications : {true, false}) {
+        AlertRig rig;
+        rig.panels->withoutFocus = false;
+        rig.defaults->set(AppSettings::Key::alertSystemNotification, notifications);
+        rig.meetings = {alertMeeting("m", start)};
+        rig.tickUntil(start + 60);
+        EXPECT_FALSE(rig.sound->plays.empty()) << notifications; // it rings
+        EXPECT_EQ(rig.panels->shows, 0) << notifications;
+        ASSERT_EQ(rig.notifier->posted.size(), 1u) << notifications;
+        EXPECT_FALSE(rig.notifier->posted[0].silent);
+    }
+}
+
 TEST(AlertCoordinator, AFiredAlertLogsItsLeadAndOffersItsActions)
 {
     AlertRig rig;

@@ -45,10 +45,10 @@ protected:
         start(QStringList{QStringLiteral("actions"), QStringLiteral("body")});
     }
 
-    void start(QStringList capabilities, bool enabled = true)
+    void start(QStringList capabilities, bool enabled = true, const QString &serverName = QStringLiteral("fake"))
     {
         notifier.reset();
-        server = std::make_unique<FakeNotificationServer>(bus.address(), std::move(capabilities));
+        server = std::make_unique<FakeNotificationServer>(bus.address(), std::move(capabilities), serverName);
         ASSERT_TRUE(server->start());
         SystemNotifier::Dependencies deps;
         deps.server = std::make_shared<NotificationServer>(bus.connect(QStringLiteral("app")));
@@ -93,6 +93,35 @@ TEST_F(SystemNotifierTest, MeetingNotificationPutsTheSubtitleBeforeTheBodyAndOff
     EXPECT_EQ(n.actions.mid(2), (QStringList{QStringLiteral("join"), QStringLiteral("Join")}));
     EXPECT_EQ(n.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("com.tarvel.quorvanta"));
     EXPECT_EQ(n.hints.value(QStringLiteral("urgency")).toInt(), 1);
+}
+
+TEST_F(SystemNotifierTest, OneJoinButtonOnEveryDesktopsServer)
+{
+    // The servers' own names. Two of them draw the "default" action as a
+    // button beside Join, where the others take it for a click on the
+    // notification: those get Join alone.
+    struct Case {
+        QString server;
+        QStringList actions;
+    };
+    const QStringList clickAndJoin{QStringLiteral("default"), QStringLiteral("Join"), QStringLiteral("join"),
+                                   QStringLiteral("Join")};
+    const QStringList joinOnly{QStringLiteral("join"), QStringLiteral("Join")};
+    const Case cases[] = {
+        {QStringLiteral("Notification Daemon"), clickAndJoin}, {QStringLiteral("gnome-shell"), clickAndJoin},
+        {QStringLiteral("Plasma"), clickAndJoin},           {QStringLiteral("dunst"), clickAndJoin},
+        {QStringLiteral("Xfce Notify Daemon"), joinOnly},   {QStringLiteral("lxqt-notificationd"), joinOnly},
+    };
+    for (const Case &c : cases) {
+        start(QStringList{QStringLiteral("actions"), QStringLiteral("body")}, true, c.server);
+        notifier->postNotification(meeting(), std::nullopt, false);
+        EXPECT_EQ(waitForNotification(1).actions, c.actions) << c.server.toStdString();
+    }
+    // Where Join is the only way in, it still opens the link.
+    const quint32 id = server->notifications().back().id;
+    settle();
+    server->invokeAction(id, QStringLiteral("join"));
+    ASSERT_TRUE(spinUntil([&] { return !browser->opened.isEmpty(); }));
 }
 
 TEST_F(SystemNotifierTest, SubtitleFollowsTheTimeOfPosting)

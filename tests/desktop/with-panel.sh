@@ -55,6 +55,8 @@ session_xvfb 1280x800x24
 mkdir -p "$XDG_CONFIG_HOME/gtk-3.0"
 printf '[Settings]\ngtk-button-images=1\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
 export QT_QPA_PLATFORM=xcb
+# The panel's desktop, as its session names it.
+[ $panel = 1 ] && export XDG_CURRENT_DESKTOP=MATE
 # The panel's applets are started by the session bus: the theme goes to the whole session.
 [ $dark_panel = 1 ] && export GTK_THEME=Adwaita:dark
 

@@ -272,7 +272,10 @@ void E2EWorld::start()
         env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
         env.insert(QStringLiteral("BROWSER"), m_browserScript);
         env.insert(QStringLiteral("QV_E2E_BROWSER_LOG"), browserLog());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (platform.isEmpty())
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        else
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         env.remove(QStringLiteral("QT_SCALE_FACTOR"));
     }
     env.insert(QStringLiteral("QV_E2E_GOOGLE_ACCOUNTS_URL"), oauth.http.baseUrl());

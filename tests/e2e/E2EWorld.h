@@ -81,6 +81,9 @@ public:
     void signInAhead();
     // The app's settings file (INI).
     QString settingsPath() const;
+    // The Qt platform the app runs on a test desktop; empty: Qt's own choice
+    // (Wayland where the session has a compositor and Qt its plugin).
+    QString platform = QStringLiteral("xcb");
 
     // --- The app ---
     // The IANA zone the app runs in: one where it is mid-morning now, so that

@@ -44,6 +44,7 @@ public:
         return out;
     }
     void drawAttention(const QString &meetingID) override { attention.push_back(meetingID); }
+    bool showsWithoutFocus() const override { return withoutFocus; }
 
     // The open panel of a meeting id; null when none.
     Panel *panel(const QString &meetingID)
@@ -53,6 +54,8 @@ public:
     }
 
     std::vector<Panel> open;
+    // False: the desktop would give a panel the keyboard (Wayland).
+    bool withoutFocus = true;
     int shows = 0;
     QStringList closed;
     QStringList attention;

@@ -21,15 +21,15 @@ QVariantMap hintsOf(const QVariant &value)
 }
 } // namespace
 
-FakeNotificationServer::FakeNotificationServer(QString busAddress, QStringList capabilities)
+FakeNotificationServer::FakeNotificationServer(QString busAddress, QStringList capabilities, QString name)
     : m_service(QStringLiteral("org.freedesktop.Notifications"), std::move(busAddress)),
-      m_capabilities(std::move(capabilities))
+      m_capabilities(std::move(capabilities)), m_name(std::move(name))
 {
     m_service.setMethodHandler(path, interface, QStringLiteral("GetCapabilities"), [this](const QVariantList &) {
         return QVariantList{m_capabilities};
     });
-    m_service.setMethodHandler(path, interface, QStringLiteral("GetServerInformation"), [](const QVariantList &) {
-        return QVariantList{QStringLiteral("fake"), QStringLiteral("quorvanta-tests"), QStringLiteral("1"),
+    m_service.setMethodHandler(path, interface, QStringLiteral("GetServerInformation"), [this](const QVariantList &) {
+        return QVariantList{m_name, QStringLiteral("quorvanta-tests"), QStringLiteral("1"),
                             QStringLiteral("1.2")};
     });
     m_service.setMethodHandler(path, interface, QStringLiteral("CloseNotification"), [this](const QVariantList &args) {

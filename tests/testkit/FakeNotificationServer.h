@@ -29,9 +29,11 @@ public:
         qint32 expireTimeout = -1;
     };
 
-    // On the session bus, or on the bus at `busAddress`.
+    // On the session bus, or on the bus at `busAddress`; `name` is the name
+    // it gives itself (GetServerInformation), as a desktop's server does.
     explicit FakeNotificationServer(QString busAddress = {},
-                                    QStringList capabilities = {QStringLiteral("actions"), QStringLiteral("body")});
+                                    QStringList capabilities = {QStringLiteral("actions"), QStringLiteral("body")},
+                                    QString name = QStringLiteral("fake"));
 
     bool start();
     // Every Notify so far, oldest first.
@@ -50,6 +52,7 @@ public:
 private:
     FakeDBusService m_service;
     QStringList m_capabilities;
+    QString m_name;
     mutable std::mutex m_lock;
     std::vector<Notification> m_notifications;
     std::vector<quint32> m_withdrawn;

@@ -20,10 +20,14 @@
 #                                 waits until CMD succeeds; past the deadline the run fails with
 #                                 WHAT and the tail of every log
 #   session_run CMD...            runs the test command and returns its status
+#                                 (QV_SESSION_READY_MS: how long the desktop took to be ready)
 #
 # Readiness checks for session_poll: session_name_owned NAME (asks the bus,
 # never the name, so it starts nothing), session_wm_ready,
-# session_tray_host_ready. session_keyring starts an unlocked keyring.
+# session_tray_host_ready, session_work_area_reserved. session_keyring starts
+# an unlocked keyring; session_system_bus a private bus standing in for the
+# system bus; session_as_user USER and session_spawn_as_user run a desktop
+# part that refuses root as an unprivileged user.
 #
 # Every process of the run carries QV_TEST_SESSION=<the run's id> in its
 # environment, also those started by the bus or by a program that detached
@@ -49,6 +53,7 @@ session_need() {
 
 session_begin() {
   SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qv-session.XXXXXX") || exit 1
+  SESSION_STARTED_MS=$(($(date +%s%N) / 1000000))
   export QV_TEST_SESSION=${SESSION_DIR##*/}
   trap session_end EXIT
   trap 'session_interrupted 130 INT' INT
@@ -143,12 +148,16 @@ session_service() {
 
 session_bus() {
   session_need dbus-daemon dbus-send
+  # A desktop part that runs as another user (session_as_user) may connect too.
+  local users=""
+  [ -n "${SESSION_USER:-}" ] && users="<policy context=\"default\"><allow user=\"$SESSION_USER\"/></policy>"
   cat >"$SESSION_DIR/bus.conf" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <include>$SESSION_LIB_DIR/session-bus.conf</include>
   <servicedir>$SESSION_DIR/services</servicedir>
+  $users
 </busconfig>
 EOF
   session_start_bus bus "$SESSION_DIR/bus.conf"
@@ -171,6 +180,80 @@ session_start_bus() { # session_start_bus NAME CONFIG: sets SESSION_BUS_STARTED 
   session_track $! "$1"
   session_poll 30 "the $1 did not start" session_has_line "$SESSION_DIR/$1-address"
   read -r SESSION_BUS_STARTED <"$SESSION_DIR/$1-address"
+}
+
+# A second bus of the run's own, exported as the system bus
+# (DBUS_SYSTEM_BUS_ADDRESS): where the machine has none, a desktop shell that
+# asks it for logind finds an empty bus instead of failing. It starts nothing.
+session_system_bus() {
+  cat >"$SESSION_DIR/system-bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <include>$SESSION_LIB_DIR/session-bus.conf</include>
+</busconfig>
+EOF
+  dbus-daemon --config-file="$SESSION_DIR/system-bus.conf" --nofork --nopidfile --print-address=3 \
+    3>"$SESSION_DIR/system-bus-address" >"$SESSION_DIR/logs/system-bus.log" 2>&1 &
+  session_track $! system-bus
+  session_poll 30 "the stand-in system bus did not start" session_has_line "$SESSION_DIR/system-bus-address"
+  local address
+  read -r address <"$SESSION_DIR/system-bus-address"
+  export DBUS_SYSTEM_BUS_ADDRESS=$address
+}
+
+# For a desktop part that refuses to run as root: session_spawn_as_user then
+# starts programs as USER, with a home and a runtime folder of their own that
+# USER owns ($SESSION_USER_HOME, $SESSION_USER_RUNTIME). Call it before
+# session_bus, which then lets USER connect.
+session_as_user() {
+  session_need setpriv
+  SESSION_USER=$1
+  id "$SESSION_USER" >/dev/null 2>&1 || session_skip "there is no user $SESSION_USER to run the desktop as"
+  SESSION_USER_GROUP=$(id -gn "$SESSION_USER")
+  chmod 0711 "$SESSION_DIR"
+  SESSION_USER_HOME=$SESSION_DIR/user-home
+  SESSION_USER_RUNTIME=$SESSION_DIR/user-runtime
+  mkdir -p "$SESSION_USER_HOME/.config" "$SESSION_USER_HOME/.cache"
+  mkdir -m 0700 "$SESSION_USER_RUNTIME"
+  chown -R "$SESSION_USER:$SESSION_USER_GROUP" "$SESSION_USER_HOME" "$SESSION_USER_RUNTIME"
+}
+
+session_spawn_as_user() { # session_spawn_as_user NAME CMD...: as session_spawn, as $SESSION_USER
+  local name=$1
+  shift
+  setpriv --reuid="$SESSION_USER" --regid="$SESSION_USER_GROUP" --clear-groups -- \
+    env HOME="$SESSION_USER_HOME" XDG_CONFIG_HOME="$SESSION_USER_HOME/.config" XDG_CACHE_HOME="$SESSION_USER_HOME/.cache" \
+    XDG_DATA_HOME="$SESSION_USER_HOME/.local/share" XDG_STATE_HOME="$SESSION_USER_HOME/.local/state" \
+    XDG_RUNTIME_DIR="$SESSION_USER_RUNTIME" "$@" >"$SESSION_DIR/logs/$name.log" 2>&1 &
+  session_track $! "$name"
+}
+
+# An old-style (XEmbed) tray is there: the tray selection of the screen has an owner.
+session_x11_tray_ready() {
+  python3 -c '
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+d = x.XOpenDisplay(None)
+sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
+' 2>/dev/null
+}
+
+# The window manager keeps part of the screen for a panel (the work area is
+# smaller than the screen), so windows are placed beside it.
+session_work_area_reserved() {
+  local area screen
+  area=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\).*/\1 \2 \3 \4/p')
+  screen=$(xdpyinfo 2>/dev/null | awk '/dimensions:/{sub("x", " ", $2); print $2}')
+  [ -n "$area" ] && [ -n "$screen" ] || return 1
+  set -- $area $screen
+  [ "$1" -gt 0 ] || [ "$2" -gt 0 ] || [ "$3" -lt "$5" ] || [ "$4" -lt "$6" ]
 }
 
 session_name_owned() {
@@ -202,6 +285,7 @@ session_keyring() {
 }
 
 session_run() {
+  export QV_SESSION_READY_MS=$(($(date +%s%N) / 1000000 - SESSION_STARTED_MS))
   # In the background, so that a signal to this script is handled at once
   # (a trap waits for a foreground command to end).
   "$@" &

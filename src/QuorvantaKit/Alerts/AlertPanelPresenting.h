@@ -27,6 +27,10 @@ public:
     virtual std::vector<Meeting> openMeetings() const = 0;
     // Brings the meeting's panel to the front and flashes it; nothing when it has none.
     virtual void drawAttention(const QString &meetingID) = 0;
+    // Whether a panel can appear without taking the keyboard from the window
+    // the user types in. Where it cannot, the alert's notification (with its
+    // Join button) stands in for the panel.
+    virtual bool showsWithoutFocus() const { return true; }
 
     // Shows nothing and keeps nothing open: alerts are then heard and notified only.
     static std::shared_ptr<AlertPanelPresenting> none();

@@ -73,7 +73,7 @@ void SystemNotifier::postBriefNotification(const DailyBrief &brief)
 
 NotificationServer::Notification SystemNotifier::notification(const NotificationRequest &request,
                                                               const QStringList &capabilities, quint32 replacesID,
-                                                              const QString &desktopEntry)
+                                                              const QString &desktopEntry, const QString &serverName)
 {
     const bool markup = capabilities.contains(QLatin1String("body-markup"));
     NotificationServer::Notification n;
@@ -89,12 +89,17 @@ NotificationServer::Notification SystemNotifier::notification(const Notification
         lines << escaped(*request.body, markup);
     n.body = lines.join(QLatin1Char('\n'));
     if (capabilities.contains(QLatin1String("actions"))) {
-        // Some servers draw the default action (a click on the notification) as a button too.
-        if (request.category == NotificationRequest::Category::meeting)
-            n.actions = {QStringLiteral("default"), NotificationRequest::tr("Join"), QStringLiteral("join"),
-                         NotificationRequest::tr("Join")};
-        else
+        // The "default" action is a click on the notification; it has a label
+        // for the servers that show one. A server that draws it as a button of
+        // its own would show Join twice: there the Join button alone opens the link.
+        const bool defaultAction = !NotificationServer::drawsDefaultActionAsButton(serverName);
+        if (request.category == NotificationRequest::Category::meeting) {
+            if (defaultAction)
+                n.actions = {QStringLiteral("default"), NotificationRequest::tr("Join")};
+            n.actions << QStringLiteral("join") << NotificationRequest::tr("Join");
+        } else {
             n.actions = {QStringLiteral("default"), NotificationRequest::tr("Open Quorvanta")};
+        }
     }
     n.hints.insert(QStringLiteral("desktop-entry"), desktopEntry);
     n.hints.insert(QStringLiteral("category"), QStringLiteral("x-quorvanta.") + NotificationRequest::rawValue(request.category));
@@ -136,7 +141,8 @@ void SystemNotifier::post(const NotificationRequest &request, const QString &kin
             return;
         const quint32 replaces = self->m_ids.value(request.identifier, 0);
         const NotificationServer::Notification n =
-            notification(request, capabilities.value_or(QStringList()), replaces, self->m_deps.desktopEntry);
+            notification(request, capabilities.value_or(QStringList()), replaces, self->m_deps.desktopEntry,
+                         self->m_deps.server->serverName());
         self->m_deps.server->notify(n, [self, request, kind, round](const NotificationServer::Posted &posted) {
             if (!self)
                 return;

@@ -58,11 +58,11 @@ public:
     // Sends a request as the server reads it; the meeting and brief posts come here.
     void post(const NotificationRequest &request, const QString &kind);
 
-    // What goes to the server for a request, given the server's capabilities
-    // and the id it replaces.
+    // What goes to the server for a request, given the server's capabilities,
+    // its name and the id it replaces.
     static NotificationServer::Notification notification(const NotificationRequest &request,
                                                          const QStringList &capabilities, quint32 replacesID,
-                                                         const QString &desktopEntry);
+                                                         const QString &desktopEntry, const QString &serverName = {});
 
 private:
     void onActionInvoked(quint32 id, const QString &actionKey);

@@ -37,17 +37,43 @@ void NotificationServer::capabilities(std::function<void(std::optional<QStringLi
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<QStringList> reply = *w;
-        m_asking = false;
-        std::optional<QStringList> answer;
-        if (!reply.isError())
-            answer = reply.value();
-        // Only an answer is kept: without a server, the next post asks again.
-        m_capabilities = answer;
-        auto waiting = std::move(m_waiting);
-        m_waiting.clear();
-        for (auto &callback : waiting)
-            callback(answer);
+        if (reply.isError()) {
+            answer(std::nullopt);
+            return;
+        }
+        askServerName(reply.value());
     });
+}
+
+void NotificationServer::askServerName(std::optional<QStringList> capabilities)
+{
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("GetServerInformation"));
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, capabilities](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        const QDBusPendingReply<QString, QString, QString, QString> reply = *w;
+        m_serverName = reply.isError() ? QString() : reply.argumentAt<0>();
+        answer(capabilities);
+    });
+}
+
+void NotificationServer::answer(const std::optional<QStringList> &capabilities)
+{
+    m_asking = false;
+    // Only an answer is kept: without a server, the next post asks again.
+    m_capabilities = capabilities;
+    auto waiting = std::move(m_waiting);
+    m_waiting.clear();
+    for (auto &callback : waiting)
+        callback(capabilities);
+}
+
+bool NotificationServer::drawsDefaultActionAsButton(const QString &serverName)
+{
+    // Measured: these draw the "default" action as one more button beside the
+    // others, where the rest take it for a click on the notification.
+    return serverName == QLatin1String("Xfce Notify Daemon") || serverName == QLatin1String("lxqt-notificationd");
 }
 
 void NotificationServer::notify(const Notification &n, std::function<void(Posted)> done)
@@ -82,5 +108,6 @@ void NotificationServer::onNotificationClosed(quint32 id, quint32 reason) { emit
 void NotificationServer::onOwnerChanged()
 {
     m_capabilities.reset();
+    m_serverName.clear();
     emit serverChanged();
 }

@@ -42,8 +42,14 @@ public:
 
     // Calls `done` with the server's capabilities ("actions", "body-markup",
     // ...), or none when no server answers. Calls while the question is open
-    // wait for the same answer.
+    // wait for the same answer. The server's name is asked with them.
     void capabilities(std::function<void(std::optional<QStringList>)> done);
+    // The name the server gives itself (GetServerInformation), once
+    // capabilities() has answered; empty when it did not say.
+    const QString &serverName() const { return m_serverName; }
+    // Whether a server of that name draws every action as a button, the
+    // "default" one (a click on the notification itself) too.
+    static bool drawsDefaultActionAsButton(const QString &serverName);
     // Sends one notification; `done` (optional) gets the id or the error.
     void notify(const Notification &notification, std::function<void(Posted)> done = {});
     // Withdraws a notification.
@@ -67,7 +73,11 @@ private slots:
 
 private:
     QDBusConnection m_bus;
+    void askServerName(std::optional<QStringList> capabilities);
+    void answer(const std::optional<QStringList> &capabilities);
+
     std::optional<QStringList> m_capabilities;
+    QString m_serverName;
     bool m_asking = false;
     std::vector<std::function<void(std::optional<QStringList>)>> m_waiting;
 };

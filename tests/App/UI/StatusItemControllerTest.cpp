@@ -201,6 +201,113 @@ TEST_F(StatusItem, TheMenusRowsCarryTheirCommands)
     EXPECT_TRUE(controller->isPopoverShown());
 }
 
+TEST_F(StatusItem, AClickOnTheIconClosesThePopupEvenWhenThePanelSendsItAfterThePress)
+{
+    // The press on the icon closes the popup (it is outside it); some panels
+    // then send Activate for the same click, which must not open it again.
+    // A later click opens it.
+    make();
+    auto now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+    bool pressed = false;
+    StatusItemController::Dependencies deps = controllerDeps();
+    deps.monotonicNow = [&now] { return now; };
+    deps.mouseButtonDown = [&pressed] { return pressed; };
+    controller = std::make_unique<StatusItemController>(*model, std::move(deps));
+    controller->togglePopover();
+    ASSERT_TRUE(controller->isPopoverShown());
+    pressed = true;
+    controller->popup().close(); // the press outside
+    pressed = false;
+    now += std::chrono::milliseconds(120);
+    controller->togglePopover(); // the panel's Activate for that click
+    EXPECT_FALSE(controller->isPopoverShown());
+    now += StatusItemController::closingClick;
+    controller->togglePopover();
+    EXPECT_TRUE(controller->isPopoverShown());
+    // The click on the icon of an open popup still closes it.
+    controller->togglePopover();
+    EXPECT_FALSE(controller->isPopoverShown());
+    // Closed by Escape, the next click opens it at once.
+    controller->togglePopover();
+    ASSERT_TRUE(controller->isPopoverShown());
+    controller->popup().close();
+    now += std::chrono::milliseconds(120);
+    controller->togglePopover();
+    EXPECT_TRUE(controller->isPopoverShown());
+}
+
+TEST_F(StatusItem, UnderAWaylandCompositorThePopupIsAWindowThatClosesWithTheFocus)
+{
+    // An X11 program in a Wayland session (XWayland): a popup's grab never
+    // sees the clicks on Wayland windows, so the popup is a window of its
+    // own that the compositor places and that closes when it loses focus.
+    // Typed text goes to its search field once the compositor activates it,
+    // each time it opens.
+    const QByteArray saved = qgetenv("XDG_SESSION_TYPE");
+    const QByteArray savedDisplay = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    for (const char *session : {"x11", "wayland"}) {
+        qputenv("XDG_SESSION_TYPE", session);
+        controller.reset();
+        make();
+        makeSignedIn();
+        auto deps = controllerDeps();
+        deps.root = &PopoverRoot::menuContent;
+        controller = std::make_unique<StatusItemController>(*model, deps);
+        PopupHost &popup = controller->popup();
+        const bool wayland = std::string_view(session) == "wayland";
+        EXPECT_EQ(popup.windowType() == Qt::Popup, !wayland) << session;
+        for (int opening = 1; opening <= 2; ++opening) {
+            controller->togglePopover();
+            ASSERT_TRUE(controller->isPopoverShown()) << session;
+            EXPECT_TRUE(spinUntil([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }))
+                << session << ", opening " << opening;
+            if (opening == 1) {
+                // Escape leaves the field; the view keeps the keyboard as the popup closes.
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                spinUntil([] { return !qobject_cast<QLineEdit *>(QApplication::focusWidget()); });
+                controller->closePopover();
+                drainEvents();
+            }
+        }
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(&popup, &deactivate);
+        EXPECT_EQ(controller->isPopoverShown(), !wayland) << session;
+        controller->closePopover();
+    }
+    qputenv("XDG_SESSION_TYPE", saved);
+    if (!savedDisplay.isEmpty())
+        qputenv("WAYLAND_DISPLAY", savedDisplay);
+}
+
+TEST_F(StatusItem, SettingsShortcutIsNamedAsThePanelsMenuReadsIt)
+{
+    // Plasma's and LXQt's menus read Qt's key names and show nothing for
+    // GTK's "comma"; the GTK menus of the other panels read only that.
+    struct Case {
+        const char *desktop;
+        QString key;
+    };
+    const Case cases[] = {{"KDE", QStringLiteral(",")},       {"LXQt", QStringLiteral(",")},
+                          {"XFCE", QStringLiteral("comma")},  {"GNOME", QStringLiteral("comma")},
+                          {"MATE", QStringLiteral("comma")},  {"sway", QStringLiteral("comma")},
+                          {"ubuntu:GNOME", QStringLiteral("comma")}};
+    const QByteArray saved = qgetenv("XDG_CURRENT_DESKTOP");
+    for (const Case &c : cases) {
+        qputenv("XDG_CURRENT_DESKTOP", c.desktop);
+        controller.reset();
+        make();
+        makeController();
+        ASSERT_NE(controller->statusNotifierItem(), nullptr);
+        QList<QStringList> settings;
+        for (const DBusMenuExporter::Item &item : controller->statusNotifierItem()->menu().items())
+            if (item.id == StatusItemController::rowSettings)
+                settings = item.shortcut;
+        EXPECT_EQ(settings, (QList<QStringList>{{QStringLiteral("Control"), c.key}})) << c.desktop;
+    }
+    qputenv("XDG_CURRENT_DESKTOP", saved);
+}
+
 TEST_F(StatusItem, AnUnseenBriefPulsesItsDotFiveTimesAndOpeningThePopupClearsIt)
 {
     DailyBrief brief;
@@ -481,6 +588,32 @@ TEST_F(StatusItem, ThePopupTakesTheKeyboardAsItOpens)
     EXPECT_TRUE(controller->popup().isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == focused; }));
+
+    // Closed from the view (Escape twice: the field, then the popup) and
+    // opened again, by the icon or a second start: the typing goes to the
+    // search field again.
+    QTest::keyClick(focused, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget() != focused; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !controller->isPopoverShown(); }));
+    drainEvents();
+    const struct {
+        const char *opening;
+        QString typed;
+    } openings[] = {{"the icon", "okapi"}, {"a second start", "zebra"}};
+    for (const auto &row : openings) {
+        if (QString::fromLatin1(row.opening) == "the icon")
+            watcher->callItem("Activate", {400, 4});
+        else
+            controller->show();
+        ASSERT_TRUE(controller->isPopoverShown()) << row.opening;
+        EXPECT_EQ(QApplication::focusWidget(), focused) << row.opening;
+        QTest::keyClicks(QApplication::focusWidget(), row.typed);
+        EXPECT_TRUE(model->searchQuery().endsWith(row.typed)) << row.opening << ": " << model->searchQuery().toStdString();
+        controller->closePopover();
+        ASSERT_TRUE(spinUntil([&] { return !controller->isPopoverShown(); }));
+        drainEvents();
+    }
     AppActions::openSettings = nullptr;
 }
 

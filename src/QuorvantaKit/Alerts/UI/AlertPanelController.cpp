@@ -29,6 +29,18 @@ AlertPanelController::AlertPanelController(Dependencies deps, QObject *parent) :
         m_deps.clock = Async::Clock::system();
     if (!m_deps.availableArea)
         m_deps.availableArea = &pointerScreenArea;
+    if (!m_deps.showsWithoutFocus)
+        m_deps.showsWithoutFocus = [] {
+            // Also an X11 program under a Wayland compositor (XWayland): sway
+            // gives its new windows the keyboard whatever they ask.
+            return QGuiApplication::platformName() != QLatin1String("wayland")
+                   && qEnvironmentVariable("XDG_SESSION_TYPE") != QLatin1String("wayland")
+                   && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+        };
+    if (!m_deps.notificationArea)
+        m_deps.notificationArea = [](const QRect &available) {
+            return AlertPanelLayout::notificationArea(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), available);
+        };
     if (!m_deps.schedule)
         m_deps.schedule = [](qint64 delayMs, QObject *context, std::function<void()> work) {
             QTimer::singleShot(std::chrono::milliseconds(delayMs), context, std::move(work));
@@ -115,7 +127,7 @@ void AlertPanelController::layout()
             sizes.push_back(window->size());
         }
     }
-    const std::vector<QPoint> origins = AlertPanelLayout::origins(*area, sizes);
+    const std::vector<QPoint> origins = AlertPanelLayout::origins(*area, sizes, m_deps.notificationArea(*area));
     for (size_t i = 0; i < windows.size(); ++i)
         windows[i]->move(origins[i]);
 }

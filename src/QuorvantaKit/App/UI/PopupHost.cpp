@@ -9,6 +9,22 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace {
+
+// Where the compositor places the popup and closes it with the focus: on
+// Wayland, and for an X11 program under a Wayland compositor (XWayland,
+// where Qt has no Wayland plugin): there a popup's pointer grab never sees
+// the clicks on Wayland windows, and the tray's click gives no usable point.
+bool compositorPlaces()
+{
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        return true;
+    return qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")
+           || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
 PopupHost::PopupHost(QWidget *root, Mode mode) : QWidget(nullptr), m_root(root), m_mode(mode)
 {
     // The popup is the app's main window: assistive technology finds it among the app's windows.
@@ -47,9 +63,10 @@ void PopupHost::applyFlags()
     }
     // X11 places a popup where we say and ends it on a click elsewhere (a
     // click on the tray icon then closes it: a natural toggle). Wayland places
-    // popups only relative to a parent surface, so there it is a frameless
-    // window that the compositor places and that closes when it loses focus.
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+    // popups only relative to a parent surface, so there (and under XWayland)
+    // it is a frameless window that the compositor places and that closes
+    // when it loses focus.
+    if (compositorPlaces())
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     else
         setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
@@ -90,11 +107,20 @@ void PopupHost::open(const std::optional<QRect> &anchor)
         move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
     place();
+    // The widget that held the keyboard when the popup last closed may still
+    // count as the application's focus widget (no other window took it): the
+    // opening below would then be no change of focus, and the root view would
+    // never hear that the popup opened. Start from no focus.
+    if (QWidget *held = focusWidget())
+        held->clearFocus();
     show();
     raise();
     activateWindow();
     // A popup opens without a focus widget, and the keys would go nowhere:
     // the root view takes them (it hands them on to its own first field).
+    // A window that is not active yet only notes the focus, and hears of it
+    // as a mere activation: it is given again once the window is active.
+    m_awaitingActivation = !isActiveWindow();
     m_root->setFocus(Qt::PopupFocusReason);
 }
 
@@ -132,6 +158,7 @@ void PopupHost::resizeEvent(QResizeEvent *event)
 
 void PopupHost::hideEvent(QHideEvent *event)
 {
+    m_awaitingActivation = false;
     QWidget::hideEvent(event);
     // A minimised window stays visible to Qt; only a real close counts.
     if (!isVisible()) {
@@ -155,9 +182,17 @@ void PopupHost::keyPressEvent(QKeyEvent *event)
 
 bool PopupHost::event(QEvent *event)
 {
+    // Sent before the application hands the window's focus widget the
+    // keyboard, so the root view takes it as the opening's.
+    if (event->type() == QEvent::WindowActivate && m_awaitingActivation) {
+        m_awaitingActivation = false;
+        const bool handled = QWidget::event(event);
+        if (isVisible())
+            m_root->setFocus(Qt::PopupFocusReason);
+        return handled;
+    }
     // A popup that loses focus closes, as a transient panel does.
-    if (event->type() == QEvent::WindowDeactivate && m_mode == Mode::popup && isVisible()
-        && QGuiApplication::platformName() == QLatin1String("wayland"))
+    if (event->type() == QEvent::WindowDeactivate && m_mode == Mode::popup && isVisible() && compositorPlaces())
         close();
     return QWidget::event(event);
 }

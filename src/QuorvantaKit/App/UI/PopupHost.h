@@ -59,4 +59,8 @@ private:
     std::optional<QRect> m_anchor;
     // Chosen when the popup is shown with its final size.
     std::optional<PopupPlacement::Side> m_side;
+    // Opened and not yet made the active window (a window the compositor or
+    // the window manager activates later): the opening's keyboard goes to the
+    // root view when it is.
+    bool m_awaitingActivation = false;
 };

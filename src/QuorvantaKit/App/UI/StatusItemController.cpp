@@ -35,6 +35,19 @@ struct MenuRowText {
     QKeySequence keys;
 };
 
+// The comma key as the panel's menu library reads a shortcut: the GTK
+// library takes X key names ("comma"), the Qt-drawn menus of KDE Plasma and
+// LXQt take Qt's (",") and show no shortcut for a name they do not know.
+QString commaKeyName()
+{
+    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    for (const QStringView part : QStringView(desktop).split(u':')) {
+        if (part.compare(u"KDE", Qt::CaseInsensitive) == 0 || part.compare(u"LXQt", Qt::CaseInsensitive) == 0)
+            return QStringLiteral(",");
+    }
+    return QStringLiteral("comma");
+}
+
 QString iconSlug(const QString &symbol)
 {
     QString slug = symbol;
@@ -396,7 +409,7 @@ void StatusItemController::pushMenu()
     const QList<MenuRowText> rows{
         {rowTitle, title, {}, {}},
         {rowSeparator1, {}, {}, {}},
-        {rowSettings, tr("Settings…"), {{QStringLiteral("Control"), QStringLiteral("comma")}},
+        {rowSettings, tr("Settings…"), {{QStringLiteral("Control"), commaKeyName()}},
          QKeySequence(Qt::CTRL | Qt::Key_Comma)},
         {rowUpdates, tr("Check for Updates…"), {}, {}},
         {rowSeparator2, {}, {}, {}},
@@ -561,10 +574,16 @@ void StatusItemController::show(const std::optional<QPoint> &hint)
 
 void StatusItemController::togglePopover(const std::optional<QPoint> &hint)
 {
-    if (isPopoverShown())
+    if (isPopoverShown()) {
         closePopover();
-    else
-        show(hint);
+        return;
+    }
+    // A press on the icon closes the open popup before the panel sends its
+    // click (as a press anywhere outside it does); some panels then send the
+    // click, which must not open it again.
+    if (m_pressClosedPopupAt && m_deps.monotonicNow() - *m_pressClosedPopupAt < closingClick)
+        return;
+    show(hint);
 }
 
 void StatusItemController::closePopover()
@@ -580,6 +599,13 @@ bool StatusItemController::isPopoverShown() const
 
 void StatusItemController::popupClosed()
 {
+    // Closed by a press (outside it, maybe on the icon), not by a key or a command.
+    const bool pressed = m_deps.mouseButtonDown ? m_deps.mouseButtonDown()
+                                                : QGuiApplication::mouseButtons() != Qt::NoButton;
+    if (pressed)
+        m_pressClosedPopupAt = m_deps.monotonicNow();
+    else
+        m_pressClosedPopupAt.reset();
     pushTitle();
     Feedback::setScreen(QStringLiteral("closed"), {});
     m_model.showDay(0, false);

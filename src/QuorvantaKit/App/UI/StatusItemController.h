@@ -72,6 +72,10 @@ public:
         std::function<QTimeZone()> timeZone;
         // Half of one pulse of the brief dot.
         std::chrono::milliseconds pulseHalf{1200};
+        // A steady clock: how long ago a press closed the popup.
+        std::function<std::chrono::steady_clock::time_point()> monotonicNow = &std::chrono::steady_clock::now;
+        // Whether a mouse button is down (the popup is closing on a press).
+        std::function<bool()> mouseButtonDown;
     };
     // The desktop's own; a caller changes what it needs of them.
     static Dependencies standard();
@@ -86,7 +90,10 @@ public:
     // Opens the popup beside the item (nothing when it is open).
     void show(const std::optional<QPoint> &hint = std::nullopt);
     // The item's click: closes the popup when it is shown, else opens it.
+    // A click that comes right after a press closed the popup (the press on
+    // the icon closed it) leaves it closed.
     void togglePopover(const std::optional<QPoint> &hint = std::nullopt);
+    static constexpr std::chrono::milliseconds closingClick{400};
     void closePopover();
     bool isPopoverShown() const;
 
@@ -160,6 +167,7 @@ private:
     // The dot's opacity while it is shown.
     std::optional<qreal> m_dotOpacity;
     int m_pulseStep = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_pressClosedPopupAt;
     QTimer *m_pulseTimer = nullptr;
     std::unique_ptr<PrivateIconFolder> m_iconFolder;
     // Folder of each image written, by image name.
