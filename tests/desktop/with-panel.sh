@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
 # Runs a command on a desktop of its own: Xvfb, a private session bus, openbox
 # and mate-panel (whose tray hosts StatusNotifierItems); with --notifications
-# also mate-notification-daemon, with --keyring an unlocked keyring. Exits 77
-# (skipped) with a message when a component is missing. Everything started is
-# stopped when the command ends, fails or is interrupted
-# (tests/testkit/test-session.sh).
-#   with-panel.sh [--no-panel] [--notifications] [--keyring]
+# also mate-notification-daemon, with --keyring an unlocked keyring, with
+# --accessibility an accessibility bus of its own (at-spi2-core) with
+# accessibility on, as a screen reader turns it on. Exits 77 (skipped) with a
+# message when a component is missing. Everything started is stopped when the
+# command ends, fails or is interrupted (tests/testkit/test-session.sh).
+#   with-panel.sh [--no-panel] [--notifications] [--keyring] [--accessibility]
 #                 [--panel-edge top|bottom|left|right] [--dark-panel] command args...
 # --panel-edge leaves one panel, the one with the tray, on that edge;
 # --dark-panel draws the panel in a dark theme.
 set -u
 . "$(dirname "$0")/../testkit/test-session.sh"
 
-panel=1 notifications=0 keyring=0 panel_edge="" dark_panel=0
+panel=1 notifications=0 keyring=0 accessibility=0 panel_edge="" dark_panel=0
 while :; do
   case ${1:-} in
     --no-panel) panel=0 ;;
     --notifications) notifications=1 ;;
     --keyring) keyring=1 ;;
+    --accessibility) accessibility=1 ;;
     --panel-edge) panel_edge=$2; shift ;;
     --dark-panel) dark_panel=1 ;;
     *) break ;;
@@ -28,6 +30,14 @@ done
 session_need Xvfb xdpyinfo xprop dbus-daemon openbox
 [ $panel = 1 ] && session_need mate-panel
 [ $keyring = 1 ] && session_need gnome-keyring-daemon
+accessibility_bus=""
+if [ $accessibility = 1 ]; then
+  for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+    [ -x "$candidate" ] && { accessibility_bus=$candidate; break; }
+  done
+  [ -n "$accessibility_bus" ] ||
+    session_skip "at-spi-bus-launcher is not installed (bash scripts/install-deps installs at-spi2-core)"
+fi
 notification_server=""
 if [ $notifications = 1 ]; then
   for candidate in /usr/lib/mate-notification-daemon/mate-notification-daemon \
@@ -59,6 +69,14 @@ if [ $panel = 1 ]; then
 fi
 [ -n "$notification_server" ] && session_service org.freedesktop.Notifications "$notification_server"
 session_bus
+
+if [ -n "$accessibility_bus" ]; then
+  # The accessibility bus and its registry run for this session alone, with
+  # accessibility on; the panel (GTK) stays off it (NO_AT_BRIDGE), so the tree
+  # holds what the test starts.
+  session_spawn accessibility "$accessibility_bus" --launch-immediately --a11y=1
+  session_poll 30 "the accessibility bus did not start" session_name_owned org.a11y.Bus
+fi
 
 session_spawn openbox openbox
 # A window mapped while the window manager is still starting may never be

@@ -1,5 +1,7 @@
 #include "App/UI/PopupHost.h"
 
+#include "App/UI/ApplicationAccessible.h"
+
 #include <QAction>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -9,6 +11,8 @@
 
 PopupHost::PopupHost(QWidget *root, Mode mode) : QWidget(nullptr), m_root(root), m_mode(mode)
 {
+    // The popup is the app's main window: assistive technology finds it among the app's windows.
+    ApplicationAccessible::install();
     setObjectName(QStringLiteral("popupHost"));
     setWindowTitle(QStringLiteral("Quorvanta"));
     auto *layout = new QVBoxLayout(this);

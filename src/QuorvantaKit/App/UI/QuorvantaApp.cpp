@@ -1,6 +1,7 @@
 #include "App/UI/QuorvantaApp.h"
 
 #include "App/AppActions.h"
+#include "App/UI/ApplicationAccessible.h"
 #include "App/UI/AppDelegate.h"
 #include "Diagnostics/CrashReporter.h"
 #include "Platform/FreedMemory.h"
@@ -32,6 +33,8 @@ int main(int argc, char **argv)
     FreedMemory::tuneAllocator();
     QApplication app(argc, argv);
     Q_ASSERT(QThread::currentThread() == app.thread());
+    // Before a screen reader first asks: the tray popup is among the app's windows.
+    ApplicationAccessible::install();
     QApplication::setApplicationName(QStringLiteral("Quorvanta"));
     const QString identifier = AppInfo::bundleIdentifier().value_or(QStringLiteral("com.tarvel.quorvanta"));
     QGuiApplication::setDesktopFileName(identifier);

@@ -12,6 +12,7 @@
 #include "Views/Shared/PillButton.h"
 #include "Views/Shared/StatusPill.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -35,6 +36,15 @@ MeetingCard::Layout heroLayout()
     layout.noteInset = 0;
     return layout;
 }
+
+// Assistive technology sees the card as one group named by the meeting's
+// title (the card names itself), holding its buttons and texts.
+QAccessibleInterface *makeInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("HeroCard") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Grouping);
+    return nullptr;
+}
 } // namespace
 
 HeroCard::HeroCard(MeetingViewState state, bool isLive, bool isExpanded, MeetingExpansion expansion,
@@ -42,6 +52,11 @@ HeroCard::HeroCard(MeetingViewState state, bool isLive, bool isExpanded, Meeting
     : MeetingCard(std::move(state), isExpanded, std::move(expansion), std::move(services), heroLayout(), parent),
       m_isLive(isLive)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(makeInterface);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     QVBoxLayout *col = column();
 
