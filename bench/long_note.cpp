@@ -7,7 +7,9 @@
 //  - keystroke: one typed character (goal 16 ms); new_line: a line break,
 //    after which the popup follows the editor's height (goal 16 ms);
 //  - autosave_lands: the model stores the edit and republishes while the
-//    editor stays open (goal: no stall over 16 ms);
+//    editor stays open (goal: no stall over 16 ms); notes.json is written on
+//    the file queue meanwhile: "write_landed_ms" is the time from the save
+//    until it is on disk, which holds up nothing;
 //  - paste_short_lines: 100 KB of short lines pasted into a short note, then
 //    the restyle that follows the pause (goal 100 ms for both).
 #include "WidgetBenchMain.h"
@@ -257,14 +259,20 @@ void autosaveLands(benchmark::State &state)
     int round = 0;
     for (auto _ : state) {
         const QString text = note->draft() + QStringLiteral(" more %1").arg(++round);
+        QElapsedTimer landing;
         timed(state, [&] {
             // What the autosave does once the user pauses: the model stores
             // the edit and publishes it; the open card takes it in place.
+            landing.start();
             popup.model->saveNote(popup.meeting, popup.base, text);
             popup.settle();
         });
+        popup.model->waitForNoteWrites();
+        state.counters["write_landed_ms"] += double(landing.nsecsElapsed()) / 1e6;
     }
     perStep(state);
+    state.counters["write_landed_ms"]
+        = benchmark::Counter(state.counters["write_landed_ms"], benchmark::Counter::kAvgIterations);
     if (!note->isEditing())
         state.SkipWithError("the autosave ended editing");
     note->commit();

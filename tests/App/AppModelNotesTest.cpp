@@ -6,6 +6,10 @@
 
 #include <QJsonDocument>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include <sys/stat.h>
 
 using namespace AppTest;
@@ -25,6 +29,8 @@ protected:
 
     QJsonObject pendingEdits() const
     {
+        if (model)
+            model->waitForNoteWrites();
         QFile file(pendingPath());
         if (!file.open(QIODevice::ReadOnly))
             return {};
@@ -43,8 +49,11 @@ protected:
         return filler;
     }
 
+    // notes.json once the writes queued so far have ended.
     QJsonObject storedEdits() const
     {
+        if (model)
+            model->waitForNoteWrites();
         QFile file(notesPath());
         if (!file.open(QIODevice::ReadOnly))
             return {};
@@ -317,6 +326,92 @@ TEST_F(Notes, TheUsersWordsAreNeverLost)
     EXPECT_EQ(storedEdits().value(m.id).toObject().value("text").toString(), "Third note.\n\nCall Jun first.");
 }
 
+// The file as it stands, without waiting for the queued writes.
+QString textOnDisk(const QString &path, const QString &meetingID)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(meetingID).toObject().value("text").toString();
+}
+
+// Autosaves are written on the file queue: one held there keeps the model
+// going, is not "unsaved" meanwhile, and the newest text is what lands,
+// never an earlier one after it.
+TEST_F(Notes, QueuedWritesLandInOrderAndTheNewestWins)
+{
+    auto &model = launch();
+    const Meeting m = meeting("sync", kst(3, 2, 15));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> writes{0};
+    AppModel::setNoteWriteProbeForTesting([&writes, released] {
+        if (++writes == 1)
+            released.wait();
+    });
+    model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. One."));
+    ASSERT_TRUE(spinUntil([&] { return writes == 1; }));
+    model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. One. Two."));
+    model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. One. Two. Three."));
+    drainEvents();
+    EXPECT_TRUE(model.unsavedNotes().isEmpty());
+    EXPECT_EQ(textOnDisk(notesPath(), m.id), QString());
+
+    release.set_value();
+    model.waitForNoteWrites();
+    AppModel::setNoteWriteProbeForTesting({});
+    EXPECT_EQ(textOnDisk(notesPath(), m.id), "Base. One. Two. Three.");
+    EXPECT_TRUE(model.unsavedNotes().isEmpty());
+    EXPECT_FALSE(QFile::exists(pendingPath()));
+}
+
+// Quitting (a termination announces itself the same way) waits for the write
+// being made, and what an editor saves as it ends afterwards is written at
+// once: the process may end right after.
+TEST_F(Notes, QuittingWaitsForTheWriteAndWritesLaterEditsAtOnce)
+{
+    auto &model = launch();
+    const Meeting m = meeting("sync", kst(3, 2, 15));
+    std::atomic<int> writes{0};
+    AppModel::setNoteWriteProbeForTesting([&writes] {
+        if (++writes == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. Call Jun first."));
+    ASSERT_TRUE(spinUntil([&] { return writes == 1; }));
+    QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
+    EXPECT_EQ(textOnDisk(notesPath(), m.id), "Base. Call Jun first.");
+
+    model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. Call Jun first, then Mina."));
+    EXPECT_EQ(textOnDisk(notesPath(), m.id), "Base. Call Jun first, then Mina.");
+    AppModel::setNoteWriteProbeForTesting({});
+}
+
+// A write still on the file queue when the account signs out never brings
+// the account's notes back after the wipe.
+TEST_F(Notes, ASignOutLeavesNoQueuedNoteBehind)
+{
+    auto &model = makePrep();
+    const Meeting m = meeting("sync", kst(3, 2, 15));
+    std::atomic<int> writes{0};
+    AppModel::setNoteWriteProbeForTesting([&writes] {
+        ++writes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+    model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. Call Jun first."));
+    ASSERT_TRUE(spinUntil([&] { return writes == 1; }));
+    model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. Call Jun first, then Mina."));
+    model.signOutGoogle();
+    ASSERT_TRUE(spinUntil([&] { return !model.isInAccountTransition(); }, std::chrono::seconds(10)));
+    AppModel::waitForFileWrites();
+    drainEvents();
+    AppModel::setNoteWriteProbeForTesting({});
+    EXPECT_FALSE(QFile::exists(notesPath()));
+    EXPECT_FALSE(QFile::exists(pendingPath()));
+    EXPECT_TRUE(model.noteEdits().isEmpty());
+    EXPECT_TRUE(model.unsavedNotes().isEmpty());
+}
+
 // An edit the disk refuses is never lost: the note says it is not saved, the
 // write is tried again, and once there is room it lands in notes.json.
 TEST_F(Notes, AnEditTheDiskRefusesIsKeptAndWrittenOnceThereIsRoom)
@@ -330,20 +425,24 @@ TEST_F(Notes, AnEditTheDiskRefusesIsKeptAndWrittenOnceThereIsRoom)
 
     model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. Bring the new slides."));
     EXPECT_EQ(model.noteEdits().value(m.id).text, "Base. Bring the new slides.");
+    model.waitForNoteWrites();
     EXPECT_EQ(model.unsavedNotes(), QSet<QString>{m.id});
     EXPECT_EQ(storedEdits().value(m.id).toObject().value("text").toString(), "Base. Bring the slides.");
 
     // Not tried again before its time; tried in vain while the disk stays full.
     clock->advance(std::chrono::seconds(AppModel::noteWriteRetrySeconds - 1));
     model.tick();
+    model.waitForNoteWrites();
     EXPECT_EQ(model.unsavedNotes(), QSet<QString>{m.id});
     clock->advance(std::chrono::seconds(1));
     model.tick();
+    model.waitForNoteWrites();
     EXPECT_EQ(model.unsavedNotes(), QSet<QString>{m.id});
 
     ASSERT_TRUE(QFile::remove(filler));
     clock->advance(std::chrono::seconds(AppModel::noteWriteRetrySeconds));
     model.tick();
+    model.waitForNoteWrites();
     EXPECT_TRUE(model.unsavedNotes().isEmpty());
     EXPECT_EQ(storedEdits().value(m.id).toObject().value("text").toString(), "Base. Bring the new slides.");
     EXPECT_FALSE(QFile::exists(pendingPath()));
@@ -370,6 +469,7 @@ TEST_F(Notes, AtQuitUnsavedEditsGoToASideFileThatTheNextStartTakesBack)
     const Meeting m = meeting("sync", kst(3, 2, 15));
     model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. Call Jun first."));
     model.saveNote(meeting("pad7", kst(3, 2, 16)), QStringLiteral("Base."), QStringLiteral("Base."));
+    model.waitForNoteWrites();
     EXPECT_EQ(model.unsavedNotes(), (QSet<QString>{m.id, QStringLiteral("primary|pad7")}));
     QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
     this->model.reset();
@@ -385,6 +485,7 @@ TEST_F(Notes, AtQuitUnsavedEditsGoToASideFileThatTheNextStartTakesBack)
     // The next start, with room again.
     ASSERT_TRUE(QFile::remove(filler));
     auto &again = launch();
+    again.waitForNoteWrites();
     EXPECT_EQ(again.noteEdits().value(m.id).text, "Base. Call Jun first.");
     EXPECT_FALSE(again.noteEdits().contains("primary|pad7"));
     EXPECT_EQ(again.noteEdits().size(), 1000);

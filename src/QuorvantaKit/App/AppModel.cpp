@@ -202,6 +202,10 @@ AppModel::~AppModel()
 {
     // Running loads end with a cancellation and change nothing.
     m_lifetime.cancel();
+    // The note edits being written reach the disk, and their writes never
+    // report to a model that has gone.
+    if (m_noteWrites)
+        waitForFileWrites();
 }
 
 // ---- Start-up ----
@@ -308,9 +312,10 @@ void AppModel::start()
             self->networkRestored(self->m_deps.clock->now());
     });
 
-    // Edits the disk refused are written once more at quit, else kept beside notes.json.
+    // Edits being written reach the disk at quit; those the disk refused are
+    // written once more, else kept beside notes.json.
     if (auto *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &AppModel::saveUnsavedNotes);
+        connect(app, &QCoreApplication::aboutToQuit, this, &AppModel::saveNotesAtQuit, Qt::UniqueConnection);
 
     // The account's own data waits for the credential: a wipe that an earlier
     // run left undone is finished before any of it is read. Sign-ins wait

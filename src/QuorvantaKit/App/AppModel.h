@@ -271,7 +271,8 @@ public:
     bool todayLoadFailed() const;
     static bool todayLoadFailed(const std::optional<QDateTime> &lastRefresh, bool isRefreshing, bool hasError);
 
-    // Blocks until the snapshot writes started so far are on disk (at quit).
+    // Blocks until the file writes started so far (the day snapshot, the
+    // note edits) are on disk (at quit, at an account's wipe).
     static void waitForFileWrites();
 
     // The number of entries in each of the model's lists, maps and task
@@ -354,8 +355,14 @@ public:
     // the write failed and is tried again. Published.
     const QSet<QString> &unsavedNotes() const { return m_unsavedNotes; }
     // Writes the note edits that are not on disk yet: to notes.json, else to
-    // the side file. At quit, and whenever a retry is due.
+    // the side file. Whenever a retry is due.
     void saveUnsavedNotes();
+    // Blocks until the note writes queued so far have ended, and takes in
+    // their outcome (which edits are saved) at once.
+    void waitForNoteWrites();
+    // Tests: a function run on the file queue before each note write (to hold
+    // a write while the test goes on); empty for none.
+    static void setNoteWriteProbeForTesting(std::function<void()> probe);
     // --- end: prep notes ---
 
     // --- Operations: search, travel, daily briefs ---
@@ -696,6 +703,19 @@ private:
     // kept in the side file and the write is tried again.
     void updateUnsavedNotes();
     void setUnsavedNotes(QSet<QString> ids);
+    // The state the note writes on the file queue share with the model.
+    struct NoteWrites;
+    NoteWrites &noteWrites();
+    // Runs work on the file queue, after the work queued before it (AppModelDay.cpp).
+    static void queueFileWork(std::function<void()> work);
+    // Runs a note file operation on the file queue, or at once (after the
+    // queue has ended) from quit on.
+    void runNoteFileWork(std::function<void()> work);
+    // Publishes what the writes that ended have saved.
+    void takeNoteWriteOutcomes();
+    // At quit: waits for the queued writes, writes what is still unsaved, and
+    // writes every later edit (an editor ending at quit) before going on.
+    void saveNotesAtQuit();
     // The tick: writes the unsaved edits again when that is due.
     void retryNoteWriteIfDue(const QDateTime &now);
 
@@ -935,6 +955,12 @@ private:
     QMap<QString, NoteEdit> m_savedNoteEdits;
     QSet<QString> m_unsavedNotes;
     std::optional<QDateTime> m_noteWriteRetryAt;
+    // The writes of notes.json run on the file queue; each carries a number,
+    // and the outcome of the newest decides what the note shows as unsaved.
+    std::shared_ptr<NoteWrites> m_noteWrites;
+    quint64 m_noteWriteSeq = 0;
+    // From quit on, writes are made at once rather than queued.
+    bool m_noteWritesNow = false;
     // --- end: prep notes ---
     // --- State: search, travel, daily briefs ---
     QList<SearchIndex::Hit> m_searchHits;

@@ -58,6 +58,11 @@ void AppModel::waitForFileWrites()
     fileQueue().waitForDone();
 }
 
+void AppModel::queueFileWork(std::function<void()> work)
+{
+    fileQueue().start(std::move(work));
+}
+
 std::vector<std::pair<QString, qsizetype>> AppModel::structureSizes() const
 {
     const auto count = [](const auto &container) { return qsizetype(container.size()); };

@@ -9,6 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
+#include <mutex>
+#include <vector>
+
 // The user's edits of prep notes, kept in notes.json.
 //
 // The file follows noteEdits after every effective change. A notes.json that
@@ -20,6 +24,30 @@
 // says it is not saved, the write is tried again every little while, and the
 // edits not on disk are kept in a side file (notes.pending.json) whenever it
 // can be written, at the latest at quit; the next start takes them back.
+//
+// The files are written on the file queue, one write after another, so that
+// an autosave never holds up typing: the main thread only hands over the
+// edits as they stand. A write still waiting when a newer one is queued is
+// skipped (the newer holds all it held), so a later state is never overwritten
+// by an earlier one. An edit being written is not "unsaved"; the outcome of
+// the newest write decides. Quitting (a termination too) waits for the queued
+// writes and writes every later edit at once.
+
+struct AppModel::NoteWrites {
+    struct Outcome {
+        quint64 seq = 0;
+        quint64 epoch = 0;
+        QMap<QString, NoteEdit> edits;
+        bool written = false;
+    };
+    // The writes that ended, waiting to be taken in on the main thread.
+    std::mutex lock;
+    std::vector<Outcome> ended;
+    // The newest write of notes.json queued.
+    std::atomic<quint64> newest{0};
+    // Raised when the account's notes are forgotten: writes queued before are dropped.
+    std::atomic<quint64> epoch{0};
+};
 
 namespace {
 
@@ -28,7 +56,79 @@ void log(const QString &event, const Log::Fields &fields)
     Log::shared().write(Log::Level::info, Log::Category::notes, event, std::nullopt, fields);
 }
 
+std::mutex probeLock;
+std::function<void()> writeProbe;
+
+void runWriteProbe()
+{
+    std::function<void()> probe;
+    {
+        std::lock_guard guard(probeLock);
+        probe = writeProbe;
+    }
+    if (probe)
+        probe();
+}
+
 } // namespace
+
+void AppModel::setNoteWriteProbeForTesting(std::function<void()> probe)
+{
+    std::lock_guard guard(probeLock);
+    writeProbe = std::move(probe);
+}
+
+AppModel::NoteWrites &AppModel::noteWrites()
+{
+    if (!m_noteWrites)
+        m_noteWrites = std::make_shared<NoteWrites>();
+    return *m_noteWrites;
+}
+
+void AppModel::runNoteFileWork(std::function<void()> work)
+{
+    if (!m_noteWritesNow) {
+        queueFileWork(std::move(work));
+        return;
+    }
+    // After what is queued, so the order of the writes holds.
+    waitForFileWrites();
+    work();
+}
+
+void AppModel::waitForNoteWrites()
+{
+    waitForFileWrites();
+    takeNoteWriteOutcomes();
+}
+
+void AppModel::saveNotesAtQuit()
+{
+    m_noteWritesNow = true;
+    waitForNoteWrites();
+    saveUnsavedNotes();
+}
+
+void AppModel::takeNoteWriteOutcomes()
+{
+    if (!m_noteWrites)
+        return;
+    NoteWrites &box = *m_noteWrites;
+    std::vector<NoteWrites::Outcome> ended;
+    {
+        std::lock_guard guard(box.lock);
+        ended.swap(box.ended);
+    }
+    for (NoteWrites::Outcome &outcome : ended) {
+        if (outcome.epoch != box.epoch)
+            continue;
+        if (outcome.written)
+            m_savedNoteEdits = std::move(outcome.edits);
+        // Edits of a write still queued are not unsaved: the newest write tells.
+        if (outcome.seq == m_noteWriteSeq)
+            updateUnsavedNotes();
+    }
+}
 
 std::map<QString, NoteEdit> AppModel::decodeNoteEdits(const JSONReader &reader)
 {
@@ -209,13 +309,36 @@ void AppModel::writeNoteEdits()
         return;
     }
 
-    QJsonObject object;
-    for (auto it = m_noteEdits.cbegin(); it != m_noteEdits.cend(); ++it)
-        object.insert(it.key(), it->toJSON());
-    if (StoredJSON::saveDocument(QJsonDocument(object), path, Log::Category::notes, {},
-                                 [](const JSONReader &reader) { (void)decodeNoteEdits(reader); }))
-        m_savedNoteEdits = m_noteEdits;
-    updateUnsavedNotes();
+    // The edits as they stand (a shared copy) go to the file queue, which
+    // encodes and writes them. The model outlives the write: it waits for the
+    // queue when it goes.
+    NoteWrites &box = noteWrites();
+    const quint64 seq = ++m_noteWriteSeq;
+    box.newest = seq;
+    const bool now = m_noteWritesNow;
+    runNoteFileWork([shared = m_noteWrites, model = this, seq, epoch = quint64(box.epoch), now, edits = m_noteEdits, path,
+                     side = pendingNoteEditsPath()] {
+        runWriteProbe();
+        // Forgotten with the account's notes since, or superseded by a newer write.
+        if (shared->epoch != epoch || shared->newest != seq)
+            return;
+        QJsonObject object;
+        for (auto it = edits.cbegin(); it != edits.cend(); ++it)
+            object.insert(it.key(), it->toJSON());
+        const bool written = StoredJSON::saveDocument(QJsonDocument(object), path, Log::Category::notes, {},
+                                                      [](const JSONReader &reader) { (void)decodeNoteEdits(reader); });
+        // notes.json holds every edit: the side file's older ones must not come back at the next start.
+        if (written)
+            QFile::remove(side);
+        {
+            std::lock_guard guard(shared->lock);
+            shared->ended.push_back({seq, epoch, edits, written});
+        }
+        if (!now)
+            QMetaObject::invokeMethod(model, &AppModel::takeNoteWriteOutcomes, Qt::QueuedConnection);
+    });
+    if (now)
+        takeNoteWriteOutcomes();
 }
 
 void AppModel::updateUnsavedNotes()
@@ -236,17 +359,28 @@ void AppModel::updateUnsavedNotes()
         }
     }
 
-    const QString side = pendingNoteEditsPath();
     if (unsaved.isEmpty()) {
         m_noteWriteRetryAt.reset();
-        QFile::remove(side);
     } else {
         if (m_unsavedNotes.isEmpty())
             Log::shared().write(Log::Level::error, Log::Category::notes, QStringLiteral("edit.unsaved"), std::nullopt,
                                 {{QStringLiteral("count"), qlonglong(unsaved.size())}});
-        // The side file holds only what notes.json lacks: it may fit where notes.json does not.
-        StoredJSON::saveDocument(QJsonDocument(pending), side, Log::Category::notes);
         m_noteWriteRetryAt = m_deps.clock->now().addSecs(noteWriteRetrySeconds);
+    }
+    // The side file holds only what notes.json lacks: it may fit where
+    // notes.json does not. Written behind the queued writes of notes.json; an
+    // account being wiped keeps none.
+    if (!m_accountTransition) {
+        NoteWrites &box = noteWrites();
+        runNoteFileWork([shared = m_noteWrites, epoch = quint64(box.epoch), pending = std::move(pending),
+                         side = pendingNoteEditsPath()] {
+            if (shared->epoch != epoch)
+                return;
+            if (pending.isEmpty())
+                QFile::remove(side);
+            else
+                StoredJSON::saveDocument(QJsonDocument(pending), side, Log::Category::notes);
+        });
     }
     setUnsavedNotes(std::move(unsaved));
 }
@@ -274,6 +408,14 @@ void AppModel::retryNoteWriteIfDue(const QDateTime &now)
 
 bool AppModel::forgetNoteEdits()
 {
+    // The writes still queued are dropped, and one running ends before the
+    // files go: nothing of this account's notes may land after the wipe.
+    if (m_noteWrites) {
+        ++m_noteWrites->epoch;
+        waitForFileWrites();
+        std::lock_guard guard(m_noteWrites->lock);
+        m_noteWrites->ended.clear();
+    }
     if (!m_noteEdits.isEmpty()) {
         m_noteEdits.clear();
         emit noteEditsChanged();

@@ -53,6 +53,13 @@ QColor userColor()
     return userColor(resolve ? resolve() : Theme::shared().scheme());
 }
 
+QFont noteFont(QFont font, qsizetype length)
+{
+    if (length >= unshapedLength)
+        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
 void setSchemeResolver(std::function<Theme::Scheme()> resolve)
 {
     resolver() = std::move(resolve);

@@ -5,6 +5,7 @@
 #include "Presentation/Theme.h"
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QTextLayout>
@@ -39,6 +40,14 @@ QColor userColor();
 // Where the current scheme comes from; the shared theme's unless set (tests
 // set their own). An empty function restores the shared theme.
 void setSchemeResolver(std::function<Theme::Scheme()> resolver);
+
+// From this many characters on a note is drawn without glyph shaping where
+// its scripts allow (Latin, Hangul, CJK ...): laying out a note of a hundred
+// thousand characters with shaping takes longer than a frame several times
+// over, without it a fraction of that. Kerning and ligatures are the price.
+constexpr qsizetype unshapedLength = 10'000;
+// The note font for a text of this length: `font`, unshaped from unshapedLength on.
+QFont noteFont(QFont font, qsizetype length);
 
 // The styled text of a note from its runs: their texts joined in order.
 Styled attributed(const std::vector<NoteDiff::Segment> &segments);

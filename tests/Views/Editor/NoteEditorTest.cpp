@@ -320,6 +320,29 @@ TEST(NoteEditor, AClipboardOfStyledTextOnlyPastesItsText)
         }
 }
 
+// A long note is drawn unshaped, in the editor as out of it (else its lines
+// would wrap elsewhere the moment editing begins), also when a paste makes
+// it long; typing never takes it back while editing.
+TEST(NoteEditor, ALongNoteKeepsTheFontItIsShownWith)
+{
+    const auto unshaped = [](const QFont &font) { return (font.styleStrategy() & QFont::PreferNoShaping) != 0; };
+    const QString longText = QString(NoteStyle::unshapedLength, u'a');
+    EXPECT_FALSE(unshaped(NoteStyle::noteFont(QFont(), NoteStyle::unshapedLength - 1)));
+    EXPECT_TRUE(unshaped(NoteStyle::noteFont(QFont(), NoteStyle::unshapedLength)));
+
+    EditorWindow opened(longText, QString());
+    EXPECT_TRUE(unshaped(opened.editor->document()->defaultFont()));
+
+    EditorWindow pasted(QStringLiteral("Agenda: "), QStringLiteral("Agenda: "));
+    EXPECT_FALSE(unshaped(pasted.editor->document()->defaultFont()));
+    QApplication::clipboard()->setText(longText);
+    pasted.editor->paste();
+    EXPECT_TRUE(unshaped(pasted.editor->document()->defaultFont()));
+    QTest::keyClick(pasted.editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pasted.editor, Qt::Key_Backspace);
+    EXPECT_TRUE(unshaped(pasted.editor->document()->defaultFont()));
+}
+
 TEST(NoteEditor, TextAndColoursFollowEveryKindOfEdit)
 {
     const QString base = QStringLiteral("Budget review\nHiring plan\nLaunch date");

@@ -18,8 +18,11 @@ namespace {
 
 class NoteSaving : public PrepModelTest {
 protected:
+    // notes.json once the writes queued so far have ended.
     QJsonObject storedEdits() const
     {
+        if (model)
+            model->waitForNoteWrites();
         QFile file(dir.filePath("notes.json"));
         if (!file.open(QIODevice::ReadOnly))
             return {};

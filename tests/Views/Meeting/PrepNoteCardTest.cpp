@@ -263,6 +263,7 @@ TEST_F(PrepCard, AnEditThatIsNotOnDiskSaysSoUnderTheNoteUntilItIsWritten)
     EXPECT_EQ(shown.contentOrder(), (QList<QWidget *>{shown.actionButton(), shown.note()}));
 
     model->saveNote(m, QString(), QStringLiteral("Bring the numbers."));
+    model->waitForNoteWrites();
     EXPECT_EQ(model->unsavedNotes(), QSet<QString>{m.id});
     EXPECT_EQ(shown.contentOrder(), (QList<QWidget *>{shown.note(), shown.unsavedNotice(), shown.actionButton()}));
     EXPECT_EQ(shown.unsavedNotice()->label()->text(), UnsavedNoteNotice::text());
@@ -276,6 +277,7 @@ TEST_F(PrepCard, AnEditThatIsNotOnDiskSaysSoUnderTheNoteUntilItIsWritten)
     ASSERT_TRUE(QDir(dir.filePath("notes.json")).removeRecursively());
     clock->advance(std::chrono::seconds(AppModel::noteWriteRetrySeconds));
     model->tick();
+    model->waitForNoteWrites();
     EXPECT_TRUE(model->unsavedNotes().isEmpty());
     EXPECT_EQ(shown.contentOrder(), (QList<QWidget *>{shown.note(), shown.sourcesLine()}));
 }

@@ -115,8 +115,10 @@ protected:
         type(QStringLiteral(" pricing."));
     }
 
+    // The note in notes.json once the writes queued so far have ended.
     QString storedText(const QString &meetingID) const
     {
+        model->waitForNoteWrites();
         QFile file(dir.filePath("notes.json"));
         if (!file.open(QIODevice::ReadOnly))
             return {};

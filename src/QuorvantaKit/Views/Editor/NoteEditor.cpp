@@ -116,6 +116,7 @@ NoteEditor::NoteEditor(const QString &text, const QString &base, std::function<v
     // before it goes in: the highlighter colours each block once, as it
     // arrives. The note shown read-only a moment ago measured the same pair.
     const QString initial = NoteDocumentText::toDocument(text);
+    m_unshaped = initial.size() >= NoteStyle::unshapedLength;
     m_userRanges = NoteStyle::cachedAttributed(m_base, initial).userRanges;
     // Connected before the highlighter, so the ranges have followed an edit
     // by the time the changed block is coloured.
@@ -169,7 +170,8 @@ NoteEditor::~NoteEditor()
 
 void NoteEditor::applyBaseLook()
 {
-    setFont(Theme::font(fontSize));
+    // The note's own font for its length, as the note is drawn when not edited.
+    setFont(NoteStyle::noteFont(Theme::font(fontSize), m_unshaped ? NoteStyle::unshapedLength : 0));
     QPalette look = palette();
     const QColor label = Theme::shared().color(Theme::Color::label);
     look.setColor(QPalette::Text, label);
@@ -448,8 +450,16 @@ void NoteEditor::insertFromMimeData(const QMimeData *source)
     else if (source->hasHtml())
         // Styled text without a plain form: its text, without the styles.
         text = QTextDocumentFragment::fromHtml(source->html()).toPlainText();
-    if (!text.isEmpty())
-        insertPlainText(NoteDocumentText::toDocument(text));
+    if (text.isEmpty())
+        return;
+    // A paste that makes the note long changes its font before the text goes
+    // in: the short text is laid out again, the long one once. Typing never
+    // changes it back while editing (each deletion would lay it all out again).
+    if (!m_unshaped && m_text.size() + text.size() >= NoteStyle::unshapedLength) {
+        m_unshaped = true;
+        applyBaseLook();
+    }
+    insertPlainText(NoteDocumentText::toDocument(text));
 }
 
 void NoteEditor::setTextWidthHint(int width, const QScrollArea *area)

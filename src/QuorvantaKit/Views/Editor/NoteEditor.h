@@ -110,6 +110,8 @@ private:
     bool m_ended = false;
     bool m_settingText = false;
     bool m_revealQueued = false;
+    // Drawn without glyph shaping, as a long note is.
+    bool m_unshaped = false;
     QString m_preedit;
     // Heights measured at widths other than the laid-out one, for one revision of the text.
     mutable QHash<int, int> m_measured;

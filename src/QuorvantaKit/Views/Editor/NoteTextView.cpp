@@ -83,7 +83,7 @@ void NoteTextView::layOut(QTextLayout &layout, int width, int *height, int *line
     QString text = m_styled.text;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     layout.setText(text);
-    layout.setFont(textFont(m_kind));
+    layout.setFont(NoteStyle::noteFont(textFont(m_kind), text.size()));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
