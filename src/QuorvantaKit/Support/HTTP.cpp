@@ -154,10 +154,30 @@ struct Transfer {
     QUrl current;
     QByteArray body;
     qint64 limit = 0;
+    // The request's sink, and the bytes handed to it so far.
+    std::function<bool(const char *, qint64)> sink;
+    qint64 delivered = 0;
     // Set when the layer itself stopped the transfer.
     std::optional<int> refusal;
     QString refusalDetail;
 };
+
+// Hands what has arrived to the transfer's sink, at most up to one byte past
+// the limit; false when the limit is passed. A refusing sink marks the
+// transfer as refused.
+bool deliver(QNetworkReply *reply, Transfer &transfer)
+{
+    const qint64 room = transfer.limit + 1 - transfer.delivered;
+    const QByteArray chunk = reply->read(std::min(reply->bytesAvailable(), room));
+    transfer.delivered += chunk.size();
+    if (transfer.delivered > transfer.limit)
+        return false;
+    if (!chunk.isEmpty() && !transfer.sink(chunk.constData(), chunk.size())) {
+        transfer.refusal = URLError::cannotWriteToFile;
+        transfer.refusalDetail = QStringLiteral("the body's sink refused it");
+    }
+    return true;
+}
 
 // Reads the body as it arrives and stops the transfer as soon as it is
 // announced or found longer than the limit: nothing past it is kept.
@@ -177,6 +197,13 @@ void guardSize(QNetworkReply *reply, const std::shared_ptr<Transfer> &transfer)
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, stop] {
         if (transfer->refusal)
             return;
+        if (transfer->sink) {
+            if (!deliver(reply, *transfer))
+                stop();
+            else if (transfer->refusal)
+                reply->abort();
+            return;
+        }
         // Only what has arrived: read(n) makes room for n bytes first, and n
         // is the whole limit (megabytes) on every chunk.
         const qint64 room = transfer->limit + 1 - transfer->body.size();
@@ -436,6 +463,7 @@ QCoro::Task<Data> Session::send(Request request, Async::CancelToken token)
     auto transfer = std::make_shared<Transfer>();
     transfer->current = request.url;
     transfer->limit = std::max<qint64>(0, request.maxBytes.value_or(defaultMaxBytes));
+    transfer->sink = request.sink;
     const bool carriesCredentials = request.header("Authorization").has_value() || !request.body.isEmpty();
 
     const QByteArray method = request.method.isEmpty() ? QByteArrayLiteral("GET") : request.method.toUtf8();
@@ -451,6 +479,12 @@ QCoro::Task<Data> Session::send(Request request, Async::CancelToken token)
         throw URLError(*transfer->refusal, transfer->refusalDetail);
     if (reply->property(kTimedOutProperty).toBool())
         throw URLError(URLError::timedOut);
+    if (transfer->sink) {
+        if (!deliver(reply.get(), *transfer))
+            throw URLError(URLError::dataLengthExceedsMaximum);
+        if (transfer->refusal)
+            throw URLError(*transfer->refusal, transfer->refusalDetail);
+    }
     transfer->body += reply->read(std::min(reply->bytesAvailable(), transfer->limit + 1 - transfer->body.size()));
     if (transfer->body.size() > transfer->limit)
         throw URLError(URLError::dataLengthExceedsMaximum);
