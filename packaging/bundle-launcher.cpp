@@ -97,9 +97,12 @@ bool needsBundledGLib(const char *bundled)
 {
     if (access(bundled, R_OK) != 0)
         return false;
-    const long ours = glibMinor(dlopen(bundled, RTLD_LAZY | RTLD_LOCAL));
+    // The system's first: once the bundle's copy is loaded, its name would
+    // find that copy.
     const long theirs = glibMinor(dlopen("libglib-2.0.so.0", RTLD_LAZY | RTLD_LOCAL));
-    return theirs < 0 || theirs < ours;
+    if (theirs < 0)
+        return true;
+    return theirs < glibMinor(dlopen(bundled, RTLD_LAZY | RTLD_LOCAL));
 }
 
 // Puts `folder` before the rest of LD_LIBRARY_PATH: searched after the

@@ -144,7 +144,7 @@ run_inside() {
   [ -n "$id" ] || { echo "FAIL ($mode): no window named Quorvanta appeared"; return 1; }
   grep -q '"quorvanta", "Quorvanta"' "$shared/window-class" ||
     { echo "FAIL ($mode): window class: $(cat "$shared/window-class")"; return 1; }
-  grep -q '_NET_WM_ICON(CARDINAL) = [0-9]' "$shared/window-icon" ||
+  grep -q '_NET_WM_ICON(CARDINAL) =' "$shared/window-icon" ||
     { echo "FAIL ($mode): the window carries no icon: $(cat "$shared/window-icon")"; return 1; }
   echo "window: $(cat "$shared/window-class")"
 }

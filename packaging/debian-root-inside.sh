@@ -21,19 +21,36 @@ if [ "$mode" = bundle ]; then
   bundle="$place/Quorvanta"
   program="$bundle/bin/quorvanta"
 
-  # Every library of every file: inside the bundle, or one the bundle takes
-  # from the system. The program's own search path serves its libraries and
+  # Every library of every file: inside the bundle, or from the system: one
+  # the bundle takes from it (the list), what those bring with them, or a
+  # system copy of a lib/compat/ library that the launcher prefers because it
+  # is not older. The program's own search path serves its libraries and
   # plugins; the launcher adds lib/compat/<group> where the system lacks GLib
   # or has an older C++ runtime (this root has the C++ runtime, not GLib).
   compat=""
   ldconfig -p | grep -q 'libglib-2\.0\.so\.0 ' || compat="$bundle/lib/compat/glib"
   system_re=$(grep -v '^#' "$system_list" | grep -v '^$' | paste -sd'|')
-  problems=0
+  traces=$(mktemp -d)
   checked=0
   while IFS= read -r -d '' file; do
     [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
     checked=$((checked + 1))
-    out=$(LD_LIBRARY_PATH="$bundle/lib${compat:+:$compat}" ldd "$file" 2>&1) || true
+    printf '%s\n' "$file" > "$traces/$checked.file"
+    LD_LIBRARY_PATH="$bundle/lib${compat:+:$compat}" ldd "$file" > "$traces/$checked.ldd" 2>&1 || true
+  done < <(find "$bundle" -type f -print0)
+  declare -A from_system=()
+  for copy in "$bundle"/lib/compat/*/*; do from_system[$(basename "$copy")]=1; done
+  declare -A system_paths=()
+  while read -r name _ path _; do
+    case $path in "$bundle"/*|"") continue ;; esac
+    echo "$name" | grep -Eq "$system_re" && system_paths[$path]=1
+  done < <(cat "$traces"/*.ldd | grep '=> /')
+  for path in "${!system_paths[@]}"; do
+    while read -r name _; do from_system[$name]=1; done < <(ldd "$path" 2> /dev/null | grep '=> /')
+  done
+  problems=0
+  for trace in "$traces"/*.ldd; do
+    file=$(cat "${trace%.ldd}.file")
     while IFS= read -r line; do
       case $line in
         *"not found"*) echo "unresolved in ${file#"$bundle"/}: $line"; problems=$((problems + 1)) ;;
@@ -42,14 +59,15 @@ if [ "$mode" = bundle ]; then
           path=$(echo "$line" | sed -e 's/.*=> //' -e 's/ (0x.*//')
           case $path in
             "$bundle"/*) ;;
-            *) if ! echo "$name" | grep -Eq "$system_re"; then
+            *) if ! echo "$name" | grep -Eq "$system_re" && [ -z "${from_system[$name]:-}" ]; then
                  echo "from the system but not meant to be, in ${file#"$bundle"/}: $name => $path"
                  problems=$((problems + 1))
                fi ;;
           esac ;;
       esac
-    done <<< "$out"
-  done < <(find "$bundle" -type f -print0)
+    done < "$trace"
+  done
+  rm -rf "$traces"
   echo "ldd: $checked files of the bundle checked"
   [ $problems -eq 0 ] || fail "$problems libraries are not where they should be"
 else

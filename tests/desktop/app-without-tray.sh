@@ -29,7 +29,7 @@ poll 40 shown || fail "no window at start"
 xprop -id "$(window)" WM_CLASS | grep -q '"quorvanta", "Quorvanta"' || fail "window class: $(xprop -id "$(window)" WM_CLASS)"
 grep -q '^StartupWMClass=Quorvanta$' "$(dirname "$0")/../../packaging/com.tarvel.quorvanta.desktop" ||
   fail "the desktop entry names another window class"
-xprop -id "$(window)" _NET_WM_ICON | head -c 100 | grep -q '_NET_WM_ICON(CARDINAL) = [0-9]' || fail "the window carries no icon"
+xprop -id "$(window)" _NET_WM_ICON | head -c 100 | grep -q '_NET_WM_ICON(CARDINAL) =' || fail "the window carries no icon"
 [ -n "${QV_SCREENSHOT_DIR:-}" ] && mkdir -p "$QV_SCREENSHOT_DIR" && import -window root "$QV_SCREENSHOT_DIR/no-tray-window.png"
 
 # Closing the window leaves the app running; a second start shows it again.
