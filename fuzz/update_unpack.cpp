@@ -111,8 +111,13 @@ struct Scratch {
     QString unpack;
     Scratch()
     {
-        char name[] = "/tmp/fuzz-update-unpack-XXXXXX";
-        if (!::mkdtemp(name))
+        // In memory where the system has a tmpfs there: every run writes a tree.
+        char shm[] = "/dev/shm/fuzz-update-unpack-XXXXXX";
+        char tmp[] = "/tmp/fuzz-update-unpack-XXXXXX";
+        char *name = ::mkdtemp(shm);
+        if (!name)
+            name = ::mkdtemp(tmp);
+        if (!name)
             std::abort();
         beside = QString::fromLocal8Bit(name);
         unpack = beside + QStringLiteral("/unpack");
@@ -124,7 +129,15 @@ struct Scratch {
 
 Scratch &scratch()
 {
-    static Scratch *s = new Scratch;
+    static Scratch *s = [] {
+        auto *made = new Scratch;
+        // Gone when the run ends.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(QFile::encodeName(scratch().beside).toStdString(), ignored);
+        });
+        return made;
+    }();
     return *s;
 }
 

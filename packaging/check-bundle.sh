@@ -7,11 +7,14 @@
 # runtime and GLib apart in lib/compat/); the unpacked copy runs --version
 # from a folder with spaces, through a link to its launcher too. Its start on
 # minimal Debian systems is check-debian-root.sh.
-# Usage: packaging/check-bundle.sh <bundle .tar.gz> <version> <system libraries file>
+# With an unpacker (tests/update-kill's program), the archive must also unpack
+# as an update of it would, and that copy must answer --version too.
+# Usage: packaging/check-bundle.sh <bundle .tar.gz> <version> <system libraries file> [<unpacker>]
 set -euo pipefail
 archive=$1
 version=$2
 system_list=$3
+unpacker=${4:-}
 [ -f "$archive" ] || { echo "no bundle at $archive"; exit 1; }
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -57,4 +60,11 @@ for program in "$bundle/bin/quorvanta" "$work/link-to-quorvanta"; do
   echo "--version: $out"
   [[ $out =~ ^Quorvanta\ ${version//./\\.}\ \([0-9]+\)$ ]] || fail "expected Quorvanta $version (<build>)"
 done
+if [ -n "$unpacker" ]; then
+  mkdir "$work/as an update"
+  "$unpacker" --unpack "$archive" "$work/as an update" || fail "the updater's unpacker refuses the bundle"
+  out=$("$work/as an update/Quorvanta/bin/quorvanta" --version)
+  [[ $out =~ ^Quorvanta\ ${version//./\\.}\ \([0-9]+\)$ ]] || fail "the copy unpacked as an update answers '$out'"
+  echo "unpacked as an update: $out"
+fi
 echo "bundle checks passed ($(du -sh "$bundle" | cut -f1) unpacked, $(du -h "$archive" | cut -f1) packed)"

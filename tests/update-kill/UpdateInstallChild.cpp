@@ -5,6 +5,12 @@
 // with SIGKILL when that step is reached; it prints how many steps it passed.
 //
 //   update_install_child <archive> <feed file> <public key file> <bundle> <kill at step, 0 = never>
+//
+// With --unpack it only unpacks an archive as an update's is unpacked (the
+// package checks try the real bundle archive with it):
+//
+//   update_install_child --unpack <archive> <empty folder>
+#include "Distribution/UpdateArchive.h"
 #include "Distribution/UpdateEngine.h"
 #include "Distribution/UpdateFeed.h"
 #include "Distribution/UpdateInstaller.h"
@@ -38,6 +44,15 @@ QByteArray readAll(const char *path)
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && QByteArray(argv[1]) == "--unpack") {
+        try {
+            UpdateArchive::unpackFile(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "unpack refused: %s\n", error.what());
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 6)
         return 2;
     killAt = std::strtol(argv[5], nullptr, 10);
