@@ -11,6 +11,7 @@
 
 #include "Distribution/UpdateEngine.h"
 #include "Distribution/UpdateSignature.h"
+#include "Platform/FreedMemory.h"
 #include "Support/Log.h"
 
 #include "testkit/AwaitTask.h"
@@ -102,6 +103,8 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--megabytes=", 12) == 0)
             megabytes = std::atoi(argv[i] + 12);
+    // The allocator as the app sets it up.
+    FreedMemory::tuneAllocator();
     QCoreApplication app(argc, argv);
     Log::markTestProgram();
     QTemporaryDir dir;

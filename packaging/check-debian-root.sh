@@ -124,17 +124,19 @@ run_inside() {
     sleep 0.2
   done
   if [ -e "$shared/app-started" ]; then
+    # The window named Quorvanta, with its class (the tree lists it in
+    # parentheses) and, once Qt has set it, its icon.
     deadline=$((SECONDS + 60))
     while [ $SECONDS -lt $deadline ]; do
-      id=$(DISPLAY=":$display" xwininfo -root -tree 2> /dev/null | awk '/"Quorvanta"/ {print $1; exit}')
-      [ -n "$id" ] && break
+      id=$(DISPLAY=":$display" xwininfo -root -tree 2> /dev/null | awk '/"Quorvanta": \(/ {print $1; exit}')
+      if [ -n "$id" ]; then
+        DISPLAY=":$display" xwininfo -root -tree 2> /dev/null | grep -F "$id " | head -1 > "$shared/window-class"
+        DISPLAY=":$display" xprop -id "$id" _NET_WM_ICON 2>&1 | head -c 200 > "$shared/window-icon" || true
+        grep -q '_NET_WM_ICON(CARDINAL) =' "$shared/window-icon" &&
+          grep -q '"Quorvanta": ("quorvanta" "Quorvanta")' "$shared/window-class" && break
+      fi
       sleep 0.3
     done
-    if [ -n "$id" ]; then
-      DISPLAY=":$display" xprop -id "$id" WM_CLASS > "$shared/window-class" 2>&1 || true
-      DISPLAY=":$display" xprop -id "$id" _NET_WM_ICON 2>&1 | head -c 200 > "$shared/window-icon" || true
-      echo "$id" > "$shared/window-found"
-    fi
     touch "$shared/window-checked"
   fi
   local status=0
@@ -142,11 +144,11 @@ run_inside() {
   runner=""
   [ $status -eq 0 ] || return $status
   [ -n "$id" ] || { echo "FAIL ($mode): no window named Quorvanta appeared"; return 1; }
-  grep -q '"quorvanta", "Quorvanta"' "$shared/window-class" ||
+  grep -q '"Quorvanta": ("quorvanta" "Quorvanta")' "$shared/window-class" ||
     { echo "FAIL ($mode): window class: $(cat "$shared/window-class")"; return 1; }
   grep -q '_NET_WM_ICON(CARDINAL) =' "$shared/window-icon" ||
     { echo "FAIL ($mode): the window carries no icon: $(cat "$shared/window-icon")"; return 1; }
-  echo "window: $(cat "$shared/window-class")"
+  echo "window: $(sed 's/^ *//' "$shared/window-class")"
 }
 
 echo "== Debian $release: the bundle"

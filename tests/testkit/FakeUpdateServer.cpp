@@ -80,6 +80,8 @@ void FakeUpdateServer::publish(const Published &version)
     Response response = Response::text(version.served.value_or(version.archive));
     response.contentType = "application/gzip";
     response.stream = version.stream;
+    if (version.stream && version.declaredSize)
+        response.streamLength = *version.declaredSize;
     on(QStringLiteral("GET"), path, response);
 
     const qint64 size = version.declaredSize.value_or(version.archive.size());

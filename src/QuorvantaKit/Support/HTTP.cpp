@@ -149,6 +149,9 @@ Inflated inflateBody(QByteArray &body, const QByteArray &encoding, qint64 limit)
     return Inflated::ok;
 }
 
+// How much of a sink's body may wait in memory at a time.
+constexpr qint64 sinkReadBufferBytes = 1024 * 1024;
+
 // What one transfer learned while it ran.
 struct Transfer {
     QUrl current;
@@ -164,19 +167,27 @@ struct Transfer {
 
 // Hands what has arrived to the transfer's sink, at most up to one byte past
 // the limit; false when the limit is passed. A refusing sink marks the
-// transfer as refused.
+// transfer as refused. Reads in pieces until the reply has nothing more: the
+// read that finds it empty is what tells the network thread that the read
+// buffer has room again.
 bool deliver(QNetworkReply *reply, Transfer &transfer)
 {
-    const qint64 room = transfer.limit + 1 - transfer.delivered;
-    const QByteArray chunk = reply->read(std::min(reply->bytesAvailable(), room));
-    transfer.delivered += chunk.size();
-    if (transfer.delivered > transfer.limit)
-        return false;
-    if (!chunk.isEmpty() && !transfer.sink(chunk.constData(), chunk.size())) {
-        transfer.refusal = URLError::cannotWriteToFile;
-        transfer.refusalDetail = QStringLiteral("the body's sink refused it");
+    constexpr qint64 pieceBytes = 64 * 1024;
+    QByteArray piece(pieceBytes, Qt::Uninitialized);
+    for (;;) {
+        const qint64 room = transfer.limit + 1 - transfer.delivered;
+        const qint64 n = reply->read(piece.data(), std::min(pieceBytes, room));
+        if (n <= 0)
+            return true;
+        transfer.delivered += n;
+        if (transfer.delivered > transfer.limit)
+            return false;
+        if (!transfer.sink(piece.constData(), n)) {
+            transfer.refusal = URLError::cannotWriteToFile;
+            transfer.refusalDetail = QStringLiteral("the body's sink refused it");
+            return true;
+        }
     }
-    return true;
 }
 
 // Reads the body as it arrives and stops the transfer as soon as it is
@@ -190,6 +201,11 @@ void guardSize(QNetworkReply *reply, const std::shared_ptr<Transfer> &transfer)
         reply->abort();
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, transfer, stop] {
+        // A body handed on piece by piece is fetched no faster than it is
+        // taken; otherwise the network thread queues all of it in memory.
+        // Set once the request runs: a size set before reaches no one.
+        if (transfer->sink)
+            reply->setReadBufferSize(sinkReadBufferBytes);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > transfer->limit && !transfer->refusal)
             stop();
