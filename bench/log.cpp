@@ -2,6 +2,7 @@
 // back) and at a realistic rate (one every 100 µs), and how many entries per
 // second the writer thread formats and appends.
 #include "Support/Log.h"
+#include "Support/SystemLogSink.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -14,7 +15,7 @@
 
 namespace {
 
-class NullSink final : public Log::SystemLogSink {
+class NullSink final : public SystemLogSink {
 public:
     void emitLine(Log::Level, Log::Category, const QString &line) override { benchmark::DoNotOptimize(line.size()); }
 };

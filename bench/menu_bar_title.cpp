@@ -1,5 +1,5 @@
 // Shortening of the tray title: a title measured on every redraw of the tray.
-#include "Models/MenuBarTitle.h"
+#include "Presentation/MenuBarTitle.h"
 
 #include "Support/TextCut.h"
 

@@ -13,4 +13,4 @@ if [ "${1:-}" = "--short" ]; then
 fi
 build=${BUILD_DIR:-build}
 cmake --build "$build" --parallel 3 --target bench_real_app_idle quorvanta_e2e_app
-exec tests/desktop/with-panel.sh "$PWD/tests/e2e/run-e2e.sh" "$PWD/$build/bench/bench_real_app_idle" "$@"
+exec tests/desktop/with-panel.sh --notifications --keyring "$PWD/tests/e2e/run-e2e.sh" "$PWD/$build/bench/bench_real_app_idle" "$@"

@@ -2,7 +2,7 @@
 // ellipsis), and a shortened title is a start of the cleaned one.
 #include "FuzzSupport.h"
 
-#include "Models/MenuBarTitle.h"
+#include "Presentation/MenuBarTitle.h"
 #include "Support/TextCut.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -403,6 +403,22 @@
             <translation>연결됨</translation>
         </message>
         <message>
+            <source>Your account's data couldn't be removed from this computer yet. Is the disk full? Quorvanta keeps trying.</source>
+            <translation>계정 데이터를 아직 이 컴퓨터에서 지우지 못했습니다. 디스크가 가득 찼나요? Quorvanta가 계속 다시 시도합니다.</translation>
+        </message>
+        <message>
+            <source>The previous account's data couldn't be removed from this computer yet, so no account is shown. Is the disk full? Quorvanta keeps trying.</source>
+            <translation>이전 계정의 데이터를 아직 이 컴퓨터에서 지우지 못해 계정을 표시하지 않습니다. 디스크가 가득 찼나요? Quorvanta가 계속 다시 시도합니다.</translation>
+        </message>
+        <message>
+            <source>Settings were reset</source>
+            <translation>설정이 초기화되었습니다</translation>
+        </message>
+        <message>
+            <source>Quorvanta couldn't read its settings file and started with fresh settings. The old file was kept as “%1”.</source>
+            <translation>Quorvanta가 설정 파일을 읽을 수 없어 새 설정으로 시작했습니다. 이전 파일은 “%1”(으)로 보관했습니다.</translation>
+        </message>
+        <message>
             <source>Offline. Showing the last known schedule.</source>
             <translation>오프라인 상태입니다. 마지막으로 확인한 일정을 표시합니다.</translation>
         </message>
@@ -819,6 +835,10 @@
     <context>
         <name>ShareNoteView</name>
         <message>
+            <source>In progress</source>
+            <translation>진행 중</translation>
+        </message>
+        <message>
             <source>Cancel</source>
             <translation>취소</translation>
         </message>
@@ -905,13 +925,6 @@
         <message>
             <source>Recipients</source>
             <translation>받는 곳 목록</translation>
-        </message>
-    </context>
-    <context>
-        <name>ShareSpinner</name>
-        <message>
-            <source>In progress</source>
-            <translation>진행 중</translation>
         </message>
     </context>
     <context>
@@ -1691,6 +1704,10 @@
             <translation>이 빌드에는 Google 로그인이 설정되어 있지 않습니다.</translation>
         </message>
         <message>
+            <source>Set oauth.google.clientID in %1 and restart Quorvanta. “Using your own accounts” in the README tells how to get a client id.</source>
+            <translation>%1 파일에 oauth.google.clientID를 설정하고 Quorvanta를 다시 시작하세요. 클라이언트 ID를 받는 방법은 README의 “Using your own accounts” 부분에 있습니다.</translation>
+        </message>
+        <message>
             <source>Finish signing in in your browser…</source>
             <translation>브라우저에서 로그인을 마치세요…</translation>
         </message>
@@ -2345,6 +2362,13 @@
         <message>
             <source>The new version does not start on this computer.</source>
             <translation>새 버전이 이 컴퓨터에서 시작되지 않습니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>UnsavedNoteNotice</name>
+        <message>
+            <source>Not saved to disk yet (is it full?). Your edit is kept, and Quorvanta keeps trying to save it.</source>
+            <translation>아직 디스크에 저장되지 않았습니다(디스크가 가득 찼나요?). 편집 내용은 보관되며 Quorvanta가 계속 저장을 시도합니다.</translation>
         </message>
     </context>
 </TS>

@@ -457,6 +457,7 @@ TEST(AlertCoordinator, ResetForgetsEverythingAndClosesPanels)
     EXPECT_TRUE(rig.alerts->fired().isEmpty());
     EXPECT_TRUE(rig.alerts->snoozed().empty());
     EXPECT_EQ(rig.sound->plays.size(), plays) << "the alarm stopped";
+    EXPECT_EQ(rig.notifier->withdrawals, 1) << "the notifications were taken back";
     // Every alert waits again: a rings anew.
     EXPECT_EQ(ringTimes(rig, start - 90).size(), 1u);
 }

@@ -209,6 +209,31 @@ TEST_F(SystemNotifierTest, FollowsTheServersCapabilities)
     EXPECT_EQ(server->capabilityQueries(), 1);
 }
 
+// The account the notifications are about has gone: every one posted is
+// taken back, also one still on its way when the account went, and nothing
+// of it is posted afterwards.
+TEST_F(SystemNotifierTest, WithdrawingTakesBackEveryNotificationAlsoOneOnItsWay)
+{
+    notifier->postNotification(meeting(), QStringLiteral("Ask about Q3"), false);
+    notifier->postBriefNotification(brief(QStringLiteral("Three meetings")));
+    waitForNotification(2);
+    settle();
+    const auto shown = server->showing();
+    ASSERT_EQ(shown.size(), 2u);
+
+    // One more leaves, and is withdrawn before the server has answered.
+    notifier->postNotification(meeting(QStringLiteral("evt2")), std::nullopt, true);
+    notifier->withdrawAll();
+    ASSERT_TRUE(spinUntil([&] { return server->showing().empty(); })) << server->showing().size();
+    settle();
+    EXPECT_TRUE(server->showing().empty());
+
+    // A later one of the next account is its own and stays.
+    notifier->postNotification(meeting(QStringLiteral("evt3")), std::nullopt, false);
+    ASSERT_TRUE(spinUntil([&] { return server->showing().size() == 1; }));
+    EXPECT_EQ(server->notifications().back().replacesID, 0u);
+}
+
 TEST_F(SystemNotifierTest, BareExecutablePostsNothing)
 {
     start(QStringList{QStringLiteral("actions")}, false);

@@ -7,6 +7,9 @@
 #include "Support/DayKey.h"
 #include "Support/Log.h"
 
+#include "testkit/FilesHolding.h"
+#include "testkit/SmallFileSystem.h"
+
 #include <QDirIterator>
 #include <QFile>
 
@@ -200,28 +203,6 @@ TEST_F(AccountSwitch, TheUsersEditsAndBriefsOfOneAccountNeverReachAnother)
         EXPECT_FALSE(brief.summary.value_or(QString()).contains(me, Qt::CaseInsensitive));
 }
 
-// Every file under the folders with the files that hold any of the texts, with the text found.
-QStringList filesHolding(const QStringList &folders, const QStringList &texts)
-{
-    QStringList found;
-    for (const QString &folder : folders) {
-        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (QFileInfo(path).isSymLink())
-                continue;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray bytes = file.readAll();
-            for (const QString &text : texts)
-                if (bytes.contains(text.toUtf8()))
-                    found.push_back(path + QStringLiteral(": ") + text);
-        }
-    }
-    return found;
-}
-
 TEST_F(AccountSwitch, NoFileKeepsAnyTextOfTheFirstAccountAfterASwitch)
 {
     // Texts only the first account ever had: its meeting's title and join
@@ -286,6 +267,174 @@ TEST_F(AccountSwitch, NoFileKeepsAnyTextOfTheFirstAccountAfterASwitch)
     drainEvents();
     defaults->sync();
     EXPECT_EQ(filesHolding(folders, texts), QStringList());
+}
+
+// On a full disk no row of the index can be deleted; the switch must still
+// leave nothing of the first account to find, now or after a restart.
+TEST_F(AccountSwitch, OnAFullDiskASwitchLeavesNothingOfTheFirstAccountToFindNowOrAfterARestart)
+{
+    QV_ON_SMALL_FILE_SYSTEM(24 * 1024 * 1024);
+    google.setEvents("primary", QJsonArray{event("board", kst(3, 2, 11))});
+    make();
+    signIn(me);
+    createFirstAccountData();
+    QList<SearchIndex::Doc> docs;
+    for (int i = 0; i < 3000; ++i)
+        docs += SearchIndex::Doc{QStringLiteral("m:z%1").arg(i), SearchIndex::Kind::meeting, QStringLiteral("z%1").arg(i),
+                                 QStringLiteral("Zanzibar review %1").arg(i), QStringLiteral("PIN 7731-4490"), {},
+                                 kst(3, 1, 9)};
+    ASSERT_EQ(await(searchIndex->upsert(docs)), 3000);
+
+    // The app is started again on a disk that has filled meanwhile.
+    model.reset();
+    drainEvents();
+    const QString indexPath = searchIndex->path();
+    searchIndex->close();
+    searchIndex = std::make_shared<SearchIndex>(indexPath, clock);
+    const QString filler = SmallFileSystem::fill(dir.path());
+    makeSignedIn(me);
+
+    google.setEvents("primary", QJsonArray{event("sync", kst(3, 2, 15))});
+    signIn(second);
+    EXPECT_EQ(model->googleEmail(), second);
+    EXPECT_EQ(ids(model->meetings()), (std::vector<QString>{"sync"}));
+    EXPECT_FALSE(indexed());
+    EXPECT_TRUE(await(searchIndex->search(QStringLiteral("zanzibar"), 20, clock->now())).isEmpty());
+    EXPECT_EQ(defaults->string(AppModel::accountLastRefKey), Log::ref(second));
+
+    // Restarted with room again: the index holds nothing of the first account.
+    model.reset();
+    drainEvents();
+    searchIndex->close();
+    ASSERT_TRUE(QFile::remove(filler));
+    searchIndex = std::make_shared<SearchIndex>(indexPath, clock);
+    for (const char *text : {"zanzibar", "7731", "numbers", "board review"})
+        EXPECT_TRUE(await(searchIndex->search(QString::fromLatin1(text), 20, clock->now())).isEmpty()) << text;
+}
+
+// The process ended during a switch or a sign-out: the next start finishes
+// the wipe before anything of the first account is read, indexed or shown.
+TEST_F(AccountSwitch, AStartAfterTheProcessEndedMidSwitchFinishesTheWipeFirst)
+{
+    struct Case {
+        const char *name;
+        QString credential;
+        const char *pending; // the wipe recorded as pending, if any
+        bool signedInAfter;
+    };
+    const Case cases[] = {
+        {"the new credential was stored, the wipe not begun", second, nullptr, true},
+        {"the switch's wipe was under way", second, "switch", true},
+        {"the sign-out's wipe was under way", me, "signOut", false},
+    };
+    const QString words = QStringLiteral("Ask Quillon about the escrow");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first account's data, as a run that ended left it.
+        google.setEvents("primary", QJsonArray{event("board", kst(3, 2, 11))});
+        make();
+        signIn(me);
+        createFirstAccountData();
+        const Meeting board = model->meetings()[0];
+        model->saveNote(board, QStringLiteral("Board numbers."), QStringLiteral("Board numbers. ") + words);
+        AppModel::waitForFileWrites();
+        ASSERT_TRUE(defaults->sync());
+        model.reset();
+        drainEvents();
+        if (c.pending)
+            defaults->set(AppModel::accountWipePendingKey, QString::fromLatin1(c.pending));
+        account->signedIn = true;
+        account->address = c.credential;
+        const int signOuts = account->signOuts;
+
+        // The next start: whatever it publishes holds nothing of the first account.
+        google.setEvents("primary", QJsonArray{event("sync", kst(3, 2, 15))});
+        make();
+        bool shownFirst = false;
+        QObject::connect(model.get(), &AppModel::noteEditsChanged, [&] { shownFirst |= !model->noteEdits().isEmpty(); });
+        QObject::connect(model.get(), &AppModel::meetingsChanged, [&] {
+            for (const Meeting &m : model->meetings())
+                shownFirst |= m.id == board.id;
+        });
+        QObject::connect(model.get(), &AppModel::googleEmailChanged, [&] { shownFirst |= model->googleEmail() == me; });
+        model->start();
+        ASSERT_TRUE(spinUntil([&] {
+            return !model->isInAccountTransition()
+                && (c.signedInAfter ? model->lastRefresh().has_value() : !defaults->hasStoredValue(AppModel::accountWipePendingKey));
+        }));
+        settle();
+        AppModel::waitForFileWrites();
+
+        EXPECT_FALSE(shownFirst);
+        EXPECT_TRUE(model->noteEdits().isEmpty());
+        EXPECT_FALSE(indexed());
+        EXPECT_TRUE(await(searchIndex->search(words, 20, clock->now())).isEmpty());
+        for (const char *name : {"prepnotes.json", "notes.json", "notes.pending.json", "last-brief-input.txt"})
+            EXPECT_FALSE(QFile::exists(file(name))) << name;
+        EXPECT_NE(scheduleAccount(), ScheduleSnapshot::accountReference(me));
+        EXPECT_NE(directoryAccount(), Log::ref(me));
+        EXPECT_FALSE(defaults->hasStoredValue(AppModel::accountWipePendingKey));
+        if (c.signedInAfter) {
+            EXPECT_EQ(model->googleEmail(), second);
+            EXPECT_EQ(ids(model->meetings()), (std::vector<QString>{"sync"}));
+            EXPECT_EQ(defaults->string(AppModel::accountLastRefKey), Log::ref(second));
+        } else {
+            EXPECT_FALSE(model->isGoogleSignedIn());
+            EXPECT_EQ(account->signOuts, signOuts + 1);
+            EXPECT_FALSE(defaults->hasStoredValue(AppModel::accountLastRefKey));
+        }
+        model.reset();
+        drainEvents();
+    }
+}
+
+// Something of the first account cannot be removed: the new account is not
+// shown (nothing of either is), the user is told, and the wipe is tried
+// again until it is done.
+TEST_F(AccountSwitch, AWipeThatCannotFinishKeepsTheNewAccountOutUntilItIsDone)
+{
+    for (const char *blocked : {"search.sqlite", "last-brief-input.txt"}) {
+        SCOPED_TRACE(blocked);
+        google.setEvents("primary", QJsonArray{event("board", kst(3, 2, 11))});
+        make();
+        signIn(me);
+        createFirstAccountData();
+        // A folder with a file in it stands where the file was: it cannot be removed.
+        const QString path = file(blocked);
+        QFile::remove(path);
+        ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/kept")));
+
+        google.setEvents("primary", QJsonArray{event("sync", kst(3, 2, 15))});
+        signIn(second);
+        EXPECT_FALSE(model->isGoogleSignedIn());
+        EXPECT_EQ(model->googleEmail(), std::nullopt);
+        EXPECT_TRUE(model->meetings().empty());
+        EXPECT_TRUE(model->noteEdits().isEmpty());
+        ASSERT_TRUE(model->errorMessage().has_value());
+        EXPECT_TRUE(model->errorMessage()->contains(QStringLiteral("previous account")));
+        EXPECT_EQ(defaults->string(AppModel::accountLastRefKey), Log::ref(me));
+        EXPECT_EQ(defaults->string(AppModel::accountWipePendingKey), QStringLiteral("switch"));
+
+        // Tried again a minute later, still blocked: still out.
+        clock->advance(std::chrono::seconds(AppModel::wipeRetrySeconds));
+        model->tick();
+        ASSERT_TRUE(spinUntil([&] { return !model->isInAccountTransition(); }));
+        settle();
+        EXPECT_FALSE(model->isGoogleSignedIn());
+
+        // Once it can go, the next try lets the new account in.
+        ASSERT_TRUE(QDir(path).removeRecursively());
+        clock->advance(std::chrono::seconds(AppModel::wipeRetrySeconds));
+        model->tick();
+        ASSERT_TRUE(spinUntil([&] { return model->googleEmail() == second; }));
+        settle();
+        EXPECT_EQ(ids(model->meetings()), (std::vector<QString>{"sync"}));
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_EQ(defaults->string(AppModel::accountLastRefKey), Log::ref(second));
+        EXPECT_FALSE(defaults->hasStoredValue(AppModel::accountWipePendingKey));
+        model.reset();
+        drainEvents();
+    }
 }
 
 } // namespace

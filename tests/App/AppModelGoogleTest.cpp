@@ -267,7 +267,9 @@ TEST_F(GoogleAccount, SignOutShowsSignedOutAtOnceThenWipesAndForgetsTheCredentia
     EXPECT_EQ(log.withEvent("account.data_cleared").size(), 1u);
 }
 
-TEST_F(GoogleAccount, AFileThatCannotBeRemovedIsLoggedAndTheWipeGoesOn)
+// The rest is wiped all the same; the new account waits until the file is
+// gone too (AccountSwitch tests the retries).
+TEST_F(GoogleAccount, AFileThatCannotBeRemovedIsLoggedTheWipeGoesOnAndTheAccountWaits)
 {
     defaults->set(AppModel::accountLastRefKey, Log::ref(me));
     // A folder in the file's place cannot be removed as a file.
@@ -282,11 +284,14 @@ TEST_F(GoogleAccount, AFileThatCannotBeRemovedIsLoggedAndTheWipeGoesOn)
     const auto failures = log.withEvent("account.file_remove_failed");
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].fields->value("file"), "last-brief-input.txt");
-    EXPECT_EQ(log.withEvent("account.data_cleared").size(), 1u);
+    EXPECT_EQ(log.withEvent("account.data_cleared").size(), 0u);
+    EXPECT_EQ(log.withEvent("account.wipe_incomplete").size(), 1u);
     EXPECT_FALSE(QFile::exists(dir.filePath("prepnotes.json")));
     EXPECT_TRUE(await(searchIndex->search("Board", 10, kst(3, 2, 10))).isEmpty());
-    EXPECT_EQ(model->googleEmail(), other);
-    EXPECT_EQ(defaults->string(AppModel::accountLastRefKey), Log::ref(other));
+    EXPECT_EQ(model->googleEmail(), std::nullopt);
+    EXPECT_FALSE(model->isGoogleSignedIn());
+    EXPECT_TRUE(model->errorMessage().has_value());
+    EXPECT_EQ(defaults->string(AppModel::accountLastRefKey), Log::ref(me));
 }
 
 TEST_F(GoogleAccount, TheOldAccountsRefreshAnsweredAfterTheSwitchIsDropped)
@@ -315,6 +320,29 @@ TEST_F(GoogleAccount, TheOldAccountsRefreshAnsweredAfterTheSwitchIsDropped)
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->account, ScheduleSnapshot::accountReference(other));
     EXPECT_EQ(ids(stored->meetings), (std::vector<QString>{"new-sync"}));
+}
+
+// What the model saw of the meetings belongs to the account: a meeting of
+// the next account with the same id (a calendar both share) is new to it,
+// not a changed meeting whose state and retries go.
+TEST_F(GoogleAccount, AMeetingWithTheSameIdInTheNextAccountIsNotTakenForAChangedOne)
+{
+    defaults->set(AppModel::accountLastRefKey, Log::ref(me));
+    google.setEvents("primary", QJsonArray{event("sync", kst(3, 2, 15))});
+    makeSignedIn();
+    await(model->refresh());
+    ASSERT_EQ(ids(model->meetings()), (std::vector<QString>{"sync"}));
+
+    account->nextCredential = FakeGoogleAccount::credential(other);
+    google.setEvents("primary", QJsonArray{event("sync", kst(3, 2, 16))});
+    model->signInWithGoogle();
+    ASSERT_TRUE(spinUntil([this] { return model->googleEmail() == other; }));
+    ASSERT_TRUE(spinUntil([this] { return !model->isGoogleSigningIn(); }));
+    settle();
+    await(model->refresh());
+    ASSERT_EQ(ids(model->meetings()), (std::vector<QString>{"sync"}));
+    log.flushed();
+    EXPECT_TRUE(log.withEvent("cache.invalidated").empty());
 }
 
 TEST_F(GoogleAccount, TheOldAccountsDayLoadIsCancelledByTheSwitch)

@@ -2,7 +2,11 @@
 
 #include "Support/StoredJSON.h"
 
+#include "testkit/SmallFileSystem.h"
+
 #include <QJsonDocument>
+
+#include <sys/stat.h>
 
 using namespace AppTest;
 
@@ -17,6 +21,27 @@ protected:
     }
 
     QString notesPath() const { return dir.filePath("notes.json"); }
+    QString pendingPath() const { return dir.filePath("notes.pending.json"); }
+
+    QJsonObject pendingEdits() const
+    {
+        QFile file(pendingPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    // Fills the disk but for `room` bytes.
+    QString fillLeaving(qint64 room) const
+    {
+        QFile spacer(dir.filePath("spacer"));
+        EXPECT_TRUE(spacer.open(QIODevice::WriteOnly));
+        spacer.write(QByteArray(room, '\0'));
+        spacer.close();
+        const QString filler = SmallFileSystem::fill(dir.path());
+        QFile::remove(dir.filePath("spacer"));
+        return filler;
+    }
 
     QJsonObject storedEdits() const
     {
@@ -290,6 +315,83 @@ TEST_F(Notes, TheUsersWordsAreNeverLost)
     settlePrep(m.id);
     EXPECT_EQ(relaunched.noteEdits().value(m.id).text, "Third note.\n\nCall Jun first.");
     EXPECT_EQ(storedEdits().value(m.id).toObject().value("text").toString(), "Third note.\n\nCall Jun first.");
+}
+
+// An edit the disk refuses is never lost: the note says it is not saved, the
+// write is tried again, and once there is room it lands in notes.json.
+TEST_F(Notes, AnEditTheDiskRefusesIsKeptAndWrittenOnceThereIsRoom)
+{
+    QV_ON_SMALL_FILE_SYSTEM(2 * 1024 * 1024);
+    auto &model = launch();
+    const Meeting m = meeting("sync", kst(3, 2, 15));
+    model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. Bring the slides."));
+    ASSERT_TRUE(storedEdits().contains(m.id));
+    const QString filler = SmallFileSystem::fill(dir.path());
+
+    model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. Bring the new slides."));
+    EXPECT_EQ(model.noteEdits().value(m.id).text, "Base. Bring the new slides.");
+    EXPECT_EQ(model.unsavedNotes(), QSet<QString>{m.id});
+    EXPECT_EQ(storedEdits().value(m.id).toObject().value("text").toString(), "Base. Bring the slides.");
+
+    // Not tried again before its time; tried in vain while the disk stays full.
+    clock->advance(std::chrono::seconds(AppModel::noteWriteRetrySeconds - 1));
+    model.tick();
+    EXPECT_EQ(model.unsavedNotes(), QSet<QString>{m.id});
+    clock->advance(std::chrono::seconds(1));
+    model.tick();
+    EXPECT_EQ(model.unsavedNotes(), QSet<QString>{m.id});
+
+    ASSERT_TRUE(QFile::remove(filler));
+    clock->advance(std::chrono::seconds(AppModel::noteWriteRetrySeconds));
+    model.tick();
+    EXPECT_TRUE(model.unsavedNotes().isEmpty());
+    EXPECT_EQ(storedEdits().value(m.id).toObject().value("text").toString(), "Base. Bring the new slides.");
+    EXPECT_FALSE(QFile::exists(pendingPath()));
+}
+
+// At quit the edits notes.json cannot take are kept in a side file of the
+// user's alone, which the next start takes back: changed and removed edits.
+TEST_F(Notes, AtQuitUnsavedEditsGoToASideFileThatTheNextStartTakesBack)
+{
+    QV_ON_SMALL_FILE_SYSTEM(16 * 1024 * 1024);
+    QJsonObject many;
+    for (int i = 0; i < 1000; ++i)
+        many.insert(QStringLiteral("primary|pad%1").arg(i),
+                    editJSON(QStringLiteral("primary|pad%1").arg(i),
+                             QStringLiteral("Base. Padding %1 ").arg(i) + QString(1000, u'x'), clock->now()));
+    writeEdits(many);
+    auto &model = launch();
+    ASSERT_EQ(model.noteEdits().size(), 1000);
+    // The start-up's indexing of the notes is done before the disk fills.
+    ASSERT_TRUE(spinUntil([&] { return !await(searchIndex->search(QStringLiteral("padding 999"), 1, clock->now())).isEmpty(); }));
+    // Room for a few edits (and their search documents), not for all of notes.json.
+    const QString filler = fillLeaving(256 * 1024);
+
+    const Meeting m = meeting("sync", kst(3, 2, 15));
+    model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. Call Jun first."));
+    model.saveNote(meeting("pad7", kst(3, 2, 16)), QStringLiteral("Base."), QStringLiteral("Base."));
+    EXPECT_EQ(model.unsavedNotes(), (QSet<QString>{m.id, QStringLiteral("primary|pad7")}));
+    QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
+    this->model.reset();
+
+    EXPECT_FALSE(storedEdits().contains(m.id));
+    const QJsonObject side = pendingEdits();
+    EXPECT_EQ(side.value(m.id).toObject().value("text").toString(), "Base. Call Jun first.");
+    EXPECT_TRUE(side.contains("primary|pad7") && side.value("primary|pad7").isNull());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(pendingPath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // The next start, with room again.
+    ASSERT_TRUE(QFile::remove(filler));
+    auto &again = launch();
+    EXPECT_EQ(again.noteEdits().value(m.id).text, "Base. Call Jun first.");
+    EXPECT_FALSE(again.noteEdits().contains("primary|pad7"));
+    EXPECT_EQ(again.noteEdits().size(), 1000);
+    EXPECT_TRUE(again.unsavedNotes().isEmpty());
+    EXPECT_EQ(storedEdits().value(m.id).toObject().value("text").toString(), "Base. Call Jun first.");
+    EXPECT_FALSE(storedEdits().contains("primary|pad7"));
+    EXPECT_FALSE(QFile::exists(pendingPath()));
 }
 
 } // namespace

@@ -267,4 +267,31 @@ TEST_F(People, TheAttendeeBriefServiceWritesTheRows)
     EXPECT_TRUE(rig.server.lastChat().requestID.startsWith("people-" + Log::ref(m.id)));
 }
 
+// Clearing the prep notes keeps what the model knows of each meeting's
+// version: a meeting that changes afterwards still loses the people list made
+// for it since the clear.
+TEST_F(People, AfterClearingNotesAChangedMeetingStillDropsItsPeopleList)
+{
+    const auto withAttendee = [](const QString &email) {
+        return QJsonArray{event("sync", kst(3, 2, 15), 30, {{"attendees", QJsonArray{QJsonObject{{"email", email}}}}})};
+    };
+    google.setEvents("primary", withAttendee(kim));
+    auto &model = makePrep();
+    await(model.refresh());
+    ASSERT_EQ(model.meetings().size(), 1u);
+    const Meeting m = model.meetings().at(0);
+    model.generatePrep(m, false, false, false);
+    settlePrep(m.id);
+    model.clearPrepNotes();
+    ASSERT_TRUE(spinUntil([&] { return model.prep().isEmpty(); }));
+
+    model.ensureBriefs(m);
+    ASSERT_TRUE(spinUntil([&] { return rowsOf(m.id).size() == 1u && !rowsOf(m.id)[0].isLoading; }));
+    EXPECT_EQ(rowsOf(m.id)[0].brief.email, kim);
+
+    google.setEvents("primary", withAttendee(lee));
+    await(model.refresh());
+    EXPECT_FALSE(model.briefs().contains(m.id));
+}
+
 } // namespace

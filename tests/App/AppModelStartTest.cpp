@@ -4,6 +4,7 @@
 #include "Support/KeychainError.h"
 #include "Support/StoredJSON.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace AppTest;
@@ -262,7 +263,9 @@ TEST_F(Start, LockedKeyringLeavesAUsableSignedOutModel)
     EXPECT_EQ(google.count(primaryEvents), 0);
 }
 
-TEST_F(Start, DamagedSettingsFileFallsBackToTheDefaults)
+// A settings file that cannot be read is moved aside untouched, the user is
+// told once, and the app starts on the defaults.
+TEST_F(Start, DamagedSettingsFileIsKeptAsideToldOnceAndTheDefaultsServe)
 {
     const QString path = dir.filePath("damaged.conf");
     const QByteArray damaged = QByteArray("[General]\nmenubar.showNextMeeting=false\n[General\n\x01\x02=\xff\xfe\n")
@@ -273,11 +276,22 @@ TEST_F(Start, DamagedSettingsFileFallsBackToTheDefaults)
     startSignedIn();
     EXPECT_EQ(ids(model->meetings()), (std::vector<QString>{"a"}));
     EXPECT_TRUE(model->lastRefresh().has_value());
-    EXPECT_TRUE(QFile::exists(path));
-    // What could be read survives the start-up's own writes.
-    defaults->sync();
-    EXPECT_FALSE(defaults->boolean(AppSettings::Key::menubarShowNextMeeting));
-    EXPECT_TRUE(dir.read("damaged.conf").contains("menubar.showNextMeeting=false"));
+    EXPECT_TRUE(defaults->boolean(AppSettings::Key::menubarShowNextMeeting));
+    // The damaged file is kept as it was; the start-up's own writes go to a new one.
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("damaged.corrupt-*.conf")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(dir.read(aside.first()), damaged);
+    EXPECT_TRUE(defaults->sync());
+    EXPECT_FALSE(dir.read("damaged.conf").contains("menubar.showNextMeeting=false"));
+    ASSERT_EQ(alerts->notices.size(), 1u);
+    EXPECT_EQ(alerts->notices[0].first, "Settings were reset");
+    EXPECT_TRUE(alerts->notices[0].second.contains(aside.first())) << alerts->notices[0].second.toStdString();
+
+    // The next start has nothing to tell.
+    model.reset();
+    drainEvents();
+    make().start();
+    EXPECT_EQ(alerts->notices.size(), 1u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Diagnostics/FeedbackImage.h"
 #include "Support/Log.h"
 #include "testkit/CapturingReporter.h"
+#include "testkit/ImageBytes.h"
 #include "testkit/TempDir.h"
 
 #include "ReportingTestSupport.h"
@@ -216,6 +217,10 @@ TEST(FeedbackImage, RefusesDamagedAndOversizedInputClearly)
         {"png 7000 x 7000", pngClaiming(7000, 7000), {Refusal::tooLarge}},
         {"png 0 x 0", pngClaiming(0, 0), {Refusal::unreadable, Refusal::empty}},
         {"gif bomb", gifClaiming(65535, 65535, 65535, 65535, 200), {Refusal::tooLarge}},
+        // A bitmap stored top-down gives the reader a negative height: it is
+        // bounded by its real size before any pixel is allocated.
+        {"top-down bmp 64 x 524286", bmpClaiming(64, -524286, 10), {Refusal::tooLarge}},
+        {"top-down bmp 8000 x 8000", bmpClaiming(8000, -8000, 10), {Refusal::tooLarge}},
     };
     for (const auto &c : cases) {
         QElapsedTimer timer;

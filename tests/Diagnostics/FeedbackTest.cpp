@@ -159,7 +159,13 @@ TEST_F(FeedbackTest, PlainFeedbackCarriesNoAttachmentList)
 {
     ASSERT_TRUE(startReporting());
     const FeedbackContext context{QStringLiteral("general"), {}, std::nullopt};
-    ASSERT_TRUE(Feedback::send(QStringLiteral("Works well 👍🏽"), std::nullopt, context, false, {}));
+    const auto spooled = Feedback::send(QStringLiteral("Works well 👍🏽"), std::nullopt, context, false, {});
+    // The item names its report in the client's spool, waiting for the upload.
+    ASSERT_TRUE(spooled);
+    const auto client = ErrorReporting::client();
+    EXPECT_EQ(spooled->client.lock(), client);
+    ASSERT_TRUE(client->spool().pending().contains(spooled->name));
+    EXPECT_TRUE(client->spool().read(spooled->name).contains("Works well"));
     const auto items = deliveredFeedback();
     ASSERT_EQ(items.size(), 1);
     EXPECT_FALSE(items[0].contains("attachments"));

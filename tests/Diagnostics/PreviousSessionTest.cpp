@@ -349,6 +349,10 @@ TEST(CrashReportSummary, ReadsTheJsonFormAndFallsBackToText)
     EXPECT_FALSE(CrashReporter::summarizeReport(QStringLiteral("/nonexistent/report.ips")));
     EXPECT_EQ(CrashReporter::summarizeReportText("header\n[1,2]"), QStringLiteral("header\n[1,2]"));
     EXPECT_EQ(CrashReporter::summarizeReportText("one line only"), QStringLiteral("one line only"));
+    // Numbers outside a 64-bit integer's range are written as numbers, not converted.
+    EXPECT_EQ(CrashReporter::summarizeReportText("{}\n{\"termination\": {\"indicator\": 6.67e91}, \"exception\": "
+                                                 "{\"type\": 11, \"signal\": 9223372036854775808}}"),
+              QStringLiteral("exception=11 9.22337e+18; termination=6.67e+91"));
 }
 
 TEST(ProcFacts, ParsesStatLinesStrictly)

@@ -229,7 +229,9 @@ TEST_F(ReportingClientTest, FeedbackCarriesItsAttachments)
     feedback.message = QStringLiteral("The popover is slow");
     feedback.associatedEventID = QStringLiteral("abc");
     feedback.attachments = {{QStringLiteral("diagnostics.txt"), QStringLiteral("text/plain"), QByteArray("line 1\n")}};
-    ASSERT_TRUE(client->captureFeedback(feedback));
+    const auto stored = client->captureFeedback(feedback);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(client->spool().pending().contains(*stored));
     EXPECT_TRUE(client->flush(5s));
     ASSERT_EQ(server.feedback().size(), 1);
     const QJsonObject sent = server.feedback().first();

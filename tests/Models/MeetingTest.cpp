@@ -54,6 +54,21 @@ Meeting roundTrip(const Meeting &m)
 
 } // namespace
 
+TEST(Meeting, OnlyADeclineIsDeclinedAndNoAnswerIsAttending)
+{
+    struct Case {
+        std::optional<QString> response;
+        bool declined;
+    };
+    for (const Case &c : {Case{std::nullopt, false}, Case{QStringLiteral("accepted"), false},
+                          Case{QStringLiteral("tentative"), false}, Case{QStringLiteral("needsAction"), false},
+                          Case{QStringLiteral("declined"), true}}) {
+        Meeting m = sample();
+        m.selfResponse = c.response;
+        EXPECT_EQ(m.isDeclined(), c.declined) << c.response.value_or(QStringLiteral("(none)")).toStdString();
+    }
+}
+
 TEST(Meeting, AlertKeyUsesIdAndWholeStartSeconds)
 {
     Meeting m = sample();

@@ -1,5 +1,7 @@
 // The popup root's rules without a widget: the heights of its two scroll
-// areas and the screen it reports to feedback.
+// areas, the screen it reports to feedback, and where the connect screen
+// sends a user whose build has no Google client id.
+#include "Presentation/ConnectGoogleContent.h"
 #include "Presentation/PopoverHeights.h"
 #include "Presentation/PopoverScreen.h"
 #include "Support/Log.h"
@@ -129,6 +131,31 @@ TEST(PopoverScreen, TheFirstMatchingCaseNamesTheScreen)
     // The meeting is named only by its reference.
     PopoverScreen::Input unfolded = with([&](auto &i) { i.expandedID = id; });
     EXPECT_FALSE(PopoverScreen::report(unfolded).fields.values().contains(id));
+}
+
+TEST(ConnectGoogleContent, SetupHintNamesTheKeyAndTheSettingsFileAsTyped)
+{
+    const struct {
+        const char *name;
+        const char *file;
+        const char *home;
+        const char *shown;
+    } cases[] = {
+        {"a file in the home folder starts with ~", "/home/ann/.config/com.tarvel.quorvanta.conf", "/home/ann",
+         "~/.config/com.tarvel.quorvanta.conf"},
+        {"a home given with a trailing slash", "/home/ann/.config/q.conf", "/home/ann/", "~/.config/q.conf"},
+        {"a folder that only begins like the home is not in it", "/home/anna/.config/q.conf", "/home/ann",
+         "/home/anna/.config/q.conf"},
+        {"a file outside the home folder in full", "/srv/config/q.conf", "/home/ann", "/srv/config/q.conf"},
+        {"a home of / is no shortening", "/.config/q.conf", "/", "/.config/q.conf"},
+        {"no home", "/home/ann/q.conf", "", "/home/ann/q.conf"},
+    };
+    for (const auto &c : cases) {
+        const QString hint = ConnectGoogleContent::setupHint(QString::fromUtf8(c.file), QString::fromUtf8(c.home));
+        EXPECT_TRUE(hint.contains(QStringLiteral(" %1 ").arg(QString::fromUtf8(c.shown)))) << c.name << ": " << hint.toStdString();
+        EXPECT_TRUE(hint.contains(QStringLiteral("oauth.google.clientID"))) << c.name;
+        EXPECT_TRUE(hint.contains(QStringLiteral("README"))) << c.name;
+    }
 }
 
 } // namespace

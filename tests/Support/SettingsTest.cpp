@@ -4,6 +4,7 @@
 #include "Support/OAuthConfig.h"
 
 #include "testkit/CapturingReporter.h"
+#include "testkit/SmallFileSystem.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,85 @@ TEST_F(Settings, TheFileIsTheUsersAloneAndNeverWrittenThroughALink)
     EXPECT_EQ(dir.read(QStringLiteral("elsewhere.txt")), QByteArray("someone else's file\n"));
     EXPECT_FALSE(QFileInfo(linked).isSymLink());
     EXPECT_EQ(modeOf(linked), 0600u);
+}
+
+// A settings file that cannot be read is moved aside, never written over:
+// the log says so, the app hears of it once, and the settings start afresh.
+TEST_F(Settings, AnUnreadableFileIsMovedAsideAndTheSettingsStartAfresh)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &path)> damage;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"garbage", [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray("\x00\xff\xfe not settings \x01\n[[[\n=\n", 26));
+         }, "format"},
+        {"a folder", [](const QString &path) {
+             ASSERT_TRUE(QDir().mkpath(path));
+             QFile file(QDir(path).filePath(QStringLiteral("inside")));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         }, "directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const QString path = folder.filePath(QStringLiteral("quorvanta.conf"));
+        c.damage(path);
+        const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        CapturedLog log;
+        UserDefaults store(path);
+
+        const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("quorvanta.corrupt-*.conf")},
+                                                                 QDir::AllEntries | QDir::NoDotAndDotDot);
+        ASSERT_EQ(aside.size(), 1) << before.join(u' ').toStdString();
+        EXPECT_EQ(store.takeDamageNotice(), aside.first());
+        EXPECT_EQ(store.takeDamageNotice(), std::nullopt) << "told once";
+        log.flushed();
+        const auto logged = log.withEvent(QStringLiteral("settings.damaged"));
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].fields->value(QStringLiteral("reason")), QString::fromLatin1(c.reason));
+        EXPECT_EQ(logged[0].fields->value(QStringLiteral("backup")), aside.first());
+
+        // Fresh settings that save.
+        EXPECT_TRUE(store.hasStoredValue(QStringLiteral("brief.note")) == false);
+        store.set(QStringLiteral("brief.note"), QStringLiteral("kept"));
+        EXPECT_TRUE(store.sync());
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        EXPECT_EQ(UserDefaults(path).string(QStringLiteral("brief.note")), QStringLiteral("kept"));
+        EXPECT_EQ(modeOf(path), 0600u);
+    }
+
+    // A readable file is left as it is, and nothing is told.
+    {
+        UserDefaults first(dir.filePath(QStringLiteral("good.conf")));
+        first.set(QStringLiteral("brief.note"), QStringLiteral("mine"));
+        first.sync();
+    }
+    UserDefaults again(dir.filePath(QStringLiteral("good.conf")));
+    EXPECT_EQ(again.string(QStringLiteral("brief.note")), QStringLiteral("mine"));
+    EXPECT_EQ(again.takeDamageNotice(), std::nullopt);
+}
+
+// A save that failed once (a full disk) does not make every later save look failed.
+TEST_F(Settings, ASaveSaysWhetherItReachedTheFileAfterAnEarlierFailure)
+{
+    QV_ON_SMALL_FILE_SYSTEM(1024 * 1024);
+    UserDefaults store(dir.filePath(QStringLiteral("settings.conf")));
+    store.set(QStringLiteral("a"), QStringLiteral("1"));
+    EXPECT_TRUE(store.sync());
+    const QString filler = QuorvantaTest::SmallFileSystem::fill(dir.path());
+    store.set(QStringLiteral("b"), QString(8000, u'x'));
+    EXPECT_FALSE(store.sync());
+    ASSERT_TRUE(QFile::remove(filler));
+    store.set(QStringLiteral("c"), QStringLiteral("3"));
+    EXPECT_TRUE(store.sync());
+    UserDefaults reread(dir.filePath(QStringLiteral("settings.conf")));
+    EXPECT_EQ(reread.string(QStringLiteral("c")), QStringLiteral("3"));
+    EXPECT_EQ(reread.string(QStringLiteral("b"))->size(), 8000);
 }
 
 TEST_F(Settings, AnExistingSupportFolderOthersMayEnterIsNarrowed)

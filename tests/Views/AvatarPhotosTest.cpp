@@ -1,4 +1,6 @@
 #include "testkit/FakeGoogleServer.h"
+#include "testkit/ImageBytes.h"
+#include "testkit/TempDir.h"
 
 #include "Support/HTTP.h"
 #include "Views/Shared/AvatarPhotos.h"
@@ -59,4 +61,38 @@ TEST(AvatarPhotos, LoadsAPhotoOnceAndNeverAsksAgainAfterAFailure)
     // Only web addresses are fetched.
     EXPECT_EQ(photos.photo(QUrl(QStringLiteral("file:///etc/passwd"))), std::nullopt);
     EXPECT_EQ(photos.photo(QUrl()), std::nullopt);
+}
+
+TEST(AvatarPhotos, ShowsOnlyRasterPhotosWithinTheImageBounds)
+{
+    // A photo address is whatever the directory or an invitation names: its
+    // answer may be a drawing that shows a private local file, or a small
+    // file that claims a huge image.
+    TempDir dir;
+    QImage secret(40, 40, QImage::Format_RGB32);
+    secret.fill(Qt::green);
+    dir.write(QStringLiteral("private.png"), encodedImage(secret, "png"));
+    FakeGoogleServer google;
+    struct Case {
+        const char *path;
+        QByteArray body;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"/photo/drawing.svg", svgShowing(dir.filePath(QStringLiteral("private.png"))), false},
+        {"/photo/huge.bmp", bmpClaiming(8000, -8000, 64), false},
+        {"/photo/small.bmp", bmpClaiming(6, -4), true},
+    };
+    for (const Case &c : cases)
+        google.http().on(QStringLiteral("GET"), QString::fromLatin1(c.path), FakeHttpServer::Response{200, c.body, "image/png"});
+    AvatarPhotos photos(std::make_shared<HTTP::Session>());
+    const auto url = [&](const Case &c) { return google.http().url(QString::fromLatin1(c.path)); };
+    for (const Case &c : cases)
+        EXPECT_EQ(photos.photo(url(c)), std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(photos.photo(url(cases.back())).has_value(), 5000);
+    for (const Case &c : cases)
+        QTRY_COMPARE_WITH_TIMEOUT(google.http().count(QString::fromLatin1(c.path)), 1, 5000);
+    QTest::qWait(200);
+    for (const Case &c : cases)
+        EXPECT_EQ(photos.photo(url(c)).has_value(), c.shown) << c.path;
 }

@@ -2,7 +2,13 @@
 // most once, and a picture put in place is served from the window's cache.
 #include "Views/Share/ShareAvatars.h"
 
+#include "testkit/ImageBytes.h"
+#include "testkit/TempDir.h"
+
+#include <QFile>
 #include <QImage>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -32,4 +38,38 @@ TEST(ShareAvatars, FetchesOnlyHttpsAddressesAndEachOnce)
     ASSERT_TRUE(avatars.picture(url));
     EXPECT_EQ(avatars.picture(url)->pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(avatars.fetchCount(), 0);
+}
+
+TEST(ShareAvatars, KeepsOnlyRasterPicturesAndShrinksLargeOnes)
+{
+    using namespace QuorvantaTest;
+    // A picture's address is whatever a colleague's profile names: its bytes
+    // may be a drawing that shows a private local file, or reads a pipe.
+    TempDir dir;
+    QImage secret(40, 40, QImage::Format_RGB32);
+    secret.fill(Qt::green);
+    dir.write(QStringLiteral("private.png"), encodedImage(secret, "png"));
+    const QString fifo = dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QImage wide(300, 200, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    struct Case {
+        const char *name;
+        QByteArray data;
+        QSize size; // empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"svg showing a local image", svgShowing(dir.filePath(QStringLiteral("private.png"))), QSize()},
+        {"svg reading a pipe", svgShowing(fifo), QSize()},
+        {"huge top-down bmp", bmpClaiming(8000, -8000, 64), QSize()},
+        {"png", encodedImage(wide, "png"), QSize(192, 128)},
+        {"small jpeg", encodedImage(secret, "jpeg"), QSize(40, 40)},
+    };
+    for (const Case &c : cases) {
+        const QImage image = ShareAvatars::decoded(c.data);
+        if (c.size.isEmpty())
+            EXPECT_TRUE(image.isNull()) << c.name;
+        else
+            EXPECT_EQ(image.size(), c.size) << c.name;
+    }
 }

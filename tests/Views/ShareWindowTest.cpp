@@ -315,6 +315,38 @@ TEST_F(ShareWindowFixture, ConnectPromptSignInAndReloadWhenASignInEnds)
     EXPECT_EQ(slack.count("auth.test"), 1);
 }
 
+// The destinations came with one Slack token: after a reconnect to another
+// workspace, or a disconnect, Send posts nothing and the window loads again.
+TEST_F(ShareWindowFixture, SendNeverPostsWithAnotherTokenThanTheDestinationsCameWith)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> storedSince;
+        Screen after;
+    };
+    const Case cases[] = {{"connected to another workspace", QStringLiteral("xoxp-other-workspace"), Screen::form},
+                          {"disconnected", std::nullopt, Screen::connect}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Keychain(keyring).setString(token, SlackShareModel::tokenKey);
+        ShareNoteView &view = open();
+        SlackShareModel &share = view.share();
+        const auto general = std::find_if(share.destinations().begin(), share.destinations().end(),
+                                          [](const SlackShare::Destination &d) { return d.id == "C1"; });
+        ASSERT_NE(general, share.destinations().end());
+        share.setSelected(*general);
+        const int identities = slack.count("auth.test");
+
+        Keychain(keyring).setString(c.storedSince, SlackShareModel::tokenKey);
+        QTest::mouseClick(view.primaryButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return view.screen() == c.after && share.state().kind != State::Kind::sending; }));
+        EXPECT_EQ(slack.count("chat.postMessage"), 0);
+        EXPECT_EQ(share.selected(), std::nullopt);
+        EXPECT_EQ(slack.count("auth.test"), identities + (c.storedSince ? 1 : 0));
+        controller->window()->close();
+    }
+}
+
 TEST_F(ShareWindowFixture, ASecondShowReplacesTheOpenWindow)
 {
     ShareNoteView &first = open();

@@ -1,82 +1,101 @@
 #!/usr/bin/env bash
-# Runs a command on a desktop of its own: Xvfb, a session bus, openbox and
-# mate-panel (whose tray hosts StatusNotifierItems). Exits 77 (skipped) with a
-# message when a component is missing. Everything started is stopped by pid.
-#   with-panel.sh [--no-panel] command args...
+# Runs a command on a desktop of its own: Xvfb, a private session bus, openbox
+# and mate-panel (whose tray hosts StatusNotifierItems); with --notifications
+# also mate-notification-daemon, with --keyring an unlocked keyring. Exits 77
+# (skipped) with a message when a component is missing. Everything started is
+# stopped when the command ends, fails or is interrupted
+# (tests/testkit/test-session.sh).
+#   with-panel.sh [--no-panel] [--notifications] [--keyring]
+#                 [--panel-edge top|bottom|left|right] [--dark-panel] command args...
+# --panel-edge leaves one panel, the one with the tray, on that edge;
+# --dark-panel draws the panel in a dark theme.
 set -u
+. "$(dirname "$0")/../testkit/test-session.sh"
 
-want_panel=1
-if [ "${1:-}" = "--no-panel" ]; then want_panel=0; shift; fi
-
-need=(Xvfb xdpyinfo dbus-run-session openbox)
-[ $want_panel = 1 ] && need+=(mate-panel)
-for tool in "${need[@]}"; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIPPED: $tool is not installed (bash scripts/install-deps installs it)"
-    exit 77
-  fi
+panel=1 notifications=0 keyring=0 panel_edge="" dark_panel=0
+while :; do
+  case ${1:-} in
+    --no-panel) panel=0 ;;
+    --notifications) notifications=1 ;;
+    --keyring) keyring=1 ;;
+    --panel-edge) panel_edge=$2; shift ;;
+    --dark-panel) dark_panel=1 ;;
+    *) break ;;
+  esac
+  shift
 done
 
-home=$(mktemp -d)
-cleanup() {
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$home"
-}
-trap cleanup EXIT
-
-# Xvfb picks a free display itself and writes its number, so tests that run
-# at the same time never share one.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$home/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-deadline=$((SECONDS + 30))
-until [ -s "$home/display" ] && grep -q '^[0-9]' "$home/display"; do
-  if [ $SECONDS -ge $deadline ] || ! kill -0 $xvfb_pid 2>/dev/null; then echo "Xvfb did not start"; exit 1; fi
-  sleep 0.05
-done
-export DISPLAY=":$(head -1 "$home/display" | tr -dc 0-9)"
-until xdpyinfo >/dev/null 2>&1; do
-  if [ $SECONDS -ge $deadline ]; then echo "Xvfb did not answer"; exit 1; fi
-  sleep 0.1
-done
-
-export HOME="$home"
-export XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" XDG_CACHE_HOME="$home/.cache"
-export XDG_RUNTIME_DIR="$home/runtime"
-mkdir -p "$XDG_CONFIG_HOME/gtk-3.0" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-# This mate-panel hides an item's icon beside a label unless button images are on.
-printf '[Settings]\ngtk-button-images=1\n' > "$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
-export WITH_PANEL=$want_panel
-export QT_QPA_PLATFORM=xcb
-
-exec dbus-run-session -- bash -c '
-  openbox >/dev/null 2>&1 &
-  openbox_pid=$!
-  panel_pid=""
-  stop() { [ -n "$panel_pid" ] && kill $panel_pid 2>/dev/null; kill $openbox_pid 2>/dev/null; }
-  trap stop EXIT
-  # A window mapped while the window manager is still starting may never be
-  # shown: wait until it has taken the screen.
-  deadline=$((SECONDS + 15))
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    if [ $SECONDS -ge $deadline ]; then echo "the window manager did not start"; exit 1; fi
-    sleep 0.05
+session_need Xvfb xdpyinfo xprop dbus-daemon openbox
+[ $panel = 1 ] && session_need mate-panel
+[ $keyring = 1 ] && session_need gnome-keyring-daemon
+notification_server=""
+if [ $notifications = 1 ]; then
+  for candidate in /usr/lib/mate-notification-daemon/mate-notification-daemon \
+                   /usr/libexec/mate-notification-daemon/mate-notification-daemon \
+                   "$(command -v mate-notification-daemon 2>/dev/null)"; do
+    if [ -n "$candidate" ] && [ -x "$candidate" ]; then notification_server=$candidate; break; fi
   done
-  if [ "$WITH_PANEL" = 1 ]; then
-    mate-panel >/dev/null 2>&1 &
-    panel_pid=$!
-    deadline=$((SECONDS + 30))
-    until [ "$(dbus-send --session --print-reply=literal --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-          org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher string:IsStatusNotifierHostRegistered 2>/dev/null \
-          | grep -o "true")" = true ]; do
-      if [ $SECONDS -ge $deadline ]; then echo "the panel registered no tray host"; exit 1; fi
-      sleep 0.2
-    done
-    # The window manager takes the panel out of the work area that windows are placed in.
-    deadline=$((SECONDS + 15))
-    until xprop -root _NET_WORKAREA 2>/dev/null | grep -Eq "= [0-9]+, [1-9][0-9]*,"; do
-      if [ $SECONDS -ge $deadline ]; then echo "the work area never left room for the panel"; exit 1; fi
-      sleep 0.1
-    done
+  [ -n "$notification_server" ] ||
+    session_skip "mate-notification-daemon is not installed (bash scripts/install-deps installs it)"
+fi
+
+session_begin
+session_xvfb 1280x800x24
+# This mate-panel hides an item's icon beside a label unless button images are on.
+mkdir -p "$XDG_CONFIG_HOME/gtk-3.0"
+printf '[Settings]\ngtk-button-images=1\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
+export QT_QPA_PLATFORM=xcb
+# The panel's applets are started by the session bus: the theme goes to the whole session.
+[ $dark_panel = 1 ] && export GTK_THEME=Adwaita:dark
+
+# What the bus may start: the panel's applets (each runs as a process the
+# panel asks the bus for) and settings storage; the notification server
+# leaves the bus when idle and comes back on the next notification.
+if [ $panel = 1 ]; then
+  for applet in NotificationAreaAppletFactory ClockAppletFactory WnckletFactory; do
+    session_service "org.mate.panel.applet.$applet"
+  done
+  session_service ca.desrt.dconf
+fi
+[ -n "$notification_server" ] && session_service org.freedesktop.Notifications "$notification_server"
+session_bus
+
+session_spawn openbox openbox
+# A window mapped while the window manager is still starting may never be
+# shown: wait until it has taken the screen.
+session_poll 30 "the window manager did not start" session_wm_ready
+
+if [ $panel = 1 ]; then
+  session_spawn panel mate-panel
+  # Its watcher answers true 2-3 s after the start.
+  session_poll 60 "the panel registered no tray host" session_tray_host_ready
+  # The window manager takes the panel out of the work area that windows are placed in.
+  session_poll 30 "the work area never left room for the panel" \
+    eval 'xprop -root _NET_WORKAREA 2>/dev/null | grep -Eq "= [0-9]+, [1-9][0-9]*,"'
+  if [ -n "$panel_edge" ]; then
+    # The panel settings live in dconf in the temporary home: keep only the
+    # panel with the tray, on the wanted edge, and wait until the work area
+    # leaves room on that edge alone.
+    case $panel_edge in
+      top) area="= 0, [1-9][0-9]?, 1280, 7[7-9][0-9]," ;;
+      bottom) area="= 0, 0, 1280, [1-7][0-9][0-9]," ;;
+      left) area="= [1-9][0-9]?, 0, 12[0-7][0-9], 800," ;;
+      right) area="= 0, 0, 12[0-7][0-9], 800," ;;
+      *) session_fail "unknown panel edge $panel_edge" ;;
+    esac
+    gsettings set org.mate.panel toplevel-id-list "['top']" &&
+      gsettings set org.mate.panel.toplevel:/org/mate/panel/toplevels/top/ orientation "$panel_edge" ||
+      session_fail "the panel settings could not be written"
+    session_poll 30 "the panel did not move to the $panel_edge edge" \
+      eval 'xprop -root _NET_WORKAREA 2>/dev/null | grep -Eq "$area"'
   fi
-  "$@"
-' with-panel "$@"
+fi
+
+if [ -n "$notification_server" ]; then
+  session_spawn notifications "$notification_server"
+  session_poll 30 "the notification server did not take its name" session_name_owned org.freedesktop.Notifications
+fi
+
+[ $keyring = 1 ] && session_keyring
+
+session_run "$@"

@@ -12,7 +12,11 @@
 //   QV_E2E_AI_URL               the AI server
 //   QV_E2E_SLACK_RELAY_URL      the Slack sign-in relay
 //   QV_E2E_REPORTING_DSN        where error reports go
+//   QV_E2E_KEYRING              a JSON file of keyring items (key: base64 value):
+//                               the app keeps its secrets in memory, starting
+//                               with these, and leaves the desktop's keyring alone
 #include "E2EProbe.h"
+#include "testkit/MemorySecretStore.h"
 
 #include "App/UI/QuorvantaApp.h"
 #include "Support/AppInfo.h"
@@ -53,6 +57,17 @@ void useEnvironment()
         if (qEnvironmentVariableIsSet(variable))
             info.insert(QString::fromLatin1(key), qEnvironmentVariable(variable));
     AppInfo::overrideInfoForTesting(info);
+
+    if (qEnvironmentVariableIsSet("QV_E2E_KEYRING")) {
+        auto store = std::make_shared<MemorySecretStore>();
+        QFile items(qEnvironmentVariable("QV_E2E_KEYRING"));
+        if (items.open(QIODevice::ReadOnly)) {
+            const QJsonObject object = QJsonDocument::fromJson(items.readAll()).object();
+            for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+                store->put(it.key(), QByteArray::fromBase64(it.value().toString().toLatin1()));
+        }
+        Keychain::replaceSystemStore(std::move(store));
+    }
 }
 
 void installProbe() { E2EProbe::install(); }

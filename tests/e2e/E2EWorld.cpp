@@ -1,6 +1,12 @@
 #include "E2EWorld.h"
 
+#include "Support/AppInfo.h"
+
 #include "E2EProbe.h"
+
+#include "App/AppModel.h"
+#include "Auth/GoogleAuth.h"
+#include "Auth/GoogleCredential.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -13,10 +19,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QThread>
 #include <QTimeZone>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace QuorvantaTest {
@@ -40,6 +48,20 @@ QString morningZone()
 
 QString rfc3339(const QDateTime &time) { return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")); }
 
+// The Google ID token of every grant: the AI server takes it for a session.
+QString idToken()
+{
+    return FakeOAuthServer::jwt({{QStringLiteral("email"), E2EWorld::email}, {QStringLiteral("exp"), qint64(4102444800)}});
+}
+
+// A text as one word of a POSIX shell.
+QString shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 void writeFile(const QString &path, const QByteArray &content, bool executable = false)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -53,16 +75,16 @@ void writeFile(const QString &path, const QByteArray &content, bool executable =
 
 } // namespace
 
-E2EWorld::E2EWorld(QString app, QString browserScript)
-    : m_app(std::move(app)), m_browserScript(std::move(browserScript)), m_zone(morningZone()),
-      m_home(QStringLiteral(QV_E2E_SCRATCH_DIR "/e2e-home-XXXXXX"))
+E2EWorld::E2EWorld(QString app, QString browserScript, Desktop desktop)
+    : m_app(std::move(app)), m_browserScript(std::move(browserScript)), m_desktop(desktop), m_zone(morningZone()),
+      m_home(desktop == Desktop::test ? QStringLiteral(QV_E2E_SCRATCH_DIR "/e2e-home-XXXXXX")
+                                      : QStringLiteral(QV_E2E_SCRATCH_DIR "/demo-home-XXXXXX"))
 {
     // Google: a consent page that sends the browser back to the loopback
     // listener; tokens with an ID token for the AI session; the account's mail.
-    const QString idToken = FakeOAuthServer::jwt({{QStringLiteral("email"), email}, {QStringLiteral("exp"), qint64(4102444800)}});
     oauth.http.on(QStringLiteral("POST"), QStringLiteral("/token"),
                   FakeHttpServer::Response::json(FakeOAuthServer::tokenAnswer(
-                      QStringLiteral("e2e-access"), QStringLiteral("e2e-refresh"), 3599, GoogleAuth::scopes().join(u' '), idToken)));
+                      QStringLiteral("e2e-access"), QStringLiteral("e2e-refresh"), 3599, GoogleAuth::scopes().join(u' '), idToken())));
     oauth.http.on(QStringLiteral("GET"), QStringLiteral("/v1/userinfo"),
                   FakeHttpServer::Response::json(QStringLiteral(R"({"email":"%1","sub":"1"})").arg(email).toUtf8()));
     // Slack: a token that may post to channels, one channel to share into.
@@ -76,6 +98,9 @@ E2EWorld::E2EWorld(QString app, QString browserScript)
                                              {QStringLiteral("is_private"), false}}});
     slack.on(QStringLiteral("chat.postMessage"), FakeSlackServer::ok({{QStringLiteral("channel"), QStringLiteral("C0GENERAL")},
                                                                       {QStringLiteral("ts"), QStringLiteral("1700000000.000100")}}));
+    // The workspace's search finds nothing (prep notes search it).
+    slack.on(QStringLiteral("search.messages"),
+             FakeSlackServer::ok({{QStringLiteral("messages"), QJsonObject{{QStringLiteral("matches"), QJsonArray()}}}}));
     slack.on(QStringLiteral("chat.getPermalink"),
              FakeSlackServer::ok({{QStringLiteral("permalink"), QStringLiteral("https://acme.slack.com/archives/C0GENERAL/p1")}}));
     google.setCalendarList(QJsonArray{QJsonObject{{QStringLiteral("id"), calendarID},
@@ -92,12 +117,36 @@ E2EWorld::E2EWorld(QString app, QString browserScript)
     if (::link(QFile::encodeName(m_app).constData(), QFile::encodeName(m_installed).constData()) != 0)
         QFile::copy(m_app, m_installed);
 
+    writeBrowser();
+    QDir().mkpath(m_home.filePath(QStringLiteral("runtime")));
+    QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void E2EWorld::writeBrowser()
+{
+    const QString opener = m_home.filePath(QStringLiteral("bin/xdg-open"));
+    if (m_desktop == Desktop::user) {
+        // The desktop's opener runs xdg-open, found first in the app's own bin
+        // folder: it opens the link as the user's session would, with the
+        // user's own home and folders (a browser started with the app's
+        // temporary home would start from an empty profile).
+        QString script = QStringLiteral("#!/bin/sh\n");
+        for (const char *name : {"HOME", "PATH", "TZ", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+            const QString variable = QString::fromLatin1(name);
+            script += qEnvironmentVariableIsSet(name)
+                ? QStringLiteral("%1=%2; export %1\n").arg(variable, shellQuoted(qEnvironmentVariable(name)))
+                : QStringLiteral("unset %1\n").arg(variable);
+        }
+        script += QStringLiteral("exec xdg-open \"$@\"\n");
+        writeFile(opener, script.toUtf8(), true);
+        return;
+    }
     // Links open through the recording browser: the desktop's opener runs
     // xdg-open, found first in the app's own bin folder (the system's one
     // probes for the desktop for seconds on a loaded machine); the scheme
     // handler and $BROWSER lead there too for any other opener.
-    writeFile(m_home.filePath(QStringLiteral("bin/xdg-open")),
-              QStringLiteral("#!/bin/sh\nexec %1 \"$@\"\n").arg(m_browserScript).toUtf8(), true);
+    writeFile(opener, QStringLiteral("#!/bin/sh\nexec %1 \"$@\"\n").arg(m_browserScript).toUtf8(), true);
     writeFile(m_home.filePath(QStringLiteral(".local/share/applications/qv-e2e-browser.desktop")),
               QStringLiteral("[Desktop Entry]\nType=Application\nName=Recording browser\nExec=%1 %u\n"
                              "MimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n")
@@ -106,9 +155,6 @@ E2EWorld::E2EWorld(QString app, QString browserScript)
     writeFile(m_home.filePath(QStringLiteral(".config/mimeapps.list")),
               "[Default Applications]\nx-scheme-handler/http=qv-e2e-browser.desktop\n"
               "x-scheme-handler/https=qv-e2e-browser.desktop\ntext/html=qv-e2e-browser.desktop\n");
-    QDir().mkpath(m_home.filePath(QStringLiteral("runtime")));
-    QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 E2EWorld::~E2EWorld()
@@ -151,6 +197,36 @@ void E2EWorld::setEvents(const QJsonArray &events)
     google.setEvents(QStringLiteral("primary"), events);
 }
 
+void E2EWorld::putSecret(const QString &key, const QByteArray &value) { m_secrets.insert(key, value); }
+
+void E2EWorld::signInAhead()
+{
+    GoogleCredential credential;
+    credential.accessToken = QStringLiteral("e2e-access");
+    credential.refreshToken = QStringLiteral("e2e-refresh");
+    credential.expiresAt = QDateTime::currentDateTimeUtc().addSecs(3599);
+    credential.email = email;
+    credential.scopes = GoogleAuth::scopes();
+    credential.idToken = idToken();
+    putSecret(GoogleAuth::credentialKey, credential.toJSONBytes());
+    putSecret(AppModel::slackTokenKey, "xoxp-e2e-token");
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    settings.setValue(AppModel::slackAccountLabelKey, QStringLiteral("Acme · me"));
+}
+
+QString E2EWorld::settingsPath() const { return m_home.filePath(QStringLiteral(".config/com.tarvel.quorvanta.conf")); }
+
+QString E2EWorld::writeKeyring() const
+{
+    QJsonObject items;
+    for (auto it = m_secrets.cbegin(); it != m_secrets.cend(); ++it)
+        items.insert(it.key(), QString::fromLatin1(it.value().toByteArray().toBase64()));
+    const QString path = m_home.filePath(QStringLiteral("keyring.json"));
+    writeFile(path, QJsonDocument(items).toJson(QJsonDocument::Compact));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return path;
+}
+
 QDateTime E2EWorld::todayStart() const
 {
     const QTimeZone zone(m_zone.toUtf8());
@@ -188,29 +264,44 @@ void E2EWorld::start()
     env.insert(QStringLiteral("XDG_DATA_HOME"), home(QStringLiteral(".local/share")));
     env.insert(QStringLiteral("XDG_STATE_HOME"), home(QStringLiteral(".local/state")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home(QStringLiteral(".cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home(QStringLiteral("runtime")));
     env.insert(QStringLiteral("TZ"), m_zone);
-    env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
-    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
-    env.insert(QStringLiteral("BROWSER"), m_browserScript);
     env.insert(QStringLiteral("PATH"), home(QStringLiteral("bin")) + u':' + env.value(QStringLiteral("PATH")));
-    env.insert(QStringLiteral("QV_E2E_BROWSER_LOG"), browserLog());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    if (m_desktop == Desktop::test) {
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+        env.insert(QStringLiteral("BROWSER"), m_browserScript);
+        env.insert(QStringLiteral("QV_E2E_BROWSER_LOG"), browserLog());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    }
     env.insert(QStringLiteral("QV_E2E_GOOGLE_ACCOUNTS_URL"), oauth.http.baseUrl());
     env.insert(QStringLiteral("QV_E2E_GOOGLE_API_URL"), google.baseUrl());
     env.insert(QStringLiteral("QV_E2E_SLACK_API_URL"), slack.baseUrl());
     env.insert(QStringLiteral("QV_E2E_GEOCODING_URL"), geocoding.baseUrl());
-    env.insert(QStringLiteral("QV_E2E_GOOGLE_CLIENT_ID"), QStringLiteral("e2e-client.apps.googleusercontent.com"));
+    // Blank: the build's own client id is taken away.
+    env.insert(QStringLiteral("QV_E2E_GOOGLE_CLIENT_ID"), builtClientID.value_or(QString()));
     env.insert(QStringLiteral("QV_E2E_AI_URL"), ai.baseUrl());
     env.insert(QStringLiteral("QV_E2E_SLACK_RELAY_URL"), slackRelay.baseUrl());
     env.insert(QStringLiteral("QV_E2E_REPORTING_DSN"), reports.dsn());
+    env.remove(QStringLiteral("QV_E2E_KEYRING"));
+    if (!m_secrets.isEmpty())
+        env.insert(QStringLiteral("QV_E2E_KEYRING"), writeKeyring());
 
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(env);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardOutputFile(logPath(), QIODevice::Append);
     m_process->setProgram(m_installed);
+    // The app ends with whoever started it, even one that was killed. On the
+    // user's desktop it has a process group of its own, so that Ctrl+C in the
+    // terminal reaches only its starter, which ends it cleanly.
+    const bool ownGroup = m_desktop == Desktop::user;
+    m_process->setChildProcessModifier([ownGroup] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (ownGroup)
+            ::setpgid(0, 0);
+    });
     m_startedAtMs = QDateTime::currentMSecsSinceEpoch();
     m_process->start();
     m_process->waitForStarted(10000);
@@ -280,7 +371,10 @@ void E2EWorld::clickMenuRow(int id) const
 
 QVariant E2EWorld::probe(const QString &method, const QVariantList &arguments) const
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(itemService(), E2EProbe::objectPath,
+    // The probe lives on the app's session connection, which owns the
+    // single-instance name (the tray item has a connection of its own).
+    const QString app = AppInfo::bundleIdentifier().value_or(QStringLiteral("com.tarvel.quorvanta"));
+    QDBusMessage call = QDBusMessage::createMethodCall(app, E2EProbe::objectPath,
                                                        QStringLiteral("com.tarvel.quorvanta.E2E"), method);
     call.setArguments(arguments);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);

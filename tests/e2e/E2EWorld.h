@@ -23,16 +23,27 @@
 
 namespace QuorvantaTest {
 
-// The outside world of the real executable on a test desktop: the fake
-// servers of every outside service, a home folder of its own (in the build
-// tree, so the executable can be linked into ~/.local and counts as
-// installed), a recording browser that lets headless Chromium complete the
-// fake consent pages, and the running app with its log. Used by the
-// end-to-end walk and by the idle-cost benchmark.
+// The outside world of the real executable: the fake servers of every
+// outside service, a home folder of its own (in the build tree, so the
+// executable can be linked into ~/.local and counts as installed; removed
+// with the world), and the running app with its log. On a test desktop a
+// recording browser lets headless Chromium complete the fake consent pages;
+// on the user's desktop (the demo) links open in the user's own browser.
+// Used by the end-to-end tests, the idle-cost benchmark and the demo.
 class E2EWorld {
 public:
+    enum class Desktop {
+        // A desktop of the test's own (tests/desktop/with-panel.sh): the app
+        // runs in English on X11, and links go to the recording browser.
+        test,
+        // The user's session: the app keeps its language, display, scale and
+        // runtime folder, and links open in the user's browser, started with
+        // the user's own home and folders.
+        user,
+    };
+
     // app: the test build's executable; browserScript: tests/e2e/e2e-browser.sh.
-    E2EWorld(QString app, QString browserScript);
+    E2EWorld(QString app, QString browserScript, Desktop desktop = Desktop::test);
     ~E2EWorld();
 
     // --- The fake servers ---
@@ -53,6 +64,23 @@ public:
                              const std::optional<QString> &joinLink = std::nullopt);
     // Replaces the events of the user's calendar.
     void setEvents(const QJsonArray &events);
+
+    // --- What the app finds at its start ---
+    // The Google client id the app is built with. None: the app has no
+    // built-in one, even when this build was configured with one, so only its
+    // settings can give one.
+    std::optional<QString> builtClientID = QStringLiteral("e2e-client.apps.googleusercontent.com");
+    // An item of the app's keyring. Once one is put, the app keeps its
+    // secrets in memory, starting with these items, and never touches the
+    // desktop's keyring. Takes effect at the next start().
+    void putSecret(const QString &key, const QByteArray &value);
+    // The app starts signed in to Google (as `email`, every scope granted, a
+    // token the fake servers take) and connected to the fake Slack workspace:
+    // the credentials in the app's in-memory keyring, the workspace's name in
+    // its settings.
+    void signInAhead();
+    // The app's settings file (INI).
+    QString settingsPath() const;
 
     // --- The app ---
     // The IANA zone the app runs in: one where it is mid-morning now, so that
@@ -92,8 +120,13 @@ public:
     static bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds deadline);
 
 private:
+    void writeBrowser();
+    QString writeKeyring() const;
+
     QString m_app;
     QString m_browserScript;
+    Desktop m_desktop;
+    QVariantMap m_secrets;
     QString m_zone;
     QTemporaryDir m_home;
     QString m_installed;

@@ -15,6 +15,7 @@
 #include "Views/Meeting/Prep/SourcesList.h"
 #include "Views/Shared/DisclosureHeader.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QVariantAnimation>
 #include <QTimeZone>
@@ -32,21 +33,33 @@ public:
 };
 
 // A model of the fixtures' own (settings, notes and index in a temporary
-// folder), never started: the card only reads its edits and failures.
+// folder), never started: the card only reads its edits and failures. With
+// `notesWritable` false a folder stands where notes.json goes, as on a full
+// disk: every edit stays unsaved.
+AppModel *makeModel(bool notesWritable)
+{
+    auto *dir = new QTemporaryDir;
+    auto *defaults = new UserDefaults(dir->filePath(QStringLiteral("settings.conf")));
+    auto *notes = new PrepNoteService(dir->filePath(QStringLiteral("prepnotes.json")));
+    if (!notesWritable)
+        QDir(dir->path()).mkpath(QStringLiteral("notes.json/kept"));
+    AppModel::Dependencies d;
+    d.defaults = defaults;
+    d.supportDirectory = dir->path();
+    d.searchIndex = std::make_shared<SearchIndex>(dir->filePath(QStringLiteral("search.sqlite")));
+    d.prepNotes = notes;
+    return new AppModel(std::move(d));
+}
+
 AppModel &model()
 {
-    static QTemporaryDir dir;
-    static UserDefaults defaults(dir.filePath(QStringLiteral("settings.conf")));
-    static auto index = std::make_shared<SearchIndex>(dir.filePath(QStringLiteral("search.sqlite")));
-    static PrepNoteService notes(dir.filePath(QStringLiteral("prepnotes.json")));
-    static AppModel *shared = [] {
-        AppModel::Dependencies d;
-        d.defaults = &defaults;
-        d.supportDirectory = dir.path();
-        d.searchIndex = index;
-        d.prepNotes = &notes;
-        return new AppModel(std::move(d));
-    }();
+    static AppModel *shared = makeModel(true);
+    return *shared;
+}
+
+AppModel &unsavedModel()
+{
+    static AppModel *shared = makeModel(false);
     return *shared;
 }
 
@@ -215,6 +228,15 @@ void addPrepCard(QList<ViewCatalogue::Family> &families)
              const PrepNote n = note(m, true);
              edit(m, n.text, text("Mention the referral from Sam.", "샘의 추천 건 언급하기."));
              return card(m, PrepState::ready(n), true, team(3));
+         },
+         cardWidth},
+        {QStringLiteral("ready-edit-unsaved"),
+         [] {
+             const Meeting m = meeting("unsaved");
+             const PrepNote n = note(m, false);
+             unsavedModel().saveNote(m, n.text, n.text + QLatin1Char('\n') + text("Mention the referral from Sam.", "샘의 추천 건 언급하기."));
+             return new PrepNoteCard(unsavedModel(), m, PrepState::ready(n), std::nullopt, true, [](bool) {}, [] {},
+                                     std::make_shared<NoBrowser>());
          },
          cardWidth},
         {QStringLiteral("ready-open-sections"),

@@ -1,7 +1,8 @@
-// Renders every view of the catalogue in both languages, both colour schemes
-// and at 1× and 2× into <output>/<family>-<view>-<variant>.png, and one
-// contact sheet per family into <output>/<family>-sheet.png.
-// Usage: screenshots [output folder] [family ...]
+// Renders every view of the catalogue, or of the families named, in both
+// languages, both colour schemes and at 1× and 2× into
+// <output>/<family>-<view>-<variant>.png, and one contact sheet per family
+// into <output>/<family>-sheet.png.
+// Usage: screenshots [--out DIR] [family ...]   (screenshots --help lists the families)
 #include "ScreenshotRenderer.h"
 #include "ViewCatalogue.h"
 
@@ -12,10 +13,80 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 
 #ifndef QV_SCREENSHOTS_DIR
 #error QV_SCREENSHOTS_DIR names the default output folder
 #endif
+
+namespace {
+
+const char usageLine[] = "Usage: screenshots [--out DIR] [family ...]";
+
+struct Options {
+    QString output = QStringLiteral(QV_SCREENSHOTS_DIR);
+    QStringList families; // empty: every family
+    bool help = false;
+};
+
+QStringList familyNames()
+{
+    QStringList names;
+    for (const auto &family : ViewCatalogue::families())
+        names.append(family.name);
+    return names;
+}
+
+void printHelp(FILE *to)
+{
+    std::fprintf(to, "%s\n", usageLine);
+    std::fprintf(to,
+                 "Renders the views of the named families (all when none is named) in English and Korean, light\n"
+                 "and dark, at 1x and 2x, into DIR/<family>-<view>-<variant>.png, with a contact sheet per\n"
+                 "family in DIR/<family>-sheet.png, and prints each sheet's path.\n"
+                 "  --out DIR, --out=DIR  the output folder (default %s)\n"
+                 "  -h, --help            this text\n"
+                 "Families: %s\n",
+                 QV_SCREENSHOTS_DIR, qPrintable(familyNames().join(QLatin1Char(' '))));
+}
+
+// The options of the command line; absent, with the reason on stderr, when it is not understood.
+std::optional<Options> parse(QStringList args)
+{
+    Options options;
+    const QStringList known = familyNames();
+    const auto refuse = [](const QString &why) {
+        std::fprintf(stderr, "screenshots: %s\n%s\n", qPrintable(why), usageLine);
+        return std::nullopt;
+    };
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            options.help = true;
+        } else if (arg == QLatin1String("--out") || arg.startsWith(QLatin1String("--out="))) {
+            QString folder;
+            if (arg == QLatin1String("--out")) {
+                if (args.isEmpty())
+                    return refuse(QStringLiteral("--out needs a folder"));
+                folder = args.takeFirst();
+            } else {
+                folder = arg.mid(6);
+            }
+            if (folder.isEmpty() || folder.startsWith(QLatin1Char('-')))
+                return refuse(QStringLiteral("--out needs a folder, not \"%1\"").arg(folder));
+            options.output = folder;
+        } else if (arg.startsWith(QLatin1Char('-'))) {
+            return refuse(QStringLiteral("unknown option %1").arg(arg));
+        } else if (!known.contains(arg)) {
+            return refuse(QStringLiteral("unknown family \"%1\" (screenshots --help lists them)").arg(arg));
+        } else if (!options.families.contains(arg)) {
+            options.families.append(arg);
+        }
+    }
+    return options;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -24,9 +95,14 @@ int main(int argc, char **argv)
     Log::markTestProgram();
     QApplication app(argc, argv);
 
-    QStringList args = app.arguments().mid(1);
-    const QString output = args.isEmpty() ? QStringLiteral(QV_SCREENSHOTS_DIR) : args.takeFirst();
-    const QStringList only = args;
+    const std::optional<Options> options = parse(app.arguments().mid(1));
+    if (!options)
+        return 2;
+    if (options->help) {
+        printHelp(stdout);
+        return 0;
+    }
+    const QString &output = options->output;
     if (!QDir().mkpath(output)) {
         std::fprintf(stderr, "screenshots: cannot make %s\n", qPrintable(output));
         return 1;
@@ -35,7 +111,7 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     int failures = 0;
     for (const auto &family : ViewCatalogue::families()) {
-        if (!only.isEmpty() && !only.contains(family.name))
+        if (!options->families.isEmpty() && !options->families.contains(family.name))
             continue;
         QList<std::pair<QString, QList<std::pair<QString, QImage>>>> rows;
         for (const auto &view : family.views) {

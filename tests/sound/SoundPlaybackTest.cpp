@@ -86,6 +86,12 @@ TEST(SoundPlayback, GlassAndAThemeSoundAreHeard)
         EXPECT_LT(recorder.peakWithin(300), 100) << "silence before the sound";
         ASSERT_EQ(player.play(name), SoundPlayer::Outcome::playing) << qPrintable(name);
         EXPECT_GT(recorder.peakWithin(3000), 1000) << qPrintable(name) << " was not heard";
+        // The recorder stops listening at the first loud samples: let the sound
+        // end, so that the next one starts in silence.
+        QElapsedTimer ending;
+        ending.start();
+        while (recorder.peakWithin(300) >= 100 && ending.elapsed() < 5000) {
+        }
     }
 }
 

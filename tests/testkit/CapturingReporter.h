@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Support/Log.h"
+#include "Support/SystemLogSink.h"
 
 #include <mutex>
 #include <vector>
@@ -61,7 +62,7 @@ public:
 };
 
 // A system-log sink that keeps the lines it is given.
-class CapturingSystemSink final : public Log::SystemLogSink {
+class CapturingSystemSink final : public SystemLogSink {
 public:
     struct Line {
         Log::Level level;

@@ -80,6 +80,8 @@ public:
         posted.push_back({meeting, prep, silent});
     }
     void postBriefNotification(const DailyBrief &brief) override { briefs.push_back(brief); }
+    void postNotice(const QString &title, const QString &body) override { notices.push_back({title, body}); }
+    void withdrawAll() override { ++withdrawals; }
 
     // The notification showing for an alert key: the last posted under it.
     std::optional<Posted> shown(const QString &alertKey) const
@@ -91,6 +93,8 @@ public:
     }
 
     int setUps = 0;
+    int withdrawals = 0;
+    std::vector<std::pair<QString, QString>> notices;
     std::vector<Posted> posted;
     std::vector<DailyBrief> briefs;
 };

@@ -41,6 +41,8 @@ public:
     }
     void reset() override { ++resets; }
     void postBriefNotification(const DailyBrief &brief) override { briefNotifications.push_back(brief); }
+    void postNotice(const QString &title, const QString &body) override { notices.push_back({title, body}); }
+    void test() override { ++tests; }
 
     PrepText prepText;
     OpenNote openNote;
@@ -51,6 +53,8 @@ public:
     QDateTime lastCheckedAt;
     int resets = 0;
     std::vector<DailyBrief> briefNotifications;
+    std::vector<std::pair<QString, QString>> notices;
+    int tests = 0;
 };
 
 class FakeSlack final : public SlackConnecting {

@@ -2,6 +2,8 @@
 
 #include <QDBusArgument>
 
+#include <algorithm>
+
 namespace QuorvantaTest {
 
 namespace {
@@ -30,7 +32,10 @@ FakeNotificationServer::FakeNotificationServer(QString busAddress, QStringList c
         return QVariantList{QStringLiteral("fake"), QStringLiteral("quorvanta-tests"), QStringLiteral("1"),
                             QStringLiteral("1.2")};
     });
-    m_service.setMethodHandler(path, interface, QStringLiteral("CloseNotification"), [](const QVariantList &) {
+    m_service.setMethodHandler(path, interface, QStringLiteral("CloseNotification"), [this](const QVariantList &args) {
+        std::lock_guard guard(m_lock);
+        if (!args.isEmpty())
+            m_withdrawn.push_back(args.at(0).toUInt());
         return QVariantList{};
     });
     m_service.setMethodHandler(path, interface, QStringLiteral("Notify"), [this](const QVariantList &args) {
@@ -58,6 +63,23 @@ std::vector<FakeNotificationServer::Notification> FakeNotificationServer::notifi
 {
     std::lock_guard guard(m_lock);
     return m_notifications;
+}
+
+std::vector<quint32> FakeNotificationServer::withdrawn() const
+{
+    std::lock_guard guard(m_lock);
+    return m_withdrawn;
+}
+
+std::vector<quint32> FakeNotificationServer::showing() const
+{
+    std::lock_guard guard(m_lock);
+    std::vector<quint32> ids;
+    for (const Notification &n : m_notifications)
+        if (std::find(ids.begin(), ids.end(), n.id) == ids.end()
+            && std::find(m_withdrawn.begin(), m_withdrawn.end(), n.id) == m_withdrawn.end())
+            ids.push_back(n.id);
+    return ids;
 }
 
 int FakeNotificationServer::capabilityQueries() const

@@ -36,6 +36,10 @@ public:
     bool start();
     // Every Notify so far, oldest first.
     std::vector<Notification> notifications() const;
+    // The ids CloseNotification asked to withdraw, in order.
+    std::vector<quint32> withdrawn() const;
+    // The ids given out and not withdrawn since, in order.
+    std::vector<quint32> showing() const;
     int capabilityQueries() const;
 
     // The user clicks an action ("default" for the notification itself).
@@ -48,6 +52,7 @@ private:
     QStringList m_capabilities;
     mutable std::mutex m_lock;
     std::vector<Notification> m_notifications;
+    std::vector<quint32> m_withdrawn;
     quint32 m_nextID = 1;
 };
 

@@ -18,11 +18,6 @@ void log(Log::Level level, const QString &event, const Log::Fields &fields)
     Log::shared().write(level, Log::Category::alerts, event, std::nullopt, fields);
 }
 
-bool isDeclined(const Meeting &meeting)
-{
-    return meeting.selfResponse && *meeting.selfResponse == QLatin1String("declined");
-}
-
 // Whole seconds from `now` to the start, truncated toward zero.
 qint64 secondsToStart(const Meeting &meeting, const QDateTime &now)
 {
@@ -61,10 +56,11 @@ void AlertCoordinator::setUp() { m_deps.notifier->setUp(); }
 
 void AlertCoordinator::postBriefNotification(const DailyBrief &brief) { m_deps.notifier->postBriefNotification(brief); }
 
+void AlertCoordinator::postNotice(const QString &title, const QString &body) { m_deps.notifier->postNotice(title, body); }
+
 int AlertCoordinator::leadSeconds() const
 {
-    const qint64 minutes = m_deps.defaults->integer(AppSettings::Key::alertLeadMinutes);
-    return static_cast<int>(std::clamp<qint64>(minutes, 0, 60)) * 60;
+    return static_cast<int>(AppSettings::alertLeadMinutes(*m_deps.defaults)) * 60;
 }
 
 void AlertCoordinator::check(const std::vector<Meeting> &meetings, const QDateTime &now)
@@ -77,7 +73,7 @@ void AlertCoordinator::check(const std::vector<Meeting> &meetings, const QDateTi
 
     std::vector<Meeting> due;
     for (const Meeting &meeting : meetings) {
-        if (meeting.isAllDay || (skipDeclined && isDeclined(meeting)))
+        if (meeting.isAllDay || (skipDeclined && meeting.isDeclined()))
             continue;
         const qint64 startMs = meeting.start.toMSecsSinceEpoch();
         if (nowMs < startMs - leadMs || nowMs >= startMs + dueAfterStartSeconds * 1000)
@@ -106,7 +102,7 @@ void AlertCoordinator::check(const std::vector<Meeting> &meetings, const QDateTi
             if (found == byID.end())
                 dropped = QStringLiteral("gone");
             else if (found->second->alertKey() != it->second.meeting.alertKey()
-                     || (skipDeclined && isDeclined(*found->second)))
+                     || (skipDeclined && found->second->isDeclined()))
                 dropped = QStringLiteral("changed");
             if (dropped) {
                 log(Log::Level::info, QStringLiteral("snooze.dropped"),
@@ -287,6 +283,8 @@ void AlertCoordinator::reset()
     stopSound();
     for (const Meeting &meeting : m_deps.panels->openMeetings())
         m_deps.panels->close(meeting.id);
+    // Their titles, times and prep texts leave the notification server too.
+    m_deps.notifier->withdrawAll();
 }
 
 void AlertCoordinator::test()

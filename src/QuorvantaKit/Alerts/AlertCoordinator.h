@@ -66,9 +66,9 @@ public:
     void check(const std::vector<Meeting> &meetings, const QDateTime &now) override;
     void reset() override;
     void postBriefNotification(const DailyBrief &brief) override;
+    void postNotice(const QString &title, const QString &body) override;
 
-    // Raises a made-up alert at once, past the quiet state and the fired set.
-    void test();
+    void test() override;
 
     const QSet<QString> &fired() const { return m_fired; }
     const QSet<QString> &startNudged() const { return m_startNudged; }

@@ -8,6 +8,8 @@ public:
     void setUp() override {}
     void postNotification(const Meeting &, const std::optional<QString> &, bool) override {}
     void postBriefNotification(const DailyBrief &) override {}
+    void postNotice(const QString &, const QString &) override {}
+    void withdrawAll() override {}
 };
 } // namespace
 

@@ -21,6 +21,11 @@ public:
     // `prep` is the notification's body when present.
     virtual void postNotification(const Meeting &meeting, const std::optional<QString> &prep, bool silent) = 0;
     virtual void postBriefNotification(const DailyBrief &brief) = 0;
+    // A notice about the app itself; a click opens the popup.
+    virtual void postNotice(const QString &title, const QString &body) = 0;
+    // Takes back every notification posted so far, also those still on their
+    // way to the server: the account they are about has gone.
+    virtual void withdrawAll() = 0;
 
     // Posts nothing.
     static std::shared_ptr<MeetingNotifying> none();

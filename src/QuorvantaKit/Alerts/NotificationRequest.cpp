@@ -53,7 +53,26 @@ NotificationRequest NotificationRequest::forBrief(const DailyBrief &brief,
     return request;
 }
 
+NotificationRequest NotificationRequest::notice(const QString &title, const QString &body)
+{
+    NotificationRequest request;
+    request.identifier = QStringLiteral("notice-") + title;
+    request.title = title;
+    request.body = body;
+    request.category = Category::notice;
+    request.userInfo.insert(QStringLiteral("action"), QStringLiteral("openPopover"));
+    return request;
+}
+
 QString NotificationRequest::rawValue(Category category)
 {
-    return category == Category::meeting ? QStringLiteral("meeting") : QStringLiteral("brief");
+    switch (category) {
+    case Category::meeting:
+        return QStringLiteral("meeting");
+    case Category::brief:
+        return QStringLiteral("brief");
+    case Category::notice:
+        return QStringLiteral("notice");
+    }
+    return QStringLiteral("meeting");
 }

@@ -18,7 +18,7 @@
 struct NotificationRequest {
     Q_DECLARE_TR_FUNCTIONS(NotificationRequest)
 public:
-    enum class Category { meeting, brief };
+    enum class Category { meeting, brief, notice };
 
     QString identifier;
     QString title;
@@ -44,6 +44,9 @@ public:
     // A day brief's notification, identified by its day: "brief-yyyy-MM-dd".
     // `countLabel` words the number of meetings ("3 meetings").
     static NotificationRequest forBrief(const DailyBrief &brief, const std::function<QString(qint64)> &countLabel);
+
+    // A notice about the app itself, identified by its title; a click opens the popup.
+    static NotificationRequest notice(const QString &title, const QString &body);
 
     // The identifier's text of a category, as the desktop's notification is tagged.
     static QString rawValue(Category category);

@@ -104,18 +104,46 @@ NotificationServer::Notification SystemNotifier::notification(const Notification
     return n;
 }
 
+void SystemNotifier::postNotice(const QString &title, const QString &body)
+{
+    if (!m_deps.enabled)
+        return;
+    post(NotificationRequest::notice(title, body), QStringLiteral("notice"));
+}
+
+void SystemNotifier::withdrawAll()
+{
+    ++m_round;
+    const QList<quint32> showing = m_identifiers.keys();
+    for (quint32 id : showing)
+        m_deps.server->close(id);
+    m_ids.clear();
+    m_identifiers.clear();
+    m_userInfo.clear();
+    if (!showing.isEmpty())
+        log(Log::Level::info, QStringLiteral("notify.withdrawn"), std::nullopt,
+            {{QStringLiteral("count"), qlonglong(showing.size())}});
+}
+
 void SystemNotifier::post(const NotificationRequest &request, const QString &kind)
 {
     QPointer<SystemNotifier> self(this);
-    m_deps.server->capabilities([self, request, kind](const std::optional<QStringList> &capabilities) {
-        if (!self)
+    const quint64 round = m_round;
+    m_deps.server->capabilities([self, request, kind, round](const std::optional<QStringList> &capabilities) {
+        // Withdrawn before it was sent: it is not sent at all.
+        if (!self || self->m_round != round)
             return;
         const quint32 replaces = self->m_ids.value(request.identifier, 0);
         const NotificationServer::Notification n =
             notification(request, capabilities.value_or(QStringList()), replaces, self->m_deps.desktopEntry);
-        self->m_deps.server->notify(n, [self, request, kind](const NotificationServer::Posted &posted) {
+        self->m_deps.server->notify(n, [self, request, kind, round](const NotificationServer::Posted &posted) {
             if (!self)
                 return;
+            // Withdrawn while it was on its way: taken back as soon as it shows.
+            if (posted.id && self->m_round != round) {
+                self->m_deps.server->close(*posted.id);
+                return;
+            }
             if (!posted.id) {
                 log(Log::Level::error, QStringLiteral("notify.add_failed"), posted.error,
                     {{QStringLiteral("kind"), kind}, {QStringLiteral("domain"), QStringLiteral("dbus")}});

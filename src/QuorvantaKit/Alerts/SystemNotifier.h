@@ -52,6 +52,8 @@ public:
     void setUp() override;
     void postNotification(const Meeting &meeting, const std::optional<QString> &prep, bool silent) override;
     void postBriefNotification(const DailyBrief &brief) override;
+    void postNotice(const QString &title, const QString &body) override;
+    void withdrawAll() override;
 
     // Sends a request as the server reads it; the meeting and brief posts come here.
     void post(const NotificationRequest &request, const QString &kind);
@@ -72,4 +74,6 @@ private:
     QMap<QString, quint32> m_ids;
     QMap<quint32, QString> m_identifiers;
     QMap<quint32, QMap<QString, QString>> m_userInfo;
+    // Raised by withdrawAll(): a post of an earlier round is withdrawn when its id comes back.
+    quint64 m_round = 0;
 };

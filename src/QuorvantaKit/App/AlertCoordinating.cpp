@@ -11,6 +11,8 @@ public:
     void check(const std::vector<Meeting> &, const QDateTime &) override {}
     void reset() override {}
     void postBriefNotification(const DailyBrief &) override {}
+    void postNotice(const QString &, const QString &) override {}
+    void test() override {}
 };
 } // namespace
 

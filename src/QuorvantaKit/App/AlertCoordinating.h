@@ -14,7 +14,7 @@
 // What the application model needs of the meeting-alert coordinator, which it
 // owns and drives: the two hooks it hands over at start-up, the one-time
 // set-up, the check of every tick, the reset of an account change and the
-// notification of a daily brief.
+// notification of a daily brief; and the settings' test alert.
 class AlertCoordinating {
 public:
     using PrepText = std::function<std::optional<QString>(const QString &meetingID)>;
@@ -35,6 +35,11 @@ public:
     virtual void reset() = 0;
     // Posts one notification for a day's brief; fire and forget.
     virtual void postBriefNotification(const DailyBrief &brief) = 0;
+    // Posts one notification that tells the user something about the app
+    // itself (its settings were reset, say); a click opens the popup.
+    virtual void postNotice(const QString &title, const QString &body) = 0;
+    // Raises a made-up alert at once, past the quiet state and the fired set.
+    virtual void test() = 0;
 
     // A coordinator that raises nothing. The app's own is built with the
     // alerts, which sit above the model, and handed in by the process entry.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/AISessions.h"
+#include "App/AgendaSnapshot.h"
 #include "App/AlertCoordinating.h"
 #include "App/AppLocating.h"
 #include "App/ErrorReportingUser.h"
@@ -97,6 +98,7 @@ class AppModel final : public QObject {
     // --- Properties: prep notes, note edits, people briefs ---
     Q_PROPERTY(QMap<QString, PrepState> prep READ prep NOTIFY prepChanged)
     Q_PROPERTY(QMap<QString, std::vector<BriefItem>> briefs READ briefs NOTIFY briefsChanged)
+    Q_PROPERTY(QSet<QString> unsavedNotes READ unsavedNotes NOTIFY unsavedNotesChanged)
     // --- end: prep notes ---
     // --- Properties: search, travel, daily briefs ---
     Q_PROPERTY(QList<SearchIndex::Hit> searchHits READ searchHits NOTIFY searchHitsChanged)
@@ -209,6 +211,12 @@ public:
     static inline const QString slackAccountLabelKey = QStringLiteral("slack.accountLabel");
     static inline const QString slackAccountInfoKey = QStringLiteral("slack.accountInfo");
     static inline const QString accountLastRefKey = QStringLiteral("account.lastRef");
+    // Set before the data of an account that leaves is wiped and removed once
+    // the wipe is done: "switch" (another account comes in) or "signOut" (the
+    // credential goes too). A start that finds it finishes the wipe first.
+    static inline const QString accountWipePendingKey = QStringLiteral("account.wipePending");
+    // An account's data that could not be wiped is tried again this often.
+    static constexpr qint64 wipeRetrySeconds = 60;
 
     // Sets every field to its initial value and does nothing else: no timers,
     // no tasks, no reads of settings or files.
@@ -291,6 +299,12 @@ public:
     // The version tag a prep note of the meeting must carry to be current.
     static QString prepVersionTag(const Meeting &meeting);
     static inline const QString noteEditsFileName = QStringLiteral("notes.json");
+    // The edits that could not be written to notes.json (a full disk), kept
+    // beside it and taken back at the next start: meeting id to edit, or
+    // null where the edit was removed.
+    static inline const QString pendingNoteEditsFileName = QStringLiteral("notes.pending.json");
+    // An edit that could not be written is tried again this often.
+    static constexpr qint64 noteWriteRetrySeconds = 30;
     // The content of notes.json: meeting id to edit. Strict: one edit that
     // does not decode fails the whole file (DecodingError).
     static std::map<QString, NoteEdit> decodeNoteEdits(const JSONReader &reader);
@@ -310,7 +324,12 @@ public:
     // Forgets every prep note, people brief, failure and retry; the user's note edits stay.
     void clearPrepNotes();
     // Stores the user's edit of a meeting's note (or forgets it when the text
-    // is back to the generated one) and writes notes.json.
+    // is back to the generated one) and writes notes.json. An edit belongs to
+    // the account generation it was typed under (accountGeneration() when the
+    // editor opened): once another account's transition has begun, it is
+    // dropped with the old account's data and never reaches the next one.
+    void saveNote(const Meeting &meeting, const QString &base, const QString &text, quint64 generation);
+    // The same, typed under the current generation.
     void saveNote(const Meeting &meeting, const QString &base, const QString &text);
     // Prepares the note of the meeting the popover shows as next up.
     void prepareNextUp(const Meeting &meeting);
@@ -320,6 +339,12 @@ public:
     void ensureBriefs(const Meeting &meeting);
     // The retry book, for the views and tests.
     const AutoPrepRetries &autoPrepRetries() const { return m_autoPrepRetries; }
+    // Meetings whose latest edit (or its removal) is not in notes.json yet:
+    // the write failed and is tried again. Published.
+    const QSet<QString> &unsavedNotes() const { return m_unsavedNotes; }
+    // Writes the note edits that are not on disk yet: to notes.json, else to
+    // the side file. At quit, and whenever a retry is due.
+    void saveUnsavedNotes();
     // --- end: prep notes ---
 
     // --- Operations: search, travel, daily briefs ---
@@ -393,6 +418,10 @@ public:
     // --- end: accounts ---
 
     // --- Published state ---
+    // The agenda: today's meetings and the look-ahead, the other day shown,
+    // the time and per meeting its prep state, note edit, people and travel
+    // warning, in one value. agendaChanged() is sent only when it differs.
+    const AgendaSnapshot &agenda() const { return m_agenda; }
     const std::optional<QString> &requestedNoteID() const { return m_requestedNoteID; }
     void setRequestedNoteID(const std::optional<QString> &id);
     const std::vector<Meeting> &meetings() const { return m_meetings; }
@@ -441,8 +470,11 @@ public:
     UserDefaults &defaults() const { return *m_deps.defaults; }
     // The user's time zone, in which the model cuts days.
     QTimeZone timeZone() const { return zone(); }
+    // The clock the model reads; the views' own delays (a note's autosave) follow it too.
+    const std::shared_ptr<Async::Clock> &clock() const { return m_deps.clock; }
 
 signals:
+    void agendaChanged();
     void requestedNoteIDChanged();
     void meetingsChanged();
     void isRefreshingChanged();
@@ -476,6 +508,7 @@ signals:
     // --- Signals: prep notes, note edits, people briefs ---
     void prepChanged();
     void briefsChanged();
+    void unsavedNotesChanged();
     // --- end: prep notes ---
     // --- Signals: search, travel, daily briefs ---
     void searchHitsChanged();
@@ -484,13 +517,26 @@ signals:
     void briefsByDayChanged();
     // --- end: search, travel, daily briefs ---
     // --- Signals: Google and Slack accounts ---
+    // An account transition began (a switch to another account, a sign-out,
+    // the finish of a wipe left undone): whatever shows the leaving
+    // account's data closes, as the alert panels do.
+    void accountTransitionBegan();
     // --- end: accounts ---
 
 private:
     // --- Start-up ---
     static QCoro::Task<void> indexStartup(QPointer<AppModel> self, std::shared_ptr<SearchIndex> index, QDateTime cutoff);
     static QCoro::Task<void> keychainStartup(QPointer<AppModel> self, Keychain keychain);
+    // The first step of the account queue: reads the credential, finishes a
+    // wipe that an earlier run left undone (or that a credential of another
+    // account than the data's calls for) before anything of an account is
+    // read, indexed or shown, then loads the account's data and publishes it.
     static QCoro::Task<void> credentialStartup(QPointer<AppModel> self);
+    // Restores the day snapshot, then refreshes.
+    static QCoro::Task<void> scheduleStartup(QPointer<AppModel> self);
+    // The account's own files at start: note edits, the search index's
+    // pruning and notes, the stored daily briefs.
+    void loadAccountData();
     void slackTokenInvalid(const std::optional<QString> &code, const QString &tokenRef);
     void openNoteFromAlert(const QString &meetingID);
     // Runs action on this model from a new main-thread task, after whatever runs now.
@@ -541,8 +587,15 @@ private:
     QDateTime addDays(const QDateTime &dayStart, int days) const;
     QString dayKey(const QDateTime &instant) const;
 
+    // --- The agenda ---
+    AgendaSnapshot makeAgenda() const;
+    // Makes the agenda anew from the fields; announces it when it differs.
+    void publishAgenda();
+
     // --- Setters that announce a change ---
+    static void fillEmpty(Dependencies &dependencies);
     void setMeetings(std::vector<Meeting> meetings);
+    void setSoonAfterMidnight(std::vector<Meeting> meetings);
     void setDayMeetings(std::vector<Meeting> meetings);
     void setErrorMessage(const std::optional<QString> &message);
     void setIsRefreshing(bool value);
@@ -573,13 +626,16 @@ private:
     void bringPrepRetriesForward(const QDateTime &now);
     // Removes every prep entry in the failed state (an AI server became available).
     void dropFailedPrep();
-    // Account reset: cancels every prep-note and people-brief task and forgets the prep versions.
+    // Cancels every prep-note and people-brief task; what a meeting shows is left to the caller.
+    void cancelPrepTasks();
+    // Account reset: cancelPrepTasks(), and forgets the versions of the meetings seen so far.
     void cancelPrepWork();
     // Account reset: forgets people briefs, automatic prep attempts and retries,
     // prep states and regeneration failures.
     void forgetPrepState();
-    // Account reset: forgets the note edits and deletes notes.json.
-    void forgetNoteEdits();
+    // Account reset: forgets the note edits and deletes notes.json and the
+    // side file of unsaved edits; false when a file is still there.
+    bool forgetNoteEdits();
     // Re-authentication: cancels every prep-note and people-brief task; a
     // meeting left loading gets back the state it had before.
     void stopPrepTasks();
@@ -614,6 +670,15 @@ private:
     // Reads an unreadable notes.json again and takes its edits back in;
     // true while it still cannot be read.
     bool recoverNoteEdits();
+    QString pendingNoteEditsPath() const;
+    // Takes back the edits of the side file; whether there were any.
+    bool takePendingNoteEdits();
+    // Publishes which edits are not on disk; while there are any, they are
+    // kept in the side file and the write is tried again.
+    void updateUnsavedNotes();
+    void setUnsavedNotes(QSet<QString> ids);
+    // The tick: writes the unsaved edits again when that is due.
+    void retryNoteWriteIfDue(const QDateTime &now);
 
     // People briefs (AppModelPeople.cpp).
     void startBriefs(const Meeting &meeting, bool force);
@@ -728,11 +793,35 @@ private:
     void googleSignInFailed(const std::exception_ptr &error, bool wasSignedIn);
     static QCoro::Task<void> signOutGoogleIn(QPointer<AppModel> self, std::shared_ptr<GoogleAccountSource> google,
                                              quint64 generation);
-    // Wipes every piece of per-account data the model and the services hold.
-    QCoro::Task<void> resetAccountData();
-    static QCoro::Task<void> resetAccountDataIn(QPointer<AppModel> self);
-    // Removes a file of the support folder; a failure is logged and the wipe goes on.
-    static void removeAccountFile(const QString &path);
+    // Wipes every piece of per-account data the model and the services hold;
+    // true when nothing of it is left on disk either.
+    QCoro::Task<bool> resetAccountData();
+    static QCoro::Task<bool> resetAccountDataIn(QPointer<AppModel> self);
+    // Removes a file of the support folder; a failure is logged and the wipe
+    // goes on. True when the file is gone.
+    static bool removeAccountFile(const QString &path);
+
+    enum class WipeReason { switched, signedOut };
+    // The wipe an earlier step (or run) left undone, if any.
+    std::optional<WipeReason> pendingWipe() const;
+    // Records on disk, before any of it goes, that the data must be wiped.
+    void markWipePending(WipeReason reason);
+    // After a complete wipe: the data on disk is now the account's with this
+    // reference (none: nobody's) and no wipe is pending. False when that
+    // could not be written to disk.
+    bool adoptAccountData(const std::optional<QString> &ref);
+    // Runs the pending wipe as a transition of its own; after a sign-out's it
+    // also forgets the credential. True when it is done and the data on disk
+    // belongs to the credential's account (or nobody).
+    static QCoro::Task<bool> finishPendingWipe(QPointer<AppModel> self);
+    // A wipe could not be completed: no account is shown, the user is told,
+    // and the wipe is tried again later.
+    void keepAccountOut(WipeReason reason);
+    // The tick: starts the retry of an undone wipe when it is due.
+    void retryWipeIfDue(const QDateTime &now);
+    static QCoro::Task<void> retryWipeIn(QPointer<AppModel> self);
+    // Publishes the account the credential holds.
+    void publishCredentialAccount();
     void setIsGoogleSigningIn(bool value);
     void setGoogleSignInError(const std::optional<QString> &value);
 
@@ -784,6 +873,7 @@ private:
     QString m_searchQuery;
     bool m_isSearching = false;
 
+    AgendaSnapshot m_agenda;
     std::vector<Meeting> m_allMeetings;
     std::vector<Meeting> m_soonAfterMidnight;
     std::map<QDateTime, DayCacheEntry> m_dayCache;
@@ -814,6 +904,10 @@ private:
     // Meetings whose edit changed here while notes.json was unreadable: their
     // edits in the file are older than the ones in memory.
     QSet<QString> m_noteEditsChangedWhileUnreadable;
+    // The edits as notes.json holds them (last read or written).
+    QMap<QString, NoteEdit> m_savedNoteEdits;
+    QSet<QString> m_unsavedNotes;
+    std::optional<QDateTime> m_noteWriteRetryAt;
     // --- end: prep notes ---
     // --- State: search, travel, daily briefs ---
     QList<SearchIndex::Hit> m_searchHits;
@@ -845,6 +939,8 @@ private:
     mutable quint64 m_transitionTags = 0;
     // The user cancelled the sign-in that waits in the account queue.
     bool m_googleSignInCancelled = false;
+    // When an undone wipe is tried again.
+    std::optional<QDateTime> m_wipeRetryAt;
     std::shared_ptr<std::atomic<quint64>> m_generationCell = std::make_shared<std::atomic<quint64>>(0);
     // Sign-ins, sign-outs and switches waiting for the one before them to end.
     std::deque<AccountStep> m_accountSteps;

@@ -30,7 +30,7 @@ bool hasSummary(const QMap<QString, DailyBrief> &briefs, const QString &key)
 // A meeting the user attends for a while: neither all-day nor declined (no answer counts as attending).
 bool attends(const Meeting &meeting)
 {
-    return !meeting.isAllDay && meeting.selfResponse != QStringLiteral("declined");
+    return !meeting.isAllDay && !meeting.isDeclined();
 }
 
 } // namespace

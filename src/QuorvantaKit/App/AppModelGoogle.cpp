@@ -84,6 +84,7 @@ void AppModel::beginAccountTransition()
 {
     m_accountTransition = true;
     advanceAccountGeneration();
+    emit accountTransitionBegan();
 }
 
 bool AppModel::endAccountTransition(quint64 generation)
@@ -204,28 +205,44 @@ QCoro::Task<void> AppModel::googleSignedIn(QPointer<AppModel> self, GoogleCreden
     // No reference yet counts as the same account: nothing is known to belong to another.
     const std::optional<QString> last =
         defaults->hasStoredValue(accountLastRefKey) ? defaults->string(accountLastRefKey) : std::nullopt;
-    if (last && last != ref) {
-        log(Log::Level::notice, Log::Category::auth, QStringLiteral("google.account_changed"));
+    // A wipe left undone (a sign-out's, or a switch's that could not finish)
+    // is finished before any account comes in, whoever signs in.
+    const bool undone = self->pendingWipe().has_value();
+    const bool changed = last && last != ref;
+    bool wiped = false;
+    if (changed || undone) {
+        if (changed)
+            log(Log::Level::notice, Log::Category::auth, QStringLiteral("google.account_changed"));
         // Before the first suspension: from here on nothing of the old account
         // is written, and nothing started during the wipe is the new one's.
         self->beginAccountTransition();
         generation = self->m_accountGeneration;
+        // The credential has changed hands already; should the process end
+        // during the wipe, the next start finishes it before showing anything.
+        self->markWipePending(WipeReason::switched);
         auto resetting = self->resetAccountData();
-        co_await std::move(resetting);
+        const bool complete = co_await std::move(resetting);
         if (!self)
             co_return;
         // A sign-out came during the wipe: it wipes again and has the last word.
         if (!self->endAccountTransition(generation))
             co_return;
         generation = self->m_accountGeneration;
+        if (!complete) {
+            self->keepAccountOut(WipeReason::switched);
+            co_return;
+        }
+        wiped = true;
     }
     if (!self->generationHolds(generation))
         co_return;
 
-    if (ref)
-        defaults->set(accountLastRefKey, *ref);
-    else
-        defaults->remove(accountLastRefKey);
+    // After a wipe the data on disk must be known as the new account's before
+    // the account shows: otherwise the next start would wipe what it adds.
+    if (!self->adoptAccountData(ref) && wiped) {
+        self->keepAccountOut(WipeReason::switched);
+        co_return;
+    }
     self->publishGoogleAccount(true, credential.email,
                                QSet<QString>(credential.scopes.begin(), credential.scopes.end()));
 
@@ -283,26 +300,138 @@ QCoro::Task<void> AppModel::signOutGoogleIn(QPointer<AppModel> self, std::shared
     // A later sign-out took over: it wipes and forgets the credential itself.
     if (!self || self->m_accountGeneration != generation)
         co_return;
+    // Should the process end before the wipe is done, the next start finishes
+    // it and forgets the credential.
+    self->markWipePending(WipeReason::signedOut);
     auto resetting = self->resetAccountData();
-    co_await std::move(resetting);
+    const bool complete = co_await std::move(resetting);
     if (self)
         self->m_deps.defaults->remove(accountLastRefKey);
     // The credential goes last, whatever became of the model. No sign-in can
     // have ended meanwhile: sign-ins wait in the same queue.
     auto signingOut = google->signOut();
     co_await std::move(signingOut);
-    if (self)
-        self->endAccountTransition(generation);
+    if (!self)
+        co_return;
+    // The data on disk is nobody's once the wipe is done; until then the
+    // pending wipe stays recorded and is tried again.
+    if (!complete || !self->adoptAccountData(std::nullopt))
+        self->keepAccountOut(WipeReason::signedOut);
+    self->endAccountTransition(generation);
+}
+
+// ---- Undone wipes ----
+
+std::optional<AppModel::WipeReason> AppModel::pendingWipe() const
+{
+    const auto stored = m_deps.defaults->string(accountWipePendingKey);
+    if (!stored)
+        return std::nullopt;
+    return *stored == QLatin1String("signOut") ? WipeReason::signedOut : WipeReason::switched;
+}
+
+void AppModel::markWipePending(WipeReason reason)
+{
+    m_deps.defaults->set(accountWipePendingKey,
+                         reason == WipeReason::signedOut ? QStringLiteral("signOut") : QStringLiteral("switch"));
+    // On disk before the first file goes. Should that fail (a full disk), the
+    // start still finds the stored account differing from the credential's.
+    if (!m_deps.defaults->sync())
+        log(Log::Level::error, Log::Category::auth, QStringLiteral("account.wipe_mark_failed"));
+}
+
+bool AppModel::adoptAccountData(const std::optional<QString> &ref)
+{
+    UserDefaults *defaults = m_deps.defaults;
+    if (ref)
+        defaults->set(accountLastRefKey, *ref);
+    else
+        defaults->remove(accountLastRefKey);
+    defaults->remove(accountWipePendingKey);
+    m_wipeRetryAt.reset();
+    if (defaults->sync())
+        return true;
+    log(Log::Level::error, Log::Category::auth, QStringLiteral("account.ref_write_failed"));
+    return false;
+}
+
+void AppModel::keepAccountOut(WipeReason reason)
+{
+    log(Log::Level::error, Log::Category::auth, QStringLiteral("account.wipe_incomplete"),
+        {{QStringLiteral("reason"), reason == WipeReason::signedOut ? QStringLiteral("signOut") : QStringLiteral("switch")}});
+    // Nothing of either account is shown while the old one's data is on disk.
+    publishGoogleAccount(false, std::nullopt, {});
+    setErrorMessage(reason == WipeReason::signedOut
+                        ? tr("Your account's data couldn't be removed from this computer yet. Is the disk full? "
+                             "Quorvanta keeps trying.")
+                        : tr("The previous account's data couldn't be removed from this computer yet, so no account "
+                             "is shown. Is the disk full? Quorvanta keeps trying."));
+    m_wipeRetryAt = m_deps.clock->now().addSecs(wipeRetrySeconds);
+}
+
+void AppModel::retryWipeIfDue(const QDateTime &now)
+{
+    if (!m_wipeRetryAt || now < *m_wipeRetryAt)
+        return;
+    m_wipeRetryAt.reset();
+    enqueueAccountStep([](QPointer<AppModel> self) { return retryWipeIn(self); });
+}
+
+QCoro::Task<void> AppModel::retryWipeIn(QPointer<AppModel> self)
+{
+    // A sign-in or sign-out since may have finished it.
+    if (!self || !self->pendingWipe())
+        co_return;
+    const bool done = co_await finishPendingWipe(self);
+    if (!self || !done)
+        co_return;
+    self->publishCredentialAccount();
+    // Outside the account queue, as at start: a sign-in need not wait for it.
+    Async::startVoid(self->refresh());
+}
+
+QCoro::Task<bool> AppModel::finishPendingWipe(QPointer<AppModel> self)
+{
+    const WipeReason reason = self->pendingWipe().value_or(WipeReason::switched);
+    const std::shared_ptr<GoogleAccountSource> google = self->m_deps.google;
+    self->beginAccountTransition();
+    const quint64 generation = self->m_accountGeneration;
+    self->markWipePending(reason);
+    auto resetting = self->resetAccountData();
+    const bool complete = co_await std::move(resetting);
+    if (reason == WipeReason::signedOut && google->isSignedIn()) {
+        auto signingOut = google->signOut();
+        co_await std::move(signingOut);
+    }
+    if (!self)
+        co_return false;
+    if (!self->endAccountTransition(generation))
+        co_return false;
+    std::optional<QString> ref;
+    if (google->isSignedIn())
+        ref = accountRef(google->email());
+    if (!complete || !self->adoptAccountData(ref)) {
+        self->keepAccountOut(reason);
+        co_return false;
+    }
+    co_return true;
+}
+
+void AppModel::publishCredentialAccount()
+{
+    const GoogleAccountSource &google = *m_deps.google;
+    const bool signedIn = google.isSignedIn();
+    publishGoogleAccount(signedIn, signedIn ? google.email() : std::nullopt, signedIn ? google.scopes() : QSet<QString>());
 }
 
 // ---- Account reset ----
 
-QCoro::Task<void> AppModel::resetAccountData()
+QCoro::Task<bool> AppModel::resetAccountData()
 {
     return resetAccountDataIn(QPointer<AppModel>(this));
 }
 
-QCoro::Task<void> AppModel::resetAccountDataIn(QPointer<AppModel> self)
+QCoro::Task<bool> AppModel::resetAccountDataIn(QPointer<AppModel> self)
 {
     // Running work of the old account first, so that none of it lands afterwards.
     self->clearSearch();
@@ -316,22 +445,27 @@ QCoro::Task<void> AppModel::resetAccountDataIn(QPointer<AppModel> self)
     self->m_deps.directory->clear();
     // The services remove their files without a word; one that is still there
     // is tried once more here, and a failure is logged.
-    removeAccountFile(QDir(support).filePath(PrepNoteService::fileName));
-    removeAccountFile(QDir(support).filePath(QStringLiteral("people.json")));
+    bool complete = removeAccountFile(QDir(support).filePath(PrepNoteService::fileName));
+    complete = removeAccountFile(QDir(support).filePath(QStringLiteral("people.json"))) && complete;
     const std::shared_ptr<SearchIndex> index = self->m_deps.searchIndex;
     const QString schedule = self->schedulePath();
 
     // Writes of the old account still queued for the index or the snapshot
     // carry its generation and are dropped where they wait; nothing new is
     // queued until the transition ends.
+    // The index file goes rather than its rows: that needs no free space.
     auto removingDocuments = index->removeAll();
-    co_await std::move(removingDocuments);
+    const bool indexEmptied = co_await std::move(removingDocuments);
     if (!self)
-        co_return;
+        co_return false;
+    if (!indexEmptied)
+        log(Log::Level::error, Log::Category::auth, QStringLiteral("account.index_remove_failed"));
+    complete = indexEmptied && complete;
     QFuture<void> removingSchedule = QtConcurrent::run(&removeSchedule, schedule);
     co_await removingSchedule;
     if (!self)
-        co_return;
+        co_return false;
+    complete = removeAccountFile(schedule) && complete;
 
     // The damaged files moved aside hold the old account's notes and meetings;
     // unsent reports and feedback hold its words and tags.
@@ -339,15 +473,15 @@ QCoro::Task<void> AppModel::resetAccountDataIn(QPointer<AppModel> self)
     for (const QString &name :
          supportDir.entryList({QStringLiteral("*.corrupt-*.json"), QStringLiteral("search.corrupt-*.sqlite*")},
                               QDir::Files | QDir::System | QDir::Hidden))
-        removeAccountFile(supportDir.filePath(name));
+        complete = removeAccountFile(supportDir.filePath(name)) && complete;
     ReportSpool(supportDir.filePath(ErrorReporting::spoolFolderName)).clear();
 
     CalendarService::clearCaches();
     GmailService::clearCaches();
     self->m_deps.alerts->reset();
     self->m_storedSchedule.reset();
-    self->forgetNoteEdits();
-    removeAccountFile(QDir(support).filePath(MorningBriefService::debugInputFileName));
+    complete = self->forgetNoteEdits() && complete;
+    complete = removeAccountFile(QDir(support).filePath(MorningBriefService::debugInputFileName)) && complete;
     self->forgetBriefs();
 
     self->forgetPrepState();
@@ -358,24 +492,27 @@ QCoro::Task<void> AppModel::resetAccountDataIn(QPointer<AppModel> self)
     self->showDay(0, false);
 
     self->m_allMeetings.clear();
-    self->m_soonAfterMidnight.clear();
+    self->setSoonAfterMidnight({});
     self->reconcilePrep(self->m_allMeetings);
     auto shown = self->filtered(self->m_allMeetings);
     if (shown != self->m_meetings)
         self->setMeetings(std::move(shown));
     self->setErrorMessage(std::nullopt);
-    log(Log::Level::notice, Log::Category::auth, QStringLiteral("account.data_cleared"));
+    if (complete)
+        log(Log::Level::notice, Log::Category::auth, QStringLiteral("account.data_cleared"));
+    co_return complete;
 }
 
-void AppModel::removeAccountFile(const QString &path)
+bool AppModel::removeAccountFile(const QString &path)
 {
     QFile file(path);
     if (!file.exists() && !QFileInfo(path).isSymLink())
-        return;
+        return true;
     if (file.remove())
-        return;
+        return true;
     log(Log::Level::error, Log::Category::auth, QStringLiteral("account.file_remove_failed"),
         {{QStringLiteral("file"), QFileInfo(path).fileName()}, {QStringLiteral("error"), file.errorString()}});
+    return false;
 }
 
 // ---- Setters ----

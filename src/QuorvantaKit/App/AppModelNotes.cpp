@@ -15,6 +15,11 @@
 // exists but cannot be read is never written over: the edits in it are the
 // user's own words. While it stays unreadable new edits live in memory only
 // and the user is told; once it reads again its edits are taken back in.
+//
+// An edit that cannot be written (a full disk) is never dropped: the note
+// says it is not saved, the write is tried again every little while, and the
+// edits not on disk are kept in a side file (notes.pending.json) whenever it
+// can be written, at the latest at quit; the next start takes them back.
 
 namespace {
 
@@ -55,12 +60,48 @@ void AppModel::loadNoteEdits()
     // unreadable: held, and the user hears of it.
     m_noteEditsUnreadable = !read && StoredJSON::isHeld(path);
     m_noteEditsChangedWhileUnreadable.clear();
+    m_savedNoteEdits = edits;
     if (m_noteEdits != edits) {
         m_noteEdits = std::move(edits);
         emit noteEditsChanged();
     }
     if (m_noteEditsUnreadable)
         setErrorMessage(noteEditsUnreadableText());
+    // Edits the last run could not write go into notes.json now, if they can.
+    if (takePendingNoteEdits())
+        writeNoteEdits();
+}
+
+QString AppModel::pendingNoteEditsPath() const
+{
+    return QDir(m_deps.supportDirectory).filePath(pendingNoteEditsFileName);
+}
+
+bool AppModel::takePendingNoteEdits()
+{
+    std::map<QString, std::optional<NoteEdit>> pending;
+    StoredJSON::loadWith(pendingNoteEditsPath(), Log::Category::notes, [&pending](const JSONReader &reader) {
+        const QJsonObject object = reader.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it.value().isNull())
+                pending.emplace(it.key(), std::nullopt);
+            else
+                pending.emplace(it.key(), NoteEdit::fromJSON(JSONReader(it.value(), QStringList(reader.path()) << it.key())));
+        }
+    });
+    if (pending.empty())
+        return false;
+    for (const auto &[id, edit] : pending) {
+        if (edit)
+            m_noteEdits.insert(id, *edit);
+        else
+            m_noteEdits.remove(id);
+        if (m_noteEditsUnreadable)
+            m_noteEditsChangedWhileUnreadable.insert(id);
+    }
+    log(QStringLiteral("edit.pending_restored"), {{QStringLiteral("count"), qlonglong(pending.size())}});
+    emit noteEditsChanged();
+    return true;
 }
 
 QString AppModel::noteEditsUnreadableText()
@@ -70,10 +111,16 @@ QString AppModel::noteEditsUnreadableText()
 
 void AppModel::saveNote(const Meeting &meeting, const QString &base, const QString &text)
 {
-    // While the account changes, the meeting shown is the leaving account's:
-    // its edit would be wiped with the rest of that account's notes, and must
-    // not reach the file or the index of the next one.
-    if (m_accountTransition) {
+    saveNote(meeting, base, text, m_accountGeneration);
+}
+
+void AppModel::saveNote(const Meeting &meeting, const QString &base, const QString &text, quint64 generation)
+{
+    // Typed under an account that is leaving or has left: the edit would be
+    // wiped with the rest of that account's notes, and must not reach the
+    // file or the index of the next one (an editor may still save after the
+    // switch has ended, when its card goes).
+    if (!generationHolds(generation)) {
         log(QStringLiteral("edit.discarded"),
             {{QStringLiteral("meeting"), Log::ref(meeting.id)}, {QStringLiteral("reason"), QStringLiteral("account_changed")}});
         return;
@@ -130,8 +177,12 @@ bool AppModel::recoverNoteEdits()
     // Readable again (or gone): the file's edits that were not changed here since come back.
     const QDateTime cutoff = m_deps.clock->now().addSecs(-noteEditKeepSeconds);
     bool merged = false;
+    m_savedNoteEdits.clear();
     for (const auto &[id, edit] : stored) {
-        if (m_noteEdits.contains(id) || m_noteEditsChangedWhileUnreadable.contains(id) || edit.editedAt <= cutoff)
+        if (edit.editedAt <= cutoff)
+            continue;
+        m_savedNoteEdits.insert(id, edit);
+        if (m_noteEdits.contains(id) || m_noteEditsChangedWhileUnreadable.contains(id))
             continue;
         m_noteEdits.insert(id, edit);
         merged = true;
@@ -154,26 +205,87 @@ void AppModel::writeNoteEdits()
         Log::shared().write(Log::Level::warning, Log::Category::notes, QStringLiteral("edit.save_refused"),
                             std::nullopt, {{QStringLiteral("file"), noteEditsFileName}});
         setErrorMessage(noteEditsUnreadableText());
+        updateUnsavedNotes();
         return;
     }
 
     QJsonObject object;
     for (auto it = m_noteEdits.cbegin(); it != m_noteEdits.cend(); ++it)
         object.insert(it.key(), it->toJSON());
-    StoredJSON::saveDocument(QJsonDocument(object), path, Log::Category::notes, {},
-                             [](const JSONReader &reader) { (void)decodeNoteEdits(reader); });
+    if (StoredJSON::saveDocument(QJsonDocument(object), path, Log::Category::notes, {},
+                                 [](const JSONReader &reader) { (void)decodeNoteEdits(reader); }))
+        m_savedNoteEdits = m_noteEdits;
+    updateUnsavedNotes();
 }
 
-void AppModel::forgetNoteEdits()
+void AppModel::updateUnsavedNotes()
+{
+    QSet<QString> unsaved;
+    QJsonObject pending;
+    for (auto it = m_noteEdits.cbegin(); it != m_noteEdits.cend(); ++it) {
+        const auto saved = m_savedNoteEdits.constFind(it.key());
+        if (saved == m_savedNoteEdits.cend() || *saved != *it) {
+            unsaved.insert(it.key());
+            pending.insert(it.key(), it->toJSON());
+        }
+    }
+    for (auto it = m_savedNoteEdits.cbegin(); it != m_savedNoteEdits.cend(); ++it) {
+        if (!m_noteEdits.contains(it.key())) {
+            unsaved.insert(it.key());
+            pending.insert(it.key(), QJsonValue::Null);
+        }
+    }
+
+    const QString side = pendingNoteEditsPath();
+    if (unsaved.isEmpty()) {
+        m_noteWriteRetryAt.reset();
+        QFile::remove(side);
+    } else {
+        if (m_unsavedNotes.isEmpty())
+            Log::shared().write(Log::Level::error, Log::Category::notes, QStringLiteral("edit.unsaved"), std::nullopt,
+                                {{QStringLiteral("count"), qlonglong(unsaved.size())}});
+        // The side file holds only what notes.json lacks: it may fit where notes.json does not.
+        StoredJSON::saveDocument(QJsonDocument(pending), side, Log::Category::notes);
+        m_noteWriteRetryAt = m_deps.clock->now().addSecs(noteWriteRetrySeconds);
+    }
+    setUnsavedNotes(std::move(unsaved));
+}
+
+void AppModel::setUnsavedNotes(QSet<QString> ids)
+{
+    if (m_unsavedNotes == ids)
+        return;
+    m_unsavedNotes = std::move(ids);
+    emit unsavedNotesChanged();
+}
+
+void AppModel::saveUnsavedNotes()
+{
+    if (m_unsavedNotes.isEmpty() || m_accountTransition)
+        return;
+    writeNoteEdits();
+}
+
+void AppModel::retryNoteWriteIfDue(const QDateTime &now)
+{
+    if (m_noteWriteRetryAt && now >= *m_noteWriteRetryAt)
+        saveUnsavedNotes();
+}
+
+bool AppModel::forgetNoteEdits()
 {
     if (!m_noteEdits.isEmpty()) {
         m_noteEdits.clear();
         emit noteEditsChanged();
     }
-    // A failed deletion is ignored: the account's edits are gone from memory.
-    QFile::remove(noteEditsPath());
+    m_savedNoteEdits.clear();
+    m_noteWriteRetryAt.reset();
+    setUnsavedNotes({});
+    const bool notesGone = removeAccountFile(noteEditsPath());
+    const bool pendingGone = removeAccountFile(pendingNoteEditsPath());
     m_noteEditsUnreadable = false;
     m_noteEditsChangedWhileUnreadable.clear();
     if (m_errorMessage == noteEditsUnreadableText())
         setErrorMessage(std::nullopt);
+    return notesGone && pendingGone;
 }

@@ -404,13 +404,10 @@ std::optional<QString> AppModel::prepText(const QString &meetingID) const
 
 void AppModel::clearPrepNotes()
 {
-    for (auto &[id, token] : m_prepTasks)
-        token.cancel();
-    m_prepTasks.clear();
-    m_prepBefore.clear();
-    for (auto &[id, token] : m_briefTasks)
-        token.cancel();
-    m_briefTasks.clear();
+    // The versions seen of the meetings stay: they are still this account's
+    // meetings, and a meeting that changes after the clear must still drop the
+    // people list or note made for it since.
+    cancelPrepTasks();
     Async::startVoid(clearPrepNotesIn(QPointer<AppModel>(this)));
 }
 
@@ -454,7 +451,7 @@ void AppModel::dropFailedPrep()
         emit prepChanged();
 }
 
-void AppModel::cancelPrepWork()
+void AppModel::cancelPrepTasks()
 {
     for (auto &[id, token] : m_prepTasks)
         token.cancel();
@@ -463,6 +460,15 @@ void AppModel::cancelPrepWork()
     for (auto &[id, token] : m_briefTasks)
         token.cancel();
     m_briefTasks.clear();
+}
+
+void AppModel::cancelPrepWork()
+{
+    cancelPrepTasks();
+    // The versions seen so far are of the old account's meetings. A meeting of
+    // a calendar both accounts share has the same id in the new account, and
+    // the new account would take it for a changed meeting (an invalidation
+    // logged, its automatic attempt and retries forgotten).
     m_prepVersions.clear();
 }
 

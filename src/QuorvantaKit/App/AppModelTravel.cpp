@@ -14,8 +14,7 @@ QStringList AppModel::travelSignature(const std::vector<Meeting> &meetings)
     for (const auto &meeting : meetings)
         signature.append(QStringList{meeting.id, meeting.start.toUTC().toString(Qt::ISODateWithMs),
                                      meeting.end.toUTC().toString(Qt::ISODateWithMs), meeting.location.value_or(QString()),
-                                     meeting.selfResponse == QStringLiteral("declined") ? QStringLiteral("true")
-                                                                                         : QStringLiteral("false")}
+                                     meeting.isDeclined() ? QStringLiteral("true") : QStringLiteral("false")}
                              .join(QLatin1Char('|')));
     return signature;
 }

@@ -18,6 +18,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <atomic>
+#include <cmath>
 #include <unistd.h>
 
 namespace {
@@ -67,7 +68,9 @@ QString jsonText(const QJsonValue &value)
         return value.toString();
     if (value.isDouble()) {
         const double d = value.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
+        // Whole numbers in qint64's range are written without a fraction; a
+        // value outside it (or not a number) cannot be converted exactly.
+        if (d >= -9.2e18 && d <= 9.2e18 && d == std::trunc(d))
             return QString::number(static_cast<qint64>(d));
         return QString::number(d);
     }

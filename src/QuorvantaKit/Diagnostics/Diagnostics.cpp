@@ -15,7 +15,7 @@ QString report(int lines, const UserDefaults &defaults, Log &log)
     const auto flag = [&](const QString &key) {
         return defaults.boolean(key) ? QStringLiteral("true") : QStringLiteral("false");
     };
-    const qint64 leadMinutes = std::clamp<qint64>(defaults.integer(AppSettings::Key::alertLeadMinutes), 0, 60);
+    const qint64 leadMinutes = AppSettings::alertLeadMinutes(defaults);
     // Sorted by key.
     const std::map<QString, QString> settings = {
         {QStringLiteral("allCalendars"), flag(AppSettings::Key::calendarAllCalendars)},

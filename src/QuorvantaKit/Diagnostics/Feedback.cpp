@@ -7,6 +7,7 @@
 #include "Support/Log.h"
 #include "Support/TextCut.h"
 
+#include <QTimer>
 #include <QUrlQuery>
 #include <QVariantMap>
 
@@ -57,6 +58,23 @@ bool isUsableAddress(const QString &address)
             return false;
     }
     return true;
+}
+
+// Cancels `token` once the clock has waited `wait`; ends early when the token is cancelled.
+QCoro::Task<void> cancelAfter(std::shared_ptr<Async::Clock> clock, std::chrono::milliseconds wait, Async::CancelToken token)
+{
+    try {
+        co_await clock->sleep(wait, token);
+    } catch (...) {
+        co_return;
+    }
+    token.cancel();
+}
+
+// Runs an upload pass now, also when the client waits out a back-off.
+QCoro::Task<void> uploadNow(std::shared_ptr<ReportingClient> client)
+{
+    co_await client->upload();
 }
 
 // Every byte outside the unreserved characters percent-encoded, so that no
@@ -110,12 +128,14 @@ std::optional<QString> rate(const FeedbackContext &context, bool good, UserDefau
     return client->capture(std::move(event));
 }
 
-bool send(const QString &message, const std::optional<QString> &email, const FeedbackContext &context,
+bool reportingRuns() { return runningClient() != nullptr; }
+
+std::optional<SpoolItem> send(const QString &message, const std::optional<QString> &email, const FeedbackContext &context,
           bool attachDiagnostics, const QList<QByteArray> &screenshots)
 {
     const auto client = runningClient();
     if (!client)
-        return false;
+        return std::nullopt;
 
     QList<ReportingClient::Attachment> attachments;
     if (attachDiagnostics)
@@ -138,7 +158,7 @@ bool send(const QString &message, const std::optional<QString> &email, const Fee
     client->setTag(kFeatureTag, context.feature);
     client->setTag(kScreenTag, context.feature);
     client->setContext(kFeedbackContext, variantFields(context.fields));
-    const bool stored = client->captureFeedback(std::move(item));
+    const std::optional<QString> stored = client->captureFeedback(std::move(item));
     if (stored) {
         log().write(Log::Level::info, Log::Category::ui, QStringLiteral("feedback.sent"), std::nullopt,
                     {{kFeatureTag, context.feature},
@@ -154,7 +174,64 @@ bool send(const QString &message, const std::optional<QString> &email, const Fee
     client->removeContext(kFeedbackContext);
     // An item the client could not keep (its spool refused it) was not sent:
     // reporting it as sent would lose the user's words, so the mail fallback takes over.
-    return stored;
+    if (!stored)
+        return std::nullopt;
+    return SpoolItem{client, *stored, context.feature};
+}
+
+QCoro::Task<bool> deliver(SpoolItem item, std::shared_ptr<Async::Clock> clock, std::chrono::milliseconds wait,
+                          Async::CancelToken token)
+{
+    const auto client = item.client.lock();
+    if (!client || token.isCancelled())
+        co_return false;
+    // What the endpoint said of the item, once it said it.
+    auto settled = std::make_shared<std::optional<bool>>();
+    const QString name = item.name;
+    const auto connection = QObject::connect(client.get(), &ReportingClient::reportSettled, client.get(),
+                                             [settled, name](const QString &settledName, bool accepted) {
+                                                 if (settledName == name)
+                                                     *settled = accepted;
+                                             });
+    const Async::CancelToken waiting = token.child();
+    if (!clock)
+        clock = Async::Clock::system();
+    Async::startVoid(cancelAfter(clock, wait, waiting));
+    // The client uploads the item on the next turn of the event loop; one
+    // waiting out a back-off after earlier failures is asked to try now.
+    QTimer::singleShot(0, client.get(), [client, waiting] {
+        if (!waiting.isCancelled() && client->retryScheduled())
+            Async::startVoid(uploadNow(client));
+    });
+    bool failedPass = false;
+    while (!settled->has_value() && !failedPass && client->spool().pending().contains(name)) {
+        try {
+            co_await Async::waitForSignal(client.get(), &ReportingClient::uploadFinished, waiting);
+        } catch (...) {
+            break; // waited long enough, or the caller gave up
+        }
+        if (token.isCancelled())
+            break;
+        failedPass = client->failures() > 0;
+    }
+    waiting.cancel();
+    QObject::disconnect(connection);
+    if (token.isCancelled())
+        co_return false;
+    const bool delivered = settled->value_or(false);
+    if (!delivered) {
+        withdraw(item);
+        log().write(Log::Level::warning, Log::Category::ui, QStringLiteral("feedback.send_failed"), std::nullopt,
+                    {{kFeatureTag, item.feature}});
+    }
+    co_return delivered;
+}
+
+void withdraw(const SpoolItem &item)
+{
+    const auto client = item.client.lock();
+    if (client && !item.name.isEmpty() && client->spool().pending().contains(item.name))
+        client->spool().remove(item.name);
 }
 
 QString contextLine(const FeedbackContext &context)

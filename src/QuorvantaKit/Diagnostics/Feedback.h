@@ -2,6 +2,7 @@
 
 #include "Diagnostics/FeedbackContext.h"
 #include "Platform/MailOpener.h"
+#include "Support/Async.h"
 #include "Support/UserDefaults.h"
 
 #include <QByteArray>
@@ -10,10 +11,12 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 class Log;
+class ReportingClient;
 
 // Knows which screen the user is looking at, records thumbs ratings of
 // generated output, and delivers written feedback: through error reporting
@@ -35,11 +38,37 @@ void setScreen(const QString &screen, const QMap<QString, QString> &fields = {})
 // reporting runs; the reported event's identifier, absent when reporting is off.
 std::optional<QString> rate(const FeedbackContext &context, bool good, UserDefaults &defaults = UserDefaults::shared());
 
-// Sends the feedback through error reporting; false, sending nothing, when
-// reporting is off or the item could not be stored (so the caller can fall back to mail).
+// A feedback item waiting in the reporting client's spool until the endpoint settles it.
+struct SpoolItem {
+    std::weak_ptr<ReportingClient> client;
+    // The item's file name in the client's spool.
+    QString name;
+    // The feature the feedback is about, for the log.
+    QString feature;
+};
+
+// Whether send() can store a message now: error reporting runs with an open client.
+bool reportingRuns();
+
+// Stores the feedback with the reporting client, which uploads it on a later
+// turn of the event loop; absent, sending nothing, when reporting is off or the
+// item could not be stored (so the caller can fall back to mail).
 // screenshots: JPEG data in display order.
-bool send(const QString &message, const std::optional<QString> &email, const FeedbackContext &context,
-          bool attachDiagnostics, const QList<QByteArray> &screenshots);
+std::optional<SpoolItem> send(const QString &message, const std::optional<QString> &email, const FeedbackContext &context,
+                              bool attachDiagnostics, const QList<QByteArray> &screenshots);
+
+// Follows a stored item until the endpoint has it; call it right after send(),
+// before the event loop turns. A client waiting out a back-off after earlier
+// failures is asked to try now. True when the endpoint accepted the item.
+// False when it refused it, an upload pass failed, or `wait` passed: the item is
+// then taken back out of the spool (so it is not also sent later, beside the
+// mail that replaces it) and the failure logged. False, leaving the item as it
+// is, when `token` is cancelled (the caller decides: withdraw()).
+QCoro::Task<bool> deliver(SpoolItem item, std::shared_ptr<Async::Clock> clock, std::chrono::milliseconds wait,
+                          Async::CancelToken token);
+
+// Takes an item the endpoint has not received yet back out of the spool.
+void withdraw(const SpoolItem &item);
 
 // The context line of a mail: the fields plus "feature", sorted by key, as key=value joined by spaces.
 QString contextLine(const FeedbackContext &context);

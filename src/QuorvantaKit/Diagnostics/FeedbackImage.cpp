@@ -1,10 +1,11 @@
 #include "Diagnostics/FeedbackImage.h"
 
+#include "Support/RasterImage.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QColorSpace>
 #include <QFile>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <cmath>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,60 +30,21 @@ std::optional<FeedbackImage> refuse(Refusal why, Refusal *refusal)
     return std::nullopt;
 }
 
-// Qt's readers check every image they allocate against one process-wide
-// limit; it is only ever lowered here, never raised.
-void boundReaders()
+// A screenshot of what the bounded raster reader gave, or its refusal.
+std::optional<FeedbackImage> screenshot(const std::optional<QImage> &image, RasterImage::Refusal why, Refusal *refusal)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const int current = QImageReader::allocationLimit();
-        if (current <= 0 || current > FeedbackImage::allocationLimitMB)
-            QImageReader::setAllocationLimit(FeedbackImage::allocationLimitMB);
-    });
-}
-
-bool tooLarge(const QSize &size)
-{
-    return size.width() > FeedbackImage::maxSourceSide || size.height() > FeedbackImage::maxSourceSide
-        || qint64(size.width()) * qint64(size.height()) > FeedbackImage::maxSourcePixels;
-}
-
-// Decodes the first image of the device, refusing what claims too many
-// pixels before a single one is allocated.
-std::atomic<int> decodes{0};
-
-std::optional<FeedbackImage> readFrom(QIODevice *device, Refusal *refusal)
-{
-    boundReaders();
-    ++decodes;
-    // The format is told by the content, not the name, and only raster formats
-    // are read: a vector drawing can name other files (private pictures, pipes)
-    // and cost minutes to draw.
-    const QByteArray format = QImageReader::imageFormat(device).toLower();
-    static const QList<QByteArray> raster{"png", "jpeg", "jpg", "gif", "bmp", "webp"};
-    if (format.startsWith("svg") || (format.isEmpty() && device->peek(4096).toLower().contains("<svg")))
-        return refuse(Refusal::notRaster, refusal);
-    if (!raster.contains(format))
-        return refuse(Refusal::unreadable, refusal);
-    QImageReader reader(device, format);
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(true);
-    if (!reader.canRead())
-        return refuse(Refusal::unreadable, refusal);
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        if (size.isEmpty())
-            return refuse(Refusal::empty, refusal);
-        if (tooLarge(size))
-            return refuse(Refusal::tooLarge, refusal);
+    if (image)
+        return FeedbackImage::fromImage(*image, refusal);
+    switch (why) {
+    case RasterImage::Refusal::unreadable: return refuse(Refusal::unreadable, refusal);
+    case RasterImage::Refusal::tooLarge: return refuse(Refusal::tooLarge, refusal);
+    case RasterImage::Refusal::empty: return refuse(Refusal::empty, refusal);
+    case RasterImage::Refusal::notRaster: return refuse(Refusal::notRaster, refusal);
     }
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return refuse(Refusal::unreadable, refusal);
-    if (tooLarge(image.size())) // a reader that did not know its size beforehand
-        return refuse(Refusal::tooLarge, refusal);
-    return FeedbackImage::fromImage(image, refusal);
+    return refuse(Refusal::unreadable, refusal);
 }
+
+std::atomic<int> decodes{0};
 
 int scaled(int side, double scale) { return std::max(1, static_cast<int>(std::lround(side * scale))); }
 
@@ -166,11 +127,10 @@ std::optional<FeedbackImage> FeedbackImage::fromData(const QByteArray &data, Ref
 {
     if (data.isEmpty())
         return refuse(Refusal::unreadable, refusal);
-    QByteArray copy = data; // the buffer needs a non-const array; shares the bytes
-    QBuffer buffer(&copy);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return refuse(Refusal::unreadable, refusal);
-    return readFrom(&buffer, refusal);
+    ++decodes;
+    RasterImage::Refusal why = RasterImage::Refusal::unreadable;
+    const std::optional<QImage> image = RasterImage::fromData(data, &why);
+    return screenshot(image, why, refusal);
 }
 
 std::optional<FeedbackImage> FeedbackImage::fromFile(const QString &path, Refusal *refusal)
@@ -194,7 +154,10 @@ std::optional<FeedbackImage> FeedbackImage::fromFile(const QString &path, Refusa
         ::close(fd);
         return refuse(Refusal::unreadable, refusal);
     }
-    return readFrom(&file, refusal);
+    ++decodes;
+    RasterImage::Refusal why = RasterImage::Refusal::unreadable;
+    const std::optional<QImage> image = RasterImage::read(&file, &why);
+    return screenshot(image, why, refusal);
 }
 
 FeedbackImage::Offer FeedbackImage::offered(const QMimeData *data, qsizetype limit)
@@ -239,7 +202,17 @@ FeedbackImage::Offer FeedbackImage::offered(const QMimeData *data, qsizetype lim
     if (data->hasText() || limit <= 0)
         return out;
 
-    // Encoded image data, PNG first; decoded here, bounded like a file.
+    // Image data, decoded here, bounded like a file.
+    return offered(held(data));
+}
+
+FeedbackImage::Held FeedbackImage::held(const QMimeData *data)
+{
+    Held out;
+    if (!data)
+        return out;
+    // Encoded image data, PNG first. Each format's bytes may be made on
+    // request by the program that offers them: only the one read is asked for.
     QStringList encodedTypes;
     for (const QString &format : data->formats())
         if (format.startsWith(QLatin1String("image/")))
@@ -247,23 +220,30 @@ FeedbackImage::Offer FeedbackImage::offered(const QMimeData *data, qsizetype lim
     std::stable_sort(encodedTypes.begin(), encodedTypes.end(), [](const QString &a, const QString &b) {
         return (a == QLatin1String("image/png")) > (b == QLatin1String("image/png"));
     });
-    if (!encodedTypes.isEmpty()) {
-        for (const QString &format : encodedTypes) {
-            Refusal why = Refusal::unreadable;
-            auto image = fromData(data->data(format), &why);
-            take(std::move(image), why);
-            if (!out.images.isEmpty())
-                break;
+    for (const QString &format : std::as_const(encodedTypes)) {
+        QByteArray bytes = data->data(format);
+        if (RasterImage::namesImage(bytes)) {
+            out.encoded = std::move(bytes);
+            return out;
         }
-        if (!out.images.isEmpty())
-            out.refusedVector = false;
-        return out;
     }
-
     // An image put there by this process.
-    if (data->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(data->imageData());
-        if (auto made = fromImage(image))
+    if (encodedTypes.isEmpty() && data->hasImage())
+        out.image = qvariant_cast<QImage>(data->imageData());
+    return out;
+}
+
+FeedbackImage::Offer FeedbackImage::offered(const Held &held)
+{
+    Offer out;
+    if (!held.encoded.isEmpty()) {
+        Refusal why = Refusal::unreadable;
+        if (auto image = fromData(held.encoded, &why))
+            out.images.push_back(std::move(*image));
+        else if (why == Refusal::notRaster)
+            out.refusedVector = true;
+    } else if (!held.image.isNull()) {
+        if (auto made = fromImage(held.image))
             out.images.push_back(std::move(*made));
     }
     return out;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/RasterImage.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QImage>
@@ -23,9 +25,10 @@ struct FeedbackImage {
 public:
     static constexpr int maxSide = 2000;
     static constexpr int jpegQuality = 82;
-    // Inputs larger than this are refused before they are decoded.
-    static constexpr int maxSourceSide = 16384;
-    static constexpr qint64 maxSourcePixels = 40'000'000;
+    // Inputs larger than this, or whose size cannot be told, are refused
+    // before they are decoded.
+    static constexpr int maxSourceSide = RasterImage::maxSide;
+    static constexpr qint64 maxSourcePixels = RasterImage::maxPixels;
 
     // Why an input gave no screenshot.
     enum class Refusal { unreadable, tooLarge, empty, encodingFailed, notRaster };
@@ -61,6 +64,20 @@ public:
     // any (the unreadable ones skipped); else none when it holds text; else its
     // image data; else none.
     static Offer offered(const QMimeData *data, qsizetype limit);
+
+    // The image data of a paste or drop that names no files and holds no
+    // text, copied out of it so that it can be decoded on another thread:
+    // the bytes of the first image format (PNG first) whose content names an
+    // image, else an image this process put there. Decodes nothing.
+    struct Held {
+        QByteArray encoded;
+        QImage image;
+
+        bool isEmpty() const { return encoded.isEmpty() && image.isNull(); }
+    };
+    static Held held(const QMimeData *data);
+    // The screenshot of held data (at most one); any thread.
+    static Offer offered(const Held &held);
     static QList<FeedbackImage> images(const QMimeData *data, qsizetype limit = 5);
     static QList<FeedbackImage> images(const QClipboard *clipboard, qsizetype limit = 5);
 
@@ -68,5 +85,5 @@ public:
     static int decodeCount();
 
     // The reader's allocation limit set for every image intake, in megabytes.
-    static constexpr int allocationLimitMB = 192;
+    static constexpr int allocationLimitMB = RasterImage::allocationLimitMB;
 };

@@ -239,17 +239,15 @@ std::optional<QString> ReportingClient::capture(ReportEvent event)
     if (m_options.beforeSend)
         event = m_options.beforeSend(std::move(event));
     const QString id = event.eventID;
-    bool stored = false;
-    storeAndQueue(QJsonDocument(event.toJSON()).toJson(QJsonDocument::Compact), &stored);
-    if (!stored)
+    if (storeAndQueue(QJsonDocument(event.toJSON()).toJson(QJsonDocument::Compact)).isEmpty())
         return std::nullopt;
     return id;
 }
 
-bool ReportingClient::captureFeedback(UserFeedback feedback)
+std::optional<QString> ReportingClient::captureFeedback(UserFeedback feedback)
 {
     if (m_closed)
-        return false;
+        return std::nullopt;
     if (m_options.beforeSendFeedback)
         feedback = m_options.beforeSendFeedback(std::move(feedback));
     QJsonObject object;
@@ -283,16 +281,18 @@ bool ReportingClient::captureFeedback(UserFeedback feedback)
                                            {QStringLiteral("data"), QString::fromLatin1(a.data.toBase64())}});
         object.insert(QStringLiteral("attachments"), attachments);
     }
-    bool stored = false;
-    storeAndQueue(QJsonDocument(object).toJson(QJsonDocument::Compact), &stored);
-    return stored;
+    const QString name = storeAndQueue(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
 }
 
-void ReportingClient::storeAndQueue(const QByteArray &json, bool *stored)
+QString ReportingClient::storeAndQueue(const QByteArray &json)
 {
-    *stored = !m_spool->write(json).isEmpty();
-    if (*stored && m_options.endpoint)
+    const QString name = m_spool->write(json);
+    if (!name.isEmpty() && m_options.endpoint)
         QMetaObject::invokeMethod(this, [this] { requestUpload(); }, Qt::QueuedConnection);
+    return name;
 }
 
 void ReportingClient::requestUpload()

@@ -102,8 +102,9 @@ public:
     // Completes the event (id, time, release, scope, breadcrumbs, stack), runs
     // the before-send hook and stores it; its id once it is in the spool.
     std::optional<QString> capture(ReportEvent event);
-    // Stores a feedback item with the scope's tags and contexts as they are now.
-    bool captureFeedback(UserFeedback feedback);
+    // Stores a feedback item with the scope's tags and contexts as they are now;
+    // its file name in the spool, absent when it could not be stored.
+    std::optional<QString> captureFeedback(UserFeedback feedback);
 
     // An event identifier as the client writes it (32 lower-case hex digits),
     // from that form or a UUID in any case, with or without braces and hyphens;
@@ -142,7 +143,8 @@ private:
     void passEnded(bool delivered);
     void scheduleRetry();
     void retryNow();
-    void storeAndQueue(const QByteArray &json, bool *stored);
+    // Writes a report to the spool and asks for an upload; its file name, empty when not stored.
+    QString storeAndQueue(const QByteArray &json);
 
     Options m_options;
     std::shared_ptr<Async::Clock> m_clock;

@@ -19,7 +19,7 @@ QString shortestSeconds(double seconds)
 
 bool counts(const Meeting &meeting)
 {
-    return !meeting.isAllDay && meeting.selfResponse != QStringLiteral("declined");
+    return !meeting.isAllDay && !meeting.isDeclined();
 }
 
 } // namespace

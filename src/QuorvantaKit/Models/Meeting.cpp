@@ -26,6 +26,11 @@ bool scalarLess(const QString &a, const QString &b)
 
 } // namespace
 
+bool Meeting::isDeclined() const
+{
+    return selfResponse == QLatin1String("declined");
+}
+
 QString Meeting::alertKey() const
 {
     return id + u'@' + wholeSeconds(start);

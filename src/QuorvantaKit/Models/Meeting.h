@@ -43,6 +43,8 @@ struct Meeting {
     // Field by field over all eighteen fields: the same id with another title is another value.
     bool operator==(const Meeting &) const = default;
 
+    // The user declined it: their own response is "declined" (no response counts as attending).
+    bool isDeclined() const;
     // The key of this occurrence at its time: id "@" start seconds. A moved
     // meeting gets a new key, so alert state treats it as new.
     QString alertKey() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // What the Google connect screen shows under its explanation, decided from
 // whether this build can sign in and whether a browser sign-in runs.
 namespace ConnectGoogleContent {
@@ -14,5 +16,10 @@ enum class Action {
 };
 
 Action action(bool configured, bool signingIn);
+
+// The line under the warning of a build without a client id: where a client
+// id of one's own is set and where to read how to get one. The settings file
+// is shown as a user types it, the home folder as "~".
+QString setupHint(const QString &settingsFile, const QString &home);
 
 } // namespace ConnectGoogleContent

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Models/MenuBarTitle.h"
+#include "Presentation/MenuBarTitle.h"
 #include "Models/Meeting.h"
 
 #include <QDateTime>

@@ -1,5 +1,7 @@
 #include "Support/AppSettings.h"
 
+#include <algorithm>
+
 namespace AppSettings {
 
 QList<std::pair<QString, QVariant>> defaults()
@@ -44,6 +46,11 @@ QString trimmedOr(const std::optional<QString> &value, const QString &fallback)
     return trimmed.isEmpty() ? fallback : trimmed;
 }
 } // namespace
+
+qint64 alertLeadMinutes(const UserDefaults &store)
+{
+    return std::clamp<qint64>(store.integer(Key::alertLeadMinutes), 0, maxAlertLeadMinutes);
+}
 
 QString soundName(const UserDefaults &store) { return trimmedOr(store.string(Key::alertSoundName), defaultSoundName); }
 

@@ -35,6 +35,8 @@ struct Model {
 };
 
 inline const QString defaultSoundName = QStringLiteral("Glass");
+// The longest alert lead time read from the settings, in minutes.
+inline constexpr qint64 maxAlertLeadMinutes = 60;
 inline const QString defaultKavriModel = QStringLiteral("kavri-mini4");
 
 // The fifteen settings with their defaults, in order.
@@ -43,6 +45,8 @@ QList<std::pair<QString, QVariant>> defaults();
 // Registers the defaults, then once per settings file resets the model choice.
 void registerDefaults(UserDefaults &store = UserDefaults::shared());
 
+// The alert lead time in minutes, a stored value held to 0 ... maxAlertLeadMinutes.
+qint64 alertLeadMinutes(const UserDefaults &store = UserDefaults::shared());
 // The alert sound name, trimmed; "Glass" when missing or blank.
 QString soundName(const UserDefaults &store = UserDefaults::shared());
 // The language-model id, trimmed; "kavri-mini4" when missing or blank. Not checked against kavriModels().

@@ -52,11 +52,17 @@ QFuture<Outcome<T>> onWorker(std::optional<QString> op, Fn fn)
 
 Keychain::Keychain(std::shared_ptr<SecretStore> store) : m_store(std::move(store)) {}
 
-Keychain Keychain::system()
+namespace {
+std::shared_ptr<SecretStore> &systemStore()
 {
-    static const auto secretService = std::make_shared<LibsecretStore>();
-    return Keychain(secretService);
+    static std::shared_ptr<SecretStore> store = std::make_shared<LibsecretStore>();
+    return store;
 }
+} // namespace
+
+Keychain Keychain::system() { return Keychain(systemStore()); }
+
+void Keychain::replaceSystemStore(std::shared_ptr<SecretStore> store) { systemStore() = std::move(store); }
 
 bool Keychain::isDisabled() { return qEnvironmentVariableIsSet("QUORVANTA_SCREENSHOTS"); }
 

@@ -26,8 +26,12 @@ class SecretStore;
 class Keychain {
 public:
     explicit Keychain(std::shared_ptr<SecretStore> store);
-    // The desktop's Secret Service.
+    // The desktop's Secret Service, unless another store was put in its place.
     static Keychain system();
+    // Puts `store` in place of the Secret Service for the rest of the process.
+    // Called once, before anything reads a secret, by the test build of the app
+    // that keeps its secrets in memory; the shipped executable never calls it.
+    static void replaceSystemStore(std::shared_ptr<SecretStore> store);
 
     // Set QUORVANTA_SCREENSHOTS (any value): reads find nothing, writes do nothing.
     static bool isDisabled();

@@ -7,25 +7,24 @@
 #include <QVariantMap>
 
 #include <array>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
+
+class LogWriter;
+class SystemLogSink;
 
 // The one structured log of the system. Every entry goes to the system log
 // (journald, or stderr without it), as one JSON line to a size-rotated file in
 // the log folder, and to the reporter hook while one is installed.
 //
 // The caller's thread only queues the entry's parts (no formatting, no I/O);
-// the log's writer thread cuts and scrubs them, formats the lines and appends
-// them in batches, in the order the entries were written.
+// the log's writer thread (LogWriter) cuts and scrubs them (LogScrubber),
+// formats the lines (LogLine) and appends them in batches, in the order the
+// entries were written. The system log is reached through a SystemLogSink.
 class Log {
 public:
     enum class Level { debug, info, notice, warning, error, fault };
@@ -36,6 +35,9 @@ public:
     static std::optional<Level> levelFromRaw(const QString &raw);
     static std::optional<Category> categoryFromRaw(const QString &raw);
     static const std::array<Category, 15> &allCategories();
+    // The raw values as ASCII, for writers that build bytes.
+    static const char *rawName(Level level);
+    static const char *rawName(Category category);
 
     // Field values of any printable kind (string, integer, Boolean, floating
     // point); an invalid QVariant stands for an absent value and is dropped.
@@ -61,13 +63,7 @@ public:
 
     using Reporter = std::function<void(const Entry &)>;
 
-    // Where system-log lines go.
-    class SystemLogSink {
-    public:
-        virtual ~SystemLogSink();
-        virtual void emitLine(Level level, Category category, const QString &line) = 0;
-    };
-    // journald when its socket is present, else stderr.
+    // journald when its socket is present, else stderr (SystemLogSink::standard()).
     static std::shared_ptr<SystemLogSink> defaultSystemSink();
 
     explicit Log(QString directory, qint64 maxBytes = 2000000, int keepFiles = 5,
@@ -85,7 +81,7 @@ public:
     void flush();
 
     // True on the log's own writer thread (where a synchronous write must not wait).
-    bool isOnQueue() const { return std::this_thread::get_id() == m_workerID.load(); }
+    bool isOnQueue() const;
 
     // Drains the queue and stops the writer thread; what is written afterwards
     // is written on the caller's thread. Runs when the process exits, so that
@@ -156,51 +152,12 @@ public:
     static Fields withError(Fields fields, const std::exception_ptr &error);
 
 private:
-    // What the caller hands over: the entry's parts as given, formatted on the writer thread.
-    struct Record {
-        Level level = Level::info;
-        Category category = Category::app;
-        QString event;
-        std::optional<QString> message;
-        Fields fields;
-        std::optional<QString> op;
-        qint64 msecsSinceEpoch = 0;
-        std::shared_ptr<const Reporter> reporter;
-        // Set when the caller waits (a synchronous write, a flush): kept after the record is appended and reported.
-        std::shared_ptr<std::promise<void>> done;
-        bool isMarker = false; // a flush: no entry
-    };
-
-    struct Batch; // the buffers one batch is formatted into
-
-    void enqueue(Record record);
-    void process(std::vector<Record> &batch);
-    void processInto(Batch &buffers, std::vector<Record> &batch);
-    // Appends the lines of text that end at the given offsets, rotating between lines where the file would pass its limit.
-    void appendLines(const QByteArray &text, const std::vector<qsizetype> &lineEnds);
-    void rotate();
-    void workerLoop();
-
     QString m_directory;
-    bool m_fileLogging = false;
     qint64 m_maxBytes;
     int m_keepFiles;
-    std::shared_ptr<SystemLogSink> m_systemSink;
 
     std::mutex m_lock; // guards m_reporter
     std::shared_ptr<const Reporter> m_reporter;
 
-    std::mutex m_queueLock;
-    std::condition_variable m_queueSignal;
-    std::vector<Record> m_queue;
-    bool m_stopping = false;
-    // idle: the writer waits for an entry; gathering: woken by the first entry
-    // after a quiet spell, it lets more come before it formats them; busy.
-    enum class WriterState { busy, idle, gathering };
-    WriterState m_writerState = WriterState::busy;
-    bool m_hurry = false; // someone waits for the queue, or it is long: no more gathering
-    bool m_inline = false; // the writer stopped: entries are written by their callers
-    std::recursive_mutex m_inlineLock; // one inline writer at a time; a reporter may write from inside
-    std::thread m_worker;
-    std::atomic<std::thread::id> m_workerID;
+    std::unique_ptr<LogWriter> m_writer;
 };

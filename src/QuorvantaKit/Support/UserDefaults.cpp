@@ -4,10 +4,15 @@
 #include "Support/Log.h"
 #include "Support/OwnerOnlyFolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,7 +64,66 @@ void logSettingsFile(const QString &event)
     Log::shared().write(Log::Level::warning, Log::Category::app, event, std::nullopt, {});
 }
 
+// What stands at the settings path, when it is not a settings file QSettings can read.
+std::optional<QString> damage(const QString &filePath)
+{
+    const QByteArray name = QFile::encodeName(filePath);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0)
+        return std::nullopt; // missing: made afresh
+    if (S_ISLNK(info.st_mode))
+        return std::nullopt; // a link is removed by secureFile
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("directory");
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("not_a_file");
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("unreadable");
+    ::close(fd);
+    const QSettings probe(filePath, QSettings::IniFormat);
+    if (probe.status() == QSettings::FormatError)
+        return QStringLiteral("format");
+    if (probe.status() != QSettings::NoError)
+        return QStringLiteral("unreadable");
+    return std::nullopt;
+}
+
+// Moves the damaged file (or folder) aside under a name no file has yet;
+// the new name, or none when it could not be moved.
+std::optional<QString> moveAside(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString backup = UserDefaults::corruptName(info.fileName(), now);
+        if (attempt > 0)
+            backup.insert(backup.lastIndexOf(QLatin1Char('.')), QLatin1Char('-') + QString::number(attempt));
+        const QByteArray to = QFile::encodeName(info.dir().filePath(backup));
+        if (::renameat2(AT_FDCWD, QFile::encodeName(filePath).constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE)
+            == 0)
+            return backup;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+QString UserDefaults::corruptName(const QString &fileName, qint64 epochSeconds)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? fileName.left(dot) : fileName;
+    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    return stem + QStringLiteral(".corrupt-") + QString::number(epochSeconds) + extension;
+}
+
+std::optional<QString> UserDefaults::takeDamageNotice()
+{
+    std::lock_guard guard(m_lock);
+    return std::exchange(m_damageNotice, std::nullopt);
+}
 
 void UserDefaults::secureFile(const QString &filePath)
 {
@@ -87,6 +151,20 @@ void UserDefaults::secureFile(const QString &filePath)
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent) : QObject(parent)
 {
+    // Settings that cannot be read are never written over: what QSettings
+    // writes holds only the keys it understood, and a folder in the file's
+    // place would keep every save from landing.
+    OwnerOnlyFolder::make(QFileInfo(filePath).absolutePath());
+    if (const auto reason = damage(filePath)) {
+        const auto backup = moveAside(filePath);
+        Log::Fields fields{{QStringLiteral("reason"), *reason}, {QStringLiteral("moved"), backup.has_value()}};
+        if (backup)
+            fields.insert(QStringLiteral("backup"), *backup);
+        Log::shared().write(Log::Level::error, Log::Category::app, QStringLiteral("settings.damaged"),
+                            QStringLiteral("The settings file could not be read; the settings start afresh."), fields);
+        if (backup)
+            m_damageNotice = backup;
+    }
     secureFile(filePath);
     m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
@@ -95,14 +173,17 @@ UserDefaults::~UserDefaults() = default;
 
 UserDefaults &UserDefaults::shared()
 {
-    static UserDefaults *instance = [] {
-        QString path = AppInfo::settingsFilePath().value_or(QString());
-        if (path.isEmpty())
-            path = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                       .filePath(QStringLiteral("com.tarvel.quorvanta.conf"));
-        return new UserDefaults(path);
-    }();
+    static UserDefaults *instance = new UserDefaults(sharedFilePath());
     return *instance;
+}
+
+QString UserDefaults::sharedFilePath()
+{
+    const QString path = AppInfo::settingsFilePath().value_or(QString());
+    if (!path.isEmpty())
+        return path;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("com.tarvel.quorvanta.conf"));
 }
 
 QString UserDefaults::filePath() const
@@ -227,10 +308,32 @@ void UserDefaults::clear()
         emit changed(key);
 }
 
-void UserDefaults::sync()
+bool UserDefaults::sync()
 {
     std::lock_guard guard(m_lock);
     m_settings->sync();
+    bool written = m_settings->status() == QSettings::NoError;
+    if (!written && m_settings->status() == QSettings::AccessError) {
+        // The status keeps the first failure for good (a full disk once): the
+        // file itself says whether this write went through. When it did, the
+        // settings go on from a reader of the file with a clean status.
+        auto fresh = std::make_unique<QSettings>(m_settings->fileName(), QSettings::IniFormat);
+        bool same = fresh->status() == QSettings::NoError;
+        const QStringList keys = m_settings->allKeys();
+        same = same && fresh->allKeys().size() == keys.size();
+        for (const QString &key : keys) {
+            if (!same)
+                break;
+            const QVariant mine = m_settings->value(key);
+            const QVariant stored = fresh->value(key);
+            same = fresh->contains(key) && (mine == stored || mine.toString() == stored.toString());
+        }
+        if (same) {
+            m_settings = std::move(fresh);
+            written = true;
+        }
+    }
     // Whatever wrote the file meanwhile, it stays the user's alone.
     secureFile(m_settings->fileName());
+    return written;
 }

@@ -16,6 +16,12 @@
 // never written), typed readers that refuse values of the wrong type, and a
 // signal for every change made through this object. The file is the user's
 // alone (mode 0600), never written through a link. Safe to use from any thread.
+//
+// A settings file that cannot be read (it does not parse, it cannot be
+// opened, a folder or something else stands in its place) is never written
+// over: it is moved aside as "<name>.corrupt-<epoch seconds>.<ext>", the log
+// says so, and the settings start afresh. damageNotice() then tells the app
+// once, so that it can tell the user.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +30,8 @@ public:
 
     // The application's settings file (AppInfo::settingsFilePath()).
     static UserDefaults &shared();
+    // Where shared() keeps its file, without opening it.
+    static QString sharedFilePath();
 
     QString filePath() const;
 
@@ -45,11 +53,18 @@ public:
     void remove(const QString &key);
     // Forgets every stored value (registered defaults stay).
     void clear();
-    void sync();
+    // Writes what changed to the file; false when the file could not be written.
+    bool sync();
 
     // Makes the settings file safe to write: no link in its place, and a
     // regular file of mode 0600 (created when missing, narrowed when wider).
     static void secureFile(const QString &filePath);
+
+    // The name the unreadable settings file was moved to when this object
+    // started afresh; given once, then none.
+    std::optional<QString> takeDamageNotice();
+    // The name a damaged settings file is moved to: "a.conf" -> "a.corrupt-<seconds>.conf".
+    static QString corruptName(const QString &fileName, qint64 epochSeconds);
 
 signals:
     // A value was set or removed through this object.
@@ -64,4 +79,5 @@ private:
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_defaults;
     mutable std::set<QString> m_reported;
+    std::optional<QString> m_damageNotice;
 };

@@ -1,5 +1,5 @@
-// The alerts on a real desktop (tests/desktop/with-panel.sh and
-// with-notifications.sh start Xvfb, openbox and mate-notification-daemon):
+// The alerts on a real desktop (tests/desktop/with-panel.sh --notifications
+// starts Xvfb, openbox and mate-notification-daemon):
 // a click on a notification's Join button reaches the app and opens the
 // link, and an alert panel leaves the keyboard with the window the user
 // works in until it is clicked.
@@ -62,7 +62,7 @@ Meeting meeting()
 TEST(DesktopAlerts, JoinButtonOfTheNotificationOpensTheLink)
 {
     if (!onDesktop())
-        GTEST_SKIP() << "runs on the test desktop (tests/desktop/with-notifications.sh)";
+        GTEST_SKIP() << "runs on the test desktop (tests/desktop/with-panel.sh --notifications)";
     auto browser = std::make_shared<RecordingBrowser>();
     SystemNotifier::Dependencies deps;
     deps.server = std::make_shared<NotificationServer>(QDBusConnection::sessionBus());

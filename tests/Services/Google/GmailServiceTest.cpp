@@ -9,7 +9,9 @@
 #include "testkit/FakeGoogleServer.h"
 #include "testkit/GoogleTestClients.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include "Support/TextCut.h"
 
@@ -17,6 +19,7 @@
 
 using QuorvantaTest::await;
 using QuorvantaTest::FakeGoogleServer;
+using QuorvantaTest::FakeHttpServer;
 using QuorvantaTest::spinUntil;
 
 namespace {
@@ -322,6 +325,25 @@ TEST(GmailService, HistoryEstimate)
         EXPECT_TRUE(history.recent.empty()) << c.name;
         EXPECT_EQ(g.messageReads(), c.ids) << c.name;
     }
+}
+
+TEST(GmailService, AListLongerThanAskedForIsReadOnlyAsFarAsAsked)
+{
+    // A list answer that ignores maxResults.
+    Gmail g;
+    QJsonArray messages;
+    for (const char *id : {"m-signature", "m-html-reply", "m-ko-euckr", "m-signature", "m-html-reply"})
+        messages.append(QJsonObject{{"id", id}});
+    g.google.http().on(QStringLiteral("GET"), QStringLiteral("/gmail/v1/users/me/messages"),
+                       FakeHttpServer::Response{200, QJsonDocument(QJsonObject{{"messages", messages}}).toJson(),
+                                                "application/json"});
+    const auto history = await(g.service.history("dana@partner.test", std::nullopt, 30, 2));
+    EXPECT_EQ(history.recent.size(), 2u);
+    EXPECT_EQ(history.estimate, 5); // the whole list counts
+    EXPECT_EQ(g.messageReads(), 2);
+
+    EXPECT_EQ(await(g.service.recent("recent", 1)).size(), 1u);
+    EXPECT_EQ(g.messageReads(), 3);
 }
 
 TEST(GmailService, LatestBodyIsTheTailOfTheNewestMail)

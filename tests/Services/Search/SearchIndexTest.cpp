@@ -7,6 +7,7 @@
 #include "testkit/AwaitTask.h"
 #include "testkit/CapturingReporter.h"
 #include "testkit/FakeClock.h"
+#include "testkit/SmallFileSystem.h"
 #include "testkit/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -301,9 +302,13 @@ TEST_F(SearchIndexTest, removeFamily)
     EXPECT_EQ(raw.value("SELECT group_concat(id, ',') FROM (SELECT id FROM docs ORDER BY id)"), QStringLiteral("m:b,m:c,n:a"));
     await(index->remove(QStringLiteral("n:a")));
     EXPECT_EQ(raw.value("SELECT group_concat(id, ',') FROM (SELECT id FROM docs ORDER BY id)"), QStringLiteral("m:b,m:c"));
-    await(index->removeAll());
-    EXPECT_EQ(raw.value("SELECT count(*) FROM docs"), QStringLiteral("0"));
-    EXPECT_EQ(raw.value("SELECT count(*) FROM docs_fts WHERE docs_fts MATCH '\"plan\"'"), QStringLiteral("0"));
+    EXPECT_TRUE(await(index->removeAll()));
+    // A reader that opens the file now finds it empty; the next write makes it anew.
+    EXPECT_EQ(RawDatabase(path).value("SELECT count(*) FROM docs"), QStringLiteral("<error>"));
+    EXPECT_EQ(await(index->upsert(meeting("d", "Plan d", "x"))), 1);
+    RawDatabase after(path);
+    EXPECT_EQ(after.value("SELECT group_concat(id, ',') FROM docs"), QStringLiteral("m:d"));
+    EXPECT_EQ(after.value("SELECT count(*) FROM docs_fts WHERE docs_fts MATCH '\"plan\"'"), QStringLiteral("1"));
 }
 
 TEST_F(SearchIndexTest, writesOfAnotherGenerationAreDropped)
@@ -453,6 +458,35 @@ TEST_F(SearchIndexTest, removeAllLeavesNoTextInAnyFileWhileOpen)
     EXPECT_LE(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
     await(index->upsert(meeting("new", "Plan", "x")));
     EXPECT_EQ(ids(await(index->search(QStringLiteral("plan"), 20, now))), QStringList{QStringLiteral("m:new")});
+}
+
+// On a full disk no row can be deleted (the write-ahead log cannot grow), yet
+// every document must go: none may be found now or after a restart.
+TEST(SearchIndexOnAFullDisk, removeAllLeavesNoDocumentEvenWhereNoRowCanBeDeleted)
+{
+    QV_ON_SMALL_FILE_SYSTEM(8 * 1024 * 1024);
+    const QString path = QDir(*QuorvantaTest::SmallFileSystem::folder()).filePath(QStringLiteral("support/search.sqlite"));
+    auto clock = std::make_shared<QuorvantaTest::FakeClock>(now);
+    QList<Doc> docs;
+    for (int i = 0; i < 3000; ++i)
+        docs += meeting(QString::number(i), QStringLiteral("Zanzibar review %1").arg(i), QStringLiteral("PIN 7731-4490"));
+    {
+        // Closed once written: the log is folded into the file and removed, so
+        // the next change needs space of its own.
+        SearchIndex index(path, clock);
+        ASSERT_EQ(await(index.upsert(docs)), 3000);
+    }
+    const QString filler = QuorvantaTest::SmallFileSystem::fill(QFileInfo(path).path());
+    {
+        SearchIndex index(path, clock);
+        EXPECT_TRUE(await(index.removeAll()));
+        EXPECT_TRUE(await(index.search(QStringLiteral("zanzibar"), 20, now)).isEmpty());
+    }
+    ASSERT_TRUE(QFile::remove(filler));
+    SearchIndex restarted(path, clock);
+    EXPECT_TRUE(await(restarted.search(QStringLiteral("zanzibar"), 20, now)).isEmpty());
+    EXPECT_TRUE(await(restarted.search(QStringLiteral("7731"), 20, now)).isEmpty());
+    EXPECT_EQ(await(restarted.upsert(meeting("new", "Plan", "x"))), 1);
 }
 
 TEST_F(SearchIndexTest, aLinkInTheFilesPlaceIsNotFollowedAndAPlantedSchemaCannotBeRewritten)

@@ -183,6 +183,49 @@ TEST(SearchPromptCitation, ensureCitation)
     EXPECT_EQ(SearchPrompt::ensureCitation(QStringLiteral("On Monday."), {}), QStringLiteral("On Monday."));
 }
 
+TEST_F(SearchPromptTest, aVeryLongAnswerIsCutBeforeItReachesTheCard)
+{
+    index({meetingDoc("1", "Budget one", "a", now.addDays(-1)), meetingDoc("2", "Budget two", "b", now.addDays(-2)),
+           meetingDoc("3", "Budget three", "c", now.addDays(-3))});
+    QString reply;
+    while (reply.size() < 100 * 1024)
+        reply += QStringLiteral("Line of the answer [1].\n");
+    model->replies << reply;
+    const auto result = run(QStringLiteral("budget"));
+    ASSERT_TRUE(result.text);
+    EXPECT_LE(result.text->size(), SearchPrompt::maxAnswerLength);
+    EXPECT_TRUE(result.text->endsWith(QStringLiteral("[1].…")));
+}
+
+TEST(SearchPromptCap, cutsOnALineBreakOrAWholeCharacter)
+{
+    const qsizetype max = SearchPrompt::maxAnswerLength;
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"); // one character, 8 units
+    struct Case {
+        const char *name;
+        QString text;
+        QString expected;
+    };
+    const QString paragraph = QString(max + 100, QLatin1Char('a'));
+    const QString lines = QString(max - 200, QLatin1Char('b')) + QStringLiteral("\n") + QString(400, QLatin1Char('c'));
+    const QString earlyBreak = QStringLiteral("x\n") + QString(max, QLatin1Char('d'));
+    const QString straddling = QString(max - 4, QLatin1Char('e')) + family + QStringLiteral("tail");
+    const QList<Case> cases{
+        {"short", QStringLiteral("Fine [1]."), QStringLiteral("Fine [1].")},
+        {"exactly the limit", QString(max, QLatin1Char('f')), QString(max, QLatin1Char('f'))},
+        {"one paragraph", paragraph, paragraph.left(max - 1) + QChar(0x2026)},
+        {"lines", lines, QString(max - 200, QLatin1Char('b')) + QChar(0x2026)},
+        {"a line break early on is not the cut", earlyBreak, earlyBreak.left(max - 1) + QChar(0x2026)},
+        {"a character across the limit", straddling, QString(max - 4, QLatin1Char('e')) + QChar(0x2026)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = SearchPrompt::capped(c.text);
+        EXPECT_LE(out.size(), max);
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
 TEST(SearchPromptText, goldenPrompts)
 {
     expectGolden(QStringLiteral("keyword-prompt"), SearchPrompt::keywordPrompt());

@@ -12,6 +12,7 @@
 #include "Views/Meeting/Prep/PrepNoteCard.h"
 #include "Views/Meeting/Prep/SinceLastView.h"
 #include "Views/Meeting/Prep/SourcesList.h"
+#include "Views/Meeting/Prep/UnsavedNoteNotice.h"
 #include "Views/Shared/CopyButton.h"
 #include "Views/Shared/IconButton.h"
 #include "Views/Shared/PillButton.h"
@@ -247,6 +248,36 @@ TEST_F(PrepCard, ReadyPartsFollowTheNote)
     person.brief.name = QStringLiteral("Mina Park");
     shown.setPeople(std::vector<BriefItem>{person});
     ASSERT_NE(shown.people(), nullptr);
+}
+
+// An edit the disk refuses says so right under the note (which moves with
+// the note) until it is written.
+TEST_F(PrepCard, AnEditThatIsNotOnDiskSaysSoUnderTheNoteUntilItIsWritten)
+{
+    makePrep();
+    // A folder stands where notes.json goes: no edit can be written.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("notes.json/kept")));
+    const Meeting m = meeting("sync", kst(3, 2, 15));
+    PrepNoteCard &shown = show(m, std::nullopt);
+    ASSERT_TRUE(shown.unsavedNotice());
+    EXPECT_EQ(shown.contentOrder(), (QList<QWidget *>{shown.actionButton(), shown.note()}));
+
+    model->saveNote(m, QString(), QStringLiteral("Bring the numbers."));
+    EXPECT_EQ(model->unsavedNotes(), QSet<QString>{m.id});
+    EXPECT_EQ(shown.contentOrder(), (QList<QWidget *>{shown.note(), shown.unsavedNotice(), shown.actionButton()}));
+    EXPECT_EQ(shown.unsavedNotice()->label()->text(), UnsavedNoteNotice::text());
+    EXPECT_EQ(shown.unsavedNotice()->accessibleName(), UnsavedNoteNotice::text());
+
+    // A ready note shows it between the note and its sources line.
+    shown.setState(PrepState::ready(readyNote(m)));
+    EXPECT_EQ(shown.contentOrder(), (QList<QWidget *>{shown.note(), shown.unsavedNotice(), shown.sourcesLine()}));
+
+    // Written once it can be: the line goes.
+    ASSERT_TRUE(QDir(dir.filePath("notes.json")).removeRecursively());
+    clock->advance(std::chrono::seconds(AppModel::noteWriteRetrySeconds));
+    model->tick();
+    EXPECT_TRUE(model->unsavedNotes().isEmpty());
+    EXPECT_EQ(shown.contentOrder(), (QList<QWidget *>{shown.note(), shown.sourcesLine()}));
 }
 
 TEST_F(PrepCard, ARatingCarriesTheCardsContext)

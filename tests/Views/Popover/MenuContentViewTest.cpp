@@ -8,6 +8,7 @@
 #include "Diagnostics/Feedback.h"
 #include "Presentation/PopoverViewState.h"
 #include "Support/DayKey.h"
+#include "Support/UserDefaults.h"
 #include "Views/Popover/ConnectGoogleView.h"
 #include "Views/Popover/MenuContentView.h"
 #include "Views/Search/SearchBar.h"
@@ -410,9 +411,18 @@ TEST_F(MenuContentViewTest, ConnectScreenWithoutAClientIDOffersNoButton)
     EXPECT_EQ(screen.state().action, ConnectGoogleContent::Action::notConfigured);
     EXPECT_FALSE(screen.warningLabel()->isHidden());
     EXPECT_EQ(screen.warningLabel()->text(), "Google sign-in isn't set up in this build.");
+    // It says where a client id of one's own goes: the key in the settings file the app reads.
+    EXPECT_FALSE(screen.setupLabel()->isHidden());
+    EXPECT_TRUE(screen.setupLabel()->text().contains(QStringLiteral("oauth.google.clientID")));
+    EXPECT_TRUE(screen.setupLabel()->text().contains(UserDefaults::sharedFilePath())) << screen.setupLabel()->text().toStdString();
     EXPECT_FALSE(screen.errorLabel()->isHidden());
     EXPECT_TRUE(screen.signInButton()->isHidden());
     EXPECT_TRUE(screen.cancelButton()->isHidden());
+
+    // Once a client id is there, the button stands alone.
+    screen.setState({ConnectGoogleContent::Action::ready, std::nullopt});
+    EXPECT_TRUE(screen.warningLabel()->isHidden());
+    EXPECT_TRUE(screen.setupLabel()->isHidden());
 }
 
 } // namespace

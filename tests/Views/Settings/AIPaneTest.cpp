@@ -8,7 +8,7 @@
 #include "Support/URLError.h"
 #include "Support/UserDefaults.h"
 #include "Views/Settings/AIPane.h"
-#include "Views/Settings/BusyIndicator.h"
+#include "Views/Shared/MiniSpinner.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -2,6 +2,8 @@
 // time and the do-not-disturb access row.
 #include "testkit/TempDir.h"
 
+#include "App/AppModelFixture.h"
+
 #include "Support/AppSettings.h"
 #include "Support/UserDefaults.h"
 #include "Views/Settings/AlertsPane.h"
@@ -204,4 +206,16 @@ TEST_F(AlertsPaneTest, TallerDesktopFontGrowsThePaneInsteadOfSqueezingItsRows)
         }
     }
     QApplication::setFont(saved);
+}
+
+// The pane's "Test Alert" reaches whatever coordinator the model was given,
+// through the model's own interface to the alerts.
+class AlertsPaneModelTest : public AppTest::AppModelTest {};
+
+TEST_F(AlertsPaneModelTest, TestAlertGoesToTheModelsCoordinator)
+{
+    const AlertsPane::Dependencies deps = AlertsPane::standard(make());
+    ASSERT_TRUE(deps.testAlert);
+    deps.testAlert();
+    EXPECT_EQ(alerts->tests, 1);
 }

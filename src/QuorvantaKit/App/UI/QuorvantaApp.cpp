@@ -2,10 +2,12 @@
 
 #include "App/AppActions.h"
 #include "App/UI/AppDelegate.h"
+#include "Diagnostics/CrashReporter.h"
 #include "Distribution/UpdateInstaller.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/SingleInstance.h"
 #include "Support/AppInfo.h"
+#include "Support/Log.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -60,6 +62,15 @@ int main(int argc, char **argv)
         return 0;
     QObject::connect(&instance, &SingleInstance::activationRequested, &app,
                      [] { AppActions::call(AppActions::openPopover); });
+    // Without its name on the bus a later start would run beside this one on
+    // the same files: the app ends, saying why, rather than live on without it.
+    QObject::connect(&instance, &SingleInstance::connectionLost, &app, [] {
+        Log::shared().write(Log::Level::error, Log::Category::app, QStringLiteral("instance.bus_lost"),
+                            QStringLiteral("The session bus connection was lost; quitting so that no second copy runs"));
+        std::fprintf(stderr, "Quorvanta: the session bus connection was lost; quitting so that no second copy runs.\n");
+        CrashReporter::noteExitReason(QStringLiteral("bus_lost"));
+        QCoreApplication::quit();
+    });
 
     AppDelegate delegate(AppDelegate::standard());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);

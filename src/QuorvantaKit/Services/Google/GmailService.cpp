@@ -237,7 +237,8 @@ QCoro::Task<std::vector<GmailService::MessageMeta>> GmailService::recentIn(Gmail
     QStringList ids;
     for (const auto &ref : answer.messages.value_or(std::vector<MessageList::Ref>{}))
         ids.append(ref.id);
-    auto reads = metas(self, ids, context);
+    // A list longer than asked for is read only as far as asked.
+    auto reads = metas(self, ids.mid(0, std::max(0, max)), context);
     co_return co_await std::move(reads);
 }
 
@@ -275,7 +276,8 @@ QCoro::Task<GmailService::History> GmailService::fetchHistory(GmailService self,
     for (const auto &ref : answer.messages.value_or(std::vector<MessageList::Ref>{}))
         ids.append(ref.id);
     History history;
-    auto reads = metas(self, ids, context);
+    // A list longer than asked for is read only as far as asked; the estimate counts it all.
+    auto reads = metas(self, ids.mid(0, std::max(0, max)), context);
     history.recent = co_await std::move(reads);
     const qint64 listed = ids.size();
     history.estimate = answer.resultSizeEstimate ? std::max(*answer.resultSizeEstimate, listed) : listed;

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -534,19 +535,41 @@ void SearchDatabase::removeGenerated()
     });
 }
 
-void SearchDatabase::removeAll()
+bool SearchDatabase::removeAll()
 {
-    withRecovery([&]() -> int {
+    // The file goes, and the next operation makes a new one: removing a file
+    // needs no free space, where deleting its rows grows the write-ahead log
+    // and fails on a full disk. Nothing of the removed documents stays in any
+    // file the index keeps.
+    close();
+    const QByteArray path = QFile::encodeName(m_path);
+    if (::unlink(path.constData()) == 0 || errno == ENOENT) {
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            ::unlink((path + suffix).constData());
+        const int folder = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+        logEvent(Log::Level::info, QStringLiteral("search.removed_all"));
+        return true;
+    }
+    const int code = errno;
+    logEvent(Log::Level::warning, QStringLiteral("search.remove_file_failed"),
+             {{QStringLiteral("errno"), code}, {QStringLiteral("error"), QString::fromLocal8Bit(std::strerror(code))}});
+
+    // The file cannot be removed (its folder is read-only, say): its rows are
+    // deleted instead, and the outcome says whether that worked.
+    return withRecovery([&]() -> bool {
         sqlite3 *db = open();
         if (!db || !exec(db, "DELETE FROM docs"))
-            return 0;
+            return false;
         // Nothing of the removed rows may stay on disk: not in the substring
         // index's segments, not in free pages, not in the write-ahead log.
-        if (m_hasSubstringIndex)
-            exec(db, "INSERT INTO docs_fts(docs_fts) VALUES('delete-all')");
-        exec(db, "VACUUM");
-        exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
-        return 0;
+        if (m_hasSubstringIndex && !exec(db, "INSERT INTO docs_fts(docs_fts) VALUES('delete-all')"))
+            return false;
+        return exec(db, "VACUUM") && exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
     });
 }
 

@@ -31,7 +31,8 @@ public:
     void remove(const QString &id);
     void removeMeetings(const QDateTime &from, const QDateTime &to, const QSet<QString> &keeping);
     void removeGenerated();
-    void removeAll();
+    // Removes every document; true when none is left in any file.
+    bool removeAll();
     void prune(const QDateTime &before);
     // At most `limit` hits, best first. Reads what ranking needs of the rows
     // that match and of their meetings' other documents, and the titles,

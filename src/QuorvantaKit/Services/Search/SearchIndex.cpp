@@ -204,13 +204,11 @@ QCoro::Task<void> SearchIndex::removeGenerated()
     return discard(run<int>(std::move(work), 0));
 }
 
-QCoro::Task<void> SearchIndex::removeAll()
+QCoro::Task<bool> SearchIndex::removeAll()
 {
-    std::function<int(SearchDatabase &)> work = [](SearchDatabase &db) {
-        db.removeAll();
-        return 0;
-    };
-    return discard(run<int>(std::move(work), 0));
+    std::function<bool(SearchDatabase &)> work = [](SearchDatabase &db) { return db.removeAll(); };
+    // A closed index cannot say that nothing is left.
+    return run<bool>(std::move(work), false);
 }
 
 QCoro::Task<void> SearchIndex::prune(QDateTime before)

@@ -105,8 +105,12 @@ public:
     // Deletes every prep and brief document.
     QCoro::Task<void> removeGenerated();
     // Deletes every document and leaves none of their text in the files: the
-    // substring index is emptied, free pages dropped and the write-ahead log truncated.
-    QCoro::Task<void> removeAll();
+    // database file and its companions are removed (a new one is made by the
+    // next operation), which needs no free space. Where the file cannot be
+    // removed its rows are deleted instead. True when no document is left;
+    // false when that could not be done (the caller must not take the index
+    // for empty).
+    QCoro::Task<bool> removeAll();
     // Deletes every document whose `at` is earlier than `before`.
     QCoro::Task<void> prune(QDateTime before);
     // At most `limit` hits, best first.

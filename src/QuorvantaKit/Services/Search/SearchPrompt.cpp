@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
@@ -199,6 +200,25 @@ QString ensureCitation(const QString &text, const QList<SearchIndex::Hit> &hits)
     return text;
 }
 
+QString capped(const QString &text)
+{
+    if (text.size() <= maxAnswerLength)
+        return text;
+    const qsizetype room = maxAnswerLength - 1; // the ellipsis takes one unit
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.setPosition(room);
+    qsizetype cut = graphemes.isAtBoundary() ? room : graphemes.toPreviousBoundary();
+    if (cut < 0)
+        cut = 0;
+    const qsizetype lineBreak = text.lastIndexOf(QLatin1Char('\n'), cut - 1);
+    if (lineBreak >= room / 2)
+        cut = lineBreak;
+    QString out = text.left(cut);
+    while (!out.isEmpty() && out.back().isSpace())
+        out.chop(1);
+    return out + QChar(0x2026);
+}
+
 QCoro::Task<Result> answer(QString question, std::shared_ptr<SearchIndex> index, std::shared_ptr<SearchModel> model,
                            QDateTime now, Async::Context context)
 {
@@ -241,7 +261,7 @@ QCoro::Task<Result> answer(QString question, std::shared_ptr<SearchIndex> index,
     const QString prompt = user(question, result.hits, now, lang);
     const QString reply = co_await model->complete(answerSystem, prompt, 700, 0.2, false, context);
     context.token.throwIfCancelled();
-    result.text = ensureCitation(reply.trimmed(), result.hits);
+    result.text = ensureCitation(capped(reply.trimmed()), result.hits);
     co_return result;
 }
 

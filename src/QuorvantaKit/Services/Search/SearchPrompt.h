@@ -55,4 +55,12 @@ QString user(const QString &question, const QList<SearchIndex::Hit> &hits, const
 // The text followed by " [1]" when it has no citation (and there are hits to cite).
 QString ensureCitation(const QString &text, const QList<SearchIndex::Hit> &hits);
 
+// The longest answer text the card is given, in UTF-16 units: the answer is
+// asked for in at most 700 tokens, and a longer text would cost seconds to lay out.
+inline constexpr qsizetype maxAnswerLength = 32 * 1024;
+// The text, or for a longer one its start up to the last line break in the
+// limit's second half (else the last whole character in the limit) followed
+// by "…".
+QString capped(const QString &text);
+
 } // namespace SearchPrompt

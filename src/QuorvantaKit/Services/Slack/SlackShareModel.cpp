@@ -142,12 +142,21 @@ QCoro::Task<void> SlackShareModel::loadIn(std::shared_ptr<SlackShareModel> self)
 {
     const quint64 revision = ++self->m_loadRevision;
     std::shared_ptr<SlackShareLoading> loader;
+    // The token the destinations come from (its log reference): a post goes
+    // out only with that token, so never to one workspace's channel with
+    // another's token.
+    std::optional<QString> tokenRef;
     if (self->m_loader) {
         loader = self->m_loader();
     } else {
-        loader = co_await storedTokenLoader(self->m_keychain, self->m_slackBaseURL);
+        const QString key = SlackShareModel::tokenKey;
+        const auto token = trimmedToken(co_await self->m_keychain.readString(key));
         if (self->m_loadRevision != revision)
             co_return;
+        if (token) {
+            loader = SlackShareLoading::service(SlackService(*token, self->m_slackBaseURL));
+            tokenRef = Log::ref(*token);
+        }
     }
     if (!loader) {
         self->setState(State::notConnected());
@@ -214,6 +223,7 @@ QCoro::Task<void> SlackShareModel::loadIn(std::shared_ptr<SlackShareModel> self)
         self->m_selected && std::any_of(list.begin(), list.end(), [&](const Destination &d) { return d.id == self->m_selected->id; });
     if (!selectionStays)
         self->setSelected(preselect);
+    self->m_loadedTokenRef = tokenRef;
     self->setState(State::ready());
 
     const auto channelCount = std::count_if(list.begin(), list.end(), [](const Destination &d) {
@@ -303,6 +313,17 @@ QCoro::Task<void> SlackShareModel::sendIn(std::shared_ptr<SlackShareModel> self)
     const QString key = SlackShareModel::tokenKey;
     const std::optional<QString> stored = co_await self->m_keychain.readString(key);
     const auto token = trimmedToken(stored);
+    // Slack was disconnected or connected again (maybe to another workspace)
+    // since the destinations were loaded: they are loaded afresh instead.
+    if (self->m_loadedTokenRef && (!token || Log::ref(*token) != *self->m_loadedTokenRef)) {
+        Log::shared().write(Log::Level::info, Log::Category::slack, QStringLiteral("share.token_changed"), std::nullopt,
+                            {{QStringLiteral("meeting"), self->m_meetingRef}});
+        self->m_loadedTokenRef.reset();
+        self->setSelected(std::nullopt);
+        auto loading = loadIn(self);
+        co_await std::move(loading);
+        co_return;
+    }
     if (!token) {
         self->setState(before);
         co_return;

@@ -90,7 +90,10 @@ public:
     // be called again at any time; never fails.
     QCoro::Task<void> load();
     // Posts the text to the selected destination. Does nothing without a
-    // stored token, without a selection, or while a post is under way; never fails.
+    // stored token, without a selection, or while a post is under way; never
+    // fails. When the stored token is no longer the one the destinations
+    // were loaded with, nothing is posted: the selection is dropped and the
+    // destinations load again.
     QCoro::Task<void> send();
 
     // Puts the model in a state without reaching Slack: the screenshot
@@ -151,4 +154,7 @@ private:
     bool m_channelsUnavailable = false;
     bool m_peopleUnavailable = false;
     quint64 m_loadRevision = 0;
+    // Log::ref of the token the shown destinations were loaded with; none when
+    // a loader of the caller's made them.
+    std::optional<QString> m_loadedTokenRef;
 };

@@ -2,7 +2,6 @@
 
 #include "Diagnostics/ErrorReporting.h"
 #include "Diagnostics/Feedback.h"
-#include "Diagnostics/ReportingClient.h"
 #include "Platform/MailOpener.h"
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
@@ -28,15 +27,11 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
-#include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -77,31 +72,6 @@ QVBoxLayout *column(QWidget *holder, int spacing)
 }
 
 QString trimmed(const QString &text) { return text.trimmed(); }
-
-// Whether a stored report is a feedback item (only the one window writes them;
-// its message may have been scrubbed on the way in).
-bool isFeedbackItem(const QByteArray &json)
-{
-    const QJsonObject object = QJsonDocument::fromJson(json).object();
-    return object.value(QStringLiteral("type")).toString() == QLatin1String("feedback");
-}
-
-// Cancels `token` once the clock has waited `wait`; ends early when the token is cancelled.
-QCoro::Task<void> cancelAfter(std::shared_ptr<Async::Clock> clock, std::chrono::milliseconds wait, Async::CancelToken token)
-{
-    try {
-        co_await clock->sleep(wait, token);
-    } catch (...) {
-        co_return;
-    }
-    token.cancel();
-}
-
-// Runs an upload pass now, also when the client waits out a back-off.
-QCoro::Task<void> uploadNow(std::shared_ptr<ReportingClient> client)
-{
-    co_await client->upload();
-}
 
 QStringList chooseWithDialog(QWidget *parent)
 {
@@ -513,13 +483,38 @@ bool FeedbackView::takeImages(const QMimeData *data, const QString &source)
         offersImage = offersImage || format.startsWith(QLatin1String("image/"));
     if (!offersImage)
         return false;
+    if (m_attachments.room() == 0) {
+        // Full: nothing is decoded; the notice says why.
+        FeedbackImage::Offer full;
+        full.overLimit = true;
+        m_refusal.clear();
+        m_attachments.add(full, source);
+        refresh();
+        return true;
+    }
+    // The data is copied now (a drop's data goes with its event); the image
+    // is decoded on a pool thread.
+    Async::startVoid(readHeld(FeedbackImage::held(data), source));
+    return true;
+}
+
+QCoro::Task<void> FeedbackView::readHeld(FeedbackImage::Held held, QString source)
+{
+    QPointer<FeedbackView> self(this);
+    const Async::CancelToken token = m_token;
+    ++m_reading;
+    refresh();
+    QFuture<FeedbackImage::Offer> reading = QtConcurrent::run([held] { return FeedbackImage::offered(held); });
+    FeedbackImage::Offer offer = co_await std::move(reading);
+    if (!self || token.isCancelled())
+        co_return;
+    --m_reading;
     const qsizetype before = m_attachments.images().size();
     m_refusal.clear();
-    m_attachments.add(data, source);
+    m_attachments.add(offer, source);
     if (m_attachments.images().size() == before && !m_attachments.notice())
         m_refusal = FeedbackImage::describe(FeedbackImage::Refusal::unreadable);
     refresh();
-    return true;
 }
 
 namespace {
@@ -646,76 +641,20 @@ QCoro::Task<void> FeedbackView::deliver(Outgoing outgoing)
 {
     QPointer<FeedbackView> self(this);
     const Async::CancelToken token = m_token;
-    const auto clock = m_setup.clock ? m_setup.clock : Async::Clock::system();
-    const auto wait = m_setup.deliveryWait;
-    const FeedbackContext context = m_setup.context;
-    Log &log = logOf(m_setup.log);
-
-    std::shared_ptr<ReportingClient> client = m_reporting && ErrorReporting::isRunning() ? ErrorReporting::client() : nullptr;
-    if (client && client->isClosed())
-        client = nullptr;
     bool delivered = false;
-    if (client) {
+    if (m_reporting && Feedback::reportingRuns()) {
         m_mailFailed = false;
         setPhase(Phase::sending);
-        // Which report of the spool is this message, and what the endpoint said of it.
-        auto settled = std::make_shared<QHash<QString, bool>>();
-        const auto connection = connect(client.get(), &ReportingClient::reportSettled, this,
-                                        [settled](const QString &name, bool accepted) { settled->insert(name, accepted); });
-        const QStringList before = client->spool().pending();
-        const bool stored = Feedback::send(outgoing.message, outgoing.email, context, outgoing.diagnostics, outgoing.screenshots);
-        QString name;
-        if (stored) {
-            for (const QString &candidate : client->spool().pending())
-                if (!before.contains(candidate) && isFeedbackItem(client->spool().read(candidate)))
-                    name = candidate;
-        }
-        if (stored && name.isEmpty()) {
-            delivered = true; // stored, but no longer to be followed: the client has it
-        } else if (stored) {
-            m_client = client;
-            m_spooled = name;
-            const Async::CancelToken waiting = token.child();
-            Async::startVoid(cancelAfter(clock, wait, waiting));
-            // The client uploads it on the next turn of the event loop; one
-            // waiting out a back-off after earlier failures is asked to try now.
-            // Until then the message can still be taken back (dismiss()).
-            QTimer::singleShot(0, client.get(), [client, waiting] {
-                if (!waiting.isCancelled() && client->retryScheduled())
-                    Async::startVoid(uploadNow(client));
-            });
-            bool failedPass = false;
-            for (;;) {
-                if (settled->contains(name)) {
-                    delivered = settled->value(name);
-                    break;
-                }
-                if (failedPass || !client->spool().pending().contains(name))
-                    break;
-                try {
-                    co_await Async::waitForSignal(client.get(), &ReportingClient::uploadFinished, waiting);
-                } catch (...) {
-                    break; // waited long enough, or the window closed
-                }
-                if (!self || token.isCancelled())
-                    break;
-                failedPass = client->failures() > 0;
-            }
-            waiting.cancel();
-            QObject::disconnect(connection);
+        m_spooled = Feedback::send(outgoing.message, outgoing.email, m_setup.context, outgoing.diagnostics,
+                                   outgoing.screenshots);
+        if (m_spooled) {
+            // Until the endpoint has it, the message can still be taken back (dismiss()).
+            const Feedback::SpoolItem item = *m_spooled;
+            delivered = co_await Feedback::deliver(item, m_setup.clock, m_setup.deliveryWait, token);
             if (!self || token.isCancelled())
                 co_return;
-            if (settled->contains(name))
-                delivered = settled->value(name);
-            if (!delivered) {
-                // Not received: taken back so it is not also sent later, beside the mail.
-                withdrawSpooled();
-                log.write(Log::Level::warning, Log::Category::ui, QStringLiteral("feedback.send_failed"), std::nullopt,
-                          {{QStringLiteral("feature"), context.feature}});
-            }
-            m_spooled.clear();
+            m_spooled.reset();
         }
-        QObject::disconnect(connection);
     }
 
     if (delivered) {
@@ -754,10 +693,9 @@ bool FeedbackView::writeMail(const QString &message)
 
 void FeedbackView::withdrawSpooled()
 {
-    const auto client = m_client.lock();
-    if (client && !m_spooled.isEmpty() && client->spool().pending().contains(m_spooled))
-        client->spool().remove(m_spooled);
-    m_spooled.clear();
+    if (m_spooled)
+        Feedback::withdraw(*m_spooled);
+    m_spooled.reset();
 }
 
 void FeedbackView::dismiss()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Diagnostics/Feedback.h"
 #include "Diagnostics/FeedbackAttachments.h"
 #include "Diagnostics/FeedbackContext.h"
 #include "Support/Async.h"
@@ -21,7 +22,6 @@ class QLabel;
 class QMimeData;
 class QPushButton;
 class QVBoxLayout;
-class ReportingClient;
 
 // The content of the feedback window: the message, the screenshots (paste,
 // drop, file chooser; while error reporting runs), the e-mail and diagnostics
@@ -128,6 +128,7 @@ private:
     bool writeMail(const QString &message);
     void withdrawSpooled();
     QCoro::Task<void> readFiles(QStringList paths, QString source);
+    QCoro::Task<void> readHeld(FeedbackImage::Held held, QString source);
     QCoro::Task<void> closeLater();
 
     QWidget *form();
@@ -146,8 +147,7 @@ private:
     QString m_text; // the message while the form is rebuilt
     Async::CancelToken m_token;
     // The stored report of a send the endpoint has not settled yet.
-    std::weak_ptr<ReportingClient> m_client;
-    QString m_spooled;
+    std::optional<Feedback::SpoolItem> m_spooled;
 
     QVBoxLayout *m_layout = nullptr;
     QWidget *m_current = nullptr;

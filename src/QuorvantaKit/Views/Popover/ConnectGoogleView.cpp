@@ -5,11 +5,13 @@
 #include "Presentation/Theme.h"
 #include "Presentation/Tone.h"
 #include "Support/OAuthConfig.h"
+#include "Support/UserDefaults.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/MiniSpinner.h"
 #include "Views/Shared/PillButton.h"
 #include "Views/Shared/WrappingPolicy.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -37,7 +39,8 @@ void tint(QLabel *label, const QColor &color)
 ConnectGoogleView::ConnectGoogleView(QWidget *parent)
     : QWidget(parent), m_symbol(new Glyph(u"calendar.badge.clock"_symbol, 34, QFont::Light, this)),
       m_headline(wrappingLabel(15, QFont::DemiBold, this)), m_explanation(wrappingLabel(12, QFont::Normal, this)),
-      m_warning(wrappingLabel(11, QFont::Normal, this)), m_spinner(new MiniSpinner(16, this)),
+      m_warning(wrappingLabel(11, QFont::Normal, this)), m_setup(wrappingLabel(11, QFont::Normal, this)),
+      m_spinner(new MiniSpinner(16, this)),
       m_finish(wrappingLabel(12, QFont::Normal, this)), m_hint(wrappingLabel(11, QFont::Normal, this)),
       m_cancel(new PillButton(QString(), u"xmark"_symbol, PillButton::Style::subtle(), std::nullopt, {}, this)),
       m_signIn(new PillButton(QString(), u"person.crop.circle.fill"_symbol,
@@ -54,13 +57,17 @@ ConnectGoogleView::ConnectGoogleView(QWidget *parent)
     column->addWidget(m_headline);
     column->addWidget(m_explanation);
     column->addWidget(m_warning);
+    column->addWidget(m_setup);
     column->addWidget(m_spinner, 0, Qt::AlignHCenter);
     column->addWidget(m_finish);
     column->addWidget(m_hint);
     column->addWidget(m_cancel, 0, Qt::AlignHCenter);
     column->addWidget(m_signIn, 0, Qt::AlignHCenter);
     column->addWidget(m_error);
+    m_setup->setObjectName(QStringLiteral("googleSetupHint"));
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The key and the file's path are there to be copied.
+    m_setup->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     connect(m_signIn, &QAbstractButton::clicked, this, &ConnectGoogleView::signInRequested);
     connect(m_cancel, &QAbstractButton::clicked, this, &ConnectGoogleView::cancelRequested);
@@ -102,6 +109,7 @@ void ConnectGoogleView::apply()
     using Action = ConnectGoogleContent::Action;
     const Action action = m_state.action;
     m_warning->setVisible(action == Action::notConfigured);
+    m_setup->setVisible(action == Action::notConfigured);
     m_spinner->setVisible(action == Action::signingIn);
     m_finish->setVisible(action == Action::signingIn);
     m_hint->setVisible(action == Action::signingIn);
@@ -125,6 +133,7 @@ void ConnectGoogleView::retranslate()
     m_explanation->setText(tr("See today's meetings, get a chime before each one, and walk in with a prep note from "
                               "related email and Slack."));
     m_warning->setText(tr("Google sign-in isn't set up in this build."));
+    m_setup->setText(ConnectGoogleContent::setupHint(UserDefaults::sharedFilePath(), QDir::homePath()));
     m_finish->setText(tr("Finish signing in in your browser…"));
     m_hint->setText(tr("If Google says it hasn't verified this app, click Advanced → Go to Quorvanta."));
     m_cancel->setText(tr("Cancel"));
@@ -145,6 +154,7 @@ void ConnectGoogleView::applyTheme()
     tint(m_finish, theme.color(Theme::Color::secondaryLabel));
     tint(m_hint, theme.color(Theme::Color::secondaryLabel));
     tint(m_warning, Tone::warning());
+    tint(m_setup, theme.color(Theme::Color::secondaryLabel));
     tint(m_error, Tone::error());
 }
 

@@ -17,7 +17,8 @@ class QLabel;
 // What the popup shows in place of the agenda while no Google account is
 // connected: what connecting brings, then the sign-in button, the browser
 // hints with "Cancel" while a sign-in waits for the browser, or the warning
-// that this build cannot sign in; and the model's error message under it.
+// that this build cannot sign in with where to set a client id of one's own;
+// and the model's error message under it.
 // The screen keeps no state: it follows the model and calls its sign-in and
 // cancel.
 class ConnectGoogleView : public QWidget {
@@ -43,6 +44,7 @@ public:
     PillButton *signInButton() const { return m_signIn; }
     PillButton *cancelButton() const { return m_cancel; }
     QLabel *warningLabel() const { return m_warning; }
+    QLabel *setupLabel() const { return m_setup; }
     QLabel *errorLabel() const { return m_error; }
     MiniSpinner *spinner() const { return m_spinner; }
 
@@ -66,6 +68,7 @@ private:
     QLabel *m_headline;
     QLabel *m_explanation;
     QLabel *m_warning;
+    QLabel *m_setup;
     MiniSpinner *m_spinner;
     QLabel *m_finish;
     QLabel *m_hint;

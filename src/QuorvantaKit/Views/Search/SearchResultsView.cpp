@@ -2,10 +2,10 @@
 
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
-#include "Views/Search/ActivityIndicator.h"
 #include "Views/Search/SearchAnswerCard.h"
 #include "Views/Search/SearchHitRow.h"
 #include "Views/Shared/Glyph.h"
+#include "Views/Shared/MiniSpinner.h"
 #include "Views/Shared/SectionLabel.h"
 
 #include <QCoreApplication>
@@ -80,7 +80,7 @@ void SearchResultsView::build()
     searchingRow->setContentsMargins(0, 12, 0, 12);
     searchingRow->setSpacing(6);
     searchingRow->addStretch();
-    searchingRow->addWidget(new ActivityIndicator(12, m_searching), 0, Qt::AlignVCenter);
+    searchingRow->addWidget(new MiniSpinner(12, MiniSpinner::Shape::arc, {}, m_searching), 0, Qt::AlignVCenter);
     searchingRow->addWidget(label(tr("Searching meetings and notes…"), Theme::font(11), Theme::Color::secondaryLabel,
                                   m_searching),
                             0, Qt::AlignVCenter);

@@ -4,11 +4,11 @@
 #include "Presentation/Tone.h"
 #include "Support/AppSettings.h"
 #include "Support/UserDefaults.h"
-#include "Views/Settings/BusyIndicator.h"
 #include "Views/Settings/ServiceHeader.h"
 #include "Views/Settings/SettingsRow.h"
 #include "Views/Settings/SettingsSection.h"
 #include "Views/Settings/ThemedLabel.h"
+#include "Views/Shared/MiniSpinner.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -68,7 +68,7 @@ AIPane::AIPane(AppModel *model, Dependencies dependencies, QWidget *parent)
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_errorLabel->setMaximumWidth(300);
-    m_progress = new BusyIndicator(tr("Loading today's usage"));
+    m_progress = new MiniSpinner(16, MiniSpinner::Shape::arc, tr("Loading today's usage"));
     todayRow->addContent(m_usageLabel);
     todayRow->addContent(m_errorLabel);
     todayRow->addContent(m_progress);

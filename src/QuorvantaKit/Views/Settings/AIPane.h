@@ -10,7 +10,7 @@
 #include <optional>
 
 class AppModel;
-class BusyIndicator;
+class MiniSpinner;
 class QComboBox;
 class QPushButton;
 class ThemedLabel;
@@ -47,7 +47,7 @@ public:
     QComboBox *emailPicker() const { return m_email; }
     QComboBox *slackPicker() const { return m_slack; }
     QPushButton *clearButton() const { return m_clear; }
-    BusyIndicator *usageProgress() const { return m_progress; }
+    MiniSpinner *usageProgress() const { return m_progress; }
 
     // Loads today's usage; the result is applied when it arrives.
     QCoro::Task<void> loadUsage();
@@ -76,7 +76,7 @@ private:
     bool m_cleared = false;
     ThemedLabel *m_usageLabel = nullptr;
     ThemedLabel *m_errorLabel = nullptr;
-    BusyIndicator *m_progress = nullptr;
+    MiniSpinner *m_progress = nullptr;
     QComboBox *m_model = nullptr;
     QComboBox *m_email = nullptr;
     QComboBox *m_slack = nullptr;

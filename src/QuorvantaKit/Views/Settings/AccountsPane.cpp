@@ -6,12 +6,12 @@
 #include "Support/AppSettings.h"
 #include "Support/OAuthConfig.h"
 #include "Support/UserDefaults.h"
-#include "Views/Settings/BusyIndicator.h"
 #include "Views/Settings/ServiceHeader.h"
 #include "Views/Settings/SettingsRow.h"
 #include "Views/Settings/SettingsSection.h"
 #include "Views/Settings/StatusBadge.h"
 #include "Views/Settings/ThemedLabel.h"
+#include "Views/Shared/MiniSpinner.h"
 
 #include <QBoxLayout>
 #include <QMessageBox>
@@ -35,9 +35,9 @@ QString actionName(Action action)
     return {};
 }
 
-BusyIndicator *busyIndicator(QWidget *parent)
+MiniSpinner *busyIndicator(QWidget *parent)
 {
-    return new BusyIndicator(AccountsPaneContent::tr("Waiting for your browser…"), parent);
+    return new MiniSpinner(16, MiniSpinner::Shape::arc, AccountsPaneContent::tr("Waiting for your browser…"), parent);
 }
 
 bool runConfirmation(const AccountsPaneContent::Confirmation &confirmation, QWidget *parent)

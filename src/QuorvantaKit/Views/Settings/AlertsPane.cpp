@@ -1,6 +1,5 @@
 #include "Views/Settings/AlertsPane.h"
 
-#include "Alerts/AlertCoordinator.h"
 #include "Alerts/FocusMonitor.h"
 #include "App/AppActions.h"
 #include "App/AppModel.h"
@@ -82,10 +81,7 @@ AlertsPane::Dependencies AlertsPane::standard(AppModel &model)
         player->play(name);
     };
     AppModel *modelPtr = &model;
-    deps.testAlert = [modelPtr] {
-        if (auto *coordinator = dynamic_cast<AlertCoordinator *>(modelPtr->alerts().get()))
-            coordinator->test();
-    };
+    deps.testAlert = [modelPtr] { modelPtr->alerts()->test(); };
     deps.showBriefing = [modelPtr] {
         // Starts nothing while signed out or while today's brief is being made; the popup opens anyway.
         modelPtr->generateBrief(modelPtr->now(), modelPtr->meetings(), false);

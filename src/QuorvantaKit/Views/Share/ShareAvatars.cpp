@@ -2,38 +2,26 @@
 
 #include "Support/Async.h"
 #include "Support/HTTP.h"
+#include "Support/RasterImage.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 namespace {
-QCoro::Task<QByteArray> fetch(std::shared_ptr<HTTP::Session> session, QUrl url)
+QCoro::Task<QImage> fetch(std::shared_ptr<HTTP::Session> session, QUrl url)
 {
     HTTP::Request request = HTTP::Request::get(url);
     request.maxBytes = ShareAvatars::maxBytes;
     request.timeoutSeconds = 30;
     const HTTP::Data data = co_await session->data(std::move(request), true);
-    if (data.response.status < 200 || data.response.status > 299)
-        co_return QByteArray();
-    co_return data.body;
-}
-
-// The picture decoded no larger than the cap: a huge image is scaled while it
-// is read, never decoded whole.
-QImage decode(const QByteArray &data)
-{
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > ShareAvatars::maxSide || size.height() > ShareAvatars::maxSide))
-        reader.setScaledSize(size.scaled(ShareAvatars::maxSide, ShareAvatars::maxSide, Qt::KeepAspectRatioByExpanding));
-    else if (!size.isValid())
-        return {};
-    return reader.read();
+    if (data.response.status < 200 || data.response.status > 299 || data.body.isEmpty())
+        co_return QImage();
+    // Decoded on a pool thread: the main thread never waits on a picture.
+    const QByteArray body = data.body;
+    QFuture<QImage> decoding = QtConcurrent::run([body] { return ShareAvatars::decoded(body); });
+    co_return co_await std::move(decoding);
 }
 } // namespace
 
@@ -44,6 +32,14 @@ ShareAvatars::ShareAvatars(std::shared_ptr<HTTP::Session> session, QObject *pare
 }
 
 ShareAvatars::~ShareAvatars() = default;
+
+QImage ShareAvatars::decoded(const QByteArray &data)
+{
+    // Through the bounded raster reader: a raster format only (a vector
+    // drawing may name local files or pipes), and a large picture scaled
+    // while it is read, never decoded whole.
+    return RasterImage::fromData(data, nullptr, maxSide).value_or(QImage());
+}
 
 bool ShareAvatars::isFetchable(const QUrl &url)
 {
@@ -59,9 +55,9 @@ std::optional<QImage> ShareAvatars::picture(const QUrl &url)
     m_pending.insert(url);
     ++m_fetches;
     QPointer<ShareAvatars> self(this);
-    Async::start<QByteArray>(fetch(m_session, url), [self, url](const Async::Result<QByteArray> &result) {
+    Async::start<QImage>(fetch(m_session, url), [self, url](const Async::Result<QImage> &result) {
         if (self)
-            self->finish(url, result.value ? *result.value : QByteArray());
+            self->finish(url, result.value ? *result.value : QImage());
     });
     return std::nullopt;
 }
@@ -73,10 +69,9 @@ void ShareAvatars::insert(const QUrl &url, const QImage &image)
     emit arrived(url);
 }
 
-void ShareAvatars::finish(const QUrl &url, const QByteArray &data)
+void ShareAvatars::finish(const QUrl &url, const QImage &image)
 {
     m_pending.remove(url);
-    const QImage image = data.isEmpty() ? QImage() : decode(data);
     if (image.isNull()) {
         m_failed.insert(url);
         return;

@@ -15,9 +15,10 @@ class Session;
 
 // The colleagues' pictures of one share window, fetched in the background
 // through the app's HTTP layer and kept while the window lives. Only https
-// addresses are fetched, a picture may be at most maxBytes, and a decoded
-// picture is kept no larger than maxSide on a side. One that fails is not
-// asked for again; its kind icon stands in for good.
+// addresses are fetched, a picture may be at most maxBytes of a raster format
+// (decoded off the main thread within the bounds of RasterImage), and a
+// decoded picture is kept no larger than maxSide on its shorter side. One
+// that fails is not asked for again; its kind icon stands in for good.
 class ShareAvatars final : public QObject {
     Q_OBJECT
 public:
@@ -36,12 +37,14 @@ public:
     int fetchCount() const { return m_fetches; }
 
     static bool isFetchable(const QUrl &url);
+    // A fetched picture's bytes decoded as it is kept (null when refused); any thread.
+    static QImage decoded(const QByteArray &data);
 
 signals:
     void arrived(const QUrl &url);
 
 private:
-    void finish(const QUrl &url, const QByteArray &data);
+    void finish(const QUrl &url, const QImage &image);
 
     std::shared_ptr<HTTP::Session> m_session;
     QHash<QUrl, QImage> m_pictures;

@@ -13,9 +13,9 @@
 #include "Presentation/AppPalette.h"
 #include "Views/Share/RecipientList.h"
 #include "Views/Share/ShareAvatars.h"
-#include "Views/Share/ShareSpinner.h"
 #include "Views/Share/SlackRecipientField.h"
 #include "Views/Shared/Glyph.h"
+#include "Views/Shared/MiniSpinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -288,7 +288,7 @@ QWidget *ShareNoteView::loadingScreen()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addStretch(1);
-    row->addWidget(new ShareSpinner(16), 0, Qt::AlignVCenter);
+    row->addWidget(new MiniSpinner(16, MiniSpinner::Shape::arc, tr("In progress")), 0, Qt::AlignVCenter);
     row->addWidget(textLabel(tr("Loading your Slack channels…"), 13, QFont::Normal, secondary(), false), 0, Qt::AlignVCenter);
     row->addStretch(1);
     return screen;
@@ -335,7 +335,7 @@ QWidget *ShareNoteView::formScreen()
         textLabel(tr("Reconnect Slack to share to channels and meeting attendees too."), 11, QFont::Normal, secondary());
     noticeRow->addWidget(noticeText, 1, Qt::AlignVCenter);
     noticeRow->addSpacing(4);
-    m_reconnectSpinner = new ShareSpinner(14);
+    m_reconnectSpinner = new MiniSpinner(14, MiniSpinner::Shape::arc, tr("In progress"));
     noticeRow->addWidget(m_reconnectSpinner, 0, Qt::AlignVCenter);
     m_reconnect = new QPushButton(tr("Reconnect Slack…"));
     m_reconnect->setFont(Theme::font(11));
@@ -394,7 +394,7 @@ QWidget *ShareNoteView::formScreen()
     // As wide as "Send" also while it shows only the spinner.
     m_primary->setMinimumWidth(m_primary->sizeHint().width());
     connect(m_primary, &QPushButton::clicked, this, &ShareNoteView::startSend);
-    m_sendSpinner = new ShareSpinner(14);
+    m_sendSpinner = new MiniSpinner(14, MiniSpinner::Shape::arc, tr("In progress"));
     auto *inside = new QHBoxLayout(m_primary);
     inside->setContentsMargins(0, 0, 0, 0);
     inside->addWidget(m_sendSpinner, 0, Qt::AlignCenter);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Presentation/ShareNoteContent.h"
-#include "Views/Share/ShareSpinner.h"
 #include "Views/Share/SlackRecipientField.h"
+#include "Views/Shared/MiniSpinner.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -19,7 +19,6 @@ class QShortcut;
 class QVBoxLayout;
 class ShareAvatars;
 class ShareSignIn;
-class ShareSpinner;
 class SlackRecipientField;
 class SlackShareModel;
 
@@ -85,8 +84,8 @@ private:
     QPointer<SlackRecipientField> m_field;
     QPointer<QWidget> m_notice;
     QPointer<QPushButton> m_reconnect;
-    QPointer<ShareSpinner> m_reconnectSpinner;
+    QPointer<MiniSpinner> m_reconnectSpinner;
     QPointer<QWidget> m_failure;
     QPointer<QLabel> m_failureText;
-    QPointer<ShareSpinner> m_sendSpinner;
+    QPointer<MiniSpinner> m_sendSpinner;
 };

@@ -25,6 +25,7 @@ ShareWindowController &ShareWindowController::shared()
         [] { return ShareSignIn::of(AppModel::shared()); },
         BrowserOpener::system(),
         {},
+        &AppModel::shared(),
     });
     return *controller;
 }
@@ -32,7 +33,16 @@ ShareWindowController &ShareWindowController::shared()
 ShareWindowController::ShareWindowController(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_dependencies(std::move(dependencies))
 {
+    if (AppModel *model = m_dependencies.model)
+        connect(model, &AppModel::accountTransitionBegan, this, &ShareWindowController::closeWindow);
 }
+
+void ShareWindowController::closeWindow()
+{
+    if (m_window)
+        m_window->close();
+}
+
 
 ShareWindowController::~ShareWindowController()
 {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class AppModel;
 class BrowserOpener;
 class ShareNoteView;
 class ShareSignIn;
@@ -25,6 +26,11 @@ class Session;
 // a time, each with a fresh share model that starts loading at once. A second
 // show() closes the window that is open. Closing the window drops it; work
 // still running (a load, a post) runs to its end against its model.
+//
+// The note belongs to the signed-in Google account: when that account leaves
+// (a sign-out, a switch to another) the window closes. (A post goes out only
+// with the Slack token its destinations came with: the share model loads
+// again instead when the connection changed.)
 class ShareWindowController final : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +43,8 @@ public:
         std::shared_ptr<BrowserOpener> browser;
         // The session the pictures are fetched with; the app's when absent.
         std::shared_ptr<HTTP::Session> avatarSession;
+        // The application model whose account changes close the window; none: nothing does.
+        AppModel *model = nullptr;
     };
 
     static ShareWindowController &shared();
@@ -57,6 +65,8 @@ protected:
 private:
     // The window is closing: the controller lets it go.
     void windowWillClose(QWidget *window);
+    // The Google account leaves: its note is no longer shown.
+    void closeWindow();
 
     Dependencies m_dependencies;
     QPointer<QWidget> m_window;

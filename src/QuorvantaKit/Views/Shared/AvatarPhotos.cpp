@@ -2,18 +2,27 @@
 
 #include "Support/Async.h"
 #include "Support/HTTP.h"
+#include "Support/RasterImage.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 namespace {
-QCoro::Task<QByteArray> fetch(std::shared_ptr<HTTP::Session> session, QUrl url)
+QCoro::Task<std::optional<QImage>> fetch(std::shared_ptr<HTTP::Session> session, QUrl url)
 {
     HTTP::Request request = HTTP::Request::get(url);
-    request.maxBytes = 2 * 1024 * 1024;
+    request.maxBytes = AvatarPhotos::maxBytes;
     const HTTP::Data data = co_await session->data(std::move(request), true);
-    if (data.response.status < 200 || data.response.status > 299)
-        co_return QByteArray();
-    co_return data.body;
+    if (data.response.status < 200 || data.response.status > 299 || data.body.isEmpty())
+        co_return std::nullopt;
+    // Decoded on a pool thread through the bounded raster reader: a raster
+    // format only (a vector drawing may name local files or pipes), and no
+    // image whose size is too large or cannot be told.
+    const QByteArray body = data.body;
+    QFuture<std::optional<QImage>> decoding = QtConcurrent::run([body] { return RasterImage::fromData(body); });
+    co_return co_await std::move(decoding);
 }
 } // namespace
 
@@ -37,14 +46,15 @@ std::optional<QImage> AvatarPhotos::photo(const QUrl &url)
         return std::nullopt;
     m_loading.insert(url);
     QPointer<AvatarPhotos> self(this);
-    Async::start<QByteArray>(fetch(m_session, url), [self, url](const Async::Result<QByteArray> &result) {
-        if (!self)
-            return;
-        QImage image;
-        if (result.value && !result.value->isEmpty())
-            image.loadFromData(*result.value);
-        self->finish(url, image.isNull() ? std::nullopt : std::optional<QImage>(image));
-    });
+    Async::start<std::optional<QImage>>(fetch(m_session, url),
+                                        [self, url](const Async::Result<std::optional<QImage>> &result) {
+                                            if (!self)
+                                                return;
+                                            std::optional<QImage> image;
+                                            if (result.value)
+                                                image = *result.value;
+                                            self->finish(url, std::move(image));
+                                        });
     return std::nullopt;
 }
 

@@ -14,8 +14,10 @@ class Session;
 }
 
 // The attendee photos the avatars show, loaded once per address over http(s)
-// in the background and kept for the process (the whole cache is emptied when
-// it passes its limit). A photo that fails to load is not asked for again.
+// in the background, decoded off the main thread (raster formats only, within
+// the bounds of RasterImage) and kept for the process (the whole cache is
+// emptied when it passes its limit). A photo that fails to load or decode is
+// not asked for again.
 class AvatarPhotos final : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +32,8 @@ public:
     void insert(const QUrl &url, const QImage &image);
 
     static constexpr int capacity = 200;
+    // The largest photo answer read, in bytes.
+    static constexpr qint64 maxBytes = 2 * 1024 * 1024;
 
 signals:
     void loaded(const QUrl &url);

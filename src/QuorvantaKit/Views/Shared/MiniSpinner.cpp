@@ -18,10 +18,13 @@ int turnDuration(MiniSpinner::Shape shape)
 }
 } // namespace
 
-MiniSpinner::MiniSpinner(qreal side, QWidget *parent) : QWidget(parent), m_side(side), m_turn(new QVariantAnimation(this))
+MiniSpinner::MiniSpinner(qreal side, QWidget *parent) : MiniSpinner(side, Shape::spokes, {}, parent) {}
+
+MiniSpinner::MiniSpinner(qreal side, Shape shape, const QString &accessibleName, QWidget *parent)
+    : QWidget(parent), m_side(side), m_shape(shape), m_turn(new QVariantAnimation(this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(tr("Loading"));
+    setAccessibleName(accessibleName.isEmpty() ? tr("Loading") : accessibleName);
     m_turn->setStartValue(0.0);
     m_turn->setEndValue(1.0);
     m_turn->setDuration(turnDuration(m_shape));
@@ -120,7 +123,7 @@ void MiniSpinner::paintSpokes(QPainter &painter) const
 
 void MiniSpinner::paintArc(QPainter &painter) const
 {
-    const qreal stroke = std::max<qreal>(1.5, m_side / 7);
+    const qreal stroke = std::max<qreal>(1.5, m_side / 8);
     const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
     const Theme &theme = Theme::shared();
     const qreal angle = 360.0 * m_phase;

@@ -4,15 +4,18 @@
 
 class QVariantAnimation;
 
-// The small indeterminate progress spinner, drawn as twelve spokes fading
-// round or as an arc turning on a faint ring. It turns only while shown and
-// stands still (one fixed frame) when the desktop asks for reduced motion.
+// The app's one small indeterminate progress indicator, drawn as twelve
+// spokes fading round or as an arc turning on a faint ring. It turns only
+// while shown and stands still (its first frame) when the desktop asks for
+// reduced motion. Its accessible name is "Loading" unless the caller names
+// what it waits for.
 class MiniSpinner : public QWidget {
     Q_OBJECT
 public:
     enum class Shape { spokes, arc };
 
     explicit MiniSpinner(qreal side = 12, QWidget *parent = nullptr);
+    MiniSpinner(qreal side, Shape shape, const QString &accessibleName = {}, QWidget *parent = nullptr);
 
     Shape shape() const { return m_shape; }
     void setShape(Shape shape);

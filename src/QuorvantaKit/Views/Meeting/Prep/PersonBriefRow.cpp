@@ -80,9 +80,7 @@ PersonBriefRow::PersonBriefRow(const AttendeeBrief &brief, bool isLoading, bool 
     auto *loading = new QHBoxLayout(m_loading);
     loading->setContentsMargins(0, 2, 0, 0);
     loading->setSpacing(6);
-    auto *spinner = new MiniSpinner(11, m_loading);
-    spinner->setShape(MiniSpinner::Shape::arc);
-    loading->addWidget(spinner, 0, Qt::AlignVCenter);
+    loading->addWidget(new MiniSpinner(11, MiniSpinner::Shape::arc, {}, m_loading), 0, Qt::AlignVCenter);
     auto *catching = line(m_loading, 11);
     catching->setText(tr("Catching up on your history…"));
     catching->setObjectName(QStringLiteral("catching"));

@@ -13,6 +13,7 @@
 #include "Views/Meeting/Prep/PeopleBriefList.h"
 #include "Views/Meeting/Prep/SinceLastView.h"
 #include "Views/Meeting/Prep/SourcesList.h"
+#include "Views/Meeting/Prep/UnsavedNoteNotice.h"
 #include "Views/Shared/CopyButton.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/IconButton.h"
@@ -186,8 +187,11 @@ void PrepNoteCard::setTextEditingKey(TextEditingKey *key)
 
 void PrepNoteCard::setClock(std::shared_ptr<Async::Clock> clock)
 {
-    // Editors made from now on take it too.
     m_clock = clock ? std::move(clock) : Async::Clock::system();
+    if (m_editor)
+        m_editor->setClock(m_clock);
+    // The sources line reads the time.
+    refresh();
 }
 
 std::optional<NoteEdit> PrepNoteCard::edit() const
@@ -215,9 +219,11 @@ std::function<void(const QString &)> PrepNoteCard::save(const QString &base)
     // The editor may save after the card is gone (it saves as it dies), so the
     // closure holds what it needs itself; the card updates the base of a
     // regenerated note and the meeting in place.
-    m_saveTarget = std::make_shared<SaveTarget>(SaveTarget{m_meeting, base});
+    m_saveTarget = std::make_shared<SaveTarget>(SaveTarget{m_meeting, base, m_model.accountGeneration()});
     AppModel *model = &m_model;
-    return [model, target = m_saveTarget](const QString &text) { model->saveNote(target->meeting, target->base, text); };
+    return [model, target = m_saveTarget](const QString &text) {
+        model->saveNote(target->meeting, target->base, text, target->generation);
+    };
 }
 
 void PrepNoteCard::refresh()
@@ -280,6 +286,7 @@ void PrepNoteCard::buildContent()
     m_warningsText = nullptr;
     m_accounts = nullptr;
     m_placeholder = nullptr;
+    m_unsavedNotice = nullptr;
 
     using Kind = PrepNoteCardContent::Kind;
     const QString placeholder = tr("Add your notes…");
@@ -364,6 +371,11 @@ void PrepNoteCard::buildContent()
         break;
     }
     }
+    // Under the note, while its edit could not be written to disk.
+    if (m_editor) {
+        m_unsavedNotice = new UnsavedNoteNotice(m_model, m_meeting.id, m_content);
+        m_contentLayout->insertWidget(m_contentLayout->indexOf(m_editor) + 1, m_unsavedNotice);
+    }
 }
 
 void PrepNoteCard::updateContent()
@@ -381,8 +393,11 @@ void PrepNoteCard::updateContent()
         const bool editorFirst = PrepNoteCardContent::editorAboveGenerate(current.has_value());
         const int editorIndex = m_contentLayout->indexOf(m_editor);
         if ((editorIndex == 0) != editorFirst) {
+            // The line of an unsaved edit goes with the note.
+            m_contentLayout->removeWidget(m_unsavedNotice);
             m_contentLayout->removeWidget(m_editor);
             m_contentLayout->insertWidget(editorFirst ? 0 : 1, m_editor);
+            m_contentLayout->insertWidget(m_contentLayout->indexOf(m_editor) + 1, m_unsavedNotice);
         }
         break;
     }

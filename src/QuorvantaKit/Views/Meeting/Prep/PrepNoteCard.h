@@ -30,6 +30,7 @@ class QVBoxLayout;
 class RatingButtons;
 class SinceLastView;
 class SourcesList;
+class UnsavedNoteNotice;
 
 // The full view of one meeting's prep note: a header (the AI mark, "PREP
 // NOTE" and, for a ready note, rating, share, copy and regenerate), the
@@ -79,6 +80,8 @@ public:
     QWidget *warnings() const { return m_warnings; }
     QPushButton *accountsButton() const { return m_accounts; }
     LoadingPlaceholder *placeholder() const { return m_placeholder; }
+    // The line under the note while its edit is not on disk; null where no note is edited.
+    UnsavedNoteNotice *unsavedNotice() const { return m_unsavedNotice; }
     PeopleBriefList *people() const { return m_people; }
     // The content's children in order (the note editor, the "Generate" button, ...).
     QList<QWidget *> contentOrder() const;
@@ -108,6 +111,8 @@ private:
     struct SaveTarget {
         Meeting meeting;
         QString base;
+        // The account generation the editor was opened under.
+        quint64 generation = 0;
     };
     std::shared_ptr<SaveTarget> m_saveTarget;
 
@@ -147,4 +152,5 @@ private:
     QLabel *m_warningsText = nullptr;
     QPushButton *m_accounts = nullptr;
     LoadingPlaceholder *m_placeholder = nullptr;
+    UnsavedNoteNotice *m_unsavedNotice = nullptr;
 };

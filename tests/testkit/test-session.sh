@@ -1,0 +1,265 @@
+# shellcheck shell=bash
+# A test run's own small world, for the scripts that run a test beside real
+# components (tests/desktop/with-*.sh, tests/testkit/with-*.sh). Source it
+# and call, in this order:
+#
+#   session_need TOOL...          exit 77 (skipped) with a message when a tool is missing
+#   session_begin                 a scratch folder ($SESSION_DIR) holding HOME and the XDG folders;
+#                                 no display and no bus of the caller's; from here on everything
+#                                 started is stopped when the script ends, fails or is interrupted
+#   session_xvfb [WxHxD]          an X server on a display nobody else uses (exports DISPLAY)
+#   session_service NAME [EXEC]   lets the bus start NAME: with EXEC, as that program; without, as
+#                                 the system's service file for NAME says (give EXEC for a name
+#                                 several packages provide, as org.freedesktop.Notifications)
+#   session_bus                   a session bus of the run's own (exports DBUS_SESSION_BUS_ADDRESS):
+#                                 it can start only what session_service named, never whichever
+#                                 desktop's service happens to be installed
+#   session_spawn NAME CMD...     starts CMD in the background, output in $SESSION_DIR/logs/NAME.log
+#   session_poll SECONDS WHAT CMD...
+#                                 waits until CMD succeeds; past the deadline the run fails with
+#                                 WHAT and the tail of every log
+#   session_run CMD...            runs the test command and returns its status
+#
+# Readiness checks for session_poll: session_name_owned NAME (asks the bus,
+# never the name, so it starts nothing), session_wm_ready,
+# session_tray_host_ready. session_keyring starts an unlocked keyring.
+#
+# Every process of the run carries QV_TEST_SESSION=<the run's id> in its
+# environment, also those started by the bus or by a program that detached
+# itself; at the end the tracked processes get SIGTERM newest first (SIGKILL
+# after a grace time), then every process still carrying the id is stopped too.
+
+SESSION_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+SESSION_PIDS=()
+SESSION_NAMES=()
+SESSION_DIR=""
+
+session_skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+
+session_need() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || session_skip "$tool is not installed (bash scripts/install-deps installs it)"
+  done
+}
+
+session_begin() {
+  SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qv-session.XXXXXX") || exit 1
+  export QV_TEST_SESSION=${SESSION_DIR##*/}
+  trap session_end EXIT
+  trap 'session_interrupted 130 INT' INT
+  trap 'session_interrupted 143 TERM' TERM
+  trap 'session_interrupted 129 HUP' HUP
+  local home=$SESSION_DIR/home
+  mkdir -p "$home/.config" "$home/.local/share" "$home/.local/state" "$home/.cache" \
+    "$SESSION_DIR/logs" "$SESSION_DIR/services"
+  mkdir -m 0700 "$SESSION_DIR/runtime"
+  export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
+    XDG_STATE_HOME=$home/.local/state XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$SESSION_DIR/runtime
+  # Nothing of the caller's desktop: the run starts its own display and bus,
+  # and a host script says which desktop it plays.
+  unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS GNOME_KEYRING_CONTROL SSH_AUTH_SOCK \
+    XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP XDG_SESSION_TYPE DESKTOP_SESSION SESSION_MANAGER \
+    KDE_FULL_SESSION KDE_SESSION_VERSION GNOME_DESKTOP_SESSION_ID SWAYSOCK I3SOCK
+  # GTK programs do not look for an accessibility bus that this bus cannot start.
+  export NO_AT_BRIDGE=1
+}
+
+session_spawn() {
+  local name=$1
+  shift
+  "$@" >"$SESSION_DIR/logs/$name.log" 2>&1 &
+  session_track $! "$name"
+}
+
+session_track() { # session_track PID NAME: stopped with the run
+  SESSION_PIDS+=("$1")
+  SESSION_NAMES+=("$2")
+}
+
+session_fail() {
+  local log
+  echo "FAIL: $*"
+  for log in "$SESSION_DIR"/logs/*.log; do
+    [ -s "$log" ] || continue
+    echo "--- last lines of ${log##*/}"
+    tail -n 20 "$log"
+  done
+  exit 1
+}
+
+session_poll() {
+  local deadline=$((SECONDS + $1)) what=$2
+  shift 2
+  until "$@"; do
+    [ $SECONDS -ge $deadline ] && session_fail "$what"
+    sleep 0.1
+  done
+}
+
+session_has_line() { # the file holds a whole first line
+  local line
+  [ -s "$1" ] && IFS= read -r line <"$1" && [ -n "$line" ]
+}
+
+session_xvfb() {
+  session_need Xvfb xdpyinfo
+  # Xvfb picks a free display itself and writes its number, so runs at the
+  # same time never share one.
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x800x24}" -nolisten tcp 3>"$SESSION_DIR/display" \
+    >"$SESSION_DIR/logs/xvfb.log" 2>&1 &
+  session_track $! xvfb
+  session_poll 30 "Xvfb did not start" session_has_line "$SESSION_DIR/display"
+  local number
+  read -r number <"$SESSION_DIR/display"
+  export DISPLAY=":$number"
+  session_poll 30 "Xvfb did not answer" session_display_ready
+}
+
+session_display_ready() {
+  xdpyinfo >/dev/null 2>&1
+}
+
+session_service() {
+  local name=$1 exec=${2:-} dirs dir file
+  if [ -z "$exec" ]; then
+    IFS=: read -ra dirs <<<"${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+    for dir in "${dirs[@]}"; do
+      for file in "$dir"/dbus-1/services/*.service; do
+        if [ -f "$file" ] && grep -qx "Name=$name" "$file"; then
+          cp "$file" "$SESSION_DIR/services/$name.service"
+          return 0
+        fi
+      done
+    done
+    return 1
+  fi
+  printf '[D-BUS Service]\nName=%s\nExec=%s\n' "$name" "$exec" >"$SESSION_DIR/services/$name.service"
+}
+
+session_bus() {
+  session_need dbus-daemon dbus-send
+  cat >"$SESSION_DIR/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <include>$SESSION_LIB_DIR/session-bus.conf</include>
+  <servicedir>$SESSION_DIR/services</servicedir>
+</busconfig>
+EOF
+  # The bus hands its environment (display, home, the run's id) to what it starts.
+  dbus-daemon --config-file="$SESSION_DIR/bus.conf" --nofork --nopidfile --print-address=3 \
+    3>"$SESSION_DIR/bus-address" >"$SESSION_DIR/logs/bus.log" 2>&1 &
+  session_track $! bus
+  session_poll 30 "the session bus did not start" session_has_line "$SESSION_DIR/bus-address"
+  local address
+  read -r address <"$SESSION_DIR/bus-address"
+  export DBUS_SESSION_BUS_ADDRESS=$address
+}
+
+session_name_owned() {
+  dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q true
+}
+
+session_wm_ready() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
+}
+
+session_tray_host_ready() {
+  session_name_owned org.kde.StatusNotifierWatcher &&
+    dbus-send --session --print-reply=literal --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+      org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher string:IsStatusNotifierHostRegistered \
+      2>/dev/null | grep -q true
+}
+
+session_keyring() {
+  session_need gnome-keyring-daemon
+  local started
+  # Unlocking with a password creates the login collection on first use. The
+  # daemon detaches itself; it says its pid.
+  started=$(echo -n pw | gnome-keyring-daemon --unlock --components=secrets 2>>"$SESSION_DIR/logs/keyring.log")
+  eval "$started"
+  export GNOME_KEYRING_CONTROL
+  [ -n "${GNOME_KEYRING_PID:-}" ] && session_track "$GNOME_KEYRING_PID" keyring
+  session_poll 30 "the keyring did not take the secrets service" session_name_owned org.freedesktop.secrets
+}
+
+session_run() {
+  # In the background, so that a signal to this script is handled at once
+  # (a trap waits for a foreground command to end).
+  "$@" &
+  local pid=$!
+  session_track $pid test
+  wait $pid
+}
+
+session_interrupted() {
+  echo "interrupted ($2): stopping the run"
+  exit "$1"
+}
+
+session_gone() { # the process ended (an unreaped child counts as ended)
+  local stat state
+  IFS= read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
+  state=${stat##*) }
+  [ "${state%% *}" = Z ]
+}
+
+# Stops PIDs: SIGTERM, up to 5 s to end, then SIGKILL.
+session_stop() {
+  local pid waited=0 alive
+  for pid in "$@"; do kill -TERM "$pid" 2>/dev/null || true; done
+  while :; do
+    alive=()
+    for pid in "$@"; do session_gone "$pid" || alive+=("$pid"); done
+    [ ${#alive[@]} -eq 0 ] && return 0
+    if [ $waited -ge 50 ]; then
+      kill -KILL "${alive[@]}" 2>/dev/null || true
+      return 0
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+# Fills SESSION_MARKED with the pids (but this shell's) whose environment
+# holds the entry $1 (NAME=VALUE). Builtins only, so that no helper process
+# of this shell is found. session_marked and session_stop also serve scripts
+# that run with set -e.
+session_marked() {
+  local want=$1 dir pid entry
+  SESSION_MARKED=()
+  for dir in /proc/[0-9]*; do
+    pid=${dir#/proc/}
+    [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] && continue
+    session_gone "$pid" && continue
+    while IFS= read -r -d '' entry; do
+      if [ "$entry" = "$want" ]; then
+        SESSION_MARKED+=("$pid")
+        break
+      fi
+    done 2>/dev/null <"$dir/environ" || true
+  done
+}
+
+session_end() {
+  [ -n "$SESSION_DIR" ] || return 0
+  trap '' INT TERM HUP
+  local i
+  # Newest first: the test command, then what it ran on.
+  for ((i = ${#SESSION_PIDS[@]} - 1; i >= 0; i--)); do
+    session_stop "${SESSION_PIDS[$i]}"
+  done
+  # What the bus started, or what detached itself.
+  for i in 1 2 3; do
+    session_marked "QV_TEST_SESSION=$QV_TEST_SESSION"
+    [ ${#SESSION_MARKED[@]} -eq 0 ] && break
+    session_stop "${SESSION_MARKED[@]}"
+  done
+  rm -rf "$SESSION_DIR"
+  SESSION_DIR=""
+}
