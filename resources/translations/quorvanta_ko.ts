@@ -2325,8 +2325,12 @@
             <translation>이 Quorvanta는 시스템 패키지 관리자가 업데이트합니다.</translation>
         </message>
         <message>
-            <source>Quorvanta can update itself only when it is installed in /opt or ~/.local/opt.</source>
-            <translation>Quorvanta는 /opt 또는 ~/.local/opt에 설치되어 있을 때만 스스로 업데이트할 수 있습니다.</translation>
+            <source>Quorvanta can update itself once it has been moved off removable media or out of a temporary or download folder.</source>
+            <translation>Quorvanta는 이동식 미디어나 임시 폴더, 다운로드 폴더에서 옮긴 뒤에 스스로 업데이트할 수 있습니다.</translation>
+        </message>
+        <message>
+            <source>This copy of Quorvanta does not update itself.</source>
+            <translation>이 Quorvanta는 스스로 업데이트하지 않습니다.</translation>
         </message>
     </context>
     <context>
@@ -2354,6 +2358,10 @@
         <message>
             <source>Quorvanta cannot write to the folder it is installed in.</source>
             <translation>Quorvanta가 설치된 폴더에 쓸 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>The new version does not start on this computer.</source>
+            <translation>새 버전이 이 컴퓨터에서 시작되지 않습니다.</translation>
         </message>
     </context>
     <context>

@@ -315,21 +315,3 @@ TEST_F(CrashReporterTest, LaunchSendsTheTestReportOnlyWhenAskedAndReportingRuns)
     EXPECT_EQ(server.eventMessages(), QStringList({"app.reporting.test"}));
 }
 
-TEST(InstalledProduct, JudgesTheExecutablesPlace)
-{
-    using L = InstalledProduct::Location;
-    struct Case {
-        const char *path;
-        bool appImage;
-        L expected;
-    };
-    for (const Case &c : std::vector<Case>{{"/usr/bin/quorvanta", false, L::installed},
-                                           {"/opt/quorvanta/quorvanta", false, L::installed},
-                                           {"/home/ann/.local/bin/quorvanta", false, L::installed},
-                                           {"/home/ann/.localx/quorvanta", false, L::elsewhere},
-                                           {"/home/ann/src/build/quorvanta", false, L::elsewhere},
-                                           {"/tmp/.mount_QuorvaXYZ/usr/bin/quorvanta", true, L::diskImage}})
-        EXPECT_EQ(InstalledProduct::locationOf(QString::fromLatin1(c.path), QStringLiteral("/home/ann"), c.appImage), c.expected)
-            << c.path;
-    EXPECT_EQ(InstalledProduct::rawValue(L::diskImage), QStringLiteral("disk_image"));
-}

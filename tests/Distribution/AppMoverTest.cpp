@@ -2,7 +2,10 @@
 #include "testkit/CapturingReporter.h"
 #include "testkit/TempDir.h"
 
+#include "UpdateTestRig.h"
+
 #include "Distribution/AppMover.h"
+#include "Distribution/LoginItem.h"
 #include "Support/FileError.h"
 
 #include <QDir>
@@ -14,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 using namespace QuorvantaTest;
@@ -28,8 +33,8 @@ struct LocationCase {
 
 TEST(AppMoverLocation, FollowsTheTableOfInstallFoldersMediaAndTemporaryFolders)
 {
-    const QString home = QStringLiteral("/home/ana");
-    const QString runtime = QStringLiteral("/run/user/1000");
+    const auto places = AppMover::Places::of(QStringLiteral("/home/ana"), QStringLiteral("/run/user/1000"),
+                                             QStringLiteral("/home/ana/Downloads"));
     const LocationCase cases[] = {
         {"/opt/Quorvanta", Location::installed},
         {"/home/ana/.local/opt/Quorvanta", Location::installed},
@@ -38,25 +43,132 @@ TEST(AppMoverLocation, FollowsTheTableOfInstallFoldersMediaAndTemporaryFolders)
         {"/run/media/ana/USB/Quorvanta", Location::diskImage},
         {"/mnt/share/Quorvanta", Location::diskImage},
         {"/tmp/Quorvanta", Location::translocated},
+        {"/var/tmp/Quorvanta", Location::translocated},
         {"/run/user/1000/Quorvanta", Location::translocated},
+        // The download folder is offered the move like a temporary folder.
+        {"/home/ana/Downloads/Quorvanta", Location::translocated},
         // A temporary folder is decided before media, as a translocated copy was.
         {"/tmp/media/Quorvanta", Location::translocated},
-        {"/home/ana/Downloads/Quorvanta", Location::elsewhere},
+        // Anywhere else in the home folder, the bundle runs and updates where it is.
+        {"/home/ana/Apps/Quorvanta", Location::elsewhere},
+        {"/home/ana/Quorvanta", Location::elsewhere},
         // A folder that only begins with the letters of an install folder.
         {"/optional/Quorvanta", Location::elsewhere},
         {"/home/ana/.local/optional/Quorvanta", Location::elsewhere},
+        {"/home/ana/Downloadsx/Quorvanta", Location::elsewhere},
         {"/mediastore/Quorvanta", Location::elsewhere},
         // Another user's home folder.
         {"/home/bo/.local/opt/Quorvanta", Location::elsewhere},
         // Dots in a path are resolved before it is placed.
-        {"/opt/../home/ana/Downloads/Quorvanta", Location::elsewhere},
+        {"/opt/../home/ana/Apps/Quorvanta", Location::elsewhere},
         {"/OPT/Quorvanta", Location::elsewhere},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(AppMover::location(QString::fromUtf8(c.path), home, runtime), c.expected) << c.path;
+        EXPECT_EQ(AppMover::location(QString::fromUtf8(c.path), places), c.expected) << c.path;
 
-    // Without $XDG_RUNTIME_DIR nothing under /run counts as temporary.
-    EXPECT_EQ(AppMover::location(QStringLiteral("/run/user/1000/Quorvanta"), home, {}), Location::elsewhere);
+    // Without $XDG_RUNTIME_DIR nothing under /run/user counts as temporary.
+    EXPECT_EQ(AppMover::location(QStringLiteral("/run/user/1000/Quorvanta"),
+                                 AppMover::Places::of(QStringLiteral("/home/ana"), {}, {})),
+              Location::elsewhere);
+    // A home folder on a mounted disk is no removable medium; a download
+    // folder that is the home folder itself makes nothing temporary.
+    const auto mountedHome = AppMover::Places::of(QStringLiteral("/mnt/data/ana"), {}, QStringLiteral("/mnt/data/ana"));
+    EXPECT_EQ(AppMover::location(QStringLiteral("/mnt/data/ana/Apps/Quorvanta"), mountedHome), Location::elsewhere);
+    EXPECT_EQ(AppMover::location(QStringLiteral("/mnt/usb/Quorvanta"), mountedHome), Location::diskImage);
+}
+
+// A small file system of its own: a home reached through a link
+// (home -> data/home), /opt -> var/opt, media, a temporary and a runtime
+// folder, and a download folder; bundles are placed by the canonical path of
+// their program, as /proc/self/exe gives it.
+struct World {
+    TempDir dir;
+    QString home = dir.filePath(QStringLiteral("home/ann"));
+    AppMover::Places places;
+
+    World()
+    {
+        for (const char *folder : {"data/home/ann/Downloads", "var/opt", "media/ann/USB", "tmp", "run/user/1000", "usr"})
+            QDir().mkpath(dir.filePath(QString::fromUtf8(folder)));
+        QFile::link(dir.filePath(QStringLiteral("data/home")), dir.filePath(QStringLiteral("home")));
+        QFile::link(QStringLiteral("var/opt"), dir.filePath(QStringLiteral("opt")));
+        places.home = home;
+        places.installFolders = {dir.filePath(QStringLiteral("opt")), dir.filePath(QStringLiteral("usr")),
+                                 home + QStringLiteral("/.local/opt")};
+        places.temporaryFolders = {dir.filePath(QStringLiteral("tmp")), dir.filePath(QStringLiteral("run/user/1000")),
+                                   home + QStringLiteral("/Downloads")};
+        places.mediaFolders = {dir.filePath(QStringLiteral("media")), dir.filePath(QStringLiteral("mnt"))};
+    }
+
+    // The canonical path of the program of a bundle made at `relative`.
+    QString bundleProgram(const QString &relative) const
+    {
+        dir.write(relative + QStringLiteral("/libexec/quorvanta"), "#!/bin/sh\nexit 0\n");
+        dir.write(relative + QStringLiteral("/bin/quorvanta"), "#!/bin/sh\nexit 0\n");
+        for (const char *program : {"/libexec/quorvanta", "/bin/quorvanta"})
+            QFile::setPermissions(dir.filePath(relative + QString::fromUtf8(program)),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        dir.write(relative + QLatin1Char('/') + AppMover::markerName(), "bundle\n");
+        return QFileInfo(dir.filePath(relative + QStringLiteral("/libexec/quorvanta"))).canonicalFilePath();
+    }
+};
+
+TEST(AppMoverLocation, OneRuleForNotificationsTheMoveTheUpdaterAndTheLoginItem)
+{
+    struct Case {
+        const char *where;
+        Location expected;
+    };
+    const Case cases[] = {
+        {"home/ann/Downloads/Quorvanta", Location::translocated},
+        {"home/ann/Apps/Quorvanta", Location::elsewhere},
+        {"home/ann/Quorvanta", Location::elsewhere},
+        {"media/ann/USB/Quorvanta", Location::diskImage},
+        {"tmp/Quorvanta", Location::translocated},
+        {"run/user/1000/Quorvanta", Location::translocated},
+        // Reached through the linked home, and through /opt -> var/opt.
+        {"home/ann/.local/opt/Quorvanta", Location::installed},
+        {"opt/Quorvanta", Location::installed},
+    };
+    World world;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        const QString program = world.bundleProgram(QString::fromUtf8(c.where));
+        const auto root = AppMover::bundleRoot(program);
+        // Notifications and error reports: on for a bundle wherever it is.
+        ASSERT_TRUE(root.has_value());
+        const Location location = AppMover::locate(program, world.places);
+        EXPECT_EQ(location, c.expected);
+
+        // The updater runs where no move is needed; the move is offered elsewhere.
+        UpdateRig rig;
+        Updater::Dependencies deps = rig.deps();
+        deps.executable = [program] { return program; };
+        const auto places = world.places;
+        deps.locate = [places](const QString &bundle) { return AppMover::location(bundle, places); };
+        deps.info = [](const QString &name) -> std::optional<QString> {
+            if (name == QLatin1String("QVUpdateFeedURL"))
+                return QStringLiteral("https://updates.example.com/feed.json");
+            return QString::fromLatin1(QByteArray(32, 'k').toBase64());
+        };
+        deps.makeEngine = [](UpdateEngine::Config config) { return std::make_shared<UpdateEngine>(std::move(config)); };
+        TestUpdater updater(deps);
+        updater.start();
+        EXPECT_EQ(AppMover::needsMove(location), c.expected == Location::translocated || c.expected == Location::diskImage);
+        EXPECT_EQ(updater.hasController(), !AppMover::needsMove(location));
+        EXPECT_EQ(updater.status().kind == Updater::Status::Kind::notInstalled, AppMover::needsMove(location));
+
+        // The login item is set up only where the app is installed.
+        UserDefaults defaults(rig.dir.filePath(QStringLiteral("login.ini")));
+        const auto outcome = LoginItem::applyDefaultOnce(
+            defaults, location, [] { return LoginItem::Status::notRegistered; }, [] {});
+        EXPECT_EQ(outcome == LoginItem::Outcome::enabled, c.expected == Location::installed);
+    }
+    // A build tree's program is no bundle: no notifications, nothing to move.
+    world.dir.write(QStringLiteral("src/build/quorvanta"), "");
+    const QString built = world.dir.filePath(QStringLiteral("src/build/quorvanta"));
+    EXPECT_FALSE(AppMover::bundleRoot(built).has_value());
+    EXPECT_EQ(AppMover::locate(built, world.places), Location::elsewhere);
 }
 
 TEST(AppMoverLocation, RawValuesRoundTripAndOnlyMediaAndTemporaryCopiesMove)
@@ -95,15 +207,15 @@ TEST(AppMoverLocation, OnlyABundleWithItsMarkerIsPlacedByItsFolder)
     const QString bundle = makeBundle(dir, QStringLiteral("Quorvanta"), "1");
     const QString bare = makeBundle(dir, QStringLiteral("build"), "1", false);
     const QString exe = AppMover::executablePath(bundle);
+    const auto places = AppMover::Places::of(QStringLiteral("/home/ana"), {}, {});
 
     EXPECT_EQ(AppMover::bundleRoot(exe), QDir::cleanPath(bundle));
+    // The program behind the launcher is found in libexec/.
+    EXPECT_EQ(AppMover::bundleRoot(bundle + QStringLiteral("/libexec/quorvanta")), QDir::cleanPath(bundle));
     EXPECT_FALSE(AppMover::bundleRoot(AppMover::executablePath(bare)).has_value());
-    // The temporary folder of the test is under /tmp: a bundle there is temporary, a build tree is not.
-    if (bundle.startsWith(QStringLiteral("/tmp/"))) {
-        EXPECT_EQ(AppMover::locate(exe, QDir::homePath()), Location::translocated);
-    }
-    EXPECT_EQ(AppMover::locate(AppMover::executablePath(bare), QDir::homePath()), Location::elsewhere);
-    EXPECT_EQ(AppMover::locate(QStringLiteral("/usr/bin/quorvanta"), QDir::homePath()), Location::installed);
+    EXPECT_FALSE(AppMover::bundleRoot(bundle + QStringLiteral("/lib/quorvanta")).has_value());
+    EXPECT_EQ(AppMover::locate(AppMover::executablePath(bare), places), Location::elsewhere);
+    EXPECT_EQ(AppMover::locate(QStringLiteral("/usr/bin/quorvanta"), places), Location::installed);
 }
 
 // Folders to install into, a source bundle, and a record of what was discarded.
@@ -142,6 +254,30 @@ TEST_F(AppMoverInstall, InstallsIntoAFreePlaceWithoutReplacing)
     EXPECT_TRUE(discarded.isEmpty());
     // The source stays where it was.
     EXPECT_EQ(versionIn(source), "new");
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+TEST_F(AppMoverInstall, GivesTheCopyTheModesOfAnUnpackedUpdate)
+{
+    // An archive tool kept whatever modes the bundle came with.
+    dir.write(QStringLiteral("media/Quorvanta/share/open"), "x");
+    dir.write(QStringLiteral("media/Quorvanta/lib/tool"), "x");
+    ::chmod(QFile::encodeName(source + QStringLiteral("/share/open")).constData(), 0666);
+    ::chmod(QFile::encodeName(source + QStringLiteral("/lib/tool")).constData(), 06777);
+    ::chmod(QFile::encodeName(source + QStringLiteral("/share")).constData(), 0777);
+    QFile::link(QStringLiteral("open"), source + QStringLiteral("/share/link"));
+    install();
+    EXPECT_EQ(modeOf(destination + QStringLiteral("/share/open")), 0644);
+    EXPECT_EQ(modeOf(destination + QStringLiteral("/lib/tool")), 0755);
+    EXPECT_EQ(modeOf(destination + QStringLiteral("/share")), 0755);
+    EXPECT_EQ(modeOf(destination + QStringLiteral("/bin/quorvanta")), 0755);
+    EXPECT_TRUE(QFileInfo(destination + QStringLiteral("/share/link")).isSymLink());
 }
 
 TEST_F(AppMoverInstall, RemovesALeftoverStagingCopyFirst)
@@ -341,6 +477,34 @@ TEST(AppMoverDesktopEntry, QuotesAnExecutablePathWithSpacesAndSpecialCharacters)
     EXPECT_EQ(AppMover::execArgument(QStringLiteral("/100%")), QStringLiteral("/100%%"));
     // A line break stays inside the value instead of starting a key of its own.
     EXPECT_FALSE(AppMover::execArgument(QStringLiteral("/a\nHidden=true/x")).contains(QLatin1Char('\n')));
+}
+
+TEST(AppMoverDesktopEntry, EntriesReplaceALinkAtTheirPathInsteadOfWritingThroughIt)
+{
+    TempDir dir;
+    const QString bundle = QStringLiteral("/opt/Quorvanta");
+    const QString menuEntry = dir.filePath(QStringLiteral("applications/com.tarvel.quorvanta.desktop"));
+    const QString autostart = dir.filePath(QStringLiteral("autostart/com.tarvel.quorvanta.desktop"));
+    const std::pair<QString, std::function<void()>> writers[] = {
+        {menuEntry, [&] { AppMover::writeDesktopEntry(bundle, menuEntry); }},
+        {autostart, [&] { LoginItem(autostart, AppMover::executablePath(bundle)).registerItem(); }},
+    };
+    for (const auto &[path, write] : writers) {
+        SCOPED_TRACE(path.toStdString());
+        const QString victim = dir.filePath(QFileInfo(path).dir().dirName() + QStringLiteral("-victim"));
+        dir.write(QFileInfo(victim).fileName(), "untouched");
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(QFile::link(victim, path));
+        write();
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        EXPECT_EQ(dir.read(QFileInfo(victim).fileName()), QByteArray("untouched"));
+        EXPECT_TRUE(dir.read(QDir(dir.path()).relativeFilePath(path)).contains("TryExec=/opt/Quorvanta/bin/quorvanta\n"));
+    }
+    // Docks match the app's windows to the entry; the desktop lets its notifications be set.
+    const QString entry = AppMover::desktopEntry(bundle);
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nStartupWMClass=Quorvanta\n")));
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nX-GNOME-UsesNotifications=true\n")));
 }
 
 TEST(AppMoverDesktopEntry, TheMovedBundlesEntryIsValid)

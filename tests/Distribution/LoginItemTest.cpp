@@ -33,7 +33,7 @@ protected:
     Outcome apply(const QString &bundle = QStringLiteral("/opt/Quorvanta"))
     {
         return LoginItem::applyDefaultOnce(
-            defaults, bundle, home,
+            defaults, AppMover::location(bundle, AppMover::Places::of(home, {}, {})),
             [this] {
                 ++statusCalls;
                 return status;

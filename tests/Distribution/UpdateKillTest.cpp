@@ -24,20 +24,22 @@ namespace {
 
 struct Prepared {
     QString archive;
-    QString signature;
+    QString feed;
 };
 
-Prepared prepare(const TempDir &dir, const FakeUpdateServer &signer, const QString &version)
+Prepared prepare(const TempDir &dir, FakeUpdateServer &signer, const QString &version)
 {
     // A few more files, so that the unpacking has steps of its own to be killed in.
-    QList<FakeUpdateServer::Entry> entries = FakeUpdateServer::bundleEntries(version);
+    QList<FakeUpdateServer::Entry> entries = FakeUpdateServer::bundleEntries(version, version.toLongLong());
     for (int i = 0; i < 8; ++i)
         entries.append({QStringLiteral("Quorvanta/share/data-%1").arg(i), QByteArray(3000, char('a' + i)),
                         FakeUpdateServer::Entry::Type::file, 0644, {}});
     const QByteArray archive = FakeUpdateServer::archive(entries);
-    const Prepared prepared{dir.filePath(version + QStringLiteral(".tar.gz")), dir.filePath(version + QStringLiteral(".sig"))};
+    const Prepared prepared{dir.filePath(version + QStringLiteral(".tar.gz")), dir.filePath(version + QStringLiteral(".json"))};
     dir.write(version + QStringLiteral(".tar.gz"), archive);
-    dir.write(version + QStringLiteral(".sig"), signer.sign(archive));
+    signer.clearFeed();
+    signer.publish({version, version.toLongLong(), archive, {}});
+    dir.write(version + QStringLiteral(".json"), signer.feed());
     return prepared;
 }
 
@@ -89,7 +91,7 @@ int runChild(const Prepared &update, const QString &key, const QString &bundle, 
     int fd = -1;
     if (!out.isEmpty())
         fd = ::open(QFile::encodeName(out).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const pid_t pid = spawn({QStringLiteral(QV_UPDATE_INSTALL_CHILD), update.archive, update.signature, key, bundle,
+    const pid_t pid = spawn({QStringLiteral(QV_UPDATE_INSTALL_CHILD), update.archive, update.feed, key, bundle,
                              QString::number(step > 0 ? step : 0)},
                             fd);
     if (fd >= 0)
@@ -139,7 +141,8 @@ TEST(UpdateKill, EveryStepOfAnInstallLeavesABundleThatStarts)
         killed += result == -9;
         ASSERT_TRUE(result == 0 || result == -9) << "run " << run << ": exit " << result;
 
-        // The next start: what the killed run left beside the bundle goes.
+        // The next start: what the killed run left beside the bundle goes,
+        // and so does the old bundle kept for going back (this one started).
         UpdateInstaller(bundle).cleanLeftovers();
         if (!starts(bundle))
             ++failedToStart;

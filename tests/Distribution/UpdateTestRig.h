@@ -44,6 +44,7 @@ struct UpdateRig {
         d.executable = [] { return QString(); };
         d.locate = [](const QString &) { return AppMover::Location::installed; };
         d.runningTests = [] { return false; };
+        d.build = [] { return qint64(1); };
         d.info = [](const QString &) { return std::optional<QString>(); };
         d.makeEngine = [](UpdateEngine::Config config) { return std::make_shared<UpdateEngine>(std::move(config)); };
         auto log = relaunches;
@@ -53,15 +54,17 @@ struct UpdateRig {
         };
         d.relaunch.quit = [log] { ++log->quits; };
         d.relaunch.reveal = [](const QString &) {};
+        d.discard = [](const QString &path) { QDir(path).removeRecursively(); };
         d.clocks = [this] { return clocks; };
         d.scheduledChecks = false;
         return d;
     }
 
-    // A bundle folder holding the marker, bin/quorvanta and share/version.
-    QString makeBundle(const QString &relative, const QByteArray &version)
+    // A bundle folder holding the marker, bin/quorvanta (running `program`)
+    // and share/version.
+    QString makeBundle(const QString &relative, const QByteArray &version, const QByteArray &program = "exit 0\n")
     {
-        dir.write(relative + QStringLiteral("/bin/quorvanta"), "#!/bin/sh\nexit 0\n");
+        dir.write(relative + QStringLiteral("/bin/quorvanta"), "#!/bin/sh\n" + program);
         QFile::setPermissions(dir.filePath(relative + QStringLiteral("/bin/quorvanta")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         dir.write(relative + QStringLiteral("/quorvanta.bundle"), "");

@@ -101,7 +101,7 @@ std::vector<QString> values(const std::vector<Log::Entry> &entries, const QStrin
     return out;
 }
 
-TEST(Updater, StartsOnlyAsAnInstalledBundleOfAConfiguredBuild)
+TEST(Updater, StartsOnlyAsABundleThatNeedsNoMoveOfANumberedConfiguredBuild)
 {
     struct Case {
         const char *name;
@@ -114,11 +114,16 @@ TEST(Updater, StartsOnlyAsAnInstalledBundleOfAConfiguredBuild)
         bool started;
         Kind status;
         QString reason;
+        qint64 build = 1;
     };
     const QString key = QString::fromLatin1(QByteArray(32, 'k').toBase64());
     const QString feed = QStringLiteral("https://updates.example.com/feed.json");
     const Case cases[] = {
         {"installed bundle", true, {}, AppMover::Location::installed, false, feed, key, true, Kind::idle, {}},
+        // A bundle in ~/Apps or the home folder updates where it is.
+        {"a bundle elsewhere", true, {}, AppMover::Location::elsewhere, false, feed, key, true, Kind::idle, {}},
+        // Build 0 would take every version for newer.
+        {"a build without a number", true, {}, AppMover::Location::installed, false, feed, key, false, Kind::idle, {}, 0},
         {"the Debian package", false, QStringLiteral("/usr/bin/quorvanta"), AppMover::Location::installed, false, feed, key,
          false, Kind::notInstalled, QStringLiteral("package")},
         {"removable media", true, {}, AppMover::Location::diskImage, false, feed, key, false, Kind::notInstalled,
@@ -146,6 +151,7 @@ TEST(Updater, StartsOnlyAsAnInstalledBundleOfAConfiguredBuild)
         deps.executable = [exe] { return exe; };
         deps.locate = [c](const QString &) { return c.location; };
         deps.runningTests = [c] { return c.runningTests; };
+        deps.build = [c] { return c.build; };
         deps.info = [c](const QString &name) -> std::optional<QString> {
             if (name == QLatin1String("QVUpdateFeedURL"))
                 return c.feed;
@@ -177,6 +183,29 @@ TEST(Updater, StartsOnlyAsAnInstalledBundleOfAConfiguredBuild)
             EXPECT_EQ(updater.status().kind, c.status);
         }
     }
+}
+
+TEST(Updater, AtStartNotesABuildThatWasPutBackAndDropsTheKeptBundle)
+{
+    UpdateRig rig;
+    CapturedLog log;
+    const QString bundle = rig.makeBundle(QStringLiteral("apps/Quorvanta"), "1.0");
+    rig.makeBundle(QStringLiteral("apps/.Quorvanta.previous"), "0.9");
+    rig.dir.write(QStringLiteral("apps/.Quorvanta.rolled-back"), "7");
+    Updater::Dependencies deps = rig.deps();
+    deps.executable = [bundle] { return bundle + QStringLiteral("/bin/quorvanta"); };
+    deps.locate = [](const QString &) { return AppMover::Location::elsewhere; };
+    deps.runningTests = [] { return true; };
+    TestUpdater updater(deps);
+    updater.start();
+
+    EXPECT_EQ(QDir(rig.dir.filePath(QStringLiteral("apps"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Quorvanta")});
+    EXPECT_EQ(rig.defaults->value(Updater::refusedBuildKey).value_or(0).toLongLong(), 7);
+    log.flushed();
+    const auto rolledBack = log.withEvent(QStringLiteral("updater.rolled_back"));
+    ASSERT_EQ(rolledBack.size(), 1u);
+    EXPECT_EQ(rolledBack[0].fields->value(QStringLiteral("build")), QStringLiteral("7"));
 }
 
 TEST(Updater, StatusFollowsTheAnswersOfProbes)

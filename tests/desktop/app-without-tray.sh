@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The application on a desktop without any tray (run inside with-panel.sh
-# --no-panel): the popup opens as a window at start and again when the app is
-# launched a second time, and Ctrl+Q in it quits.
+# --no-panel): the popup opens as a window at start (with the app's window
+# class and icon) and again when the app is launched a second time, and
+# Ctrl+Q in it quits.
 #   app-without-tray.sh path/to/quorvanta
 set -u
 app=$1
@@ -24,6 +25,11 @@ hidden() { [ -z "$(window)" ]; }
 "$app" &
 pid=$!
 poll 40 shown || fail "no window at start"
+# Docks match it to the desktop entry (StartupWMClass) and show the app's icon.
+xprop -id "$(window)" WM_CLASS | grep -q '"quorvanta", "Quorvanta"' || fail "window class: $(xprop -id "$(window)" WM_CLASS)"
+grep -q '^StartupWMClass=Quorvanta$' "$(dirname "$0")/../../packaging/com.tarvel.quorvanta.desktop" ||
+  fail "the desktop entry names another window class"
+xprop -id "$(window)" _NET_WM_ICON | head -c 100 | grep -q '_NET_WM_ICON(CARDINAL) =' || fail "the window carries no icon"
 [ -n "${QV_SCREENSHOT_DIR:-}" ] && mkdir -p "$QV_SCREENSHOT_DIR" && import -window root "$QV_SCREENSHOT_DIR/no-tray-window.png"
 
 # Closing the window leaves the app running; a second start shows it again.

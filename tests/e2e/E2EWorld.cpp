@@ -109,10 +109,12 @@ E2EWorld::E2EWorld(QString app, QString browserScript, Desktop desktop)
                                                   {QStringLiteral("selected"), true},
                                                   {QStringLiteral("accessRole"), QStringLiteral("owner")}}});
 
-    // The app's home: linked into ~/.local so the app counts as installed
-    // (an installed app sends desktop notifications).
+    // The app's home: linked into a bundle (a folder with the marker) in
+    // ~/.local/opt so the app counts as installed (an installed app sends
+    // desktop notifications).
     const QString bin = m_home.filePath(QStringLiteral(".local/opt/quorvanta/bin"));
     QDir().mkpath(bin);
+    writeFile(m_home.filePath(QStringLiteral(".local/opt/quorvanta/quorvanta.bundle")), "bundle\n");
     m_installed = bin + QStringLiteral("/quorvanta");
     if (::link(QFile::encodeName(m_app).constData(), QFile::encodeName(m_installed).constData()) != 0)
         QFile::copy(m_app, m_installed);

@@ -127,6 +127,19 @@ struct FakeHttpServer::Impl {
                                      [](size_t, size_t, httplib::DataSink &) { return false; });
             return;
         }
+        if (answer.stream && answer.streamLength >= 0) {
+            // Pieces the stream gives are sent as they come; the provider is
+            // called again for the rest.
+            auto stream = answer.stream;
+            res.set_content_provider(static_cast<size_t>(answer.streamLength), answer.contentType.toStdString(),
+                                     [stream](size_t, size_t, httplib::DataSink &sink) {
+                                         QByteArray chunk;
+                                         if (!stream(chunk))
+                                             return false;
+                                         return sink.write(chunk.constData(), static_cast<size_t>(chunk.size()));
+                                     });
+            return;
+        }
         if (answer.stream) {
             auto stream = answer.stream;
             res.set_chunked_content_provider(answer.contentType.toStdString(),

@@ -41,6 +41,9 @@ public:
         // chunk and returns true, or returns false at the end. Runs on the
         // server's thread; ends early when the client goes away.
         std::function<bool(QByteArray &chunk)> stream;
+        // With a stream: the body's length, sent as Content-Length instead of
+        // chunking (as a file server answers); the stream must give exactly it.
+        qint64 streamLength = -1;
 
         static Response json(const QByteArray &body, int status = 200) { return Response{status, body}; }
         static Response text(const QByteArray &body, int status = 200) { return Response{status, body, "text/plain"}; }

@@ -1,5 +1,8 @@
 #include "testkit/FakeUpdateServer.h"
 
+#include "Distribution/UpdateInstaller.h"
+#include "Distribution/UpdateSignature.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,6 +39,18 @@ QByteArray FakeUpdateServer::sign(const QByteArray &data) const
     return signature;
 }
 
+QByteArray FakeUpdateServer::signUpdate(const QString &version, qint64 build, qint64 size, const QByteArray &hash) const
+{
+    return sign(UpdateSignature::signedText(version, build, size, hash));
+}
+
+QByteArray FakeUpdateServer::sha256(const QByteArray &data)
+{
+    UpdateSignature::Hash hash;
+    hash.add(data.constData(), data.size());
+    return hash.finish();
+}
+
 void FakeUpdateServer::serveFeed()
 {
     onHandler(QStringLiteral("GET"), feedPath, [this](const Request &) { return Response::json(feed()); });
@@ -64,16 +79,23 @@ void FakeUpdateServer::publish(const Published &version)
     const QString path = QStringLiteral("/archives/Quorvanta-") + version.version + QStringLiteral(".tar.gz");
     Response response = Response::text(version.served.value_or(version.archive));
     response.contentType = "application/gzip";
+    response.stream = version.stream;
+    if (version.stream && version.declaredSize)
+        response.streamLength = *version.declaredSize;
     on(QStringLiteral("GET"), path, response);
 
+    const qint64 size = version.declaredSize.value_or(version.archive.size());
+    const QByteArray hash = version.sha256.value_or(sha256(version.archive));
+    const QByteArray signature = version.signature.value_or(signUpdate(
+        version.signedVersion.value_or(version.version), version.signedBuild.value_or(version.build), size, hash));
     QJsonObject item;
     item.insert(QStringLiteral("version"), version.version);
     item.insert(QStringLiteral("build"), version.build);
     item.insert(QStringLiteral("url"), version.url.value_or(url(path).toString()));
-    item.insert(QStringLiteral("size"), version.declaredSize.value_or(version.archive.size()));
+    item.insert(QStringLiteral("size"), size);
+    item.insert(QStringLiteral("sha256"), QString::fromLatin1(hash.toHex()));
     item.insert(QStringLiteral("notes"), version.notes);
-    item.insert(QStringLiteral("signature"),
-                QString::fromLatin1(version.signature.value_or(sign(version.archive)).toBase64()));
+    item.insert(QStringLiteral("signature"), QString::fromLatin1(signature.toBase64()));
     QMutexLocker guard(&m_lock);
     m_items.append(QJsonDocument(item).toJson(QJsonDocument::Compact));
 }
@@ -125,23 +147,29 @@ QByteArray FakeUpdateServer::archive(const QList<Entry> &entries)
     return buffer;
 }
 
-QList<FakeUpdateServer::Entry> FakeUpdateServer::bundleEntries(const QString &version, const QString &top)
+QByteArray FakeUpdateServer::programScript(const QString &version, qint64 build, const QByteArray &body)
+{
+    return "#!/bin/sh\nif [ \"$1\" = --version ]; then echo '"
+        + UpdateInstaller::versionLine(version, build).toUtf8() + "'; exit 0; fi\n" + body;
+}
+
+QList<FakeUpdateServer::Entry> FakeUpdateServer::bundleEntries(const QString &version, qint64 build, const QString &top)
 {
     const QString root = top.isEmpty() ? QString() : top + QLatin1Char('/');
     QList<Entry> entries;
     if (!top.isEmpty())
         entries.append({top, {}, Entry::Type::folder, 0755, {}});
     entries.append({root + QStringLiteral("bin"), {}, Entry::Type::folder, 0755, {}});
-    entries.append({root + QStringLiteral("bin/quorvanta"), "#!/bin/sh\nexit 0\n", Entry::Type::file, 0755, {}});
+    entries.append({root + QStringLiteral("bin/quorvanta"), programScript(version, build), Entry::Type::file, 0755, {}});
     entries.append({root + QStringLiteral("quorvanta.bundle"), "", Entry::Type::file, 0644, {}});
     entries.append({root + QStringLiteral("share"), {}, Entry::Type::folder, 0755, {}});
     entries.append({root + QStringLiteral("share/version"), version.toUtf8(), Entry::Type::file, 0644, {}});
     return entries;
 }
 
-QByteArray FakeUpdateServer::bundleArchive(const QString &version, const QString &top)
+QByteArray FakeUpdateServer::bundleArchive(const QString &version, qint64 build, const QString &top)
 {
-    return archive(bundleEntries(version, top));
+    return archive(bundleEntries(version, build, top));
 }
 
 } // namespace QuorvantaTest

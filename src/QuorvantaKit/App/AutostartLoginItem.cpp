@@ -4,13 +4,11 @@
 #include "Distribution/LoginItem.h"
 #include "Support/UserDefaults.h"
 
-#include <QDir>
-
 void AutostartLoginItem::applyDefaultOnce()
 {
     const LoginItem item = LoginItem::system();
     LoginItem::applyDefaultOnce(
-        UserDefaults::shared(), AppMover::currentPath(), QDir::homePath(), [&item] { return item.status(); },
+        UserDefaults::shared(), AppMover::current(), [&item] { return item.status(); },
         [&item] { item.registerItem(); });
 }
 

@@ -1,27 +1,27 @@
 #pragma once
 
+#include "Distribution/AppMover.h"
+
 #include <QString>
 
 #include <memory>
 
-// Where the running program is installed, as the crash reporter and error
-// reporting need to know it. The full install and move logic arrives later;
-// until then this small interface answers with the same cases.
+// Where the running program is installed, as the crash reporter, error
+// reporting and the desktop notifications need to know it: the app mover's
+// one rule, so every use agrees.
 class InstalledProduct {
 public:
-    enum class Location { installed, diskImage, translocated, elsewhere };
+    using Location = AppMover::Location;
 
     virtual ~InstalledProduct();
-    // The program runs as an installed product (not as a bare executable from a build folder).
+    // The program runs as the app (a bundle with its marker wherever it is,
+    // or the package), not as a bare executable from a build folder.
     virtual bool isBundled() const = 0;
     virtual Location location() const = 0;
 
     // "installed", "disk_image", "translocated", "elsewhere".
     static QString rawValue(Location location);
 
-    // The running program, judged once from its executable's path.
+    // The running program, judged once.
     static std::shared_ptr<InstalledProduct> current();
-    // The judgement for an executable path and a home folder: under /usr/, /opt/,
-    // or the home folder's .local/ → installed; inside a mounted AppImage → disk image; else elsewhere.
-    static Location locationOf(const QString &executablePath, const QString &home, bool insideAppImage);
 };

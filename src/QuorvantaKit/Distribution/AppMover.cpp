@@ -3,6 +3,7 @@
 #include "Platform/FileRevealer.h"
 #include "Support/FileError.h"
 #include "Support/Log.h"
+#include "Support/StoredJSON.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -118,53 +118,101 @@ std::optional<QString> AppMover::bundleRoot(const QString &executable)
     if (exe.fileName() != executableName)
         return std::nullopt;
     QDir bin = exe.absoluteDir();
-    if (bin.dirName() != QStringLiteral("bin") || !bin.cdUp())
+    if ((bin.dirName() != QStringLiteral("bin") && bin.dirName() != QStringLiteral("libexec")) || !bin.cdUp())
         return std::nullopt;
     if (!QFileInfo(bin.filePath(markerName())).isFile())
         return std::nullopt;
     return QDir::cleanPath(bin.absolutePath());
 }
 
-AppMover::Location AppMover::location(const QString &bundlePath, const QString &home, const QString &runtimeDir)
-{
-    const QString path = QDir::cleanPath(bundlePath);
-    const QString homeFolder = under(home);
-    const QString runtimeFolder = under(runtimeDir);
-
-    if (startsWith(path, QStringLiteral("/opt/")) || startsWith(path, QStringLiteral("/usr/")))
-        return Location::installed;
-    if (!homeFolder.isEmpty() && startsWith(path, homeFolder + QStringLiteral(".local/opt/")))
-        return Location::installed;
-    if (startsWith(path, QStringLiteral("/tmp/")) || (!runtimeFolder.isEmpty() && startsWith(path, runtimeFolder)))
-        return Location::translocated;
-    if (startsWith(path, QStringLiteral("/media/")) || startsWith(path, QStringLiteral("/run/media/"))
-        || startsWith(path, QStringLiteral("/mnt/")))
-        return Location::diskImage;
-    return Location::elsewhere;
-}
-
-AppMover::Location AppMover::locate(const QString &executable, const QString &home, const QString &runtimeDir)
-{
-    if (const auto root = bundleRoot(executable))
-        return location(*root, home, runtimeDir);
-    if (startsWith(QDir::cleanPath(executable), QStringLiteral("/usr/bin/")))
-        return Location::installed;
-    return Location::elsewhere;
-}
-
 namespace {
+
+// The path with links resolved when it exists, else only cleaned.
+QString canonical(const QString &path)
+{
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? QDir::cleanPath(path) : resolved;
+}
+
+// Whether one of the path's forms lies below one of the folders' forms.
+bool below(const QStringList &pathForms, const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        for (const QString &form : {QDir::cleanPath(folder), canonical(folder)}) {
+            const QString prefix = under(form);
+            if (prefix.isEmpty())
+                continue;
+            for (const QString &path : pathForms)
+                if (startsWith(path, prefix))
+                    return true;
+        }
+    }
+    return false;
+}
+
 QString runningExecutable()
 {
     // The link resolves to the real file even when started through a symbolic link.
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     return exe.isEmpty() ? QCoreApplication::applicationFilePath() : exe;
 }
+
 } // namespace
+
+AppMover::Places AppMover::Places::of(const QString &home, const QString &runtimeDir, const QString &downloads,
+                                      const QString &tmpDir)
+{
+    Places places;
+    places.home = home;
+    places.installFolders = {QStringLiteral("/opt"), QStringLiteral("/usr")};
+    if (!home.isEmpty())
+        places.installFolders << QDir(home).filePath(QStringLiteral(".local/opt"));
+    places.temporaryFolders = {QStringLiteral("/tmp"), QStringLiteral("/var/tmp")};
+    for (const QString &folder : {tmpDir, runtimeDir})
+        if (!folder.isEmpty())
+            places.temporaryFolders << folder;
+    // Some set the download folder to the home folder itself: that makes no
+    // copy in the home folder temporary.
+    if (!downloads.isEmpty() && canonical(downloads) != canonical(home))
+        places.temporaryFolders << downloads;
+    places.mediaFolders = {QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt")};
+    return places;
+}
+
+AppMover::Places AppMover::Places::system()
+{
+    return of(QDir::homePath(), qEnvironmentVariable("XDG_RUNTIME_DIR"),
+              QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), qEnvironmentVariable("TMPDIR"));
+}
+
+AppMover::Location AppMover::location(const QString &bundlePath, const Places &places)
+{
+    const QStringList forms{QDir::cleanPath(bundlePath), canonical(bundlePath)};
+    if (below(forms, places.installFolders))
+        return Location::installed;
+    if (below(forms, places.temporaryFolders))
+        return Location::translocated;
+    if (below(forms, {places.home}))
+        return Location::elsewhere;
+    if (below(forms, places.mediaFolders))
+        return Location::diskImage;
+    return Location::elsewhere;
+}
+
+AppMover::Location AppMover::locate(const QString &executable, const Places &places)
+{
+    if (const auto root = bundleRoot(executable))
+        return location(*root, places);
+    if (startsWith(QDir::cleanPath(executable), QStringLiteral("/usr/bin/")))
+        return Location::installed;
+    return Location::elsewhere;
+}
 
 AppMover::Location AppMover::current()
 {
-    static const Location value =
-        locate(runningExecutable(), QDir::homePath(), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    static const Location value = locate(runningExecutable(), Places::system());
     return value;
 }
 
@@ -238,6 +286,36 @@ bool AppMover::usable(const QString &folder, const FileOps &ops)
     return ops.isWritable(folder);
 }
 
+void AppMover::normaliseModes(const QString &path)
+{
+    QStringList paths{path};
+    QDirIterator entries(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        paths.append(entries.next());
+    for (const QString &file : paths) {
+        // Opened without following a link: a link keeps its own (unused) mode.
+        const int fd = ::open(native(file).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            if (errno == ELOOP)
+                continue;
+            throwErrno(errno);
+        }
+        struct stat info {};
+        int code = 0;
+        if (::fstat(fd, &info) != 0) {
+            code = errno;
+        } else if (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode)) {
+            const mode_t mode = S_ISDIR(info.st_mode) || (info.st_mode & 0111) ? 0755 : 0644;
+            if ((info.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
+                code = errno;
+        }
+        ::close(fd);
+        if (code)
+            throwErrno(code);
+    }
+}
+
 int AppMover::clearDownloadOrigin(const QString &path)
 {
     static const char *const names[] = {"user.xdg.origin.url", "user.xdg.referrer.url"};
@@ -282,6 +360,8 @@ AppMover::Installed AppMover::install(const QString &source, const QStringList &
     if (QFileInfo::exists(staging) || QFileInfo(staging).isSymLink())
         ops.removeTree(staging);
     ops.copyTree(source, staging);
+    // A bundle unpacked by an archive tool may carry any modes: the copy gets ours.
+    normaliseModes(staging);
 
     if (const int left = clearDownloadOrigin(staging); left > 0)
         Log::shared().write(Log::Level::warning, Log::Category::app, QStringLiteral("move.quarantine_left"),
@@ -384,15 +464,30 @@ QString AppMover::desktopEntry(const QString &bundlePath)
     text += QStringLiteral("Name=Quorvanta\n");
     text += QStringLiteral("GenericName=Meeting Assistant\n");
     text += QStringLiteral("Comment=Prepares you for the day's meetings from the system tray\n");
-    text += QStringLiteral("Exec=") + execArgument(executablePath(bundlePath)) + QLatin1Char('\n');
-    QString iconValue = icon;
-    iconValue.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    iconValue.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\t'), QStringLiteral("\\t"));
-    text += QStringLiteral("Icon=") + iconValue + QLatin1Char('\n');
+    const QString program = executablePath(bundlePath);
+    // A stale entry (the bundle removed) is not shown.
+    text += QStringLiteral("TryExec=") + entryValue(program) + QLatin1Char('\n');
+    text += QStringLiteral("Exec=") + execArgument(program) + QLatin1Char('\n');
+    text += QStringLiteral("Icon=") + entryValue(icon) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("Categories=Office;Calendar;\n");
     text += QStringLiteral("StartupNotify=false\n");
+    text += QStringLiteral("StartupWMClass=") + windowClass() + QLatin1Char('\n');
+    text += QStringLiteral("X-GNOME-UsesNotifications=true\n");
     return text;
+}
+
+QString AppMover::entryValue(const QString &value)
+{
+    QString out = value;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    out.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return out;
+}
+
+QString AppMover::windowClass()
+{
+    return QStringLiteral("Quorvanta");
 }
 
 QString AppMover::desktopEntryPath()
@@ -403,12 +498,16 @@ QString AppMover::desktopEntryPath()
 
 void AppMover::writeDesktopEntry(const QString &bundlePath, const QString &entryPath)
 {
-    QDir().mkpath(QFileInfo(entryPath).absolutePath());
-    QSaveFile file(entryPath);
-    if (!file.open(QIODevice::WriteOnly))
+    writeEntryFile(desktopEntry(bundlePath).toUtf8(), entryPath);
+}
+
+void AppMover::writeEntryFile(const QByteArray &text, const QString &path)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw FileError(EACCES);
-    file.write(desktopEntry(bundlePath).toUtf8());
-    if (!file.commit())
+    // A new file beside the entry, renamed over it: the rename replaces a
+    // link at the path instead of writing through it.
+    if (!StoredJSON::saveBytes(text, path))
         throw FileError(EIO);
 }
 

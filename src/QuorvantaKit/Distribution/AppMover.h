@@ -9,18 +9,41 @@
 #include <optional>
 
 // Where the running copy of the app lives, and moving a portable bundle into
-// an install folder. A bundle is a folder holding bin/quorvanta and the marker
-// file `markerName()`; the Debian package (under /usr) is installed by the
-// package manager and never moved.
+// an install folder. A bundle is a folder holding bin/quorvanta (the
+// launcher; the program itself is libexec/quorvanta) and the marker file
+// `markerName()`, wherever it is; the Debian package (under /usr) is
+// installed by the package manager and never moved.
 //
-// A copy run from removable or read-only media, or from a temporary folder
-// (unpacked by an archive tool), can neither update itself nor start at login;
-// such a copy offers a move into /opt or ~/.local/opt.
+// One rule places a copy, for every use (notifications and reports, the move
+// offer, the updater, the login item), on canonical paths (links in the path
+// resolved, so a linked home or /opt -> var/opt changes nothing): a copy in
+// an install folder is installed; one in a temporary folder or the user's
+// download folder, or on removable or read-only media, can neither update
+// itself nor start at login and offers a move into /opt or ~/.local/opt; any
+// other bundle (~/Apps, the home folder) runs and updates where it is.
 class AppMover {
 public:
     // diskImage: removable or read-only media (/media, /run/media, /mnt);
-    // translocated: a temporary folder (/tmp, $XDG_RUNTIME_DIR).
+    // translocated: a temporary folder (/tmp, /var/tmp, $TMPDIR,
+    // $XDG_RUNTIME_DIR) or the user's download folder.
     enum class Location { installed, diskImage, translocated, elsewhere };
+
+    // The folders that place a bundle. Each is compared as given and in its
+    // canonical form.
+    struct Places {
+        QString home;
+        QStringList installFolders; // /opt, ~/.local/opt, /usr
+        QStringList temporaryFolders; // /tmp, /var/tmp, $TMPDIR, $XDG_RUNTIME_DIR, the download folder
+        QStringList mediaFolders; // /media, /run/media, /mnt
+
+        // The standard folders for a home folder, a runtime folder ($XDG_RUNTIME_DIR,
+        // may be empty), a download folder (ignored when it is the home folder itself)
+        // and a temporary folder ($TMPDIR, may be empty).
+        static Places of(const QString &home, const QString &runtimeDir, const QString &downloads,
+                         const QString &tmpDir = {});
+        // The running user's.
+        static Places system();
+    };
 
     // "installed", "disk_image", "translocated", "elsewhere".
     static QString rawValue(Location location);
@@ -49,17 +72,20 @@ public:
     // The executable inside a bundle folder.
     static QString executablePath(const QString &bundlePath);
 
-    // The bundle folder that holds `executable` as bin/quorvanta next to the
-    // marker, or none (a build tree, the package, a bare copy).
+    // The bundle folder that holds `executable` as bin/quorvanta or
+    // libexec/quorvanta next to the marker, or none (a build tree, the
+    // package, a bare copy).
     static std::optional<QString> bundleRoot(const QString &executable);
 
-    // The location of a bundle folder; pure, on the cleaned path strings,
-    // case-sensitive, first match wins. `runtimeDir` is $XDG_RUNTIME_DIR
-    // (empty when unset).
-    static Location location(const QString &bundlePath, const QString &home, const QString &runtimeDir = {});
+    // The location of a bundle folder, on canonical paths, case-sensitive,
+    // first match wins: an install folder gives installed; a temporary or
+    // download folder translocated; the rest of the home folder elsewhere
+    // (a home on a mounted disk is no removable medium); media diskImage;
+    // anything else elsewhere.
+    static Location location(const QString &bundlePath, const Places &places);
     // The location of a running executable: the package's /usr/bin is
     // installed; a bundle is placed by `location`; anything else is elsewhere.
-    static Location locate(const QString &executable, const QString &home, const QString &runtimeDir = {});
+    static Location locate(const QString &executable, const Places &places);
 
     // The running copy's location, decided once per process.
     static Location current();
@@ -108,6 +134,12 @@ public:
     static Installed install(const QString &source, const QStringList &folders, const FileOps &ops = FileOps::system(),
                              const Discard &discard = toTrash());
 
+    // Gives every file and folder of a copied tree the modes an unpacked
+    // update gets: folders 0755, files 0755 when executable by anyone and
+    // 0644 otherwise (no set-id or others-write bit); links are left alone.
+    // Throws FileError.
+    static void normaliseModes(const QString &path);
+
     // Removes the browser's download-origin attributes from a tree, symbolic
     // links not followed; gives the number of removals that failed (an
     // attribute not present, or a file system without them, is no failure).
@@ -116,9 +148,20 @@ public:
     // One argument of a desktop entry's Exec line, quoted and escaped.
     static QString execArgument(const QString &argument);
 
+    // A value of a desktop entry's key, escaped (backslash, line breaks, tabs).
+    static QString entryValue(const QString &value);
+    // The class the app's windows carry (WM_CLASS), named by desktop entries'
+    // StartupWMClass so docks match windows to their entry.
+    static QString windowClass();
+    // Writes a desktop entry file in one step, replacing whatever is at the
+    // path (a link there is replaced, never followed). Throws FileError.
+    static void writeEntryFile(const QByteArray &text, const QString &path);
+
     // The desktop entry of a moved bundle, so menus launch the new copy.
     static QString desktopEntry(const QString &bundlePath);
     static QString desktopEntryPath();
+    // Writes the entry in one step, replacing whatever is at the path (a
+    // link there is replaced, never followed). Throws FileError.
     static void writeDesktopEntry(const QString &bundlePath, const QString &entryPath);
 
     // The relaunch: /bin/sh -c "sleep 1; exec \"$0\"" with the executable as $0.

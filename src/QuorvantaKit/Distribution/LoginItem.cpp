@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -80,6 +79,8 @@ QString LoginItem::autostartEntry(const QString &executable)
     text += QStringLiteral("Version=1.4\n");
     text += QStringLiteral("Name=Quorvanta\n");
     text += QStringLiteral("Comment=Prepares you for the day's meetings from the system tray\n");
+    // Once the program is gone (a removed bundle), the desktop skips the entry.
+    text += QStringLiteral("TryExec=") + AppMover::entryValue(executable) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + AppMover::execArgument(executable) + QLatin1Char('\n');
     text += QStringLiteral("Icon=") + applicationId + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
@@ -90,14 +91,7 @@ QString LoginItem::autostartEntry(const QString &executable)
 
 void LoginItem::registerItem() const
 {
-    if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
-        throw FileError(EACCES);
-    QSaveFile file(m_file);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(EACCES);
-    file.write(autostartEntry(m_executable).toUtf8());
-    if (!file.commit())
-        throw FileError(EIO);
+    AppMover::writeEntryFile(autostartEntry(m_executable).toUtf8(), m_file);
 }
 
 void LoginItem::unregisterItem() const
@@ -115,7 +109,7 @@ void LoginItem::setEnabled(bool enabled) const
         unregisterItem();
 }
 
-LoginItem::Outcome LoginItem::applyDefaultOnce(UserDefaults &defaults, const QString &bundlePath, const QString &home,
+LoginItem::Outcome LoginItem::applyDefaultOnce(UserDefaults &defaults, AppMover::Location location,
                                                const std::function<Status()> &status,
                                                const std::function<void()> &registerItem)
 {
@@ -123,7 +117,7 @@ LoginItem::Outcome LoginItem::applyDefaultOnce(UserDefaults &defaults, const QSt
     if (defaults.boolean(key))
         return Outcome::alreadyApplied;
 
-    if (AppMover::location(bundlePath, home) != AppMover::Location::installed) {
+    if (location != AppMover::Location::installed) {
         Log::shared().write(Log::Level::info, Log::Category::app, QStringLiteral("login_item.deferred"), std::nullopt,
                             {{QStringLiteral("reason"), QStringLiteral("not_in_applications")}});
         return Outcome::deferred;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Distribution/AppMover.h"
+
 #include <QString>
 
 #include <functional>
@@ -31,7 +33,8 @@ public:
     QString executable() const { return m_executable; }
 
     Status status() const;
-    // Writes the autostart file (atomically); throws FileError.
+    // Writes the autostart file in one step (a link at its path is replaced,
+    // never followed); throws FileError.
     void registerItem() const;
     // Removes the autostart file; throws FileError.
     void unregisterItem() const;
@@ -43,10 +46,10 @@ public:
     // The status an autostart file's text gives.
     static Status statusOf(const QByteArray &entry);
 
-    // Registers the app once by default (see the class comment); `bundlePath`
-    // is the running copy's bundle folder or executable, `home` the user's
-    // home folder. The caller may ignore the outcome.
-    static Outcome applyDefaultOnce(UserDefaults &defaults, const QString &bundlePath, const QString &home,
+    // Registers the app once by default (see the class comment); `location`
+    // is where the running copy is (AppMover::current()): only an installed
+    // copy registers. The caller may ignore the outcome.
+    static Outcome applyDefaultOnce(UserDefaults &defaults, AppMover::Location location,
                                     const std::function<Status()> &status, const std::function<void()> &registerItem);
 
 private:

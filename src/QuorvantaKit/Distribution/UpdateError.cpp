@@ -18,9 +18,13 @@ QString UpdateError::description() const
         return QCoreApplication::translate("UpdateError", "The update is not signed by Quorvanta.");
     case Kind::unsafeArchive:
     case Kind::notABundle:
+    case Kind::notNewer:
+    case Kind::versionMismatch:
         return QCoreApplication::translate("UpdateError", "The update package is not valid.");
     case Kind::notWritable:
         return QCoreApplication::translate("UpdateError", "Quorvanta cannot write to the folder it is installed in.");
+    case Kind::doesNotStart:
+        return QCoreApplication::translate("UpdateError", "The new version does not start on this computer.");
     }
     return {};
 }
@@ -52,6 +56,12 @@ QString UpdateError::rawValue(Kind kind)
         return QStringLiteral("not_a_bundle");
     case Kind::notWritable:
         return QStringLiteral("not_writable");
+    case Kind::notNewer:
+        return QStringLiteral("not_newer");
+    case Kind::versionMismatch:
+        return QStringLiteral("version_mismatch");
+    case Kind::doesNotStart:
+        return QStringLiteral("does_not_start");
     }
     return {};
 }

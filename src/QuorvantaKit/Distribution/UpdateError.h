@@ -15,6 +15,9 @@ public:
         unsafeArchive,       // an entry would land outside the bundle, or is a device or link out
         notABundle,          // the unpacked folder lacks the marker or the program
         notWritable,         // the folder around the installed bundle cannot take the new one
+        notNewer,            // the update is not newer than the running build
+        versionMismatch,     // the unpacked program names another version or build than the one signed
+        doesNotStart,        // the unpacked program does not start on this system
     };
 
     explicit UpdateError(Kind kind, QString detail = {}) : m_kind(kind), m_detail(std::move(detail)) {}
@@ -29,7 +32,8 @@ public:
     const QString &detail() const { return m_detail; }
 
     // "insecure_address", "bad_feed", "too_large", "truncated", "bad_signature",
-    // "unsafe_archive", "not_a_bundle", "not_writable".
+    // "unsafe_archive", "not_a_bundle", "not_writable", "not_newer",
+    // "version_mismatch", "does_not_start".
     static QString rawValue(Kind kind);
 
 private:

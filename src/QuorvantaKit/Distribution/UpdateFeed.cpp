@@ -1,10 +1,13 @@
 #include "Distribution/UpdateFeed.h"
 
 #include "Distribution/UpdateError.h"
+#include "Distribution/UpdateSignature.h"
 #include "Support/DecodingError.h"
 #include "Support/JSONReader.h"
 
 #include <QHostAddress>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,7 +20,8 @@ UpdateFeed::Item readItem(const JSONReader &json, bool allowLoopbackHttp)
 {
     UpdateFeed::Item item;
     item.version = json.string(QStringLiteral("version")).trimmed();
-    if (item.version.isEmpty() || item.version.size() > 64)
+    const bool printable = std::all_of(item.version.cbegin(), item.version.cend(), [](QChar c) { return c.isPrint(); });
+    if (item.version.isEmpty() || item.version.size() > 64 || !printable)
         throw corrupted(json.at(QStringLiteral("version")), QStringLiteral("a display version of 1 to 64 characters"));
     item.build = json.integer(QStringLiteral("build"));
     if (item.build <= 0)
@@ -34,6 +38,11 @@ UpdateFeed::Item readItem(const JSONReader &json, bool allowLoopbackHttp)
     if (item.size <= 0 || item.size > UpdateFeed::maxArchiveBytes)
         throw corrupted(json.at(QStringLiteral("size")), QStringLiteral("a size of 1 byte to 1 GiB"));
 
+    const QByteArray hash = json.string(QStringLiteral("sha256")).toLatin1();
+    item.sha256 = QByteArray::fromHex(hash);
+    if (hash.size() != 64 || item.sha256.size() != 32 || item.sha256.toHex() != hash.toLower())
+        throw corrupted(json.at(QStringLiteral("sha256")), QStringLiteral("a SHA-256 of 64 hex digits"));
+
     item.notes = json.optionalString(QStringLiteral("notes")).value_or(QString());
 
     const QByteArray encoded = json.string(QStringLiteral("signature")).toLatin1();
@@ -45,6 +54,16 @@ UpdateFeed::Item readItem(const JSONReader &json, bool allowLoopbackHttp)
 }
 
 } // namespace
+
+QByteArray UpdateFeed::Item::signedText() const
+{
+    return UpdateSignature::signedText(version, build, size, sha256);
+}
+
+bool UpdateFeed::Item::isSignedBy(const QByteArray &publicKey) const
+{
+    return UpdateSignature::verify(signedText(), signature, publicKey);
+}
 
 bool UpdateFeed::isSecure(const QUrl &url, bool allowLoopbackHttp)
 {
@@ -75,6 +94,15 @@ std::optional<UpdateFeed::Item> UpdateFeed::newestAfter(qint64 currentBuild) con
     std::optional<Item> best;
     for (const Item &item : items)
         if (item.build > currentBuild && (!best || item.build > best->build))
+            best = item;
+    return best;
+}
+
+std::optional<UpdateFeed::Item> UpdateFeed::newestSignedAfter(qint64 currentBuild, const QByteArray &publicKey) const
+{
+    std::optional<Item> best;
+    for (const Item &item : items)
+        if (item.build > currentBuild && (!best || item.build > best->build) && item.isSignedBy(publicKey))
             best = item;
     return best;
 }

@@ -11,8 +11,11 @@
 //
 //   {"versions": [{"version": "1.4.0", "build": 142,
 //                  "url": "https://…/Quorvanta-1.4.0.tar.gz", "size": 48213377,
-//                  "notes": "What changed…", "signature": "<base64 Ed25519 signature of the archive>"}]}
+//                  "sha256": "<64 hex digits: the archive's SHA-256>", "notes": "What changed…",
+//                  "signature": "<base64 Ed25519 signature of UpdateSignature::signedText(version, build, size, sha256)>"}]}
 //
+// The signature covers the version, build, size and archive hash together;
+// the notes and the address are not signed (the hash binds the bytes).
 // Reading is strict: a version whose fields are missing, of the wrong type,
 // out of range or whose archive is not served over https makes the whole feed
 // unreadable, so a damaged feed is never half used.
@@ -22,8 +25,14 @@ struct UpdateFeed {
         qint64 build = 0; // compared with the running build
         QUrl url;
         qint64 size = 0; // the archive's exact size in bytes
+        QByteArray sha256; // the archive's SHA-256, 32 bytes
         QString notes;
         QByteArray signature; // 64 bytes
+
+        // The bytes the signature covers.
+        QByteArray signedText() const;
+        // Whether the signature covers this item's version, build, size and hash under the key.
+        bool isSignedBy(const QByteArray &publicKey) const;
 
         bool operator==(const Item &) const = default;
     };
@@ -42,6 +51,8 @@ struct UpdateFeed {
 
     // The version with the highest build above `currentBuild`, if any.
     std::optional<Item> newestAfter(qint64 currentBuild) const;
+    // The same among the versions signed by the key.
+    std::optional<Item> newestSignedAfter(qint64 currentBuild, const QByteArray &publicKey) const;
 
     // https, or http to 127.0.0.1/localhost/::1 when allowed; never anything else.
     static bool isSecure(const QUrl &url, bool allowLoopbackHttp = false);

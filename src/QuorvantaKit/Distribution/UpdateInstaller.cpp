@@ -3,6 +3,7 @@
 #include "Distribution/UpdateArchive.h"
 #include "Distribution/UpdateError.h"
 #include "Support/FileError.h"
+#include "Support/StoredJSON.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -10,11 +11,17 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -55,6 +62,38 @@ void syncTree(const QString &root)
     }
 }
 
+void syncFolder(const QString &path)
+{
+    const int folder = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+// Starts a program without a shell; -1 when it cannot be started.
+pid_t spawn(const QString &program)
+{
+    QByteArray path = native(program);
+    char *argv[] = {path.data(), nullptr};
+    pid_t pid = -1;
+    return ::posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+}
+
+// Ended: no such process, or one that has ended and waits for its parent
+// to collect its status (a zombie).
+bool processGone(pid_t pid)
+{
+    if (pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH))
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.read(512);
+    const qsizetype name = line.lastIndexOf(')');
+    return name >= 0 && line.size() > name + 2 && line[name + 2] == 'Z';
+}
+
 } // namespace
 
 UpdateInstaller::UpdateInstaller(QString bundlePath, Step step)
@@ -68,6 +107,11 @@ QString UpdateInstaller::beside(const QString &suffix) const
     return QDir(info.path()).filePath(QLatin1Char('.') + info.fileName() + suffix);
 }
 
+QString UpdateInstaller::downloadPath() const
+{
+    return beside(QStringLiteral(".download"));
+}
+
 QString UpdateInstaller::unpackPath() const
 {
     return beside(QStringLiteral(".unpack"));
@@ -76,6 +120,11 @@ QString UpdateInstaller::unpackPath() const
 QString UpdateInstaller::stagedPath() const
 {
     return beside(QStringLiteral(".staged"));
+}
+
+QString UpdateInstaller::previousPath() const
+{
+    return beside(QStringLiteral(".previous"));
 }
 
 void UpdateInstaller::step(const char *name) const
@@ -94,26 +143,49 @@ bool UpdateInstaller::isBundle(const QString &path)
     return marker.isFile() && program.isFile() && program.isExecutable();
 }
 
-void UpdateInstaller::cleanLeftovers() const
+QString UpdateInstaller::versionLine(const QString &version, qint64 build)
 {
-    for (const QString &path : {unpackPath(), stagedPath()})
-        if (present(path))
-            removeTree(path);
+    return QStringLiteral("Quorvanta %1 (%2)").arg(version).arg(build);
 }
 
-void UpdateInstaller::stage(const QByteArray &archive) const
+void UpdateInstaller::checkWritable() const
 {
     const QString folder = QFileInfo(m_bundle).path();
     if (::access(native(folder).constData(), W_OK) != 0 || ::access(native(m_bundle).constData(), W_OK) != 0)
         throw UpdateError(UpdateError::Kind::notWritable, folder);
+}
 
-    cleanLeftovers();
+void UpdateInstaller::cleanStaging() const
+{
+    for (const QString &path : {downloadPath(), unpackPath(), stagedPath()})
+        if (present(path))
+            removeTree(path);
+}
+
+void UpdateInstaller::cleanLeftovers(const AppMover::Discard &discard) const
+{
+    cleanStaging();
+    const QString previous = previousPath();
+    if (!present(previous))
+        return;
+    if (discard)
+        discard(previous);
+    else
+        removeTree(previous);
+}
+
+void UpdateInstaller::stage(const QString &archivePath) const
+{
+    checkWritable();
+    for (const QString &path : {unpackPath(), stagedPath()})
+        if (present(path))
+            removeTree(path);
     const QString unpacked = unpackPath();
     if (::mkdir(native(unpacked).constData(), 0755) != 0)
         throw FileError(errno);
 
     try {
-        UpdateArchive::unpack(archive, unpacked, [this] { step("unpack"); });
+        UpdateArchive::unpackFile(archivePath, unpacked, [this] { step("unpack"); });
 
         // The bundle is the unpacked folder itself or its one top folder.
         QString root;
@@ -136,42 +208,110 @@ void UpdateInstaller::stage(const QByteArray &archive) const
         if (present(unpacked))
             removeTree(unpacked);
     } catch (...) {
-        try {
-            cleanLeftovers();
-        } catch (...) {
+        for (const QString &path : {unpackPath(), stagedPath()}) {
+            try {
+                if (present(path))
+                    removeTree(path);
+            } catch (...) {
+            }
         }
         throw;
     }
 }
 
-QString UpdateInstaller::swap(const AppMover::Discard &discard) const
+QString UpdateInstaller::swap() const
 {
     const QString staged = stagedPath();
     if (!isBundle(staged))
         throw UpdateError(UpdateError::Kind::notABundle);
+    // A bundle kept from an update before this one has done its work.
+    if (present(previousPath()))
+        removeTree(previousPath());
     // The new bundle's files reach the disk before the swap names them, so a
     // power cut after it cannot leave a bundle of empty files in place.
     syncTree(staged);
-    const int folder = ::open(native(QFileInfo(m_bundle).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // One step: the new bundle takes the install path, the old one the staged name.
     if (::renameat2(AT_FDCWD, native(staged).constData(), AT_FDCWD, native(m_bundle).constData(), RENAME_EXCHANGE)
         != 0)
-    {
-        const int code = errno;
-        if (folder >= 0)
-            ::close(folder);
-        throw FileError(code);
-    }
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+        throw FileError(errno);
     step("swapped");
-    try {
-        discard(staged);
-    } catch (...) {
-        // Left for the next start's cleanup.
-    }
-    step("discarded");
+    // The old bundle stays until the new one has started once.
+    if (::renameat2(AT_FDCWD, native(staged).constData(), AT_FDCWD, native(previousPath()).constData(),
+                    RENAME_NOREPLACE)
+        != 0)
+        throw FileError(errno);
+    syncFolder(QFileInfo(m_bundle).path());
+    step("kept");
     return AppMover::executablePath(m_bundle);
+}
+
+UpdateInstaller::Finish UpdateInstaller::finishUpdate(pid_t oldProcess, qint64 failedBuild,
+                                                      const Supervision &supervision) const
+{
+    using Clock = std::chrono::steady_clock;
+    // One instance per session: the new program would only hand over to the old one.
+    const auto oldDeadline = Clock::now() + supervision.oldExit;
+    while (!processGone(oldProcess) && Clock::now() < oldDeadline)
+        std::this_thread::sleep_for(supervision.poll);
+
+    const QString previous = previousPath();
+    if (!isBundle(previous)) {
+        spawn(AppMover::executablePath(m_bundle));
+        return Finish::nothingKept;
+    }
+
+    const pid_t child = spawn(AppMover::executablePath(m_bundle));
+    bool failed = child < 0;
+    const auto deadline = Clock::now() + supervision.confirm;
+    while (!failed) {
+        // The new program removes the kept bundle once it has started.
+        if (!present(previous))
+            return Finish::confirmed;
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child) {
+            // A normal end (say, it handed over to a copy already running) is no failure.
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                return present(previous) ? Finish::running : Finish::confirmed;
+            failed = true;
+            break;
+        }
+        if (Clock::now() >= deadline)
+            return Finish::running;
+        std::this_thread::sleep_for(supervision.poll);
+    }
+
+    // Back to the old bundle in one step; the failed one takes the kept name.
+    if (::renameat2(AT_FDCWD, native(previous).constData(), AT_FDCWD, native(m_bundle).constData(), RENAME_EXCHANGE)
+        != 0)
+        return Finish::running;
+    syncFolder(QFileInfo(m_bundle).path());
+    try {
+        removeTree(previous);
+    } catch (...) {
+        // Removed at the next start.
+    }
+    StoredJSON::saveBytes(QByteArray::number(failedBuild), beside(QStringLiteral(".rolled-back")));
+    spawn(AppMover::executablePath(m_bundle));
+    return Finish::rolledBack;
+}
+
+UpdateInstaller::Finish UpdateInstaller::finishUpdate(pid_t oldProcess, qint64 failedBuild) const
+{
+    return finishUpdate(oldProcess, failedBuild, Supervision());
+}
+
+std::optional<qint64> UpdateInstaller::takeRolledBack() const
+{
+    const QString path = beside(QStringLiteral(".rolled-back"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 build = file.read(32).trimmed().toLongLong(&ok);
+    file.close();
+    QFile::remove(path);
+    if (!ok || build <= 0)
+        return std::nullopt;
+    return build;
 }

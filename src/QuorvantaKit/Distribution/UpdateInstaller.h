@@ -5,47 +5,93 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <optional>
+
+#include <sys/types.h>
 
 // The on-disk steps of an update, beside the installed bundle:
 //
-//   <folder>/.<name>.unpack   the verified archive being unpacked
-//   <folder>/.<name>.staged   the complete new bundle, then (after the swap) the old one
+//   <folder>/.<name>.download     the archive while it downloads (mode 0600)
+//   <folder>/.<name>.unpack       the verified archive being unpacked
+//   <folder>/.<name>.staged       the complete new bundle
+//   <folder>/.<name>.previous     after the swap, the old bundle, kept until
+//                                 the new one has started once
+//   <folder>/.<name>.rolled-back  the build that did not start and was put back
 //
 // Each step leaves a complete bundle at the install path: unpacking writes
 // only into the unpack folder, staging is one rename, the swap of old and new
-// is one renameat2(RENAME_EXCHANGE), and the old bundle leaves only after it.
-// The names are fixed so that what a killed run left behind is found and
-// removed at the next start (`cleanLeftovers`).
+// is one renameat2(RENAME_EXCHANGE), and so is going back. The names are fixed
+// so that what a killed run left behind is found at the next start.
 class UpdateInstaller {
 public:
     // Called between steps and after each unpacked entry, with the step's
-    // name ("unpack", "staged", "swapped", "discarded"); tests end the
-    // process at a chosen call.
+    // name ("unpack", "staged", "swapped", "kept"); tests end the process at
+    // a chosen call.
     using Step = std::function<void(const char *name)>;
 
     explicit UpdateInstaller(QString bundlePath, Step step = {});
 
     const QString &bundlePath() const { return m_bundle; }
+    QString downloadPath() const;
     QString unpackPath() const;
     QString stagedPath() const;
+    QString previousPath() const;
 
     // A folder with the marker and an executable bin/quorvanta.
     static bool isBundle(const QString &path);
 
-    // Removes what an earlier, interrupted update left beside the bundle.
-    void cleanLeftovers() const;
+    // The first line `--version` prints: "Quorvanta <version> (<build>)".
+    static QString versionLine(const QString &version, qint64 build);
 
-    // Unpacks a verified archive and puts the new bundle at stagedPath().
+    // Whether the folder around the bundle can take a new one; throws
+    // UpdateError::notWritable when not.
+    void checkWritable() const;
+
+    // Removes a download, unpacking or staged bundle that an earlier,
+    // interrupted update left beside the bundle.
+    void cleanStaging() const;
+    // cleanStaging(), and the bundle kept from before the last update: called
+    // once the bundle at the install path has started. `discard` takes the
+    // kept bundle (removed when empty).
+    void cleanLeftovers(const AppMover::Discard &discard = {}) const;
+
+    // Unpacks a verified archive file and puts the new bundle at stagedPath().
     // The archive holds the bundle at its top or in one top folder. Throws
     // UpdateError (notWritable, unsafeArchive, truncated, notABundle) or
     // FileError; nothing of a failed staging stays behind.
-    void stage(const QByteArray &archive) const;
+    void stage(const QString &archivePath) const;
 
-    // Swaps the staged bundle with the installed one in one step, then
-    // discards the old one (a failure of that is no failure of the update: the
-    // next start removes it). Gives the new program's path. Throws FileError.
-    QString swap(const AppMover::Discard &discard = AppMover::toTrash()) const;
+    // Swaps the staged bundle with the installed one in one step and keeps
+    // the old one at previousPath(). Gives the new program's path. Throws
+    // FileError or UpdateError::notABundle.
+    QString swap() const;
+
+    // What the relaunch after a swap does, run by the old program from its
+    // kept copy once the process that swapped has ended.
+    struct Supervision {
+        // How long the old process may take to end.
+        std::chrono::milliseconds oldExit{30000};
+        // How long the new program has to start (it removes the kept bundle).
+        std::chrono::milliseconds confirm{120000};
+        std::chrono::milliseconds poll{100};
+    };
+    enum class Finish {
+        confirmed, // the new program started and removed the kept bundle
+        running, // the new program runs, or ended normally, without having confirmed yet
+        rolledBack, // it failed before starting: the old bundle is back and runs
+        nothingKept, // no kept bundle: the program was simply started
+    };
+    // Waits for `oldProcess` to end, starts the new program and watches it:
+    // if it ends with a failure before it removed the kept bundle, swaps the
+    // old bundle back in one step, removes the failed one, notes
+    // `failedBuild` in the rolled-back file and starts the old program.
+    Finish finishUpdate(pid_t oldProcess, qint64 failedBuild, const Supervision &supervision) const;
+    Finish finishUpdate(pid_t oldProcess, qint64 failedBuild) const;
+
+    // The build noted by a roll-back, once: the note is removed.
+    std::optional<qint64> takeRolledBack() const;
 
 private:
     QString beside(const QString &suffix) const;

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <cstring>
+
 namespace UpdateSignature {
 
 namespace {
@@ -11,6 +13,11 @@ bool ready()
     // system cannot give random numbers, which verifying does not need.
     static const bool initialised = sodium_init() >= 0;
     return initialised;
+}
+
+crypto_hash_sha256_state *state(unsigned char *storage)
+{
+    return reinterpret_cast<crypto_hash_sha256_state *>(storage);
 }
 } // namespace
 
@@ -32,6 +39,33 @@ bool verify(const QByteArray &data, const QByteArray &signature, const QByteArra
                                        static_cast<unsigned long long>(data.size()),
                                        reinterpret_cast<const unsigned char *>(publicKey.constData()))
         == 0;
+}
+
+QByteArray signedText(const QString &version, qint64 build, qint64 size, const QByteArray &sha256)
+{
+    return QByteArrayLiteral("quorvanta-update 1\nversion ") + version.toUtf8() + QByteArrayLiteral("\nbuild ")
+        + QByteArray::number(build) + QByteArrayLiteral("\nsize ") + QByteArray::number(size)
+        + QByteArrayLiteral("\nsha256 ") + sha256.toHex() + QByteArrayLiteral("\n");
+}
+
+Hash::Hash()
+{
+    static_assert(sizeof(m_state) >= sizeof(crypto_hash_sha256_state));
+    ready();
+    crypto_hash_sha256_init(state(m_state));
+}
+
+void Hash::add(const char *data, qint64 size)
+{
+    crypto_hash_sha256_update(state(m_state), reinterpret_cast<const unsigned char *>(data),
+                              static_cast<unsigned long long>(size));
+}
+
+QByteArray Hash::finish()
+{
+    QByteArray digest(crypto_hash_sha256_BYTES, '\0');
+    crypto_hash_sha256_final(state(m_state), reinterpret_cast<unsigned char *>(digest.data()));
+    return digest;
 }
 
 } // namespace UpdateSignature

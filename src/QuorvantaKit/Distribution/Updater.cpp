@@ -41,13 +41,13 @@ Updater::Dependencies Updater::Dependencies::system()
     deps.clock = Async::Clock::system();
     deps.defaults = &UserDefaults::shared();
     deps.executable = &runningExecutable;
-    deps.locate = [](const QString &bundle) {
-        return AppMover::location(bundle, QDir::homePath(), qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    };
+    deps.locate = [](const QString &bundle) { return AppMover::location(bundle, AppMover::Places::system()); };
     deps.runningTests = &Log::isRunningTests;
+    deps.build = &runningBuild;
     deps.info = &AppInfo::infoValue;
     deps.makeEngine = [](UpdateEngine::Config config) { return std::make_shared<UpdateEngine>(std::move(config)); };
     deps.relaunch = AppMover::Relaunch::system();
+    deps.discard = AppMover::toTrash();
     deps.clocks = &HTTP::readClocks;
     return deps;
 }
@@ -127,9 +127,13 @@ void Updater::start()
         notInstalled(AppMover::rawValue(location));
         return;
     }
-    if (location != AppMover::Location::installed)
-        return;
+    // Installed or not, a bundle that runs where it is updates itself there.
+    startedIn(*bundle);
     if (!m_deps.runningTests || m_deps.runningTests())
+        return;
+    // A build without a number would take any version for newer.
+    const qint64 build = m_deps.build ? m_deps.build() : 0;
+    if (build <= 0)
         return;
 
     const auto feed = m_deps.info ? m_deps.info(QStringLiteral("QVUpdateFeedURL")) : std::nullopt;
@@ -146,8 +150,28 @@ void Updater::start()
     config.feed = feedURL;
     config.publicKey = *publicKey;
     config.bundlePath = *bundle;
-    config.currentBuild = runningBuild();
+    config.currentBuild = build;
+    config.discard = m_deps.discard;
+    if (m_deps.defaults)
+        config.refusedBuild = m_deps.defaults->value(refusedBuildKey).value_or(0).toLongLong();
     startEngine(m_deps.makeEngine(std::move(config)));
+}
+
+void Updater::startedIn(const QString &bundle)
+{
+    const UpdateInstaller installer(bundle);
+    if (const auto refused = installer.takeRolledBack()) {
+        write(Log::Level::warning, QStringLiteral("updater.rolled_back"), {{QStringLiteral("build"), QString::number(*refused)}});
+        if (m_deps.defaults)
+            m_deps.defaults->set(refusedBuildKey, *refused);
+    }
+    try {
+        installer.cleanLeftovers(m_deps.discard ? m_deps.discard : AppMover::toTrash());
+    } catch (...) {
+        const auto error = std::current_exception();
+        write(Log::Level::warning, QStringLiteral("updater.cleanup_failed"), Log::withError({}, error),
+              Log::message(error));
+    }
 }
 
 void Updater::startEngine(std::shared_ptr<UpdateEngine> engine)
@@ -238,9 +262,13 @@ void Updater::checkForUpdates()
     if (!m_started) {
         UserCheck check;
         check.phase = UserCheck::Phase::failed;
-        check.error = m_notInstalledReason == QLatin1String("package")
-            ? tr("This copy of Quorvanta is updated by the system's package manager.")
-            : tr("Quorvanta can update itself only when it is installed in /opt or ~/.local/opt.");
+        if (m_notInstalledReason == QLatin1String("package"))
+            check.error = tr("This copy of Quorvanta is updated by the system's package manager.");
+        else if (!m_notInstalledReason.isEmpty())
+            check.error = tr("Quorvanta can update itself once it has been moved off removable media or out of a "
+                             "temporary or download folder.");
+        else
+            check.error = tr("This copy of Quorvanta does not update itself.");
         setUserCheck(check);
         return;
     }

@@ -19,8 +19,8 @@
 
 class UserDefaults;
 
-// Keeps the installed bundle up to date: starts the update engine once when
-// the app runs as an installed bundle, publishes a small status for the About
+// Keeps the bundle up to date: starts the update engine once when the app
+// runs as a bundle that need not be moved first, publishes a small status for the About
 // pane, checks silently on request, retries a check that failed offline and
 // holds back the install of a downloaded update until the user is free.
 // Lives on the main thread. Its timers are sleeps on the injected clock, so
@@ -68,6 +68,8 @@ public:
     // Settings keys of the user's choices.
     inline static const QString automaticallyChecksKey = QStringLiteral("updater.automaticallyChecks");
     inline static const QString automaticallyDownloadsKey = QStringLiteral("updater.automaticallyDownloads");
+    // The build of an update that did not start here and was put back; never offered again.
+    inline static const QString refusedBuildKey = QStringLiteral("updater.refusedBuild");
 
     static constexpr std::chrono::seconds probeDebounce{5};
     static constexpr std::chrono::seconds retryDelay{120};
@@ -84,10 +86,14 @@ public:
         std::function<QString()> executable;
         std::function<AppMover::Location(const QString &bundle)> locate;
         std::function<bool()> runningTests;
+        // The running build's number; a build without one (0) never updates itself.
+        std::function<qint64()> build;
         // A build configuration value (AppInfo::infoValue).
         std::function<std::optional<QString>(const QString &key)> info;
         std::function<std::shared_ptr<UpdateEngine>(UpdateEngine::Config)> makeEngine;
         AppMover::Relaunch relaunch;
+        // Where an old bundle kept for going back goes once the new one has started.
+        AppMover::Discard discard;
         HTTP::Clocks clocks;
         // Background checks after start and then daily, while automatic checks are on.
         bool scheduledChecks = true;
@@ -163,6 +169,10 @@ protected:
     void setUserCheck(UserCheck check);
     void markStarted();
     void notInstalled(const QString &reason);
+    // The bundle at the install path has started: an update that did not
+    // start and was put back is noted, and what earlier updates left beside
+    // the bundle (the old bundle kept for going back) goes.
+    void startedIn(const QString &bundle);
     InstallAction makeInstall(UpdateFeed::Item item);
     // Lets a test see the once-per-process "updater.not_installed" entry again.
     static void forgetNotInstalledLogForTesting();

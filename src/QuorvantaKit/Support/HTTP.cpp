@@ -149,15 +149,46 @@ Inflated inflateBody(QByteArray &body, const QByteArray &encoding, qint64 limit)
     return Inflated::ok;
 }
 
+// How much of a sink's body may wait in memory at a time.
+constexpr qint64 sinkReadBufferBytes = 1024 * 1024;
+
 // What one transfer learned while it ran.
 struct Transfer {
     QUrl current;
     QByteArray body;
     qint64 limit = 0;
+    // The request's sink, and the bytes handed to it so far.
+    std::function<bool(const char *, qint64)> sink;
+    qint64 delivered = 0;
     // Set when the layer itself stopped the transfer.
     std::optional<int> refusal;
     QString refusalDetail;
 };
+
+// Hands what has arrived to the transfer's sink, at most up to one byte past
+// the limit; false when the limit is passed. A refusing sink marks the
+// transfer as refused. Reads in pieces until the reply has nothing more: the
+// read that finds it empty is what tells the network thread that the read
+// buffer has room again.
+bool deliver(QNetworkReply *reply, Transfer &transfer)
+{
+    constexpr qint64 pieceBytes = 64 * 1024;
+    QByteArray piece(pieceBytes, Qt::Uninitialized);
+    for (;;) {
+        const qint64 room = transfer.limit + 1 - transfer.delivered;
+        const qint64 n = reply->read(piece.data(), std::min(pieceBytes, room));
+        if (n <= 0)
+            return true;
+        transfer.delivered += n;
+        if (transfer.delivered > transfer.limit)
+            return false;
+        if (!transfer.sink(piece.constData(), n)) {
+            transfer.refusal = URLError::cannotWriteToFile;
+            transfer.refusalDetail = QStringLiteral("the body's sink refused it");
+            return true;
+        }
+    }
+}
 
 // Reads the body as it arrives and stops the transfer as soon as it is
 // announced or found longer than the limit: nothing past it is kept.
@@ -170,6 +201,11 @@ void guardSize(QNetworkReply *reply, const std::shared_ptr<Transfer> &transfer)
         reply->abort();
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, transfer, stop] {
+        // A body handed on piece by piece is fetched no faster than it is
+        // taken; otherwise the network thread queues all of it in memory.
+        // Set once the request runs: a size set before reaches no one.
+        if (transfer->sink)
+            reply->setReadBufferSize(sinkReadBufferBytes);
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > transfer->limit && !transfer->refusal)
             stop();
@@ -177,6 +213,13 @@ void guardSize(QNetworkReply *reply, const std::shared_ptr<Transfer> &transfer)
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, stop] {
         if (transfer->refusal)
             return;
+        if (transfer->sink) {
+            if (!deliver(reply, *transfer))
+                stop();
+            else if (transfer->refusal)
+                reply->abort();
+            return;
+        }
         // Only what has arrived: read(n) makes room for n bytes first, and n
         // is the whole limit (megabytes) on every chunk.
         const qint64 room = transfer->limit + 1 - transfer->body.size();
@@ -436,6 +479,7 @@ QCoro::Task<Data> Session::send(Request request, Async::CancelToken token)
     auto transfer = std::make_shared<Transfer>();
     transfer->current = request.url;
     transfer->limit = std::max<qint64>(0, request.maxBytes.value_or(defaultMaxBytes));
+    transfer->sink = request.sink;
     const bool carriesCredentials = request.header("Authorization").has_value() || !request.body.isEmpty();
 
     const QByteArray method = request.method.isEmpty() ? QByteArrayLiteral("GET") : request.method.toUtf8();
@@ -451,6 +495,12 @@ QCoro::Task<Data> Session::send(Request request, Async::CancelToken token)
         throw URLError(*transfer->refusal, transfer->refusalDetail);
     if (reply->property(kTimedOutProperty).toBool())
         throw URLError(URLError::timedOut);
+    if (transfer->sink) {
+        if (!deliver(reply.get(), *transfer))
+            throw URLError(URLError::dataLengthExceedsMaximum);
+        if (transfer->refusal)
+            throw URLError(*transfer->refusal, transfer->refusalDetail);
+    }
     transfer->body += reply->read(std::min(reply->bytesAvailable(), transfer->limit + 1 - transfer->body.size()));
     if (transfer->body.size() > transfer->limit)
         throw URLError(URLError::dataLengthExceedsMaximum);

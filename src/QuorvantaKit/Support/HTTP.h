@@ -46,6 +46,11 @@ struct Request {
     // The largest body accepted, in bytes; the session's default when absent. A
     // longer answer fails with dataLengthExceedsMaximum and is not read on.
     std::optional<qint64> maxBytes;
+    // When set, the body is handed to it piece by piece as it arrives, exactly
+    // as sent (ask for the identity encoding), and is not kept: the answer's
+    // body stays empty and the limit counts the bytes handed over. A false
+    // answer stops the transfer with URLError::cannotWriteToFile.
+    std::function<bool(const char *data, qint64 size)> sink;
 
     // The value of a header, names compared without regard to case.
     std::optional<QByteArray> header(const QByteArray &name) const;

@@ -22,6 +22,7 @@ public:
         badServerResponse = -1011,
         userAuthenticationRequired = -1013,
         dataLengthExceedsMaximum = -1103,
+        cannotWriteToFile = -3003, // a request's body sink refused the data
         dataNotAllowed = -1020,
         internationalRoamingOff = -1018,
         secureConnectionFailed = -1200,

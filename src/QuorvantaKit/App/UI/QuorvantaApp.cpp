@@ -4,6 +4,7 @@
 #include "App/UI/ApplicationAccessible.h"
 #include "App/UI/AppDelegate.h"
 #include "Diagnostics/CrashReporter.h"
+#include "Distribution/UpdateInstaller.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/SingleInstance.h"
 #include "Support/AppInfo.h"
@@ -12,24 +13,36 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFile>
+#include <QIcon>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace QuorvantaApp {
 
 int main(int argc, char **argv)
 {
-    // Answered without a display or a session bus: packaging checks and
-    // scripts ask it of a freshly installed copy.
+    // Answered without a display or a session bus: packaging checks, scripts
+    // and the updater (before it puts a new version in place) ask it of a
+    // freshly installed copy.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("Quorvanta %s\n", qPrintable(AppInfo::version()));
+            const QString line = UpdateInstaller::versionLine(AppInfo::version(), AppInfo::build().toLongLong());
+            std::printf("%s\n", qPrintable(line));
             return 0;
         }
+    }
+    // Run by the old program from its kept copy after an update's swap: starts
+    // the new program and goes back to the old bundle if it cannot start.
+    if (argc == 5 && std::strcmp(argv[1], "--finish-update") == 0) {
+        const UpdateInstaller installer(QString::fromLocal8Bit(argv[2]));
+        installer.finishUpdate(static_cast<pid_t>(std::strtol(argv[3], nullptr, 10)), std::strtoll(argv[4], nullptr, 10));
+        return 0;
     }
 
     FreedMemory::tuneAllocator();
@@ -40,6 +53,11 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Quorvanta"));
     const QString identifier = AppInfo::bundleIdentifier().value_or(QStringLiteral("com.tarvel.quorvanta"));
     QGuiApplication::setDesktopFileName(identifier);
+    // Every window (the popup's fallback window, settings, feedback) and the
+    // About pane show the app's own icon: the copy the executable carries,
+    // else the one the desktop's icon theme has.
+    const QString iconFile = QStringLiteral(":/quorvanta/") + identifier + QStringLiteral(".svg");
+    QApplication::setWindowIcon(QFile::exists(iconFile) ? QIcon(iconFile) : QIcon::fromTheme(identifier));
     // The app lives in the tray: closing its popup or a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own pool (short jobs: decoding, file work) ends its idle threads soon, as the app's pools do.
