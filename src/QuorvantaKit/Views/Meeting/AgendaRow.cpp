@@ -191,15 +191,18 @@ void AgendaRow::rebuild()
 
     const MeetingPlace place = MeetingPlace::of(meeting);
     if (const auto subtitle = AgendaRowContent::subtitle(meeting, place)) {
+        // The faces take the pointer for their names' tooltips; a click on
+        // them, like one on the text, goes on to the row.
         m_subtitle = new QWidget;
-        m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *subRow = new QHBoxLayout(m_subtitle);
         subRow->setContentsMargins(0, 0, 0, 0);
         subRow->setSpacing(6);
         const std::vector<Attendee> others = meeting.otherAttendees();
         if (!others.empty())
             subRow->addWidget(new AvatarStack(QList<Attendee>(others.begin(), others.end()), 3, 16), 0, Qt::AlignVCenter);
-        subRow->addWidget(new MeetingText(*subtitle, Theme::font(11), Theme::Color::secondaryLabel), 1, Qt::AlignVCenter);
+        auto *subtitleText = new MeetingText(*subtitle, Theme::font(11), Theme::Color::secondaryLabel);
+        subtitleText->setAttribute(Qt::WA_TransparentForMouseEvents);
+        subRow->addWidget(subtitleText, 1, Qt::AlignVCenter);
         textColumn->addWidget(m_subtitle);
     }
     if (place.place)
