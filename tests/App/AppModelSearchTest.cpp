@@ -320,6 +320,8 @@ TEST_F(SearchDocs, NoteEditsKeepTheirMeetingsDay)
                                              {"primary|b", edit("b", "Bring the beta contract.")},
                                              {"primary|c", edit("c", "Call about the gamma order.")}});
     AppModelSearchPeer::indexNotes(model, {"primary|a", "primary|b", "primary|c", "primary|d"});
+    // The notes' documents are made off the main thread before they are written.
+    ASSERT_TRUE(spinUntil([&] { return dates({"primary|a", "primary|b", "primary|c"}).size() == 3; }));
     indexSettles();
 
     const auto stored = dates({"primary|a", "primary|b", "primary|c", "primary|d"});

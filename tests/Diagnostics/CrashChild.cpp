@@ -102,6 +102,8 @@ TEST(CrashChild, DISABLED_Run)
             QFile file(quitMark);
             if (file.open(QIODevice::WriteOnly))
                 file.write("saved");
+            // As the application's delegate does on every end.
+            CrashReporter::markCleanExit(QStringLiteral("quit"));
         });
         const int ready = qEnvironmentVariableIntValue("QV_CRASH_READY_FD");
         [[maybe_unused]] const ssize_t n = ::write(ready, "r", 1);

@@ -239,14 +239,15 @@ TEST_F(StatusNotifierItemTest, MenuClicksComeBackAsTriggeredRows)
     const struct {
         QString method;
         QVariantList arguments;
+        QDBusMessage::MessageType answer;
     } calls[] = {
-        {"Event", {3, "clicked", QVariant::fromValue(QDBusVariant(0)), 0u}},
-        {"Event", {4, "hovered", QVariant::fromValue(QDBusVariant(0)), 0u}}, // not a click
-        {"Event", {2, "clicked", QVariant::fromValue(QDBusVariant(0)), 0u}}, // a separator
-        {"Event", {99, "clicked", QVariant::fromValue(QDBusVariant(0)), 0u}}, // no such row
+        {"Event", {3, "clicked", QVariant::fromValue(QDBusVariant(0)), 0u}, QDBusMessage::ReplyMessage},
+        {"Event", {4, "hovered", QVariant::fromValue(QDBusVariant(0)), 0u}, QDBusMessage::ReplyMessage}, // not a click
+        {"Event", {2, "clicked", QVariant::fromValue(QDBusVariant(0)), 0u}, QDBusMessage::ReplyMessage}, // a separator
+        {"Event", {99, "clicked", QVariant::fromValue(QDBusVariant(0)), 0u}, QDBusMessage::ErrorMessage}, // no such row
     };
     for (const auto &call : calls)
-        EXPECT_EQ(watcher->callMenu(call.method, call.arguments).type(), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(watcher->callMenu(call.method, call.arguments).type(), call.answer);
     MenuEventList events{{4, "clicked", QDBusVariant(0), 0}};
     EXPECT_EQ(watcher->callMenu("EventGroup", {QVariant::fromValue(events)}).type(), QDBusMessage::ReplyMessage);
     ASSERT_EQ(triggered.size(), 2);

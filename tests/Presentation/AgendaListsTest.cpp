@@ -218,27 +218,53 @@ TEST(AgendaLists, BriefCardShowsOnlyForAnOpenDayWithABriefOrOneBeingMade)
     EXPECT_EQ(AgendaLists::briefCardTitle(1), QStringLiteral("Day ahead"));
 }
 
-TEST(AgendaLists, OpeningAMeeting)
+TEST(AgendaLists, OpeningAMeetingFollowsOneRuleForEveryCaller)
 {
-    const QDateTime now = at(12);
+    using From = AgendaLists::OpenedFrom;
     const Meeting past = meeting("past", at(9));
     const Meeting soon = meeting("soon", at(13));
     Meeting other = meeting("other", at(9, 0, 0, 5));
-    QMap<QString, PrepState> prep{{"failed", PrepState::failed("No network")}};
-    const std::vector<Meeting> today{past, soon, meeting("failed", at(14))};
+    AgendaSnapshot agenda;
+    agenda.now = at(12);
+    agenda.hasKavriKey = true;
+    agenda.today = {past, soon, meeting("failed", at(14))};
+    agenda.otherDay = {other};
+    agenda.dayOffset = 3;
+    agenda.details["failed"].prep = PrepState::failed("No network");
 
-    EXPECT_FALSE(AgendaLists::opening("nobody", today, {other}, now, prep, true));
-    const auto pastOpening = AgendaLists::opening("past", today, {}, now, prep, true);
-    ASSERT_TRUE(pastOpening);
-    EXPECT_TRUE(pastOpening->showEarlier);
-    EXPECT_TRUE(pastOpening->generate);
-    EXPECT_FALSE(AgendaLists::opening("soon", today, {}, now, prep, true)->showEarlier);
-    EXPECT_FALSE(AgendaLists::opening("soon", today, {}, now, prep, false)->generate);
+    // A brief opens only a meeting the agenda holds, and starts its note.
+    EXPECT_FALSE(AgendaLists::opening("nobody", From::brief, agenda).expand);
+    const auto pastOpening = AgendaLists::opening("past", From::brief, agenda);
+    EXPECT_TRUE(pastOpening.expand);
+    EXPECT_TRUE(pastOpening.showEarlier);
+    EXPECT_TRUE(pastOpening.generate);
+    EXPECT_FALSE(AgendaLists::opening("soon", From::brief, agenda).showEarlier);
     // A failed note is only unfolded, never retried from here.
-    EXPECT_FALSE(AgendaLists::opening("failed", today, {}, now, prep, true)->generate);
+    EXPECT_FALSE(AgendaLists::opening("failed", From::brief, agenda).generate);
     // Today's list comes first; then the displayed day's.
     Meeting sameID = other;
     sameID.id = QStringLiteral("soon");
-    EXPECT_EQ(AgendaLists::opening("soon", today, {sameID}, now, prep, true)->meeting.start, soon.start);
-    EXPECT_EQ(AgendaLists::opening("other", today, {other}, now, prep, true)->meeting.id, QStringLiteral("other"));
+    AgendaSnapshot twice = agenda;
+    twice.otherDay = {sameID};
+    EXPECT_EQ(AgendaLists::opening("soon", From::brief, twice).meeting->start, soon.start);
+    EXPECT_EQ(AgendaLists::opening("other", From::brief, agenda).meeting->id, QStringLiteral("other"));
+    AgendaSnapshot noAI = agenda;
+    noAI.hasKavriKey = false;
+    EXPECT_FALSE(AgendaLists::opening("soon", From::brief, noAI).generate);
+
+    // An alert's request unfolds even a meeting not loaded yet, opens
+    // "Earlier" for one that is over, and never starts a note.
+    const auto requested = AgendaLists::opening("nobody", From::noteRequest, agenda);
+    EXPECT_TRUE(requested.expand);
+    EXPECT_FALSE(requested.showEarlier);
+    EXPECT_TRUE(AgendaLists::opening("past", From::noteRequest, agenda).showEarlier);
+    EXPECT_FALSE(AgendaLists::opening("past", From::noteRequest, agenda).generate);
+
+    // A search hit judges "Earlier" by its own time, on today only.
+    AgendaSnapshot today = agenda;
+    today.dayOffset = 0;
+    EXPECT_TRUE(AgendaLists::opening("gone", From::searchHit, today, at(8)).showEarlier);
+    EXPECT_FALSE(AgendaLists::opening("gone", From::searchHit, today, at(13)).showEarlier);
+    EXPECT_FALSE(AgendaLists::opening("gone", From::searchHit, agenda, at(8)).showEarlier);
+    EXPECT_TRUE(AgendaLists::opening("gone", From::searchHit, agenda, at(8)).expand);
 }

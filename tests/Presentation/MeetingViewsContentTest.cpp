@@ -192,6 +192,34 @@ TEST(AgendaRowContent, PhaseMarkerTrailingAndFadeFollowTheClock)
     EXPECT_TRUE(AgendaRowContent::hoverShowsJoin(live, now));
 }
 
+TEST(MeetingPlace, OneAnswerForWhatALocationIs)
+{
+    using Kind = MeetingPlace::Kind;
+    struct Case {
+        std::optional<QString> location;
+        Kind kind;
+        QString shown;
+    };
+    // The examples of MeetingPlace's header, as it states them.
+    const Case cases[] = {
+        {QStringLiteral("1 Market St, San Francisco, CA"), Kind::place, QStringLiteral("1 Market St, San Francisco, CA")},
+        {QString::fromUtf8("강남대로 382, 서울"), Kind::place, QString::fromUtf8("강남대로 382, 서울")},
+        {QStringLiteral("Phone booth 3"), Kind::room, QStringLiteral("Phone booth 3")},
+        {QStringLiteral("SEL-12F-Orion (8)"), Kind::room, QStringLiteral("SEL-12F-Orion (8)")},
+        {QStringLiteral("https://wiki.example.com/plan"), Kind::link, QStringLiteral("wiki.example.com/plan")},
+        {QStringLiteral("https://maps.app.goo.gl/x Lobby"), Kind::link, QStringLiteral("Lobby")},
+        {std::nullopt, Kind::none, QString()},
+    };
+    for (const Case &c : cases) {
+        Meeting m = meeting();
+        m.location = c.location;
+        const MeetingPlace place = MeetingPlace::of(m);
+        EXPECT_EQ(place.kind(), c.kind) << c.location.value_or("absent").toStdString();
+        const QString shown = place.place ? *place.place : place.link ? place.link->label : place.room.value_or(QString());
+        EXPECT_EQ(shown, c.shown) << c.location.value_or("absent").toStdString();
+    }
+}
+
 TEST(AgendaRowContent, SubtitleNamesThenServiceThenAPlainLocation)
 {
     struct Case {

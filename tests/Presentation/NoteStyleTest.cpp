@@ -165,6 +165,29 @@ TEST(NoteDocumentText, RangesFollowAnEditAndTypedTextIsTheUsers)
     }
 }
 
+TEST(NoteDocumentText, ChangedSpansAreWhereTheUserColourComesOrGoes)
+{
+    using R = NoteDocumentText::Range;
+    struct Case {
+        const char *name;
+        QList<R> before;
+        QList<R> after;
+        QList<R> changed;
+    };
+    const Case cases[] = {
+        {"no change", {{2, 3}, {10, 4}}, {{2, 3}, {10, 4}}, {}},
+        {"a new run", {{2, 3}}, {{2, 3}, {8, 2}}, {{8, 2}}},
+        {"a run gone", {{2, 3}, {8, 2}}, {{8, 2}}, {{2, 3}}},
+        {"a run grown at both ends", {{4, 2}}, {{3, 5}}, {{3, 1}, {6, 2}}},
+        {"a run moved by one", {{4, 3}}, {{5, 3}}, {{4, 1}, {7, 1}}},
+        {"two runs merged", {{0, 2}, {4, 2}}, {{0, 6}}, {{2, 2}}},
+        {"everything to nothing", {{0, 100}}, {}, {{0, 100}}},
+        {"nothing to everything", {}, {{0, 100}}, {{0, 100}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(NoteDocumentText::changedSpans(c.before, c.after), c.changed) << c.name;
+}
+
 TEST(EditableNoteContent, LongNoteByCharactersOrLineBreaks)
 {
     struct Case {
@@ -181,6 +204,10 @@ TEST(EditableNoteContent, LongNoteByCharactersOrLineBreaks)
         {QString::fromUtf8("😀").repeated(100), 5, false},
         {QString::fromUtf8("한").repeated(191), 5, true},
         {QString(39, QLatin1Char('a')), 1, true},
+        // A long text is judged without reading it all, and as exactly.
+        {QString(100'000, QLatin1Char('a')), 5, true},
+        {QString::fromUtf8("👩‍👩‍👧‍👦").repeated(190), 5, false},
+        {QString::fromUtf8("👩‍👩‍👧‍👦").repeated(191), 5, true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(EditableNoteContent::isLong(c.text, c.lines), c.isLong) << c.text.left(20).toStdString();

@@ -84,4 +84,76 @@ TEST(PopupPlacement, AHostsHintCountsOnlyNearThePointerAndOnAScreen)
         EXPECT_EQ(PopupPlacement::anchorPoint(row.hint, row.pointer, screens), row.expected) << row.name;
 }
 
+TEST(PopupPlacement, AGrowingPopupStaysOnItsSideAndInsideTheScreen)
+{
+    // The popup is placed again at each new size from the same anchor and
+    // side: above a bottom panel it grows upwards, below a top panel
+    // downwards, and it never leaves the free area.
+    const struct {
+        const char *name;
+        QString panel;
+        QRect icon;
+    } table[] = {
+        {"top panel", "top", QRect(1200, 4, 22, 22)},
+        {"bottom panel", "bottom", QRect(1200, 774, 22, 22)},
+        {"left panel", "left", QRect(4, 500, 22, 22)},
+        {"right panel", "right", QRect(1254, 100, 22, 22)},
+    };
+    for (const auto &row : table) {
+        const std::vector<Screen> screens{screenWithPanel(row.panel)};
+        const QRect area = screens.front().available;
+        const PopupPlacement::Side side = PopupPlacement::side(row.icon, screens, QSize(360, 240));
+        for (int height : {240, 549, 740, 770}) {
+            const QSize size(360, height);
+            const QRect popup(PopupPlacement::position(row.icon, screens, size, side), size);
+            EXPECT_TRUE(area.contains(popup)) << row.name << " " << height;
+            if (row.panel == "top")
+                EXPECT_EQ(popup.top(), area.top()) << row.name << " " << height;
+            if (row.panel == "bottom")
+                EXPECT_EQ(popup.bottom(), area.bottom()) << row.name << " " << height;
+            if (row.panel == "left")
+                EXPECT_EQ(popup.left(), area.left()) << row.name << " " << height;
+            if (row.panel == "right")
+                EXPECT_EQ(popup.right(), area.right()) << row.name << " " << height;
+        }
+    }
+
+    // Without a panel, the side chosen at opening holds: a popup that opened
+    // above the point for lack of room below does not jump below when it shrinks.
+    const std::vector<Screen> bare{screenWithPanel("none")};
+    const QRect point(500, 700, 1, 1);
+    const PopupPlacement::Side above = PopupPlacement::side(point, bare, popup);
+    EXPECT_EQ(above, PopupPlacement::Side::above);
+    EXPECT_EQ(PopupPlacement::position(point, bare, QSize(360, 60), above), QPoint(320, 640));
+}
+
+TEST(PopupPlacement, WithoutAClickThePanelEdgeOfThePointersScreenIsTheAnchor)
+{
+    const Screen second = screenWithPanel("bottom", QPoint(1280, 0));
+    Screen both = screenWithPanel("top");
+    both.available.setBottom(800 - 1 - 24); // a 24 px panel at the bottom as well
+    const struct {
+        const char *name;
+        std::vector<Screen> screens;
+        QPoint pointer;
+        std::optional<QRect> anchor;
+        QPoint popupAt; // in the corner by the panel's trailing end, where trays sit
+    } table[] = {
+        {"top panel", {screenWithPanel("top")}, QPoint(300, 400), QRect(1279, 0, 1, 30), QPoint(920, 30)},
+        {"bottom panel", {screenWithPanel("bottom")}, QPoint(300, 400), QRect(1279, 770, 1, 30), QPoint(920, 350)},
+        {"left panel", {screenWithPanel("left")}, QPoint(300, 400), QRect(0, 799, 30, 1), QPoint(30, 380)},
+        {"right panel", {screenWithPanel("right")}, QPoint(300, 400), QRect(1250, 799, 30, 1), QPoint(890, 380)},
+        {"the wider of two panels", {both}, QPoint(300, 400), QRect(1279, 0, 1, 30), QPoint(920, 30)},
+        {"the pointer's screen", {screenWithPanel("top"), second}, QPoint(1500, 400), QRect(2559, 770, 1, 30),
+         QPoint(2200, 350)},
+        {"no panel", {screenWithPanel("none")}, QPoint(300, 400), std::nullopt, {}},
+    };
+    for (const auto &row : table) {
+        const auto anchor = PopupPlacement::panelAnchor(row.pointer, row.screens);
+        EXPECT_EQ(anchor, row.anchor) << row.name;
+        if (anchor)
+            EXPECT_EQ(PopupPlacement::position(*anchor, row.screens, popup), row.popupAt) << row.name;
+    }
+}
+
 } // namespace

@@ -18,7 +18,7 @@
 #include "Views/Meeting/LinkLabelButton.h"
 #include "Views/Meeting/LocationLinkView.h"
 #include "Views/Meeting/MeetingContextMenu.h"
-#include "Views/Meeting/MeetingText.h"
+#include "Views/Shared/ClampedText.h"
 #include "Views/Meeting/PlaceLink.h"
 #include "Views/Meeting/PrepPreview.h"
 #include "Views/Shared/AvatarStack.h"
@@ -138,13 +138,13 @@ protected:
 TEST_F(MeetingViews, TextLinesEndAtTheTextsOwnLineBreaks)
 {
     const QString note = QStringLiteral("Agree the launch date\nReview the open design questions\nBring numbers");
-    MeetingText two(note, Theme::font(12), Theme::Color::secondaryLabel, 2);
-    const QStringList lines = two.linesAt(600);
+    std::unique_ptr<ClampedText> two(ClampedText::meetingLine(note, Theme::font(12), Theme::Color::secondaryLabel, 2));
+    const QStringList lines = two->linesAt(600);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("Agree the launch date"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Review the open design questions"))) << lines[1].toStdString();
-    MeetingText one(note, Theme::font(12), Theme::Color::secondaryLabel, 1);
-    EXPECT_TRUE(one.linesAt(1000).value(0).startsWith(QStringLiteral("Agree the launch date Review")));
+    std::unique_ptr<ClampedText> one(ClampedText::meetingLine(note, Theme::font(12), Theme::Color::secondaryLabel, 1));
+    EXPECT_TRUE(one->linesAt(1000).value(0).startsWith(QStringLiteral("Agree the launch date Review")));
 }
 
 TEST_F(MeetingViews, WebOnlyOpenerRefusesEveryOtherSchemeAndLogsIt)
@@ -445,7 +445,7 @@ TEST_F(MeetingViews, AgendaRowTrailingControlFollowsTimeAndPointer)
 
     s.now = m.start.addSecs(60);
     row->setState(s);
-    auto *nowText = qobject_cast<MeetingText *>(row->trailing());
+    auto *nowText = qobject_cast<ClampedText *>(row->trailing());
     ASSERT_NE(nowText, nullptr);
     EXPECT_EQ(nowText->text(), QStringLiteral("Now"));
 

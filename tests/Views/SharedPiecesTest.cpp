@@ -13,8 +13,10 @@
 #include "Views/Shared/MiniSpinner.h"
 #include "Views/Shared/PillButton.h"
 #include "Views/Shared/StatusPill.h"
+#include "Views/Popover/EarlierToggle.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
@@ -25,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace QuorvantaTest;
 
@@ -79,6 +83,63 @@ TEST(DisclosureHeader, AClickAnywhereAsksOnceAndNeverTogglesByItself)
     EXPECT_EQ(header->toolTip(), QStringLiteral("Collapse"));
     EXPECT_DOUBLE_EQ(header->chevronDegrees(), 90);
     EXPECT_GE(header->height(), 28);
+}
+
+// What a screen reader hears of the headers that fold a section ("Sources",
+// "People", "Earlier"): a button, expandable, either expanded or collapsed as
+// the owner set it, and the Press action does what a click does.
+TEST(DisclosureAccessible, HeadersSayWhetherTheirSectionIsOpenAndAPressTogglesIt)
+{
+    struct Case {
+        const char *name;
+        std::function<QAbstractButton *(int &presses)> make;
+        std::function<void(QAbstractButton *, bool)> setOpen;
+        QString spoken;
+    };
+    const std::vector<Case> cases{
+        {"Sources header",
+         [](int &presses) { return new DisclosureHeader(QStringLiteral("Sources"), 3, false, [&presses] { ++presses; }); },
+         [](QAbstractButton *b, bool open) { static_cast<DisclosureHeader *>(b)->setExpanded(open); }, "Sources"},
+        {"People header, turned with the spring",
+         [](int &presses) { return new DisclosureHeader(QStringLiteral("People"), 2, false, [&presses] { ++presses; }); },
+         [](QAbstractButton *b, bool open) { static_cast<DisclosureHeader *>(b)->turnTo(open); }, "People"},
+        {"Earlier",
+         [](int &presses) {
+             auto *toggle = new EarlierToggle;
+             toggle->setCount(2);
+             QObject::connect(toggle, &QAbstractButton::clicked, [&presses] { ++presses; });
+             return toggle;
+         },
+         [](QAbstractButton *b, bool open) { static_cast<EarlierToggle *>(b)->setOpen(open); }, "Earlier, 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int presses = 0;
+        QAbstractButton *button = c.make(presses);
+        Window window(button);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Button);
+        EXPECT_EQ(iface->text(QAccessible::Name), c.spoken);
+        EXPECT_TRUE(iface->state().expandable);
+        EXPECT_TRUE(iface->state().collapsed);
+        EXPECT_FALSE(iface->state().expanded);
+
+        // The Press action is a click: the owner hears it and opens the section.
+        QAccessibleActionInterface *actions = iface->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(presses, 1);
+        EXPECT_TRUE(iface->state().collapsed) << "the header opened by itself";
+
+        c.setOpen(button, true);
+        EXPECT_TRUE(iface->state().expanded);
+        EXPECT_FALSE(iface->state().collapsed);
+        c.setOpen(button, false);
+        EXPECT_TRUE(iface->state().collapsed);
+        EXPECT_FALSE(iface->state().expanded);
+    }
 }
 
 TEST(DayNavigator, ButtonsAndKeysStepTodayOnlyAwayFromToday)

@@ -27,6 +27,10 @@ timeout 10 "$app"; rc=$?
 [ $rc -eq 0 ] || fail "the second start exited with $rc"
 kill -0 "$pid" 2>/dev/null || fail "the first instance ended"
 poll 10 popup_shown || fail "the second start did not open the first one's popup"
+# Under the panel that holds the tray, not in the middle of the screen or at the pointer.
+top=$(xprop -root _NET_WORKAREA | sed -E 's/.*= [0-9]+, ([0-9]+),.*/\1/')
+at=$(xdotool search --onlyvisible --name '^Quorvanta$' getwindowgeometry | sed -nE 's/.*Position: [0-9]+,([0-9]+).*/\1/p' | head -1)
+[ "${at:-x}" -ge "$top" ] 2>/dev/null && [ "$at" -le $((top + 2)) ] || fail "the popup opened at y=$at, not under the panel (y=$top)"
 xdotool key Escape
 poll 10 bash -c "! xdotool search --onlyvisible --name '^Quorvanta\$' >/dev/null 2>&1" || fail "Escape did not close the popup"
 

@@ -4,9 +4,9 @@
 # SIGINT to the whole process group (Ctrl+C in a terminal) and with one whose
 # host gets SIGTERM (a test runner's time limit), and checks after each that
 # no process of that run is left: no X server, bus, window manager, panel,
-# notification server, keyring or command.
+# notification server, keyring, accessibility bus or command.
 #   no-leftovers.sh host.sh [host options]
-# e.g. no-leftovers.sh tests/desktop/with-panel.sh --notifications --keyring
+# e.g. no-leftovers.sh tests/desktop/with-panel.sh --notifications --keyring --accessibility
 set -u
 . "$(dirname "$0")/../testkit/test-session.sh"
 host=("$@")

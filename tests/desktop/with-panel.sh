@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
 # Runs a command on a desktop of its own: Xvfb, a private session bus, openbox
 # and mate-panel (whose tray hosts StatusNotifierItems); with --notifications
-# also mate-notification-daemon, with --keyring an unlocked keyring. Exits 77
-# (skipped) with a message when a component is missing. Everything started is
-# stopped when the command ends, fails or is interrupted
-# (tests/testkit/test-session.sh).
-#   with-panel.sh [--no-panel] [--notifications] [--keyring] command args...
+# also mate-notification-daemon, with --keyring an unlocked keyring, with
+# --accessibility an accessibility bus of its own (at-spi2-core) with
+# accessibility on, as a screen reader turns it on. Exits 77 (skipped) with a
+# message when a component is missing. Everything started is stopped when the
+# command ends, fails or is interrupted (tests/testkit/test-session.sh).
+#   with-panel.sh [--no-panel] [--notifications] [--keyring] [--accessibility]
+#                 [--panel-edge top|bottom|left|right] [--dark-panel] command args...
+# --panel-edge leaves one panel, the one with the tray, on that edge;
+# --dark-panel draws the panel in a dark theme.
 set -u
 . "$(dirname "$0")/../testkit/test-session.sh"
 
-panel=1 notifications=0 keyring=0
+panel=1 notifications=0 keyring=0 accessibility=0 panel_edge="" dark_panel=0
 while :; do
   case ${1:-} in
     --no-panel) panel=0 ;;
     --notifications) notifications=1 ;;
     --keyring) keyring=1 ;;
+    --accessibility) accessibility=1 ;;
+    --panel-edge) panel_edge=$2; shift ;;
+    --dark-panel) dark_panel=1 ;;
     *) break ;;
   esac
   shift
@@ -23,6 +30,14 @@ done
 session_need Xvfb xdpyinfo xprop dbus-daemon openbox
 [ $panel = 1 ] && session_need mate-panel
 [ $keyring = 1 ] && session_need gnome-keyring-daemon
+accessibility_bus=""
+if [ $accessibility = 1 ]; then
+  for candidate in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+    [ -x "$candidate" ] && { accessibility_bus=$candidate; break; }
+  done
+  [ -n "$accessibility_bus" ] ||
+    session_skip "at-spi-bus-launcher is not installed (bash scripts/install-deps installs at-spi2-core)"
+fi
 notification_server=""
 if [ $notifications = 1 ]; then
   for candidate in /usr/lib/mate-notification-daemon/mate-notification-daemon \
@@ -40,6 +55,8 @@ session_xvfb 1280x800x24
 mkdir -p "$XDG_CONFIG_HOME/gtk-3.0"
 printf '[Settings]\ngtk-button-images=1\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
 export QT_QPA_PLATFORM=xcb
+# The panel's applets are started by the session bus: the theme goes to the whole session.
+[ $dark_panel = 1 ] && export GTK_THEME=Adwaita:dark
 
 # What the bus may start: the panel's applets (each runs as a process the
 # panel asks the bus for) and settings storage; the notification server
@@ -53,6 +70,14 @@ fi
 [ -n "$notification_server" ] && session_service org.freedesktop.Notifications "$notification_server"
 session_bus
 
+if [ -n "$accessibility_bus" ]; then
+  # The accessibility bus and its registry run for this session alone, with
+  # accessibility on; the panel (GTK) stays off it (NO_AT_BRIDGE), so the tree
+  # holds what the test starts.
+  session_spawn accessibility "$accessibility_bus" --launch-immediately --a11y=1
+  session_poll 30 "the accessibility bus did not start" session_name_owned org.a11y.Bus
+fi
+
 session_spawn openbox openbox
 # A window mapped while the window manager is still starting may never be
 # shown: wait until it has taken the screen.
@@ -65,6 +90,23 @@ if [ $panel = 1 ]; then
   # The window manager takes the panel out of the work area that windows are placed in.
   session_poll 30 "the work area never left room for the panel" \
     eval 'xprop -root _NET_WORKAREA 2>/dev/null | grep -Eq "= [0-9]+, [1-9][0-9]*,"'
+  if [ -n "$panel_edge" ]; then
+    # The panel settings live in dconf in the temporary home: keep only the
+    # panel with the tray, on the wanted edge, and wait until the work area
+    # leaves room on that edge alone.
+    case $panel_edge in
+      top) area="= 0, [1-9][0-9]?, 1280, 7[7-9][0-9]," ;;
+      bottom) area="= 0, 0, 1280, [1-7][0-9][0-9]," ;;
+      left) area="= [1-9][0-9]?, 0, 12[0-7][0-9], 800," ;;
+      right) area="= 0, 0, 12[0-7][0-9], 800," ;;
+      *) session_fail "unknown panel edge $panel_edge" ;;
+    esac
+    gsettings set org.mate.panel toplevel-id-list "['top']" &&
+      gsettings set org.mate.panel.toplevel:/org/mate/panel/toplevels/top/ orientation "$panel_edge" ||
+      session_fail "the panel settings could not be written"
+    session_poll 30 "the panel did not move to the $panel_edge edge" \
+      eval 'xprop -root _NET_WORKAREA 2>/dev/null | grep -Eq "$area"'
+  fi
 fi
 
 if [ -n "$notification_server" ]; then

@@ -101,6 +101,7 @@ QJsonObject describe(QWidget *widget)
             {QStringLiteral("text"), textOf(widget)},
             {QStringLiteral("window"), widget->window()->windowTitle()},
             {QStringLiteral("active"), widget->window()->isActiveWindow()},
+            {QStringLiteral("focused"), widget->hasFocus()},
             {QStringLiteral("exposed"), widget->window()->windowHandle() && widget->window()->windowHandle()->isExposed()}};
 }
 

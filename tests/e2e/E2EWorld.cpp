@@ -1,5 +1,7 @@
 #include "E2EWorld.h"
 
+#include "Support/AppInfo.h"
+
 #include "E2EProbe.h"
 
 #include "App/AppModel.h"
@@ -369,7 +371,10 @@ void E2EWorld::clickMenuRow(int id) const
 
 QVariant E2EWorld::probe(const QString &method, const QVariantList &arguments) const
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(itemService(), E2EProbe::objectPath,
+    // The probe lives on the app's session connection, which owns the
+    // single-instance name (the tray item has a connection of its own).
+    const QString app = AppInfo::bundleIdentifier().value_or(QStringLiteral("com.tarvel.quorvanta"));
+    QDBusMessage call = QDBusMessage::createMethodCall(app, E2EProbe::objectPath,
                                                        QStringLiteral("com.tarvel.quorvanta.E2E"), method);
     call.setArguments(arguments);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);

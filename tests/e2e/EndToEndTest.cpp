@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace QuorvantaTest;
 using namespace std::chrono_literals;
@@ -284,6 +285,59 @@ TEST_F(EndToEnd, Step2_PopupShowsTodaysMeetings)
     closePopup();
     EXPECT_TRUE(row.value(QStringLiteral("visible")).toBool()) << "the agenda has no row for the next meeting";
     EXPECT_FALSE(connectShown) << "the connect screen is still shown after sign-in";
+}
+
+// 2b. Typing a note in the popup: the user unfolds the next meeting's note,
+// clicks into it and types, pausing longer than the autosave half-way;
+// Escape ends editing and the note holds every character typed.
+TEST_F(EndToEnd, Step2_TypingInTheNoteKeepsEveryCharacterAcrossAnAutosave)
+{
+    const QString base = prepOf(QStringLiteral("Design review")).value(QStringLiteral("text")).toString();
+    ASSERT_FALSE(base.isEmpty());
+    openPopup();
+    // The next meeting's card is the only one with this button, and the one unfolded note.
+    ASSERT_TRUE(clickWhenShown(QStringLiteral("Read note"))) << "the hero card has no note button";
+    ASSERT_TRUE(clickWhenShown(QStringLiteral("noteText"))) << "the note did not unfold";
+    ASSERT_TRUE(E2EWorld::waitFor([] { return widget(QStringLiteral("Note")).value(QStringLiteral("focused")).toBool(); }, 5s))
+        << "the click into the note opened no editor with the keyboard: "
+        << QJsonDocument(widget(QStringLiteral("Note"))).toJson(QJsonDocument::Compact).toStdString();
+    type(QStringLiteral(" Ask about"));
+    // A pause longer than the autosave's: the edit is stored while the editor stays open.
+    ASSERT_TRUE(E2EWorld::waitFor([] { return editOf(QStringLiteral("Design review")).endsWith(QStringLiteral(" Ask about")); }, 5s))
+        << "the autosave stored: " << editOf(QStringLiteral("Design review")).toStdString();
+    std::this_thread::sleep_for(1200ms);
+    type(QStringLiteral(" pricing."));
+    shoot(2, "typing-in-the-note");
+    key(QStringLiteral("Escape"));
+    const QString typed = base + QStringLiteral(" Ask about pricing.");
+    const bool stored = E2EWorld::waitFor([&] { return editOf(QStringLiteral("Design review")) == typed; }, 5s);
+    closePopup();
+    EXPECT_TRUE(stored) << "stored: " << editOf(QStringLiteral("Design review")).toStdString() << "\ntyped:  "
+                        << typed.toStdString();
+}
+
+// 2c. Typing into the note and the app terminated (SIGTERM) while the editor
+// is still open: the words are in the note at the next start.
+TEST_F(EndToEnd, Step2_TypingThenATerminationKeepsTheWords)
+{
+    openPopup();
+    if (!widget(QStringLiteral("noteText")).value(QStringLiteral("visible")).toBool())
+        ASSERT_TRUE(clickWhenShown(QStringLiteral("Read note"))) << "the hero card has no note button";
+    ASSERT_TRUE(clickWhenShown(QStringLiteral("noteText"))) << "the note is not shown";
+    ASSERT_TRUE(E2EWorld::waitFor([] { return widget(QStringLiteral("Note")).value(QStringLiteral("focused")).toBool(); }, 5s))
+        << "the click into the note opened no editor with the keyboard";
+    type(QStringLiteral(" Bring the deck."));
+    EXPECT_EQ(world->terminate(), 0) << "SIGTERM did not end the app cleanly";
+
+    world->start();
+    ASSERT_TRUE(E2EWorld::waitFor([] { return world->itemRegistered(); }, 20s));
+    EXPECT_TRUE(E2EWorld::waitFor(
+        [] { return editOf(QStringLiteral("Design review")).endsWith(QStringLiteral("pricing. Bring the deck.")); }, 15s))
+        << "stored: " << editOf(QStringLiteral("Design review")).toStdString();
+    // The next steps read the note the restarted app loads from its cache.
+    EXPECT_TRUE(E2EWorld::waitFor(
+        [] { return prepOf(QStringLiteral("Design review")).value(QStringLiteral("state")) == QStringLiteral("ready"); },
+        30s));
 }
 
 // 3. The user's edit survives a quit; the next start shows the day from its

@@ -40,8 +40,8 @@ find_item() {
     2>/dev/null | grep -o 'org\.kde\.StatusNotifierItem-[0-9]*-1' | head -1)
   [ -n "$item" ]
 }
-probe() { # probe METHOD [ARGUMENT]: the answer of the app's test probe
-  dbus-send --session --print-reply=literal --dest="$item" /E2E "com.tarvel.quorvanta.E2E.$1" ${2:+"$2"} 2>/dev/null
+probe() { # probe METHOD [ARGUMENT]: the answer of the app's test probe (on the connection that owns the app's name)
+  dbus-send --session --print-reply=literal --dest=com.tarvel.quorvanta /E2E "com.tarvel.quorvanta.E2E.$1" ${2:+"$2"} 2>/dev/null
 }
 popup_shown() { probe popupShown | grep -q true; }
 row_shown() { probe widget "string:$1" | grep -q '"visible":true'; }
@@ -85,7 +85,7 @@ poll 10 popup_shown || fail "the click opened no popup"
 for title in "Product sync" "Design review with Dana" "Customer visit: Northwind"; do
   poll 30 row_shown "$title" || fail "the popup shows no \"$title\": $(probe widget "string:$title")"
 done
-poll 5 bash -c "dbus-send --session --print-reply=literal --dest='$item' /E2E com.tarvel.quorvanta.E2E.widget string:popupHost | grep -q '\"exposed\":true'"
+poll 5 bash -c "dbus-send --session --print-reply=literal --dest=com.tarvel.quorvanta /E2E com.tarvel.quorvanta.E2E.widget string:popupHost | grep -q '\"exposed\":true'"
 import -window root "$shots/demo-popup.png"
 xdotool key Escape
 # The tray menu's last row, Quit Quorvanta.

@@ -14,11 +14,20 @@
 #include "Services/Search/SearchIndex.h"
 #include "Support/Async.h"
 #include "Support/UserDefaults.h"
+#include "MeetingFixtures.h"
+#include "../testkit/AppModelViewPeer.h"
+
+#include "Presentation/PopoverViewState.h"
+#include "Views/Editor/EditableNote.h"
+#include "Views/Meeting/HeroCard.h"
+#include "Views/Meeting/Prep/PrepNoteCard.h"
 #include "Views/Popover/ConnectGoogleView.h"
 #include "Views/Popover/MenuContentView.h"
+#include "Views/Popover/PopoverAgenda.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -179,6 +188,50 @@ MenuContentView *root(AppModel &model, AppMover::Location location = AppMover::L
     return view;
 }
 
+// The fixtures' own time, standing still; sleeps are real ones.
+class FixtureClock final : public Async::Clock {
+public:
+    QDateTime now() const override { return MeetingFixtures::now(); }
+    QCoro::Task<void> sleep(std::chrono::milliseconds duration, Async::CancelToken token) override
+    {
+        return Async::Clock::system()->sleep(duration, std::move(token));
+    }
+};
+
+// The popup of a signed-in day whose next meeting's note is unfolded and
+// being edited: the user's own words in their colour, the editor's frame.
+MenuContentView *editingNote()
+{
+    AppModel *model = newModel([](AppModel::Dependencies &d) {
+        d.clock = std::make_shared<FixtureClock>();
+        d.timeZone = [] { return QTimeZone::utc(); };
+    });
+    model->publishGoogleAccount(true, QStringLiteral("dana@example.com"), {});
+    AppModelViewPeer::setNow(*model, MeetingFixtures::now());
+    AppModelViewPeer::setHasKavriKey(*model, true);
+    const Meeting hero = MeetingFixtures::meeting(QStringLiteral("hero"), text("Q2 Roadmap review", "2분기 로드맵 검토"), 5);
+    AppModelViewPeer::setToday(*model, {hero});
+    PrepNote note;
+    note.meetingID = hero.id;
+    note.text = text("Goal: agree the roadmap before the board review. Bring the hiring numbers.",
+                     "목표: 이사회 검토 전에 로드맵 합의. 채용 수치를 준비하세요.");
+    note.generatedAt = MeetingFixtures::now().addSecs(-1800);
+    AppModelViewPeer::setPrep(*model, hero.id, PrepState::ready(note));
+    model->saveNote(hero, note.text,
+                    note.text + text(" Ask Kim about the pricing page.", " 가격 페이지는 김 팀장에게 물어보기."));
+    MenuContentView *view = root(*model);
+    // The popup's area grows to its content over turns of the event loop,
+    // which a picture made without one never takes: it is drawn as it
+    // settles, without the scroll bar it shows for a moment on the way.
+    view->agendaArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->viewState().setExpandedID(hero.id);
+    view->agenda()->redraw();
+    if (HeroCard *card = view->agenda()->heroCard())
+        if (auto *prep = qobject_cast<PrepNoteCard *>(card->noteCard()); prep && prep->note())
+            prep->note()->beginEditing();
+    return view;
+}
+
 ConnectGoogleView *connectScreen(ConnectGoogleContent::Action action, std::optional<QString> error = std::nullopt)
 {
     auto *view = new ConnectGoogleView;
@@ -221,6 +274,7 @@ void addPopoverRoot(QList<ViewCatalogue::Family> &families)
                              return root(signedIn(), AppMover::Location::translocated);
                          }});
     family.views.append({QStringLiteral("signed-out"), [] { return root(signedOut()); }});
+    family.views.append({QStringLiteral("note-being-edited"), [] { return editingNote(); }});
     families.append(family);
 
     using Action = ConnectGoogleContent::Action;

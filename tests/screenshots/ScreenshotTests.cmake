@@ -14,7 +14,7 @@ set(content "")
 foreach(family IN LISTS families)
   string(APPEND content
     "add_test([=[screenshots_${family}]=] [=[${PROGRAM}]=] --out [=[${OUTPUT}]=] [=[${family}]=])\n"
-    "set_tests_properties([=[screenshots_${family}]=] PROPERTIES TIMEOUT ${TIMEOUT} LABELS screenshots"
+    "set_tests_properties([=[screenshots_${family}]=] PROPERTIES TIMEOUT ${TIMEOUT} COST 20 LABELS screenshots"
     " ENVIRONMENT QT_QPA_PLATFORM=offscreen)\n")
 endforeach()
 file(WRITE "${TEST_FILE}" "${content}")

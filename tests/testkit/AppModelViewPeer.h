@@ -18,7 +18,7 @@ struct AppModelViewPeer {
     // Today's meetings and the next morning's that may take the hero card.
     static void setToday(AppModel &model, std::vector<Meeting> meetings, std::vector<Meeting> soonAfterMidnight = {})
     {
-        model.m_soonAfterMidnight = std::move(soonAfterMidnight);
+        model.setSoonAfterMidnight(std::move(soonAfterMidnight));
         model.setMeetings(std::move(meetings));
     }
     static void setNow(AppModel &model, const QDateTime &now) { model.setNow(now); }

@@ -6,6 +6,12 @@ namespace QuorvantaTest {
 
 PrivateBus::PrivateBus()
 {
+    start();
+}
+
+void PrivateBus::start()
+{
+    m_address.clear();
     m_daemon.setProgram(QStringLiteral("dbus-daemon"));
     // A configuration without service folders: the bus starts no service of
     // whatever desktop is installed, only the test's own fakes answer.
@@ -21,10 +27,8 @@ PrivateBus::PrivateBus()
     m_address = QString::fromUtf8(line).trimmed();
 }
 
-PrivateBus::~PrivateBus()
+void PrivateBus::stop()
 {
-    for (const QString &name : m_connections)
-        QDBusConnection::disconnectFromBus(name);
     if (m_daemon.state() != QProcess::NotRunning) {
         m_daemon.terminate();
         if (!m_daemon.waitForFinished(3000)) {
@@ -32,6 +36,19 @@ PrivateBus::~PrivateBus()
             m_daemon.waitForFinished(3000);
         }
     }
+}
+
+void PrivateBus::restart()
+{
+    stop();
+    start();
+}
+
+PrivateBus::~PrivateBus()
+{
+    for (const QString &name : m_connections)
+        QDBusConnection::disconnectFromBus(name);
+    stop();
 }
 
 QDBusConnection PrivateBus::connect(const QString &name)

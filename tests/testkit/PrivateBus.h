@@ -21,8 +21,14 @@ public:
     const QString &address() const { return m_address; }
     // A new connection to the bus; name tells it apart in this process.
     QDBusConnection connect(const QString &name);
+    // Stops the bus, as a session's bus that goes away: every connection to it is lost.
+    void stop();
+    // Stops it and starts a new one at a new address, as a restarted bus.
+    void restart();
 
 private:
+    void start();
+
     QProcess m_daemon;
     QString m_address;
     QStringList m_connections;

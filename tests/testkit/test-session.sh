@@ -14,6 +14,7 @@
 #   session_bus                   a session bus of the run's own (exports DBUS_SESSION_BUS_ADDRESS):
 #                                 it can start only what session_service named, never whichever
 #                                 desktop's service happens to be installed
+#   session_system_bus            a second bus as the system bus (exports DBUS_SYSTEM_BUS_ADDRESS)
 #   session_spawn NAME CMD...     starts CMD in the background, output in $SESSION_DIR/logs/NAME.log
 #   session_poll SECONDS WHAT CMD...
 #                                 waits until CMD succeeds; past the deadline the run fails with
@@ -150,14 +151,26 @@ session_bus() {
   <servicedir>$SESSION_DIR/services</servicedir>
 </busconfig>
 EOF
+  session_start_bus bus "$SESSION_DIR/bus.conf"
+  export DBUS_SESSION_BUS_ADDRESS=$SESSION_BUS_STARTED
+}
+
+# A second bus of the run standing in for the system bus (exports
+# DBUS_SYSTEM_BUS_ADDRESS), for a desktop that needs one where the machine has
+# none; it starts no service.
+session_system_bus() {
+  session_need dbus-daemon
+  session_start_bus system-bus "$SESSION_LIB_DIR/session-bus.conf"
+  export DBUS_SYSTEM_BUS_ADDRESS=$SESSION_BUS_STARTED
+}
+
+session_start_bus() { # session_start_bus NAME CONFIG: sets SESSION_BUS_STARTED to its address
   # The bus hands its environment (display, home, the run's id) to what it starts.
-  dbus-daemon --config-file="$SESSION_DIR/bus.conf" --nofork --nopidfile --print-address=3 \
-    3>"$SESSION_DIR/bus-address" >"$SESSION_DIR/logs/bus.log" 2>&1 &
-  session_track $! bus
-  session_poll 30 "the session bus did not start" session_has_line "$SESSION_DIR/bus-address"
-  local address
-  read -r address <"$SESSION_DIR/bus-address"
-  export DBUS_SESSION_BUS_ADDRESS=$address
+  dbus-daemon --config-file="$2" --nofork --nopidfile --print-address=3 \
+    3>"$SESSION_DIR/$1-address" >"$SESSION_DIR/logs/$1.log" 2>&1 &
+  session_track $! "$1"
+  session_poll 30 "the $1 did not start" session_has_line "$SESSION_DIR/$1-address"
+  read -r SESSION_BUS_STARTED <"$SESSION_DIR/$1-address"
 }
 
 session_name_owned() {

@@ -58,41 +58,20 @@ void AppModel::setShared(AppModel *model) { sharedModel = model; }
 AppModel::Dependencies AppModel::standard()
 {
     Dependencies deps;
-    deps.clock = Async::Clock::system();
-    deps.timeZone = [] { return QTimeZone::systemTimeZone(); };
-    deps.defaults = &UserDefaults::shared();
-    deps.keychain = Keychain::system();
-    deps.supportDirectory = AppInfo::supportDirectory();
-    deps.google = GoogleAccountSource::system();
-    deps.calendar = &googleCalendarFetch;
-    deps.directory = &PeopleDirectory::shared();
-    // The alerts and the desktop's quiet state sit above the model: the
-    // process entry hands them in (inactive and "never quiet" until then).
-    deps.alerts = AlertCoordinating::inactive();
-    deps.searchIndex = SearchIndex::shared();
-    deps.prepNotes = &PrepNoteService::shared();
-    deps.slack = SlackConnecting::system();
-    deps.ai = AISessions::system(*deps.defaults);
-    deps.errorReporting = ErrorReportingUser::system();
+    // Only the running app reaches the updater, the login item and where it
+    // was started from; a model given fewer dependencies (a test's) has
+    // inactive ones in their place.
     deps.updater = std::make_shared<UpdaterConnection>(Updater::shared(), nullptr);
     deps.loginItem = std::make_shared<AutostartLoginItem>();
     deps.appLocation = std::make_shared<RunningAppLocation>();
-    deps.timers = RepeatingTimers::system();
-    deps.wake = makeSystemSleepWakeSource();
-    deps.dayChange = makeSystemDayChangeSource();
-    deps.clockChange = makeSystemClockChangeSource();
-    deps.timeZoneChange = makeSystemTimeZoneChangeSource();
-    deps.network = std::make_shared<NetworkWatcher>();
+    fillEmpty(deps);
     return deps;
 }
 
-AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
+void AppModel::fillEmpty(Dependencies &d)
 {
-    // Only what a caller left empty takes the app's own; nothing is started here.
-    auto &d = m_deps;
     if (!d.clock)
         d.clock = Async::Clock::system();
-    m_freedMemory = std::make_unique<FreedMemory>(d.clock);
     if (!d.timeZone)
         d.timeZone = [] { return QTimeZone::systemTimeZone(); };
     if (!d.defaults)
@@ -107,6 +86,8 @@ AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
         d.calendar = &googleCalendarFetch;
     if (!d.directory)
         d.directory = &PeopleDirectory::shared();
+    // The alerts and the desktop's quiet state sit above the model: the
+    // process entry hands them in (inactive and "never quiet" until then).
     if (!d.alerts)
         d.alerts = AlertCoordinating::inactive();
     if (!d.searchIndex)
@@ -137,6 +118,14 @@ AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
         d.timeZoneChange = makeSystemTimeZoneChangeSource();
     if (!d.network)
         d.network = std::make_shared<NetworkWatcher>();
+}
+
+AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
+{
+    // Only what a caller left empty takes the app's own; nothing is started here.
+    fillEmpty(m_deps);
+    auto &d = m_deps;
+    m_freedMemory = std::make_unique<FreedMemory>(d.clock);
     if (!d.dayFetcher) {
         d.dayFetcher = [this](QDateTime from, QDateTime to, std::optional<QString> account, Async::CancelToken token) {
             return defaultDayFetch(std::move(from), std::move(to), std::move(account), std::move(token));
@@ -159,6 +148,52 @@ AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
             return std::nullopt;
         return self->accountTag();
     });
+
+    // The agenda follows every field it is made of. These connections come
+    // before any reader's, so whoever hears one of these signals finds the
+    // agenda already up to date.
+    for (auto changed : {&AppModel::meetingsChanged, &AppModel::dayMeetingsChanged, &AppModel::nowChanged,
+                         &AppModel::dayOffsetChanged, &AppModel::hasKavriKeyChanged, &AppModel::prepChanged,
+                         &AppModel::briefsChanged, &AppModel::travelWarningsChanged, &AppModel::noteEditsChanged})
+        connect(this, changed, this, &AppModel::publishAgenda);
+    m_agenda = makeAgenda();
+}
+
+AgendaSnapshot AppModel::makeAgenda() const
+{
+    AgendaSnapshot agenda;
+    agenda.now = m_now;
+    agenda.dayOffset = m_dayOffset;
+    agenda.hasKavriKey = m_hasKavriKey;
+    agenda.today = m_meetings;
+    agenda.lookAhead = m_soonAfterMidnight;
+    if (m_dayOffset != 0)
+        agenda.otherDay = m_dayMeetings;
+    for (const auto *list : {&agenda.today, &agenda.lookAhead, &agenda.otherDay}) {
+        for (const Meeting &meeting : *list) {
+            MeetingDetails details;
+            if (const auto it = m_prep.constFind(meeting.id); it != m_prep.cend())
+                details.prep = *it;
+            if (const auto it = m_noteEdits.constFind(meeting.id); it != m_noteEdits.cend())
+                details.noteEdit = *it;
+            if (const auto it = m_briefs.constFind(meeting.id); it != m_briefs.cend())
+                details.people = *it;
+            if (const auto it = m_travelWarnings.constFind(meeting.id); it != m_travelWarnings.cend())
+                details.travel = *it;
+            if (!(details == MeetingDetails()))
+                agenda.details.insert_or_assign(meeting.id, std::move(details));
+        }
+    }
+    return agenda;
+}
+
+void AppModel::publishAgenda()
+{
+    AgendaSnapshot next = makeAgenda();
+    if (next == m_agenda)
+        return;
+    m_agenda = std::move(next);
+    emit agendaChanged();
 }
 
 AppModel::~AppModel()
@@ -483,27 +518,94 @@ void AppModel::setDayMeetings(std::vector<Meeting> meetings)
     checkTravel(m_dayMeetings, old);
 }
 
-#define QV_SETTER(Name, Type, member, signal)                                                                          \
-    void AppModel::Name(Type value)                                                                                    \
-    {                                                                                                                  \
-        if (member == value)                                                                                           \
-            return;                                                                                                    \
-        member = value;                                                                                                \
-        emit signal();                                                                                                 \
-    }
+void AppModel::setSoonAfterMidnight(std::vector<Meeting> meetings)
+{
+    if (m_soonAfterMidnight == meetings)
+        return;
+    m_soonAfterMidnight = std::move(meetings);
+    // No field of its own announces the look-ahead: the agenda carries it.
+    publishAgenda();
+}
 
-QV_SETTER(setErrorMessage, const std::optional<QString> &, m_errorMessage, errorMessageChanged)
-QV_SETTER(setIsRefreshing, bool, m_isRefreshing, isRefreshingChanged)
-QV_SETTER(setLastRefresh, const std::optional<QDateTime> &, m_lastRefresh, lastRefreshChanged)
-QV_SETTER(setNow, const QDateTime &, m_now, nowChanged)
-QV_SETTER(setDayOffset, int, m_dayOffset, dayOffsetChanged)
-QV_SETTER(setIsLoadingDay, bool, m_isLoadingDay, isLoadingDayChanged)
-QV_SETTER(setDayLoadFailed, bool, m_dayLoadFailed, dayLoadFailedChanged)
-QV_SETTER(setDayNotice, const std::optional<QString> &, m_dayNotice, dayNoticeChanged)
-QV_SETTER(setGoogleProfile, const std::optional<PeopleDirectory::Person> &, m_googleProfile, googleProfileChanged)
-QV_SETTER(setHasKavriKey, bool, m_hasKavriKey, hasKavriKeyChanged)
+void AppModel::setErrorMessage(const std::optional<QString> &message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
 
-#undef QV_SETTER
+void AppModel::setIsRefreshing(bool value)
+{
+    if (m_isRefreshing == value)
+        return;
+    m_isRefreshing = value;
+    emit isRefreshingChanged();
+}
+
+void AppModel::setLastRefresh(const std::optional<QDateTime> &value)
+{
+    if (m_lastRefresh == value)
+        return;
+    m_lastRefresh = value;
+    emit lastRefreshChanged();
+}
+
+void AppModel::setNow(const QDateTime &value)
+{
+    if (m_now == value)
+        return;
+    m_now = value;
+    emit nowChanged();
+}
+
+void AppModel::setDayOffset(int value)
+{
+    if (m_dayOffset == value)
+        return;
+    m_dayOffset = value;
+    emit dayOffsetChanged();
+}
+
+void AppModel::setIsLoadingDay(bool value)
+{
+    if (m_isLoadingDay == value)
+        return;
+    m_isLoadingDay = value;
+    emit isLoadingDayChanged();
+}
+
+void AppModel::setDayLoadFailed(bool value)
+{
+    if (m_dayLoadFailed == value)
+        return;
+    m_dayLoadFailed = value;
+    emit dayLoadFailedChanged();
+}
+
+void AppModel::setDayNotice(const std::optional<QString> &value)
+{
+    if (m_dayNotice == value)
+        return;
+    m_dayNotice = value;
+    emit dayNoticeChanged();
+}
+
+void AppModel::setGoogleProfile(const std::optional<PeopleDirectory::Person> &value)
+{
+    if (m_googleProfile == value)
+        return;
+    m_googleProfile = value;
+    emit googleProfileChanged();
+}
+
+void AppModel::setHasKavriKey(bool value)
+{
+    if (m_hasKavriKey == value)
+        return;
+    m_hasKavriKey = value;
+    emit hasKavriKeyChanged();
+}
 
 void AppModel::setSlackState(const std::optional<QString> &account, const std::optional<SlackAccountInfo> &info)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/AISessions.h"
+#include "App/AgendaSnapshot.h"
 #include "App/AlertCoordinating.h"
 #include "App/AppLocating.h"
 #include "App/ErrorReportingUser.h"
@@ -323,7 +324,12 @@ public:
     // Forgets every prep note, people brief, failure and retry; the user's note edits stay.
     void clearPrepNotes();
     // Stores the user's edit of a meeting's note (or forgets it when the text
-    // is back to the generated one) and writes notes.json.
+    // is back to the generated one) and writes notes.json. An edit belongs to
+    // the account generation it was typed under (accountGeneration() when the
+    // editor opened): once another account's transition has begun, it is
+    // dropped with the old account's data and never reaches the next one.
+    void saveNote(const Meeting &meeting, const QString &base, const QString &text, quint64 generation);
+    // The same, typed under the current generation.
     void saveNote(const Meeting &meeting, const QString &base, const QString &text);
     // Prepares the note of the meeting the popover shows as next up.
     void prepareNextUp(const Meeting &meeting);
@@ -412,6 +418,10 @@ public:
     // --- end: accounts ---
 
     // --- Published state ---
+    // The agenda: today's meetings and the look-ahead, the other day shown,
+    // the time and per meeting its prep state, note edit, people and travel
+    // warning, in one value. agendaChanged() is sent only when it differs.
+    const AgendaSnapshot &agenda() const { return m_agenda; }
     const std::optional<QString> &requestedNoteID() const { return m_requestedNoteID; }
     void setRequestedNoteID(const std::optional<QString> &id);
     const std::vector<Meeting> &meetings() const { return m_meetings; }
@@ -460,8 +470,11 @@ public:
     UserDefaults &defaults() const { return *m_deps.defaults; }
     // The user's time zone, in which the model cuts days.
     QTimeZone timeZone() const { return zone(); }
+    // The clock the model reads; the views' own delays (a note's autosave) follow it too.
+    const std::shared_ptr<Async::Clock> &clock() const { return m_deps.clock; }
 
 signals:
+    void agendaChanged();
     void requestedNoteIDChanged();
     void meetingsChanged();
     void isRefreshingChanged();
@@ -574,8 +587,15 @@ private:
     QDateTime addDays(const QDateTime &dayStart, int days) const;
     QString dayKey(const QDateTime &instant) const;
 
+    // --- The agenda ---
+    AgendaSnapshot makeAgenda() const;
+    // Makes the agenda anew from the fields; announces it when it differs.
+    void publishAgenda();
+
     // --- Setters that announce a change ---
+    static void fillEmpty(Dependencies &dependencies);
     void setMeetings(std::vector<Meeting> meetings);
+    void setSoonAfterMidnight(std::vector<Meeting> meetings);
     void setDayMeetings(std::vector<Meeting> meetings);
     void setErrorMessage(const std::optional<QString> &message);
     void setIsRefreshing(bool value);
@@ -853,6 +873,7 @@ private:
     QString m_searchQuery;
     bool m_isSearching = false;
 
+    AgendaSnapshot m_agenda;
     std::vector<Meeting> m_allMeetings;
     std::vector<Meeting> m_soonAfterMidnight;
     std::map<QDateTime, DayCacheEntry> m_dayCache;

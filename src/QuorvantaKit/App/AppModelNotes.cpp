@@ -111,10 +111,16 @@ QString AppModel::noteEditsUnreadableText()
 
 void AppModel::saveNote(const Meeting &meeting, const QString &base, const QString &text)
 {
-    // While the account changes, the meeting shown is the leaving account's:
-    // its edit would be wiped with the rest of that account's notes, and must
-    // not reach the file or the index of the next one.
-    if (m_accountTransition) {
+    saveNote(meeting, base, text, m_accountGeneration);
+}
+
+void AppModel::saveNote(const Meeting &meeting, const QString &base, const QString &text, quint64 generation)
+{
+    // Typed under an account that is leaving or has left: the edit would be
+    // wiped with the rest of that account's notes, and must not reach the
+    // file or the index of the next one (an editor may still save after the
+    // switch has ended, when its card goes).
+    if (!generationHolds(generation)) {
         log(QStringLiteral("edit.discarded"),
             {{QStringLiteral("meeting"), Log::ref(meeting.id)}, {QStringLiteral("reason"), QStringLiteral("account_changed")}});
         return;

@@ -44,13 +44,7 @@ void AppModel::tick()
         requestRefresh();
     }
 
-    if (m_soonAfterMidnight.empty()) {
-        m_deps.alerts->check(m_meetings, tickTime);
-    } else {
-        std::vector<Meeting> due = m_meetings;
-        due.insert(due.end(), m_soonAfterMidnight.begin(), m_soonAfterMidnight.end());
-        m_deps.alerts->check(due, tickTime);
-    }
+    m_deps.alerts->check(m_agenda.todayAndLookAhead(), tickTime);
 
     maybeGenerateMorningBrief(tickTime);
 
@@ -164,7 +158,7 @@ QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
         co_return discard(QStringLiteral("day_changed"));
 
     self->m_allMeetings = std::move(split.today);
-    self->m_soonAfterMidnight = self->filtered(split.ahead);
+    self->setSoonAfterMidnight(self->filtered(split.ahead));
     self->index(self->m_allMeetings, std::make_pair(dayStart, dayEnd));
     if (lookUpProfile)
         self->setGoogleProfile(profile);
@@ -202,7 +196,7 @@ void AppModel::refreshFailed(const std::exception_ptr &error)
             emit isGoogleSignedInChanged();
         }
         m_allMeetings.clear();
-        m_soonAfterMidnight.clear();
+        setSoonAfterMidnight({});
         reconcilePrep({});
         if (!m_meetings.empty())
             setMeetings({});

@@ -9,6 +9,9 @@
 #include "Support/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QRandomGenerator>
 
 // Search orchestration and the documents the model writes to the index.
@@ -233,6 +236,23 @@ void AppModel::indexNotes(const QStringList &meetingIDs)
     Async::startVoid(indexNotesIn(m_deps.searchIndex, std::move(notes), std::move(starts), m_accountGeneration));
 }
 
+namespace {
+
+// The one worker that makes the notes' search documents: in the order they
+// were asked for, so a later edit's document is never written before an
+// earlier one's.
+QThreadPool &noteDocumentQueue()
+{
+    static QThreadPool *queue = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    return *queue;
+}
+
+} // namespace
+
 QCoro::Task<void> AppModel::indexNotesIn(std::shared_ptr<SearchIndex> index,
                                          std::vector<std::pair<QString, std::optional<NoteEdit>>> notes,
                                          QHash<QString, QDateTime> loadedStarts, quint64 generation)
@@ -250,15 +270,28 @@ QCoro::Task<void> AppModel::indexNotesIn(std::shared_ptr<SearchIndex> index,
         stored = co_await std::move(reading);
     }
 
-    QList<SearchIndex::Doc> docs;
+    std::vector<NoteEdit> edits;
     for (const auto &[id, edit] : notes) {
         if (!edit) {
             auto removing = index->remove(SearchDocuments::noteID(id), generation);
             co_await std::move(removing);
             continue;
         }
-        docs.append(SearchDocuments::note(*edit, SearchDocuments::noteDate(*edit, loadedStarts, stored)));
+        edits.push_back(*edit);
     }
+    if (edits.empty())
+        co_return;
+    // A note's document holds the user's sentences, found by comparing the
+    // edit with the generated note: the work of a long note is done off the
+    // main thread, so a note's autosave never stalls typing.
+    QFuture<QList<SearchIndex::Doc>> making = QtConcurrent::run(
+        &noteDocumentQueue(), [edits = std::move(edits), loadedStarts = std::move(loadedStarts), stored = std::move(stored)] {
+            QList<SearchIndex::Doc> docs;
+            for (const NoteEdit &edit : edits)
+                docs.append(SearchDocuments::note(edit, SearchDocuments::noteDate(edit, loadedStarts, stored)));
+            return docs;
+        });
+    QList<SearchIndex::Doc> docs = co_await making;
     auto writing = index->upsert(std::move(docs), generation);
     co_await std::move(writing);
 }

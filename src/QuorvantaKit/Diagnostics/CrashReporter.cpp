@@ -217,7 +217,9 @@ void installTermHandler()
         }
         // Those who keep unsaved work (an open note editor) save it when the
         // application announces its end; a termination is such an end. They
-        // still write to the search index, so it closes after them.
+        // still write to the search index, so it closes after them. Whoever
+        // records the exit meanwhile records it as this termination.
+        CrashReporter::noteExitReason(QStringLiteral("SIGTERM"));
         if (auto *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, "aboutToQuit", Qt::DirectConnection);
         if (const auto &closing = state().setup.beforeTermination)
@@ -472,13 +474,23 @@ void writeMarker()
     }
 }
 
+void noteExitReason(const QString &reason)
+{
+    auto &s = state();
+    if (!s.exitReason)
+        s.exitReason = reason;
+}
+
 void markCleanExit(const QString &reason)
 {
     auto &s = state();
+    if (s.exitRecorded)
+        return;
+    s.exitRecorded = true;
     Log *log = s.log ? s.log : &Log::shared();
     const auto uptime = static_cast<qint64>(uptimeSeconds() - s.launchUptime);
     log->write(Log::Level::notice, Log::Category::app, QStringLiteral("exit"), std::nullopt,
-               {{QStringLiteral("reason"), reason}, {QStringLiteral("uptime_s"), uptime}});
+               {{QStringLiteral("reason"), s.exitReason.value_or(reason)}, {QStringLiteral("uptime_s"), uptime}});
     log->flush();
     const QString directory = s.directory.isEmpty() ? log->directory() : s.directory;
     removeMarker(QDir(directory).filePath(markerFileName), Log::sessionID());

@@ -87,8 +87,12 @@ void install(Setup setup);
 // Takes the setup without installing anything (tests of single steps).
 void configure(Setup setup);
 
-// Logs "exit", waits for the log, removes this run's marker.
+// Logs "exit", waits for the log, removes this run's marker. Once per run:
+// later calls do nothing. The entry carries the reason noted before, if any.
 void markCleanExit(const QString &reason);
+// Notes why the process is about to end (a termination signal, a lost bus),
+// for the exit entry that those who close the app write; the first noted wins.
+void noteExitReason(const QString &reason);
 // Removes the marker unless it decodes and names another session.
 void removeMarker(const QString &path, const QString &session);
 // Writes this run's marker and prepares the crash note's path for the signal handler.

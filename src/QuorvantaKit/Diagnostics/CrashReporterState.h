@@ -17,6 +17,9 @@ struct State {
     std::vector<std::chrono::milliseconds> lateCheckDelays;
     std::function<std::optional<QDateTime>()> bootTime;
     double launchUptime = 0;
+    // Why the process ends, when a cause was noted before the exit entry.
+    std::optional<QString> exitReason;
+    bool exitRecorded = false;
 };
 
 State &state();

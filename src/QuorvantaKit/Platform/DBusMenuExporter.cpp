@@ -1,6 +1,10 @@
 #include "Platform/DBusMenuExporter.h"
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusError>
+#include <QSet>
+
+#include <algorithm>
 
 using namespace StatusNotifierTypes;
 
@@ -27,76 +31,50 @@ public:
 public slots:
     uint GetLayout(int parentId, int recursionDepth, const QStringList &propertyNames, MenuLayoutItem &layout)
     {
-        Q_UNUSED(recursionDepth);
-        Q_UNUSED(propertyNames);
-        const MenuLayoutItem whole = m_menu->layout();
-        if (parentId == 0) {
-            layout = whole;
-        } else {
-            layout = MenuLayoutItem{parentId, m_menu->properties(parentId), {}};
-        }
+        Q_UNUSED(recursionDepth); // the menu is flat: every depth gives the same tree
+        if (refused(m_menu->getLayout(parentId, propertyNames, layout)))
+            return 0;
         return m_menu->revision();
     }
 
     MenuItemPropertiesList GetGroupProperties(const QList<int> &ids, const QStringList &propertyNames)
     {
         MenuItemPropertiesList list;
-        QList<int> wanted = ids;
-        if (wanted.isEmpty()) {
-            for (const auto &item : m_menu->items())
-                wanted.append(item.id);
-        }
-        for (int id : wanted) {
-            QVariantMap properties = m_menu->properties(id);
-            if (!propertyNames.isEmpty()) {
-                for (auto it = properties.begin(); it != properties.end();) {
-                    if (propertyNames.contains(it.key()))
-                        ++it;
-                    else
-                        it = properties.erase(it);
-                }
-            }
-            list.append(MenuItemProperties{id, properties});
-        }
+        refused(m_menu->getGroupProperties(ids, propertyNames, list));
         return list;
     }
 
     QDBusVariant GetProperty(int id, const QString &name)
     {
-        return QDBusVariant(m_menu->properties(id).value(name));
+        QVariant value;
+        if (refused(m_menu->getProperty(id, name, value)))
+            return QDBusVariant(QString());
+        return QDBusVariant(value);
     }
 
     void Event(int id, const QString &eventId, const QDBusVariant &data, uint timestamp)
     {
         Q_UNUSED(data);
         Q_UNUSED(timestamp);
-        m_menu->event(id, eventId);
+        refused(m_menu->onEvent(id, eventId));
     }
 
     QList<int> EventGroup(const MenuEventList &events)
     {
         QList<int> errors;
-        for (const MenuEvent &event : events) {
-            if (event.id != 0 && m_menu->properties(event.id).isEmpty())
-                errors.append(event.id);
-            else
-                m_menu->event(event.id, event.eventId);
-        }
+        refused(m_menu->onEventGroup(events, errors));
         return errors;
     }
 
     bool AboutToShow(int id)
     {
-        if (id == 0)
-            emit m_menu->aboutToShow();
-        return false;
+        refused(m_menu->onAboutToShow(id));
+        return false; // the layout never needs an update before showing
     }
 
     QList<int> AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
     {
-        idErrors.clear();
-        if (ids.contains(0))
-            emit m_menu->aboutToShow();
+        refused(m_menu->onAboutToShowGroup(ids, idErrors));
         return {};
     }
 
@@ -107,6 +85,16 @@ signals:
     void ItemActivationRequested(int id, uint timestamp);
 
 private:
+    // Sends the refusal as the call's error reply (the slot's own return value is then dropped).
+    bool refused(const DBusMenuExporter::Answer &answer)
+    {
+        if (!answer)
+            return false;
+        if (m_menu->calledFromDBus())
+            m_menu->sendErrorReply(answer->name, answer->message);
+        return true;
+    }
+
     DBusMenuExporter *m_menu;
 };
 
@@ -200,6 +188,171 @@ MenuLayoutItem DBusMenuExporter::layout() const
     for (const Item &item : m_items)
         root.children.append(MenuLayoutItem{item.id, properties(item.id), {}});
     return root;
+}
+
+namespace {
+
+DBusMenuExporter::Refusal unknownItem(int id)
+{
+    return {QDBusError::errorString(QDBusError::InvalidArgs), QStringLiteral("No menu item with id %1").arg(id)};
+}
+
+DBusMenuExporter::Refusal tooMany(const char *what)
+{
+    return {QDBusError::errorString(QDBusError::LimitsExceeded),
+            QStringLiteral("Too many %1 in one call").arg(QLatin1String(what))};
+}
+
+// Keeps only the wanted properties; all of them when none is named.
+QVariantMap filtered(QVariantMap properties, const QSet<QString> &wanted)
+{
+    if (wanted.isEmpty())
+        return properties;
+    for (auto it = properties.begin(); it != properties.end();) {
+        if (wanted.contains(it.key()))
+            ++it;
+        else
+            it = properties.erase(it);
+    }
+    return properties;
+}
+
+QSet<QString> nameSet(const QStringList &names)
+{
+    return QSet<QString>(names.begin(), names.end());
+}
+
+} // namespace
+
+bool DBusMenuExporter::exists(int id) const
+{
+    return id == 0 || std::any_of(m_items.begin(), m_items.end(), [id](const Item &item) { return item.id == id; });
+}
+
+DBusMenuExporter::Answer DBusMenuExporter::getLayout(int parentId, const QStringList &propertyNames,
+                                                     MenuLayoutItem &result) const
+{
+    if (propertyNames.size() > maxNamesPerCall)
+        return tooMany("property names");
+    if (!exists(parentId))
+        return unknownItem(parentId);
+    const QSet<QString> wanted = nameSet(propertyNames);
+    if (parentId != 0) {
+        result = MenuLayoutItem{parentId, filtered(properties(parentId), wanted), {}};
+        return std::nullopt;
+    }
+    result = MenuLayoutItem{0, filtered(properties(0), wanted), {}};
+    for (const Item &item : m_items)
+        result.children.append(MenuLayoutItem{item.id, filtered(properties(item.id), wanted), {}});
+    return std::nullopt;
+}
+
+DBusMenuExporter::Answer DBusMenuExporter::getGroupProperties(const QList<int> &ids, const QStringList &propertyNames,
+                                                              MenuItemPropertiesList &result) const
+{
+    if (ids.size() > maxIdsPerCall)
+        return tooMany("ids");
+    if (propertyNames.size() > maxNamesPerCall)
+        return tooMany("property names");
+    const QSet<QString> wanted = nameSet(propertyNames);
+    // No ids: every item. Otherwise the named items that exist, each once, in the order asked.
+    QList<int> answered;
+    if (ids.isEmpty()) {
+        for (const Item &item : m_items)
+            answered.append(item.id);
+    } else {
+        QSet<int> seen;
+        for (int id : ids) {
+            if (exists(id) && !seen.contains(id)) {
+                seen.insert(id);
+                answered.append(id);
+            }
+        }
+    }
+    for (int id : answered)
+        result.append(MenuItemProperties{id, filtered(properties(id), wanted)});
+    return std::nullopt;
+}
+
+DBusMenuExporter::Answer DBusMenuExporter::getProperty(int id, const QString &name, QVariant &value) const
+{
+    if (!exists(id))
+        return unknownItem(id);
+    const QVariantMap all = properties(id);
+    const auto found = all.constFind(name);
+    if (found == all.constEnd())
+        return Refusal{QDBusError::errorString(QDBusError::InvalidArgs),
+                       QStringLiteral("Menu item %1 has no property of that name").arg(id)};
+    value = *found;
+    return std::nullopt;
+}
+
+DBusMenuExporter::Answer DBusMenuExporter::onEvent(int id, const QString &eventId)
+{
+    if (!exists(id))
+        return unknownItem(id);
+    event(id, eventId);
+    return std::nullopt;
+}
+
+DBusMenuExporter::Answer DBusMenuExporter::onEventGroup(const MenuEventList &events, QList<int> &idErrors)
+{
+    if (events.size() > maxIdsPerCall)
+        return tooMany("events");
+    // Each item's event once, however often it is repeated; each unknown id reported once.
+    QSet<QPair<int, QString>> done;
+    QSet<int> unknown;
+    bool anyFound = false;
+    for (const MenuEvent &each : events) {
+        if (!exists(each.id)) {
+            if (!unknown.contains(each.id)) {
+                unknown.insert(each.id);
+                idErrors.append(each.id);
+            }
+            continue;
+        }
+        anyFound = true;
+        const QPair<int, QString> key(each.id, each.eventId);
+        if (done.contains(key))
+            continue;
+        done.insert(key);
+        event(each.id, each.eventId);
+    }
+    if (!events.isEmpty() && !anyFound)
+        return unknownItem(events.constFirst().id);
+    return std::nullopt;
+}
+
+DBusMenuExporter::Answer DBusMenuExporter::onAboutToShow(int id)
+{
+    if (!exists(id))
+        return unknownItem(id);
+    if (id == 0)
+        emit aboutToShow();
+    return std::nullopt;
+}
+
+DBusMenuExporter::Answer DBusMenuExporter::onAboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
+{
+    if (ids.size() > maxIdsPerCall)
+        return tooMany("ids");
+    QSet<int> unknown;
+    bool anyFound = false;
+    bool root = false;
+    for (int id : ids) {
+        if (exists(id)) {
+            anyFound = true;
+            root = root || id == 0;
+        } else if (!unknown.contains(id)) {
+            unknown.insert(id);
+            idErrors.append(id);
+        }
+    }
+    if (!ids.isEmpty() && !anyFound)
+        return unknownItem(ids.constFirst());
+    if (root)
+        emit aboutToShow();
+    return std::nullopt;
 }
 
 void DBusMenuExporter::event(int id, const QString &eventId)

@@ -3,10 +3,12 @@
 #include "Platform/StatusNotifierTypes.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class DBusMenuAdaptor;
@@ -15,7 +17,14 @@ class DBusMenuAdaptor;
 // object, as tray hosts read it: the layout, the items' properties, and the
 // clicks coming back as triggered(id). Only the protocol's own signals are
 // put on the bus.
-class DBusMenuExporter : public QObject {
+//
+// Any process of the session may call it, so every call answers only items
+// that exist, each once, with work and a reply bounded by the menu's size;
+// a call about an unknown item, or larger than any menu needs, gets an error
+// reply (never a reply that cannot be sent, nor none at all). The exporter
+// carries the call context of the calls its protocol object answers (QtDBus
+// gives it to the object an adaptor belongs to), to answer with an error.
+class DBusMenuExporter : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
     // One row of the menu. A separator has no label; ids are positive and unique.
@@ -49,6 +58,26 @@ public:
     StatusNotifierTypes::MenuLayoutItem layout() const;
     QVariantMap properties(int id) const;
 
+    // --- The protocol's methods, as the bus calls them ---
+    // More ids or property names in one call than this are refused.
+    static constexpr int maxIdsPerCall = 1024;
+    static constexpr int maxNamesPerCall = 256;
+    // An error reply: its D-Bus error name and message.
+    struct Refusal {
+        QString name;
+        QString message;
+    };
+    using Answer = std::optional<Refusal>;
+    // Each fills its result and answers none, or answers the refusal.
+    Answer getLayout(int parentId, const QStringList &propertyNames, StatusNotifierTypes::MenuLayoutItem &layout) const;
+    Answer getGroupProperties(const QList<int> &ids, const QStringList &propertyNames,
+                              StatusNotifierTypes::MenuItemPropertiesList &result) const;
+    Answer getProperty(int id, const QString &name, QVariant &value) const;
+    Answer onEvent(int id, const QString &eventId);
+    Answer onEventGroup(const StatusNotifierTypes::MenuEventList &events, QList<int> &idErrors);
+    Answer onAboutToShow(int id);
+    Answer onAboutToShowGroup(const QList<int> &ids, QList<int> &idErrors);
+
 signals:
     // A row was clicked.
     void triggered(int id);
@@ -57,6 +86,7 @@ signals:
 
 private:
     friend class DBusMenuAdaptor;
+    bool exists(int id) const;
     void event(int id, const QString &eventId);
 
     QDBusConnection m_bus;

@@ -1,5 +1,6 @@
 #include "Platform/SingleInstance.h"
 
+#include "Platform/BusConnectionWatch.h"
 #include "Support/Log.h"
 
 #include <QDBusAbstractAdaptor>
@@ -56,6 +57,8 @@ SingleInstance::Outcome SingleInstance::claim()
                                                          QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
         m_owned = true;
+        auto *watch = new BusConnectionWatch(m_bus, this);
+        connect(watch, &BusConnectionWatch::lost, this, &SingleInstance::connectionLost);
         return Outcome::primary;
     }
     m_bus.unregisterObject(objectPath);

@@ -30,6 +30,9 @@ public:
 signals:
     // A later start asked this instance to show itself.
     void activationRequested();
+    // The bus dropped the connection that holds the name (or went away): the
+    // name is no longer this process's, and a later start would run beside it.
+    void connectionLost();
 
 private:
     friend class SingleInstanceAdaptor;

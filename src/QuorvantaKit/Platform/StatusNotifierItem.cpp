@@ -1,5 +1,6 @@
 #include "Platform/StatusNotifierItem.h"
 
+#include "Platform/BusConnectionWatch.h"
 #include "Platform/DBusReply.h"
 
 #include "Support/Log.h"
@@ -65,9 +66,21 @@ public:
     uint orderingIndex() const { return 0; }
 
 public slots:
-    void Activate(int x, int y) { emit m_item->activated(QPoint(x, y)); }
-    void SecondaryActivate(int x, int y) { emit m_item->secondaryActivated(QPoint(x, y)); }
-    void ContextMenu(int x, int y) { emit m_item->contextMenuRequested(QPoint(x, y)); }
+    void Activate(int x, int y)
+    {
+        if (admit())
+            emit m_item->activated(QPoint(x, y));
+    }
+    void SecondaryActivate(int x, int y)
+    {
+        if (admit())
+            emit m_item->secondaryActivated(QPoint(x, y));
+    }
+    void ContextMenu(int x, int y)
+    {
+        if (admit())
+            emit m_item->contextMenuRequested(QPoint(x, y));
+    }
     void Scroll(int delta, const QString &orientation)
     {
         Q_UNUSED(delta);
@@ -86,7 +99,19 @@ signals:
     void XAyatanaNewLabel(const QString &label, const QString &guide);
 
 private:
+    // One click per pass of the event loop: calls that arrived together (a
+    // flood from some process) toggle the popup once, not once each.
+    bool admit()
+    {
+        if (m_clickTaken)
+            return false;
+        m_clickTaken = true;
+        QMetaObject::invokeMethod(this, [this] { m_clickTaken = false; }, Qt::QueuedConnection);
+        return true;
+    }
+
     StatusNotifierItem *m_item;
+    bool m_clickTaken = false;
 };
 
 StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QString id, QObject *parent)
@@ -96,6 +121,13 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QString id, QObject 
     m_service = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
     m_adaptor = new StatusNotifierItemAdaptor(this);
     m_menu = new DBusMenuExporter(m_bus, menuPath, this);
+    auto *watch = new BusConnectionWatch(m_bus, this);
+    connect(watch, &BusConnectionWatch::lost, this, [this] {
+        Log::shared().write(Log::Level::warning, Log::Category::app, QStringLiteral("tray.bus_lost"));
+        m_registered = false;
+        m_connectionLost = true;
+        emit connectionLost();
+    });
 }
 
 StatusNotifierItem::~StatusNotifierItem()
@@ -219,8 +251,18 @@ void StatusNotifierItem::setToolTipDescription(const QString &description)
     emit m_adaptor->NewToolTip();
 }
 
+void StatusNotifierItem::setToolTipShown(bool shown)
+{
+    if (shown == m_toolTipShown)
+        return;
+    m_toolTipShown = shown;
+    emit m_adaptor->NewToolTip();
+}
+
 ToolTip StatusNotifierItem::toolTip() const
 {
+    if (!m_toolTipShown)
+        return {};
     return ToolTip{QString(), {}, m_title, m_toolTipDescription};
 }
 

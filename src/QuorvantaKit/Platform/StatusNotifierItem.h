@@ -16,7 +16,8 @@ class StatusNotifierItemAdaptor;
 // The app's tray item as an org.kde.StatusNotifierItem on the session bus,
 // with its menu at /MenuBar. It registers with the desktop's
 // StatusNotifierWatcher and registers again whenever the watcher restarts.
-// Each New* signal is sent only when its value changed.
+// Each New* signal is sent only when its value changed. It tells when its
+// connection is lost.
 class StatusNotifierItem : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +39,8 @@ public:
     const QString &serviceName() const { return m_service; }
     // Whether the last registration with the watcher was accepted.
     bool isRegistered() const { return m_registered; }
+    // Whether the bus dropped the item's connection.
+    bool isConnectionLost() const { return m_connectionLost; }
 
     // The icon: a name the host looks up (in iconThemePath first) and the
     // same image at several sizes for hosts that draw pixmaps.
@@ -46,6 +49,8 @@ public:
     void setTitle(const QString &title);
     // The line under the tooltip's title (what the icon shows, for example); empty for none.
     void setToolTipDescription(const QString &description);
+    // Whether the host shows a tooltip at all; an empty tooltip makes hosts hide theirs.
+    void setToolTipShown(bool shown);
     // The text a host draws beside the icon; empty for none. guide is the
     // longest text expected, for hosts that reserve its width.
     void setLabel(const QString &label, const QString &guide);
@@ -69,6 +74,9 @@ signals:
     void contextMenuRequested(QPoint hint);
     // Registration with a watcher was made (true) or the watcher went away (false).
     void registrationChanged(bool registered);
+    // The bus dropped the item's connection (or went away): the item is off
+    // the bus for good, and a new item on a new connection must take its place.
+    void connectionLost();
 
 private:
     friend class StatusNotifierItemAdaptor;
@@ -85,8 +93,10 @@ private:
     QString m_label;
     QString m_labelGuide;
     QString m_toolTipDescription;
+    bool m_toolTipShown = true;
     bool m_published = false;
     bool m_registered = false;
+    bool m_connectionLost = false;
     StatusNotifierItemAdaptor *m_adaptor = nullptr;
     DBusMenuExporter *m_menu = nullptr;
     QDBusServiceWatcher *m_watcher = nullptr;

@@ -2,6 +2,8 @@
 
 #include "Presentation/MenuBarTitle.h"
 
+#include <algorithm>
+
 AgendaLists::Today AgendaLists::today(const std::vector<Meeting> &meetings,
                                       const std::vector<Meeting> &soonAfterMidnight, const QDateTime &now)
 {
@@ -25,6 +27,11 @@ AgendaLists::Today AgendaLists::today(const std::vector<Meeting> &meetings,
             out.upcoming.push_back(meeting);
     }
     return out;
+}
+
+AgendaLists::Today AgendaLists::today(const AgendaSnapshot &agenda)
+{
+    return today(agenda.today, agenda.lookAhead, agenda.now);
 }
 
 QDateTime AgendaLists::upcomingFreeAfter(const Today &lists, const QDateTime &now)
@@ -97,22 +104,34 @@ bool AgendaLists::offersRegenerate(const std::vector<Meeting> &briefMeetings, bo
     return !briefMeetings.empty() && hasKavriKey;
 }
 
-std::optional<AgendaLists::Opening> AgendaLists::opening(const QString &id, const std::vector<Meeting> &meetings,
-                                                         const std::vector<Meeting> &dayMeetings,
-                                                         const QDateTime &now, const QMap<QString, PrepState> &prep,
-                                                         bool hasKavriKey)
+AgendaLists::Opening AgendaLists::opening(const QString &id, OpenedFrom from, const AgendaSnapshot &agenda,
+                                          const std::optional<QDateTime> &hitAt)
 {
-    const Meeting *found = nullptr;
-    for (const auto *list : {&meetings, &dayMeetings}) {
-        for (const Meeting &meeting : *list)
-            if (meeting.id == id) {
-                found = &meeting;
-                break;
-            }
-        if (found)
+    Opening out;
+    for (const auto *list : {&agenda.today, &agenda.otherDay}) {
+        const auto found =
+            std::find_if(list->begin(), list->end(), [&id](const Meeting &meeting) { return meeting.id == id; });
+        if (found != list->end()) {
+            out.meeting = *found;
             break;
+        }
     }
-    if (!found)
-        return std::nullopt;
-    return Opening{*found, found->end <= now, !prep.contains(id) && hasKavriKey};
+    switch (from) {
+    case OpenedFrom::brief:
+        if (!out.meeting)
+            return out;
+        out.expand = true;
+        out.showEarlier = out.meeting->end <= agenda.now;
+        out.generate = !agenda.detailsOf(id).prep && agenda.hasKavriKey;
+        return out;
+    case OpenedFrom::noteRequest:
+        out.expand = true;
+        out.showEarlier = out.meeting && out.meeting->end <= agenda.now;
+        return out;
+    case OpenedFrom::searchHit:
+        out.expand = true;
+        out.showEarlier = agenda.dayOffset == 0 && hitAt && *hitAt < agenda.now;
+        return out;
+    }
+    return out;
 }

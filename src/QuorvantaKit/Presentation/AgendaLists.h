@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/AgendaSnapshot.h"
 #include "App/PrepState.h"
 #include "Models/AgendaItem.h"
 #include "Models/Meeting.h"
@@ -45,6 +46,8 @@ public:
     // today is over the first meeting after midnight can be the hero.
     static Today today(const std::vector<Meeting> &meetings, const std::vector<Meeting> &soonAfterMidnight,
                        const QDateTime &now);
+    // Today's lists of the model's agenda.
+    static Today today(const AgendaSnapshot &agenda);
 
     // Where free rows of "Rest of today" may start: now, or the hero's end when later.
     static QDateTime upcomingFreeAfter(const Today &lists, const QDateTime &now);
@@ -82,16 +85,32 @@ public:
     // Regenerating needs meetings to speak of and the AI service.
     static bool offersRegenerate(const std::vector<Meeting> &briefMeetings, bool hasKavriKey);
 
-    // What opening a meeting by id does: which meeting (today's first, then
-    // the displayed day's), whether "Earlier" opens (it is over) and whether a
-    // note is started (none yet and the AI service is there). Absent when no
-    // meeting has the id.
+    // Who asks to open a meeting's note.
+    enum class OpenedFrom {
+        // A focus row of a daily brief: only a meeting of today or the shown day.
+        brief,
+        // An alert's "Open note": the meeting of today, whether or not it is loaded.
+        noteRequest,
+        // A search hit, after the popup moved to the hit's day.
+        searchHit,
+    };
+    // What opening a meeting's note does.
     struct Opening {
-        Meeting meeting;
+        // The meeting as published (today's first, then the shown day's);
+        // absent when the agenda does not hold it (yet).
+        std::optional<Meeting> meeting;
+        // The meeting is unfolded.
+        bool expand = false;
+        // Today's "Earlier" section opens, so that a meeting that is over shows.
         bool showEarlier = false;
+        // Its note is started: opened from a brief, with no note yet and the AI service there.
         bool generate = false;
     };
-    static std::optional<Opening> opening(const QString &id, const std::vector<Meeting> &meetings,
-                                          const std::vector<Meeting> &dayMeetings, const QDateTime &now,
-                                          const QMap<QString, PrepState> &prep, bool hasKavriKey);
+    // The one rule for opening a meeting's note, whoever asks. A brief opens
+    // only a meeting the agenda holds; an "Open note" request and a search hit
+    // unfold the meeting even before its day has loaded. "Earlier" opens for
+    // a meeting of today that is over; for a search hit, for a hit of today
+    // whose time (`hitAt`) has passed.
+    static Opening opening(const QString &id, OpenedFrom from, const AgendaSnapshot &agenda,
+                           const std::optional<QDateTime> &hitAt = std::nullopt);
 };

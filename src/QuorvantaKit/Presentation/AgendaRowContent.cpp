@@ -56,9 +56,7 @@ std::optional<QString> AgendaRowContent::subtitle(const Meeting &meeting, const 
         return names;
     if (auto service = meeting.joinServiceName())
         return service;
-    if (place.place || place.link)
-        return std::nullopt;
-    return meeting.location;
+    return place.room;
 }
 
 bool AgendaRowContent::showsPreview(const Meeting &meeting, const QDateTime &now, bool isExpanded,

@@ -20,7 +20,7 @@ Presentation presentation(bool editing, const QString &displayedText)
 
 bool isLong(const QString &text, int collapsedLines)
 {
-    if (TextCut::characterCount(text) > qsizetype(collapsedLines) * charactersPerLine)
+    if (TextCut::hasMoreCharactersThan(text, qsizetype(collapsedLines) * charactersPerLine))
         return true;
     return text.count(QLatin1Char('\n')) >= collapsedLines;
 }

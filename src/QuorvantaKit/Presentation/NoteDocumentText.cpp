@@ -57,6 +57,39 @@ Edit change(const QString &before, const QString &after)
     return {prefix, oldLength - prefix - suffix, newLength - prefix - suffix};
 }
 
+QList<Range> changedSpans(const QList<Range> &before, const QList<Range> &after)
+{
+    // Every boundary of either list, in order; between two neighbours the
+    // coverage of each list is constant.
+    QList<int> edges;
+    edges.reserve(2 * (before.size() + after.size()));
+    for (const auto *list : {&before, &after})
+        for (const Range &range : *list)
+            edges << range.start << range.end();
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+
+    QList<Range> out;
+    qsizetype inBefore = 0;
+    qsizetype inAfter = 0;
+    const auto covers = [](const QList<Range> &list, qsizetype &at, int position) {
+        while (at < list.size() && list[at].end() <= position)
+            ++at;
+        return at < list.size() && list[at].start <= position;
+    };
+    for (qsizetype i = 0; i + 1 < edges.size(); ++i) {
+        const int start = edges[i];
+        const int end = edges[i + 1];
+        if (covers(before, inBefore, start) == covers(after, inAfter, start))
+            continue;
+        if (!out.isEmpty() && out.last().end() == start)
+            out.last().length += end - start;
+        else
+            out.append({start, end - start});
+    }
+    return out;
+}
+
 QList<Range> afterEdit(const QList<Range> &ranges, int position, int removed, int added)
 {
     const int removedEnd = position + removed;

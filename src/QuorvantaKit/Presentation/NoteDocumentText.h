@@ -29,7 +29,7 @@ struct Range {
 QString toDocument(const QString &text);
 
 // The text of a document's raw contents: paragraph separators become LF;
-// everything else (no-break spaces, line separators) is kept as typed.
+// everything else (no-break spaces, line separators) is kept as it is.
 QString fromDocument(const QString &rawText);
 
 // The document ranges of the runs the user wrote, in order, in positions of
@@ -52,6 +52,10 @@ struct Edit {
 // Where the text changed from `before` to `after`: their common start and
 // end left out (the end never overlapping the start).
 Edit change(const QString &before, const QString &after);
+
+// The spans covered by one list of ranges and not the other: where the user
+// colour must change when `before` gives way to `after`. Both lists in order.
+QList<Range> changedSpans(const QList<Range> &before, const QList<Range> &after);
 
 // The ranges after `removed` units at `position` were replaced by `added`
 // typed units: ranges after the change move, cut ranges shrink, and the

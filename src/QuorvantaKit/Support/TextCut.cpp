@@ -15,6 +15,20 @@ qsizetype characterCount(const QString &text)
     return count;
 }
 
+bool hasMoreCharactersThan(const QString &text, qsizetype limit)
+{
+    // Every character takes at least one UTF-16 unit.
+    if (text.size() <= limit)
+        return false;
+    // Most characters take one or two units: a stretch eight times the limit
+    // nearly always decides. A cut through a character counts it once, as the
+    // whole text does, so the stretch never counts more than the text.
+    const qsizetype stretch = limit * 8 + 64;
+    if (text.size() > stretch && characterCount(text.left(stretch)) > limit)
+        return true;
+    return characterCount(text) > limit;
+}
+
 QString prefix(const QString &text, qsizetype limit)
 {
     if (limit <= 0)

@@ -1,15 +1,22 @@
 // The tray item on a real panel (mate-panel under Xvfb, started by
-// tests/desktop/with-panel.sh): it registers, the panel draws its icon and
-// label, a click opens the popup under the icon and a second click closes it.
+// tests/desktop/with-panel.sh, with its panel on any edge, light or dark):
+// it registers, the panel draws its icon in the panel's colour, a click opens
+// the popup next to it, typing goes to the popup at once, and the popup stays
+// next to the item and inside the screen as it grows.
 // Skipped unless the desktop script runs it.
 #include "App/AppModelFixture.h"
+#include "App/UI/PopoverRoot.h"
 #include "App/UI/StatusItemController.h"
 #include "Platform/StatusNotifierItem.h"
+#include "Platform/TrayColors.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QTime>
+
+#include <cmath>
 
 using namespace AppTest;
 
@@ -38,10 +45,37 @@ QRect markerBox(const QImage &image)
     return box;
 }
 
+// Runs xdotool while this process's event loop goes on (the popup that gets
+// the keys and clicks lives in this process).
+bool xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start("xdotool", arguments);
+    if (!process.waitForStarted(5000))
+        return false;
+    spinUntil([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(20));
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 bool click(const QPoint &at)
 {
-    return QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"}) == 0;
+    return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
+
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+enum class Edge { top, bottom, left, right };
 
 class DesktopTray : public AppModelTest {
 protected:
@@ -52,6 +86,21 @@ protected:
             GTEST_SKIP() << "runs on the test desktop only (tests/desktop/with-panel.sh)";
         shots = qEnvironmentVariable("QV_SCREENSHOT_DIR", dir.filePath("shots"));
         QDir().mkpath(shots);
+        // Qt has read the work area without the panel.
+        ASSERT_TRUE(spinUntil([] {
+            const auto screen = PopupHost::screens().front();
+            return screen.available != screen.geometry;
+        }));
+        screen = PopupHost::screens().front();
+        const QRect &area = screen.available;
+        edge = area.top() > screen.geometry.top()         ? Edge::top
+               : area.bottom() < screen.geometry.bottom() ? Edge::bottom
+               : area.left() > screen.geometry.left()     ? Edge::left
+                                                          : Edge::right;
+        const auto ink = TrayColors::x11Foreground();
+        dark = ink && luminance(*ink) > 0.5;
+        label = QStringLiteral("%1-%2").arg(QStringList{"top", "bottom", "left", "right"}[int(edge)],
+                                            dark ? QStringLiteral("dark") : QStringLiteral("light"));
     }
     void TearDown() override
     {
@@ -59,63 +108,124 @@ protected:
         AppModelTest::TearDown();
     }
 
+    StatusItemController::Dependencies trayDeps()
+    {
+        StatusItemController::Dependencies d = StatusItemController::standard();
+        d.defaults = defaults.get();
+        d.panelColor = [] { return std::optional<QColor>(marker); };
+        d.iconBases = {dir.path()};
+        d.timeZone = [this] { return zone; };
+        return d;
+    }
+
+    void start(StatusItemController::Dependencies d)
+    {
+        ASSERT_TRUE(StatusNotifierItem::hostAvailable(d.bus)) << "no panel hosts tray items";
+        controller = std::make_unique<StatusItemController>(*model, d);
+        ASSERT_EQ(controller->tray(), StatusItemController::Tray::statusNotifier);
+        ASSERT_TRUE(spinUntil([&] { return controller->statusNotifierItem()->isRegistered(); }));
+    }
+
+    // The item's icon on the panel, found by the marker colour it is drawn in.
+    QRect findIcon(const QString &file)
+    {
+        QRect icon;
+        spinUntil(
+            [&] {
+                panel = screenshot(shots + "/" + file);
+                icon = markerBox(panel);
+                return icon.width() >= 12 && icon.height() >= 12;
+            },
+            std::chrono::seconds(15));
+        return icon;
+    }
+
+    // Waits until the popup has kept one geometry for a moment.
+    QRect settledPopup()
+    {
+        QRect last;
+        QElapsedTimer steady;
+        steady.start();
+        spinUntil(
+            [&] {
+                const QRect now = controller->popup().frameGeometry();
+                if (now != last) {
+                    last = now;
+                    steady.restart();
+                }
+                return steady.elapsed() > 400;
+            },
+            std::chrono::seconds(10));
+        return last;
+    }
+
+    // The popup is inside the free area and next to the icon, on the panel's side.
+    void expectNextToTheItem(const QRect &popup, const QRect &icon, const char *when)
+    {
+        const QRect &area = screen.available;
+        EXPECT_TRUE(area.contains(popup)) << when << ": popup " << popup.x() << "," << popup.y() << " " << popup.width()
+                                          << "x" << popup.height();
+        switch (edge) {
+        case Edge::top:
+            EXPECT_LE(popup.top(), area.top() + 2) << when << ": not right under the panel";
+            break;
+        case Edge::bottom:
+            EXPECT_GE(popup.bottom(), area.bottom() - 2) << when << ": not right over the panel";
+            break;
+        case Edge::left:
+            EXPECT_LE(popup.left(), area.left() + 2) << when << ": not right beside the panel";
+            break;
+        case Edge::right:
+            EXPECT_GE(popup.right(), area.right() - 2) << when << ": not right beside the panel";
+            break;
+        }
+        if (edge == Edge::top || edge == Edge::bottom) {
+            EXPECT_LE(popup.left(), icon.center().x()) << when;
+            EXPECT_GE(popup.right(), icon.center().x()) << when;
+        } else {
+            EXPECT_LE(popup.top(), icon.bottom()) << when;
+            EXPECT_GE(popup.bottom(), icon.top()) << when;
+        }
+    }
+
     QString shots;
+    QString label;
+    PopupPlacement::Screen screen;
+    Edge edge = Edge::top;
+    bool dark = false;
+    QImage panel;
     std::unique_ptr<StatusItemController> controller;
 };
 
-TEST_F(DesktopTray, ThePanelDrawsTheItemAndAClickOpensThePopupUnderIt)
+TEST_F(DesktopTray, ThePanelDrawsTheItemAndAClickOpensThePopupNextToIt)
 {
     google.setEvents("primary", QJsonArray{event("Design review", kst(3, 2, 9, 50), 60),
                                            event("Budget sync", kst(3, 2, 14, 0), 30)});
     makeSignedIn();
     await(model->refresh());
     model->markBriefSeen();
+    start(trayDeps());
 
-    StatusItemController::Dependencies deps = StatusItemController::standard();
-    deps.defaults = defaults.get();
-    deps.iconColor = [] { return marker; };
-    deps.iconDirectory = dir.filePath("icons");
-    deps.timeZone = [this] { return zone; };
-    ASSERT_TRUE(StatusNotifierItem::hostAvailable(deps.bus)) << "no panel hosts tray items";
-    controller = std::make_unique<StatusItemController>(*model, deps);
-    ASSERT_EQ(controller->tray(), StatusItemController::Tray::statusNotifier);
-    ASSERT_TRUE(spinUntil([&] { return controller->statusNotifierItem()->isRegistered(); }));
-
-    // The panel draws the icon (found by its colour) and the label beside it.
-    QRect icon;
-    QImage panel;
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            panel = screenshot(shots + "/tray-panel.png");
-            icon = markerBox(panel);
-            return icon.width() >= 12 && icon.height() >= 12;
-        },
-        std::chrono::seconds(15)))
-        << "the icon never appeared on the panel";
+    // The panel draws the icon (found by its colour) and, on a horizontal panel, the label beside it.
+    const QRect icon = findIcon("tray-panel-" + label + ".png");
+    ASSERT_TRUE(icon.width() >= 12 && icon.height() >= 12) << "the icon never appeared on the panel";
     EXPECT_LE(icon.width(), 48);
-    EXPECT_LT(icon.top(), 40) << "the icon is not on the top panel";
-    int labelInk = 0;
-    for (int x = icon.right() + 2; x < std::min(panel.width(), icon.right() + 120); ++x)
-        for (int y = icon.top(); y <= icon.bottom(); ++y)
-            labelInk += qGray(panel.pixel(x, y)) < 100 ? 1 : 0;
-    EXPECT_GT(labelInk, 40) << "no label beside the icon";
+    EXPECT_FALSE(screen.available.intersects(icon)) << "the icon is not on the panel";
+    if (edge == Edge::top || edge == Edge::bottom) {
+        const QColor background = panel.pixelColor(icon.left() - 3, icon.center().y());
+        int labelInk = 0;
+        for (int x = icon.right() + 2; x < std::min(panel.width(), icon.right() + 120); ++x)
+            for (int y = icon.top(); y <= icon.bottom(); ++y)
+                labelInk += contrast(panel.pixelColor(x, y), background) > 3 ? 1 : 0;
+        EXPECT_GT(labelInk, 40) << "no label beside the icon";
+    }
 
-    // Qt has read the work area without the panel.
-    ASSERT_TRUE(spinUntil([] { return PopupHost::screens().front().available.top() > 0; }));
-
-    // A click on the icon opens the popup right under it.
+    // A click on the icon opens the popup right next to it.
     ASSERT_TRUE(click(icon.center()));
     ASSERT_TRUE(spinUntil([&] { return controller->isPopoverShown(); }));
-    ASSERT_TRUE(spinUntil([&] { return controller->popup().frameGeometry().top() > 0; }));
-    const QRect popup = controller->popup().frameGeometry();
-    const QRect area = PopupHost::screens().front().available;
-    EXPECT_GE(popup.top(), icon.bottom());
-    EXPECT_LE(popup.top(), area.top() + 2) << "the popup does not sit right under the panel";
-    EXPECT_LE(popup.left(), icon.center().x());
-    EXPECT_GE(popup.right(), icon.center().x());
-    EXPECT_TRUE(area.contains(popup));
+    expectNextToTheItem(settledPopup(), icon, "opened");
     drainEvents();
-    screenshot(shots + "/tray-popup.png");
+    screenshot(shots + "/tray-popup-" + label + ".png");
 
     // A second click on the icon closes it, and does not open it again.
     ASSERT_TRUE(click(icon.center()));
@@ -123,6 +233,8 @@ TEST_F(DesktopTray, ThePanelDrawsTheItemAndAClickOpensThePopupUnderIt)
     spinUntil([] { return false; }, std::chrono::milliseconds(500));
     EXPECT_FALSE(controller->isPopoverShown());
     EXPECT_EQ(model->dayOffset(), 0);
+    if (edge != Edge::top)
+        return;
 
     // Symbols drawn for the first time in quick succession, long after the
     // panel read the item, are drawn too, never the host's missing-image sign.
@@ -140,7 +252,7 @@ TEST_F(DesktopTray, ThePanelDrawsTheItemAndAClickOpensThePopupUnderIt)
             std::chrono::seconds(15));
         return ok ? drawn : QImage();
     };
-    const QImage live = panel.copy(icon);
+    const QImage live = screenshot(shots + "/tray-panel-live.png").copy(icon);
     clock->advance(std::chrono::hours(1));
     model->tick();
     ASSERT_TRUE(spinUntil([&] { return controller->shown()->symbol == "calendar.badge.clock"; }));
@@ -165,6 +277,122 @@ TEST_F(DesktopTray, ThePanelDrawsTheItemAndAClickOpensThePopupUnderIt)
         },
         std::chrono::seconds(5)))
         << "the panel still draws another symbol than the hourglass";
+}
+
+TEST_F(DesktopTray, ThePopupTakesTheKeyboardAndStaysNextToTheItemAsItGrows)
+{
+    google.setEvents("primary", QJsonArray{event("Design review", kst(3, 2, 10, 30), 60),
+                                           event("Budget sync", kst(3, 2, 14, 0), 30),
+                                           event("Hiring panel", kst(3, 2, 16, 0), 45)});
+    makeNote = [](Meeting meeting, std::optional<QString>, Async::Context) -> QCoro::Task<PrepNote> {
+        PrepNote note;
+        note.meetingID = meeting.id;
+        note.version = PrepNoteService::noteVersion(meeting);
+        for (int line = 1; line <= 14; ++line)
+            note.text += QStringLiteral("- Point %1 to raise about %2, with the numbers behind it.\n").arg(line).arg(meeting.title);
+        note.generatedAt = QDateTime::currentDateTimeUtc();
+        co_return note;
+    };
+    makeSignedIn();
+    await(model->refresh());
+    model->markBriefSeen();
+    StatusItemController::Dependencies d = trayDeps();
+    d.root = &PopoverRoot::menuContent;
+    start(d);
+    const QRect icon = findIcon("tray-grow-panel-" + label + ".png");
+    ASSERT_TRUE(icon.width() >= 12 && icon.height() >= 12) << "the icon never appeared on the panel";
+
+    // Typed right after the click that opens the popup, the text lands in its search field.
+    ASSERT_TRUE(click(icon.center()));
+    ASSERT_TRUE(spinUntil([&] { return controller->isPopoverShown(); }));
+    spinUntil([] { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "budget"}));
+    ASSERT_TRUE(spinUntil([&] { return model->searchQuery() == "budget"; }, std::chrono::seconds(5)))
+        << "typed text went nowhere: \"" << model->searchQuery().toStdString() << "\"";
+    expectNextToTheItem(settledPopup(), icon, "searching");
+    screenshot(shots + "/tray-popup-search-" + label + ".png");
+    ASSERT_TRUE(xdotool({"key", "Escape"})); // leaves the search field
+    model->clearSearch();
+
+    // A meeting's note unfolds: the popup grows and stays in place.
+    const std::vector<Meeting> meetings = model->meetings();
+    ASSERT_GE(meetings.size(), 2u);
+    const Meeting budget = meetings[1];
+    model->generatePrep(budget, true, false, false);
+    spinUntil(
+        [&] {
+            const auto state = model->prep().find(budget.id);
+            return state != model->prep().end() && !state->isLoading();
+        },
+        std::chrono::seconds(5));
+    model->setRequestedNoteID(budget.id);
+    const QRect unfolded = settledPopup();
+    expectNextToTheItem(unfolded, icon, "note unfolded");
+    screenshot(shots + "/tray-popup-note-" + label + ".png");
+
+    // A search started with the note unfolded: it grows again, still next to the item.
+    ASSERT_TRUE(xdotool({"key", "ctrl+f"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "40", "points"}));
+    ASSERT_TRUE(spinUntil([&] { return model->searchQuery() == "points"; }, std::chrono::seconds(5)));
+    const QRect searching = settledPopup();
+    expectNextToTheItem(searching, icon, "note unfolded and searching");
+    screenshot(shots + "/tray-popup-note-search-" + label + ".png");
+
+    // Closed, then opened again as an alert's "Open note" opens it, with the
+    // pointer far away: next to the item again.
+    controller->closePopover();
+    ASSERT_TRUE(spinUntil([&] { return !controller->isPopoverShown(); }));
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(screen.available.center().x()),
+                         QString::number(screen.available.center().y())}));
+    model->setRequestedNoteID(budget.id);
+    controller->show();
+    ASSERT_TRUE(spinUntil([&] { return controller->isPopoverShown(); }));
+    expectNextToTheItem(settledPopup(), icon, "opened for a note");
+    screenshot(shots + "/tray-popup-open-note-" + label + ".png");
+}
+
+TEST_F(DesktopTray, TheSymbolsAreDrawnInThePanelsColour)
+{
+    make();
+    const std::optional<QColor> ink = TrayColors::x11Foreground();
+    ASSERT_TRUE(ink) << "the panel's tray publishes no colours";
+    const QImage before = screenshot(shots + "/tray-colour-before-" + label + ".png");
+    StatusItemController::Dependencies d = trayDeps();
+    d.panelColor = StatusItemController::standard().panelColor;
+    // The application's own palette says the opposite of the panel.
+    d.iconColor = [ink] { return luminance(*ink) > 0.5 ? QColor(Qt::black) : QColor(Qt::white); };
+    start(d);
+    EXPECT_EQ(controller->symbolColor(), *ink);
+
+    // What the panel drew for the item: where the screen changed.
+    QImage after;
+    QRect changed;
+    spinUntil(
+        [&] {
+            after = screenshot(shots + "/tray-colour-" + label + ".png");
+            changed = {};
+            for (int y = 0; y < after.height(); ++y)
+                for (int x = 0; x < after.width(); ++x)
+                    if (!screen.available.contains(x, y) && after.pixel(x, y) != before.pixel(x, y))
+                        changed = changed.united(QRect(x, y, 1, 1));
+            return changed.width() >= 12 && changed.height() >= 12;
+        },
+        std::chrono::seconds(15));
+    ASSERT_TRUE(changed.width() >= 12) << "the panel drew nothing for the item";
+    // Pixels in the symbol's colour, on a panel background it stands out from.
+    int inked = 0;
+    QColor background;
+    for (int y = changed.top(); y <= changed.bottom(); ++y) {
+        for (int x = changed.left(); x <= changed.right(); ++x) {
+            const QColor c = after.pixelColor(x, y);
+            if (std::abs(c.red() - ink->red()) + std::abs(c.green() - ink->green()) + std::abs(c.blue() - ink->blue()) < 30) {
+                ++inked;
+                background = before.pixelColor(x, y);
+            }
+        }
+    }
+    EXPECT_GT(inked, 20) << "the panel does not draw the symbol in its colour";
+    EXPECT_GT(contrast(*ink, background), 3.0) << "the symbol does not stand out from the panel";
 }
 
 } // namespace

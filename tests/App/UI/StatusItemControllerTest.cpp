@@ -1,12 +1,17 @@
 #include "App/UI/StatusItemFixture.h"
 
+#include "App/AppActions.h"
 #include "App/StoredBriefs.h"
+#include "App/UI/PopoverRoot.h"
 #include "Diagnostics/Feedback.h"
 #include "Platform/StatusNotifierItem.h"
 
 #include <QDBusArgument>
 #include <QFile>
 #include <QSystemTrayIcon>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 
 using namespace AppTest;
 using Tray = StatusItemController::Tray;
@@ -26,8 +31,9 @@ TEST_F(StatusItem, SignedOutTheItemShowsTheWarningSymbolWithoutALabel)
     // Panels that load icons by name find the drawn image in the item's own folder.
     const QString name = itemString("IconName");
     EXPECT_TRUE(name.startsWith("quorvanta-calendar-badge-exclamationmark")) << name.toStdString();
-    EXPECT_EQ(itemString("IconThemePath"), dir.filePath("icons/" + name));
-    EXPECT_TRUE(QFile::exists(dir.filePath("icons/" + name + "/" + name + ".png")));
+    const QString folder = itemString("IconThemePath");
+    EXPECT_TRUE(folder.startsWith(dir.filePath("quorvanta-icons/" + name + "-"))) << folder.toStdString();
+    EXPECT_TRUE(QFile::exists(folder + "/" + name + ".png"));
 }
 
 TEST_F(StatusItem, ShowsTheLiveMeetingAndSendsOnlyWhatChanged)
@@ -233,6 +239,196 @@ TEST_F(StatusItem, FallsBackWhenThePanelGoesAndReturnsWhenItComesBack)
     ASSERT_TRUE(spinUntil([&] { return controller->tray() == Tray::statusNotifier; }));
     EXPECT_EQ(controller->x11TrayIcon(), nullptr);
     EXPECT_EQ(watcher->registrations.size(), 1);
+}
+
+// The opaque pixels' colour of the pixmap a host draws at 22 px.
+QColor pixmapInk(const QDBusMessage &reply)
+{
+    StatusNotifierTypes::IconPixmapList pixmaps;
+    reply.arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>() >> pixmaps;
+    for (const auto &pixmap : pixmaps) {
+        if (pixmap.width != 22)
+            continue;
+        for (int i = 0; i + 3 < pixmap.bytes.size(); i += 4) {
+            // ARGB in network byte order.
+            if (quint8(pixmap.bytes[i]) == 255)
+                return QColor(quint8(pixmap.bytes[i + 1]), quint8(pixmap.bytes[i + 2]), quint8(pixmap.bytes[i + 3]));
+        }
+    }
+    return {};
+}
+
+TEST_F(StatusItem, SymbolsTakeThePanelsColourElseGoByAThemeNameTheHostColours)
+{
+    // Signed out: the warning symbol, whose theme icon is "appointment-missed".
+    const struct {
+        const char *name;
+        std::optional<QColor> panel;
+        QStringList theme;
+        QColor ink;
+        QString iconName; // empty: our own image in our folder
+    } table[] = {
+        {"a dark panel that tells its colour", QColor(0xee, 0xee, 0xec), {"appointment-missed-symbolic"},
+         QColor(0xee, 0xee, 0xec), {}},
+        {"a light panel that tells its colour", QColor(0x2e, 0x34, 0x36), {}, QColor(0x2e, 0x34, 0x36), {}},
+        {"no colour told, the theme has the symbol", std::nullopt, {"appointment-missed-symbolic"}, QColor(Qt::black),
+         "appointment-missed-symbolic"},
+        {"no colour told, no theme icon", std::nullopt, {}, QColor(Qt::black), {}},
+    };
+    make();
+    for (const auto &row : table) {
+        panelColor = row.panel;
+        themeIcons = row.theme;
+        makeController();
+        EXPECT_EQ(controller->symbolColor(), row.ink) << row.name;
+        EXPECT_EQ(pixmapInk(watcher->getProperty("IconPixmap")), row.ink) << row.name;
+        const QString name = itemString("IconName");
+        if (row.iconName.isEmpty()) {
+            EXPECT_TRUE(name.startsWith("quorvanta-calendar-badge-exclamationmark-" + row.ink.name().mid(1))) << row.name;
+            EXPECT_TRUE(QFile::exists(itemString("IconThemePath") + "/" + name + ".png")) << row.name;
+        } else {
+            EXPECT_EQ(name, row.iconName) << row.name;
+            EXPECT_EQ(itemString("IconThemePath"), "") << row.name;
+        }
+        controller.reset();
+    }
+}
+
+TEST_F(StatusItem, ThePanelsTooltipIsHiddenWhileThePopupIsShown)
+{
+    google.setEvents("primary", QJsonArray{event("Standup", kst(3, 2, 9, 55))});
+    makeSignedIn();
+    await(model->refresh());
+    model->markBriefSeen();
+    const auto tooltip = [this] {
+        StatusNotifierTypes::ToolTip tip;
+        watcher->getProperty("ToolTip").arguments().value(0).value<QDBusVariant>().variant().value<QDBusArgument>() >> tip;
+        return tip;
+    };
+    x11Tray = true;
+    for (Tray tray : {Tray::statusNotifier, Tray::x11}) {
+        sniHost = tray == Tray::statusNotifier;
+        makeController();
+        ASSERT_EQ(controller->tray(), tray);
+        const int announced = watcher->signalCounts.value("NewToolTip");
+        controller->show();
+        drainEvents();
+        if (tray == Tray::statusNotifier) {
+            EXPECT_EQ(tooltip(), StatusNotifierTypes::ToolTip{});
+            EXPECT_GT(watcher->signalCounts.value("NewToolTip"), announced) << "the host is told";
+        } else {
+            EXPECT_EQ(controller->x11TrayIcon()->toolTip(), "");
+        }
+        controller->closePopover();
+        drainEvents();
+        if (tray == Tray::statusNotifier)
+            EXPECT_EQ(tooltip().title, "Now · Standup");
+        else
+            EXPECT_EQ(controller->x11TrayIcon()->toolTip(), "Quorvanta — Now · Standup");
+        controller.reset();
+    }
+}
+
+TEST_F(StatusItem, OpeningsWithoutAClickOpenWhereTheItemWasLastClicked)
+{
+    make();
+    makeController();
+    const QRect area = PopupHost::screens().front().available;
+
+    // Before any click nothing tells where the item is; the pointer (here in
+    // the middle of a screen without panels) is not it.
+    pointer = area.center() + QPoint(200, 150);
+    controller->show();
+    ASSERT_TRUE(controller->isPopoverShown());
+    EXPECT_NEAR(controller->popup().frameGeometry().center().x(), area.center().x(), 2);
+    EXPECT_NEAR(controller->popup().frameGeometry().center().y(), area.center().y(), 2);
+    controller->closePopover();
+
+    // A click on the item.
+    const QPoint click(area.right() - 300, area.top() + 4);
+    pointer = click;
+    watcher->callItem("Activate", {click.x(), click.y()});
+    ASSERT_TRUE(controller->isPopoverShown());
+    const QRect underTheItem = controller->popup().frameGeometry();
+    EXPECT_EQ(underTheItem.top(), click.y() + 1);
+    controller->closePopover();
+
+    // A second start (the openPopover hook), the menu's first row and an
+    // alert's "Open note" open it there, wherever the pointer is.
+    pointer = area.center();
+    controller->show();
+    EXPECT_EQ(controller->popup().frameGeometry(), underTheItem) << "second start";
+    controller->closePopover();
+    watcher->callMenu("Event", {int(StatusItemController::rowTitle), QString("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    ASSERT_TRUE(spinUntil([&] { return controller->isPopoverShown(); }));
+    EXPECT_EQ(controller->popup().frameGeometry(), underTheItem) << "the menu's first row";
+}
+
+TEST_F(StatusItem, AGrowingPopupIsPlacedAgainInsideTheScreen)
+{
+    make();
+    QWidget *content = nullptr;
+    auto deps = controllerDeps();
+    deps.root = [&content](AppModel &) {
+        content = new QWidget;
+        content->setFixedSize(360, 200);
+        return content;
+    };
+    controller = std::make_unique<StatusItemController>(*model, deps);
+    ASSERT_TRUE(spinUntil([&] { return controller->statusNotifierItem()->isRegistered(); }));
+    const QRect area = PopupHost::screens().front().available;
+
+    // An item low on the screen: the popup opens above it and grows upwards,
+    // as over a bottom panel; one high on the screen grows downwards.
+    for (const QPoint click : {QPoint(area.center().x(), area.bottom() - 2), QPoint(area.center().x(), area.top() + 2)}) {
+        const bool low = click.y() > area.center().y();
+        pointer = click;
+        controller->togglePopover(click);
+        ASSERT_TRUE(controller->isPopoverShown());
+        for (int height : {200, 420, 640, 200}) {
+            content->setFixedSize(360, height);
+            ASSERT_TRUE(spinUntil([&] { return controller->popup().height() == height; })) << height;
+            drainEvents();
+            const QRect popup = controller->popup().frameGeometry();
+            EXPECT_TRUE(area.contains(popup)) << height;
+            if (low)
+                EXPECT_EQ(popup.bottom(), click.y() - 1) << "above the item at " << height;
+            else
+                EXPECT_EQ(popup.top(), click.y() + 1) << "below the item at " << height;
+        }
+        controller->closePopover();
+    }
+}
+
+TEST_F(StatusItem, ThePopupTakesTheKeyboardAsItOpens)
+{
+    makeSignedIn();
+    auto deps = controllerDeps();
+    deps.root = &PopoverRoot::menuContent;
+    controller = std::make_unique<StatusItemController>(*model, deps);
+    ASSERT_TRUE(spinUntil([&] { return controller->statusNotifierItem()->isRegistered(); }));
+    int settings = 0;
+    AppActions::openSettings = [&] { ++settings; };
+
+    pointer = QPoint(400, 4);
+    watcher->callItem("Activate", {400, 4});
+    ASSERT_TRUE(controller->isPopoverShown());
+    // Typed text goes to the search field at once, and the popup's keys work.
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "the popup opened without a focus widget";
+    EXPECT_TRUE(controller->popup().isAncestorOf(focused));
+    ASSERT_NE(qobject_cast<QLineEdit *>(focused), nullptr);
+    QTest::keyClicks(focused, "rev");
+    EXPECT_EQ(model->searchQuery(), "rev");
+    QTest::keyClick(focused, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(settings, 1);
+    // Escape leaves the search field; the popup keeps the keyboard, and Ctrl+F goes back to the field.
+    QTest::keyClick(focused, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget() != focused; }));
+    EXPECT_TRUE(controller->popup().isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == focused; }));
+    AppActions::openSettings = nullptr;
 }
 
 } // namespace

@@ -37,11 +37,14 @@ protected:
         StatusItemController::Dependencies d = StatusItemController::standard();
         d.defaults = defaults.get();
         d.bus = bus.connect("app");
+        d.reconnect = [this] { return bus.connect("app-again"); };
+        d.panelColor = [this] { return panelColor; };
         d.iconColor = [] { return QColor(Qt::black); };
+        d.themeHasIcon = [this](const QString &name) { return themeIcons.contains(name); };
         d.statusNotifierHost = [this] { return sniHost; };
         d.x11Tray = [this] { return x11Tray; };
         d.pointer = [this] { return pointer; };
-        d.iconDirectory = dir.filePath("icons");
+        d.iconBases = {dir.path()};
         d.timeZone = [this] { return zone; };
         d.pulseHalf = pulseHalf;
         return d;
@@ -66,6 +69,9 @@ protected:
     bool sniHost = true;
     bool x11Tray = false;
     std::optional<QPoint> pointer;
+    // What the panel tells of its colour; the icon names the desktop's theme has.
+    std::optional<QColor> panelColor;
+    QStringList themeIcons;
     std::chrono::milliseconds pulseHalf{1};
     std::unique_ptr<StatusItemController> controller;
 };

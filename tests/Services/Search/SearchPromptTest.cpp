@@ -5,6 +5,7 @@
 #include "testkit/AwaitTask.h"
 #include "testkit/FakeClock.h"
 #include "testkit/TempDir.h"
+#include "testkit/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 using QuorvantaTest::await;
 using QuorvantaTest::FakeSearchModel;
+using QuorvantaTest::fixturePath;
 using Kind = SearchIndex::Kind;
 using Doc = SearchIndex::Doc;
 using Hit = SearchIndex::Hit;
@@ -28,7 +30,7 @@ Doc meetingDoc(const QString &id, const QString &title, const QString &body, con
 // Compares with tests/fixtures/search/<name>.txt; QV_UPDATE_GOLDEN=1 rewrites the file.
 void expectGolden(const QString &name, const QString &actual)
 {
-    const QString path = QStringLiteral(QV_TEST_FIXTURES "/search/") + name + QStringLiteral(".txt");
+    const QString path = fixturePath(QStringLiteral("search/") + name + QStringLiteral(".txt"));
     QFile file(path);
     if (qEnvironmentVariableIsSet("QV_UPDATE_GOLDEN")) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

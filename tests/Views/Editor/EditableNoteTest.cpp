@@ -1,6 +1,7 @@
 // The editable note: what it shows, when it saves, and that editing ends
 // with the text saved on every way out.
 #include "Views/ActiveWindow.h"
+#include "testkit/AwaitTask.h"
 #include "testkit/FakeClock.h"
 
 #include "Presentation/NoteStyle.h"
@@ -12,6 +13,9 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -214,5 +218,42 @@ TEST(EditableNote, NothingTypedIsLostOnAnyWayOut)
         EXPECT_EQ(w.saves, QStringList{QString::fromUtf8("Agenda unsaved하")}) << c.name;
         w.clock->advance(2s);
         EXPECT_EQ(w.saves.size(), 1) << c.name;
+    }
+}
+
+TEST(EditableNote, TheEditorWrapsItsTextAtItsOwnWidthInAScrollingArea)
+{
+    // A note long enough to need the area's scroll bar once it is edited, in
+    // an area short enough for one to show; and one opened before it was ever shown.
+    QString longNote;
+    for (int line = 1; line <= 40; ++line)
+        longNote += QStringLiteral("Line %1 of a note that is long enough to wrap at this width.\n").arg(line);
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst);
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *note = new EditableNote(longNote.trimmed(), std::nullopt, 5, QString(), [](const QString &) {},
+                                      std::make_shared<FakeClock>());
+        column->addWidget(note);
+        column->addStretch(1);
+        area.setWidget(content);
+        area.resize(340, 300);
+        if (shownFirst)
+            ASSERT_TRUE(showActive(&area));
+        note->beginEditing();
+        if (!shownFirst)
+            area.show();
+        NoteEditor *editor = note->editor();
+        ASSERT_TRUE(editor);
+        // Once the layouts the opening asked for have run, before any later
+        // correction: what is drawn then is already wrapped at the editor's width.
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(editor->document()->textWidth(), editor->viewport()->width());
+        EXPECT_TRUE(area.verticalScrollBar()->isVisible());
+        EXPECT_EQ(editor->height(), editor->heightForWidth(editor->width()));
     }
 }

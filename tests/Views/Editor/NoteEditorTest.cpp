@@ -289,3 +289,100 @@ TEST(NoteEditor, EndingWhileComposingKeepsTheComposedSyllable)
     EXPECT_EQ(w.committedText, QString::fromUtf8("note 하"));
     EXPECT_TRUE(w.editor->preedit().isEmpty());
 }
+
+TEST(NoteEditor, ShiftReturnBreaksTheLineWithAPlainLineFeed)
+{
+    EditorWindow w(QStringLiteral("first"), QStringLiteral("first"));
+    QTest::keyClick(w.editor, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(w.editor, QStringLiteral("second"));
+    QTest::keyClick(w.editor, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
+    QTest::keyClicks(w.editor, QStringLiteral("third"));
+    EXPECT_EQ(w.editor->text(), QStringLiteral("first\nsecond\nthird"));
+    EXPECT_FALSE(w.editor->text().contains(QChar::LineSeparator));
+    QTest::keyClick(w.editor, Qt::Key_Escape);
+    EXPECT_EQ(w.committedText, QStringLiteral("first\nsecond\nthird"));
+}
+
+TEST(NoteEditor, AClipboardOfStyledTextOnlyPastesItsText)
+{
+    EditorWindow w(QStringLiteral("Agenda: "), QStringLiteral("Agenda: "));
+    auto *mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<p><b style='color:red'>Budget</b> and&nbsp;<i>hiring</i></p><p>Second</p>"));
+    ASSERT_FALSE(mime->hasText());
+    QApplication::clipboard()->setMimeData(mime);
+    EXPECT_TRUE(w.editor->canPaste());
+    w.editor->paste();
+    EXPECT_EQ(w.editor->text(), QStringLiteral("Agenda: Budget and hiring\nSecond"));
+    for (QTextBlock block = w.editor->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            EXPECT_NE(it.fragment().charFormat().fontWeight(), QFont::Bold);
+            EXPECT_FALSE(it.fragment().charFormat().fontItalic());
+        }
+}
+
+TEST(NoteEditor, TextAndColoursFollowEveryKindOfEdit)
+{
+    const QString base = QStringLiteral("Budget review\nHiring plan\nLaunch date");
+    EditorWindow w(base, base);
+    const auto check = [&](const char *after) {
+        // The text kept as edits arrive is the document's own.
+        EXPECT_EQ(w.editor->text(), NoteDocumentText::fromDocument(w.editor->document()->toRawText())) << after;
+        // After the pause, each line's colours are the diff's runs.
+        w.clock->advance(1s);
+        const QList<Range> expected =
+            NoteDocumentText::userRanges(NoteDiff::segments(base, w.editor->text()));
+        EXPECT_EQ(w.editor->userRanges(), expected) << after;
+        QList<Range> drawn;
+        for (QTextBlock block = w.editor->document()->begin(); block.isValid(); block = block.next())
+            for (const QTextLayout::FormatRange &run : block.layout()->formats())
+                if (run.format.foreground().color() == NoteStyle::userColor()) {
+                    const Range range{block.position() + run.start, run.length};
+                    if (!drawn.isEmpty() && drawn.last().end() == range.start)
+                        drawn.last().length += range.length;
+                    else
+                        drawn.append(range);
+                }
+        // Runs that meet across a line break are drawn in two pieces, one per line.
+        QList<Range> merged;
+        for (const Range &range : expected) {
+            QTextBlock block = w.editor->document()->findBlock(range.start);
+            int start = range.start;
+            while (block.isValid() && start < range.end()) {
+                const int end = std::min(range.end(), block.position() + block.length() - 1);
+                if (end > start) {
+                    if (!merged.isEmpty() && merged.last().end() == start)
+                        merged.last().length += end - start;
+                    else
+                        merged.append({start, end - start});
+                }
+                block = block.next();
+                start = block.isValid() ? std::max(start, block.position()) : start;
+            }
+        }
+        EXPECT_EQ(drawn, merged) << after;
+    };
+
+    QTextCursor cursor = w.editor->textCursor();
+    cursor.setPosition(6);
+    w.editor->setTextCursor(cursor);
+    QTest::keyClicks(w.editor, QStringLiteral(" numbers"));
+    check("typing inside a line");
+    QTest::keyClick(w.editor, Qt::Key_Return);
+    QTest::keyClicks(w.editor, QStringLiteral("Ask Kim"));
+    check("a new line");
+    cursor = w.editor->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);
+    w.editor->setTextCursor(cursor);
+    QTest::keyClick(w.editor, Qt::Key_Delete);
+    check("deleting two lines at once");
+    w.editor->insertPlainText(QStringLiteral("Pasted\nlines\n"));
+    check("a paste of lines");
+    w.editor->undo();
+    check("undo");
+    w.editor->redo();
+    check("redo");
+    w.editor->selectAll();
+    QTest::keyClicks(w.editor, QStringLiteral("Budget review"));
+    check("everything replaced by a generated line");
+}

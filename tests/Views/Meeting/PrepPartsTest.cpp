@@ -3,7 +3,6 @@
 #include "testkit/RecordingBrowser.h"
 
 #include "Views/Shared/ClampedText.h"
-#include "Views/Meeting/MeetingText.h"
 #include "Views/Meeting/Prep/PeopleBriefList.h"
 #include "Views/Meeting/Prep/PeopleGlimpse.h"
 #include "Views/Meeting/Prep/PersonBriefRow.h"
@@ -15,6 +14,7 @@
 #include "Presentation/Theme.h"
 #include "testkit/AwaitTask.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -23,6 +23,9 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using namespace QuorvantaTest;
 
@@ -260,17 +263,17 @@ TEST(PersonBriefRow, LongNamesTitlesAndHistoriesStayOnOneLineCutWithAnEllipsis)
         ASSERT_TRUE(showActive(&holder)) << c.name;
         EXPECT_LE(row->minimumSizeHint().width(), 240) << c.name;
         EXPECT_LE(row->width(), 240) << c.name;
-        std::vector<MeetingText *> lines{row->nameLine(), row->headlineLine()};
+        std::vector<ClampedText *> lines{row->nameLine(), row->headlineLine()};
         if (c.history)
             lines.push_back(row->historyLine());
-        for (MeetingText *line : lines) {
+        for (ClampedText *line : lines) {
             ASSERT_TRUE(line->isVisibleTo(row)) << c.name;
             EXPECT_LE(line->geometry().right(), row->width()) << c.name << ": " << qPrintable(line->text());
             EXPECT_EQ(line->linesAt(line->width()).size(), 1) << c.name;
             EXPECT_LT(line->height(), 2 * QFontMetrics(line->font()).height()) << c.name;
         }
-        EXPECT_EQ(row->nameLine()->isElided(), c.longName) << c.name;
-        EXPECT_EQ(row->headlineLine()->isElided(), c.longHeadline) << c.name;
+        EXPECT_EQ(row->nameLine()->isTruncated(), c.longName) << c.name;
+        EXPECT_EQ(row->headlineLine()->isTruncated(), c.longHeadline) << c.name;
         // The badges keep their place and their whole text.
         EXPECT_LE(row->meetingBadge()->geometry().right(), row->width()) << c.name;
     }
@@ -318,4 +321,48 @@ TEST(SourcesList, KindSummaryRowsAndLinks)
     EXPECT_LE(rows[0]->height(), 30);
     click(list->header());
     EXPECT_FALSE(list->rows()->isVisible());
+}
+
+// What a screen reader hears of the note's folding headers: "Sources" and a
+// "People" of three or more say whether they are expanded or collapsed, and
+// the Press action opens and closes the section as a click does; "People" of
+// fewer never folds: it is expanded and not expandable.
+TEST(PrepSections, HeadersTellAScreenReaderWhetherTheSectionIsOpen)
+{
+    PrepSource source;
+    source.id = QStringLiteral("e-1");
+    source.kind = PrepSource::Kind::email;
+    source.title = QStringLiteral("Pricing thread");
+    const struct {
+        const char *name;
+        std::function<QWidget *()> make;
+        bool foldable;
+        bool startsExpanded;
+    } cases[] = {
+        {"Sources", [&] { return new SourcesList({source}, std::make_shared<RecordingBrowser>()); }, true, false},
+        {"People of three", [] { return new PeopleBriefList(people(3)); }, true, false},
+        {"People of two", [] { return new PeopleBriefList(people(2)); }, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *list = c.make();
+        Shown shown(list);
+        auto *header = list->findChild<DisclosureHeader *>();
+        ASSERT_NE(header, nullptr);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(header);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Button);
+        EXPECT_EQ(iface->text(QAccessible::Name), header->title());
+        EXPECT_EQ(bool(iface->state().expandable), c.foldable);
+        EXPECT_EQ(bool(iface->state().expanded), c.startsExpanded);
+        EXPECT_EQ(bool(iface->state().collapsed), !c.startsExpanded);
+
+        ASSERT_NE(iface->actionInterface(), nullptr);
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QApplication::processEvents();
+        const bool nowExpanded = c.foldable ? !c.startsExpanded : c.startsExpanded;
+        EXPECT_EQ(bool(iface->state().expanded), nowExpanded);
+        EXPECT_EQ(bool(iface->state().collapsed), !nowExpanded);
+        EXPECT_EQ(header->isExpanded(), nowExpanded);
+    }
 }

@@ -9,6 +9,7 @@
 #include "Views/Settings/SettingsRow.h"
 #include "Views/Settings/ThemedLabel.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -141,3 +142,25 @@ TEST_F(GeneralPaneTest, SwitchesWriteTheirSettingsAndFollowChangesMadeElsewhere)
 }
 
 } // namespace
+
+// What a screen reader says for each control: a button that says what it does
+// is named by its own words ("Quit Quorvanta", not its row's "Quorvanta"); a
+// control without words of its own is named by its row (a picker's spoken
+// name on Linux is its current choice; the row's label is its accessible name).
+TEST_F(GeneralPaneTest, ButtonsAreNamedByTheirWordsAndOtherControlsByTheirRow)
+{
+    auto pane = make();
+    const auto spoken = [](QWidget *control) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+        return iface ? iface->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(spoken(pane->quitButton()), "Quit Quorvanta");
+    EXPECT_EQ(spoken(pane->findChild<QPushButton *>(QStringLiteral("restartNow"))), "Restart Now");
+    EXPECT_EQ(pane->languagePicker()->accessibleName(), "Language");
+    for (QAbstractButton *button : pane->findChildren<QAbstractButton *>()) {
+        if (!button->text().isEmpty())
+            EXPECT_EQ(spoken(button), button->text()) << button->objectName().toStdString();
+        else
+            EXPECT_FALSE(spoken(button).isEmpty()) << button->metaObject()->className();
+    }
+}

@@ -1,13 +1,18 @@
 #include "App/UI/PopupHost.h"
 
+#include "App/UI/ApplicationAccessible.h"
+
 #include <QAction>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QScreen>
 #include <QVBoxLayout>
 
 PopupHost::PopupHost(QWidget *root, Mode mode) : QWidget(nullptr), m_root(root), m_mode(mode)
 {
+    // The popup is the app's main window: assistive technology finds it among the app's windows.
+    ApplicationAccessible::install();
     setObjectName(QStringLiteral("popupHost"));
     setWindowTitle(QStringLiteral("Quorvanta"));
     auto *layout = new QVBoxLayout(this);
@@ -62,17 +67,67 @@ void PopupHost::open(const std::optional<QRect> &anchor)
 {
     if (isVisible())
         return;
+    m_anchor = anchor;
+    m_side.reset();
+    // The root view's height rules read the screen its window is on: the anchor's.
+    QScreen *target = QGuiApplication::primaryScreen();
+    if (anchor) {
+        if (QScreen *at = QGuiApplication::screenAt(anchor->center()))
+            target = at;
+        else if (const auto nearest = PopupPlacement::screenOf(*anchor, screens())) {
+            for (QScreen *each : QGuiApplication::screens()) {
+                if (each->geometry() == nearest->geometry)
+                    target = each;
+            }
+        }
+    }
+    if (target && target != screen())
+        setScreen(target);
     const QSize size = sizeHint().expandedTo(minimumSizeHint());
     resize(size);
-    if (anchor) {
-        move(PopupPlacement::position(*anchor, screens(), size));
-    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
+    if (!anchor && target) {
+        const QRect area = target->availableGeometry();
         move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
+    place();
     show();
     raise();
     activateWindow();
+    // A popup opens without a focus widget, and the keys would go nowhere:
+    // the root view takes them (it hands them on to its own first field).
+    m_root->setFocus(Qt::PopupFocusReason);
+}
+
+void PopupHost::place()
+{
+    if (!m_anchor || m_mode != Mode::popup)
+        return;
+    const std::vector<PopupPlacement::Screen> list = screens();
+    const PopupPlacement::Side side = m_side.value_or(PopupPlacement::side(*m_anchor, list, size()));
+    const QPoint at = PopupPlacement::position(*m_anchor, list, size(), side);
+    if (at != pos())
+        move(at);
+}
+
+void PopupHost::showEvent(QShowEvent *event)
+{
+    // The root view has measured its content for this opening by now (its
+    // show event comes first): take the final size before the window is
+    // mapped, choose the side for it, and place the popup there.
+    if (QLayout *box = layout())
+        box->activate();
+    if (m_anchor && m_mode == Mode::popup)
+        m_side = PopupPlacement::side(*m_anchor, screens(), size());
+    place();
+    QWidget::showEvent(event);
+}
+
+void PopupHost::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The content grew or shrank (a note unfolded, a search started).
+    if (isVisible())
+        place();
 }
 
 void PopupHost::hideEvent(QHideEvent *event)

@@ -12,6 +12,10 @@
 // frameless popup that closes when the user clicks elsewhere or presses
 // Escape; on a desktop without a tray it is an ordinary window. It takes the
 // root view's preferred size and announces every close, whatever caused it.
+// Beside a tray item it opens on the anchor's screen and is placed again,
+// from the same anchor and on the same side, whenever its size changes, so a
+// growing popup never leaves the screen's free area. It gives the keyboard to
+// the root view as it opens.
 class PopupHost final : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +33,8 @@ public:
     // Opens beside the anchor rectangle (the item's icon or a point), or
     // centred on the primary screen without one. Nothing when already shown.
     void open(const std::optional<QRect> &anchor);
+    // The anchor of the last opening; none for a centred window.
+    const std::optional<QRect> &anchor() const { return m_anchor; }
 
     // The screens as the placement sees them.
     static std::vector<PopupPlacement::Screen> screens();
@@ -37,13 +43,20 @@ signals:
     void closed();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
     void applyFlags();
+    // Moves the popup beside its anchor for its current size.
+    void place();
 
     QWidget *m_root;
     Mode m_mode;
+    std::optional<QRect> m_anchor;
+    // Chosen when the popup is shown with its final size.
+    std::optional<PopupPlacement::Side> m_side;
 };

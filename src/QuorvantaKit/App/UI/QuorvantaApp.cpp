@@ -1,10 +1,13 @@
 #include "App/UI/QuorvantaApp.h"
 
 #include "App/AppActions.h"
+#include "App/UI/ApplicationAccessible.h"
 #include "App/UI/AppDelegate.h"
+#include "Diagnostics/CrashReporter.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/SingleInstance.h"
 #include "Support/AppInfo.h"
+#include "Support/Log.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -30,6 +33,8 @@ int main(int argc, char **argv)
     FreedMemory::tuneAllocator();
     QApplication app(argc, argv);
     Q_ASSERT(QThread::currentThread() == app.thread());
+    // Before a screen reader first asks: the tray popup is among the app's windows.
+    ApplicationAccessible::install();
     QApplication::setApplicationName(QStringLiteral("Quorvanta"));
     const QString identifier = AppInfo::bundleIdentifier().value_or(QStringLiteral("com.tarvel.quorvanta"));
     QGuiApplication::setDesktopFileName(identifier);
@@ -42,6 +47,15 @@ int main(int argc, char **argv)
         return 0;
     QObject::connect(&instance, &SingleInstance::activationRequested, &app,
                      [] { AppActions::call(AppActions::openPopover); });
+    // Without its name on the bus a later start would run beside this one on
+    // the same files: the app ends, saying why, rather than live on without it.
+    QObject::connect(&instance, &SingleInstance::connectionLost, &app, [] {
+        Log::shared().write(Log::Level::error, Log::Category::app, QStringLiteral("instance.bus_lost"),
+                            QStringLiteral("The session bus connection was lost; quitting so that no second copy runs"));
+        std::fprintf(stderr, "Quorvanta: the session bus connection was lost; quitting so that no second copy runs.\n");
+        CrashReporter::noteExitReason(QStringLiteral("bus_lost"));
+        QCoreApplication::quit();
+    });
 
     AppDelegate delegate(AppDelegate::standard());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);

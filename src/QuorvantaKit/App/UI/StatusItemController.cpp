@@ -3,7 +3,9 @@
 #include "App/AppModel.h"
 #include "App/UI/MenuBarIcons.h"
 #include "Diagnostics/Feedback.h"
+#include "Platform/PrivateIconFolder.h"
 #include "Platform/StatusNotifierItem.h"
+#include "Platform/TrayColors.h"
 #include "Presentation/Theme.h"
 #include "Support/AppSettings.h"
 #include "Support/Log.h"
@@ -11,14 +13,11 @@
 #include "Views/Shared/SymbolIcons.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCursor>
-#include <QDir>
-#include <QFile>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QPainter>
 #include <QPalette>
-#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -54,29 +53,39 @@ StatusItemController::Dependencies StatusItemController::standard()
 {
     Dependencies deps;
     deps.defaults = &UserDefaults::shared();
-    deps.bus = QDBusConnection::sessionBus();
+    // A connection of the tray's own: should the bus ever drop it, the
+    // single-instance name and the notifications on the shared one stay.
+    static int generation = 1;
+    const auto trayConnection = [] { return QStringLiteral("quorvanta-tray-%1").arg(generation); };
+    deps.bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, trayConnection());
+    deps.reconnect = [trayConnection] {
+        QDBusConnection::disconnectFromBus(trayConnection());
+        ++generation;
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, trayConnection());
+    };
     deps.symbolImage = [](const QString &symbol, int side, const QColor &color) {
         return SymbolIcons::tinted(symbol, side, color, 1.0);
     };
-    deps.iconColor = [] {
-        // GNOME's top bar is dark whatever the theme; other panels follow the desktop's palette.
+    deps.panelColor = []() -> std::optional<QColor> {
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            if (auto tray = TrayColors::x11Foreground())
+                return tray;
+        }
+        // GNOME's top bar is dark whatever the theme.
         if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
             return QColor(Qt::white);
-        return QApplication::palette().color(QPalette::WindowText);
+        return std::nullopt;
     };
+    deps.iconColor = [] { return QApplication::palette().color(QPalette::WindowText); };
+    deps.themeHasIcon = [](const QString &name) { return QIcon::hasThemeIcon(name); };
     deps.root = &PopoverRoot::placeholder;
-    const QDBusConnection bus = deps.bus;
-    deps.statusNotifierHost = [bus] { return StatusNotifierItem::hostAvailable(bus); };
     deps.x11Tray = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     deps.pointer = []() -> std::optional<QPoint> {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return std::nullopt;
         return QCursor::pos();
     };
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath();
-    deps.iconDirectory = runtime + QStringLiteral("/quorvanta-icons");
+    deps.iconBases = PrivateIconFolder::standardBases();
     deps.timeZone = [] { return QTimeZone::systemTimeZone(); };
     return deps;
 }
@@ -89,15 +98,12 @@ StatusItemController::StatusItemController(AppModel &model, Dependencies depende
     : m_model(model), m_deps(std::move(dependencies))
 {
 
-    // Every published change of the model, and every settings change, redraws
-    // the item on a later pass of the event loop, once for a burst of changes.
-    const QMetaObject *meta = m_model.metaObject();
-    const QMetaMethod redraw = metaObject()->method(metaObject()->indexOfSlot("scheduleUpdate()"));
-    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() == QMetaMethod::Signal && method.name().endsWith("Changed"))
-            QObject::connect(&m_model, method, this, redraw);
-    }
+    // What the item shows (the live or next meeting, the sign-in, the brief's
+    // dot) and the settings redraw it on a later pass of the event loop, once
+    // for a burst of changes.
+    connect(&m_model, &AppModel::agendaChanged, this, &StatusItemController::scheduleUpdate);
+    connect(&m_model, &AppModel::isGoogleSignedInChanged, this, &StatusItemController::scheduleUpdate);
+    connect(&m_model, &AppModel::briefUnseenChanged, this, &StatusItemController::scheduleUpdate);
     connect(m_deps.defaults, &UserDefaults::changed, this, [this](const QString &) { scheduleUpdate(); },
             Qt::QueuedConnection);
 
@@ -141,7 +147,8 @@ void StatusItemController::scheduleUpdate()
 
 void StatusItemController::chooseTray()
 {
-    if (m_deps.statusNotifierHost())
+    const bool host = m_deps.statusNotifierHost ? m_deps.statusNotifierHost() : StatusNotifierItem::hostAvailable(m_deps.bus);
+    if (host)
         useTray(Tray::statusNotifier);
     else if (m_deps.x11Tray())
         useTray(Tray::x11);
@@ -170,6 +177,8 @@ void StatusItemController::useTray(Tray tray)
         connect(m_sni.get(), &StatusNotifierItem::secondaryActivated, this,
                 [this](QPoint hint) { togglePopover(hint); });
         connect(&m_sni->menu(), &DBusMenuExporter::triggered, this, &StatusItemController::menuRowChosen);
+        connect(m_sni.get(), &StatusNotifierItem::connectionLost, this, &StatusItemController::reconnectTray,
+                Qt::QueuedConnection);
         connect(m_sni.get(), &StatusNotifierItem::registrationChanged, this, [this](bool registered) {
             // The panel's watcher went away: fall back to what else exists; it came back: use it again.
             if (registered)
@@ -203,14 +212,33 @@ void StatusItemController::useTray(Tray tray)
     emit trayChanged(tray);
 }
 
+void StatusItemController::reconnectTray()
+{
+    if (m_sni && !m_sni->isConnectionLost())
+        return;
+    m_sni.reset();
+    const QDBusConnection next = m_deps.reconnect ? m_deps.reconnect() : QDBusConnection(QString());
+    if (!next.isConnected()) {
+        // No bus to reach now: whatever else the desktop has meanwhile, and another try later.
+        Log::shared().write(Log::Level::warning, Log::Category::app, QStringLiteral("tray.reconnect_failed"));
+        useTray(m_deps.x11Tray() ? Tray::x11 : Tray::none);
+        QTimer::singleShot(m_reconnectDelay, this, &StatusItemController::reconnectTray);
+        m_reconnectDelay = std::min<std::chrono::milliseconds>(m_reconnectDelay * 2, std::chrono::minutes(5));
+        return;
+    }
+    m_reconnectDelay = std::chrono::seconds(1);
+    m_deps.bus = next;
+    m_trayChosen = false;
+    chooseTray();
+    Log::shared().write(Log::Level::notice, Log::Category::app, QStringLiteral("tray.reconnected"));
+}
+
 void StatusItemController::updateButton()
 {
     const bool showNext = m_deps.defaults->boolean(AppSettings::Key::menubarShowNextMeeting);
-    std::vector<Meeting> meetings = m_model.meetings();
-    const auto &after = m_model.soonAfterMidnight();
-    meetings.insert(meetings.end(), after.begin(), after.end());
-    const StatusItemContent content =
-        StatusItemContent::resolve(m_model.isGoogleSignedIn(), meetings, m_model.now(), showNext, m_deps.timeZone());
+    const AgendaSnapshot &agenda = m_model.agenda();
+    const StatusItemContent content = StatusItemContent::resolve(m_model.isGoogleSignedIn(), agenda.todayAndLookAhead(),
+                                                                 agenda.now, showNext, m_deps.timeZone());
 
     const bool symbolChanged = !m_shown || m_shown->symbol != content.symbol;
     const bool titleChanged = !m_shown || m_shown->title != content.title;
@@ -224,7 +252,26 @@ void StatusItemController::updateButton()
     updateBriefDot(m_model.briefUnseen());
 }
 
+QColor StatusItemController::symbolColor() const
+{
+    if (m_deps.panelColor) {
+        if (const std::optional<QColor> panel = m_deps.panelColor())
+            return *panel;
+    }
+    return m_deps.iconColor();
+}
+
+QString StatusItemController::iconFolder() const
+{
+    return m_iconFolder ? m_iconFolder->path() : QString();
+}
+
 QImage StatusItemController::image(int size) const
+{
+    return image(size, symbolColor());
+}
+
+QImage StatusItemController::image(int size, const QColor &color) const
 {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -235,7 +282,6 @@ QImage StatusItemController::image(int size) const
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QColor color = m_deps.iconColor();
     QImage symbol;
     if (m_shown->symbol == StatusItemContent::freeDaySymbol) {
         // A template: its coverage, in the icon colour.
@@ -262,20 +308,23 @@ QImage StatusItemController::image(int size) const
     return image;
 }
 
-QString StatusItemController::writeIconFile(const QString &name, const QImage &image) const
+QString StatusItemController::writeIconFile(const QString &name, const QImage &image)
 {
     // Each image lives in a folder of its own, given to the host as the theme
     // path: a host that already listed a folder keeps that listing for a while
     // and would not find an image written into it afterwards, while a path it
     // has not seen yet is read afresh.
-    const QString folder = m_deps.iconDirectory + u'/' + name;
-    if (m_writtenIcons.contains(name))
-        return folder;
-    if (!QDir().mkpath(folder))
+    if (const auto written = m_writtenIcons.constFind(name); written != m_writtenIcons.constEnd())
+        return *written;
+    if (!m_iconFolder)
+        m_iconFolder = std::make_unique<PrivateIconFolder>(m_deps.iconBases);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         return {};
-    if (!image.save(folder + u'/' + name + QStringLiteral(".png"), "PNG"))
-        return {};
-    m_writtenIcons.insert(name);
+    const QString folder = m_iconFolder->write(name, png);
+    if (!folder.isEmpty())
+        m_writtenIcons.insert(name, folder);
     return folder;
 }
 
@@ -283,20 +332,30 @@ void StatusItemController::pushIcon()
 {
     if (!m_shown)
         return;
+    const std::optional<QColor> panel = m_deps.panelColor ? m_deps.panelColor() : std::nullopt;
+    const QColor color = panel.value_or(m_deps.iconColor());
     QList<QImage> images;
     for (int size : pixmapSizes())
-        images.append(image(size));
+        images.append(image(size, color));
     if (m_sni) {
         // The drawn free-day image says what it means where the host shows the tooltip.
         m_sni->setToolTipDescription(m_shown->symbol == StatusItemContent::freeDaySymbol ? MenuBarIcons::freeDayDescription()
                                                                                        : QString());
-        // Panels that load icons by name find this image under its own name in our folder.
-        QString name = QStringLiteral("quorvanta-") + iconSlug(m_shown->symbol) + u'-'
-                       + m_deps.iconColor().name(QColor::HexRgb).mid(1);
-        if (m_dotOpacity)
-            name += QStringLiteral("-dot%1").arg(qRound(*m_dotOpacity * 100));
-        const QString folder = writeIconFile(name, images.constLast());
-        m_sni->setIcon(folder.isEmpty() ? QString() : name, images, folder);
+        // Where the panel tells no colour, a symbol the icon theme has goes by
+        // its symbolic name, which the host draws in the panel's own colour;
+        // the images stay as the fallback. A dot needs our own image.
+        const QString themed = SymbolIcons::themeName(m_shown->symbol);
+        const QString symbolic = themed.isEmpty() ? QString() : themed + QStringLiteral("-symbolic");
+        if (!panel && !m_dotOpacity && !symbolic.isEmpty() && m_deps.themeHasIcon && m_deps.themeHasIcon(symbolic)) {
+            m_sni->setIcon(symbolic, images, QString());
+        } else {
+            // Panels that load icons by name find this image under its own name in our folder.
+            QString name = QStringLiteral("quorvanta-") + iconSlug(m_shown->symbol) + u'-' + color.name(QColor::HexRgb).mid(1);
+            if (m_dotOpacity)
+                name += QStringLiteral("-dot%1").arg(qRound(*m_dotOpacity * 100));
+            const QString folder = writeIconFile(name, images.constLast());
+            m_sni->setIcon(folder.isEmpty() ? QString() : name, images, folder);
+        }
     }
     if (m_x11) {
         QIcon icon;
@@ -311,11 +370,16 @@ void StatusItemController::pushTitle()
     if (!m_shown)
         return;
     const QString title = m_shown->title.value_or(QString());
+    // No tooltip while the popup is shown: it says nothing the popup does not.
+    const bool tooltip = !isPopoverShown();
     if (m_sni) {
         m_sni->setTitle(title.isEmpty() ? productName : title);
         m_sni->setLabel(title, title);
+        m_sni->setToolTipShown(tooltip);
     }
-    if (m_x11) {
+    if (m_x11 && !tooltip) {
+        m_x11->setToolTip(QString());
+    } else if (m_x11) {
         QString tip = productName;
         if (!title.isEmpty())
             tip += QStringLiteral(" — ") + title;
@@ -421,7 +485,7 @@ void StatusItemController::pulseStep()
         m_pulseTimer->start();
 }
 
-std::optional<QRect> StatusItemController::anchorFor(const std::optional<QPoint> &hint) const
+std::optional<QRect> StatusItemController::anchorFor(const std::optional<QPoint> &hint)
 {
     if (m_tray == Tray::none)
         return std::nullopt;
@@ -430,10 +494,22 @@ std::optional<QRect> StatusItemController::anchorFor(const std::optional<QPoint>
         if (icon.isValid() && !icon.isEmpty())
             return icon;
     }
-    const auto point = PopupPlacement::anchorPoint(hint, m_deps.pointer(), PopupHost::screens());
-    if (!point)
-        return std::nullopt;
-    return QRect(*point, QSize(1, 1));
+    const std::vector<PopupPlacement::Screen> screens = PopupHost::screens();
+    const std::optional<QPoint> pointer = m_deps.pointer();
+    // A click on the item: where the host says, or the pointer that clicked.
+    if (hint) {
+        if (const auto point = PopupPlacement::anchorPoint(hint, pointer, screens)) {
+            m_lastAnchor = QRect(*point, QSize(1, 1));
+            return m_lastAnchor;
+        }
+    }
+    // An opening without a click (a second start, the menu, an alert): where
+    // the item was last clicked, else the panel of the pointer's screen.
+    if (m_lastAnchor)
+        return m_lastAnchor;
+    if (pointer)
+        return PopupPlacement::panelAnchor(*pointer, screens);
+    return std::nullopt;
 }
 
 PopupHost::Mode StatusItemController::popupMode() const
@@ -477,6 +553,8 @@ void StatusItemController::show(const std::optional<QPoint> &hint)
     if (popup.isVisible())
         return;
     popup.open(anchorFor(hint));
+    // The panel's tooltip would stay over the popup's header.
+    pushTitle();
     m_model.markBriefSeen();
 }
 
@@ -501,6 +579,7 @@ bool StatusItemController::isPopoverShown() const
 
 void StatusItemController::popupClosed()
 {
+    pushTitle();
     Feedback::setScreen(QStringLiteral("closed"), {});
     m_model.showDay(0, false);
 }

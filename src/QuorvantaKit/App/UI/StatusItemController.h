@@ -10,8 +10,9 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
-#include <QSet>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <optional>
 
 class AppModel;
+class PrivateIconFolder;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
@@ -41,19 +43,31 @@ public:
 
     struct Dependencies {
         UserDefaults *defaults = nullptr;
+        // The tray item's own connection to the session bus, and how to make
+        // a new one when the bus drops it.
         QDBusConnection bus = QDBusConnection::sessionBus();
+        std::function<QDBusConnection()> reconnect;
         // A symbol drawn as a square of `side` pixels in a colour.
         std::function<QPixmap(const QString &symbol, int side, const QColor &color)> symbolImage;
-        // The colour of the item's symbols.
+        // The colour the panel asks its tray symbols to be drawn in, where it
+        // tells one (X11 trays publish it with their panel's theme).
+        std::function<std::optional<QColor>()> panelColor;
+        // The symbols' colour where the panel tells none: the images are then
+        // a fallback, and a symbol with a theme icon goes by that icon's
+        // symbolic name, which the host draws in its own colour.
         std::function<QColor()> iconColor;
+        // Whether the desktop's icon theme has an icon of that name.
+        std::function<bool(const QString &name)> themeHasIcon;
         PopoverRoot::Factory root;
-        // Whether a panel hosts StatusNotifierItems; whether an X11 tray exists.
+        // Whether a panel hosts StatusNotifierItems (by default: asked on the
+        // item's connection); whether an X11 tray exists.
         std::function<bool()> statusNotifierHost;
         std::function<bool()> x11Tray;
         // The pointer's position where the platform tells it (X11), else none.
         std::function<std::optional<QPoint>()> pointer;
-        // Where the item's images are written for panels that load icons by name.
-        QString iconDirectory;
+        // Where the item's images are written for panels that load icons by
+        // name: a private folder in the first usable of these folders.
+        QStringList iconBases;
         // The user's time zone, for the clock times in the title.
         std::function<QTimeZone()> timeZone;
         // Half of one pulse of the brief dot.
@@ -92,6 +106,10 @@ public:
     bool briefDotShown() const { return m_dotOpacity.has_value(); }
     // The item's image at a size as currently drawn (with the brief dot).
     QImage image(int size) const;
+    // The colour the item's symbols are drawn in now.
+    QColor symbolColor() const;
+    // Where the item's images are written; empty when no folder was usable.
+    QString iconFolder() const;
     // The menu rows' ids.
     enum MenuRow { rowTitle = 1, rowSeparator1, rowSettings, rowUpdates, rowSeparator2, rowQuit };
 
@@ -107,6 +125,8 @@ signals:
 private slots:
     // Redraws on a later pass of the event loop, once for a burst of changes.
     void scheduleUpdate();
+    // The bus dropped the item's connection: a new item on a new connection.
+    void reconnectTray();
 
 private:
     void markItemShown();
@@ -119,11 +139,12 @@ private:
     void pushMenu();
     // What a menu row does, from either tray's menu.
     void menuRowChosen(int id);
-    QString writeIconFile(const QString &name, const QImage &image) const;
+    QImage image(int size, const QColor &color) const;
+    QString writeIconFile(const QString &name, const QImage &image);
     void popupClosed();
     PopupHost &ensurePopup();
     PopupHost::Mode popupMode() const;
-    std::optional<QRect> anchorFor(const std::optional<QPoint> &hint) const;
+    std::optional<QRect> anchorFor(const std::optional<QPoint> &hint);
 
     AppModel &m_model;
     Dependencies m_deps;
@@ -140,5 +161,12 @@ private:
     std::optional<qreal> m_dotOpacity;
     int m_pulseStep = 0;
     QTimer *m_pulseTimer = nullptr;
-    mutable QSet<QString> m_writtenIcons;
+    std::unique_ptr<PrivateIconFolder> m_iconFolder;
+    // Folder of each image written, by image name.
+    QHash<QString, QString> m_writtenIcons;
+    // The last anchor a click of the host gave: the item's place for
+    // openings that come without one (a second start, the menu, an alert).
+    std::optional<QRect> m_lastAnchor;
+    // Wait before the next try to reach the bus again.
+    std::chrono::milliseconds m_reconnectDelay{1000};
 };

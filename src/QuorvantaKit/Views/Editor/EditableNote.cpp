@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -97,6 +98,12 @@ void EditableNote::setTextEditingKey(TextEditingKey *key)
         m_key->contribute(this, m_editing);
 }
 
+void EditableNote::setClock(std::shared_ptr<Async::Clock> clock)
+{
+    if (clock)
+        m_clock = std::move(clock);
+}
+
 void EditableNote::refresh()
 {
     using P = EditableNoteContent::Presentation;
@@ -143,6 +150,14 @@ void EditableNote::beginEditing()
         return;
     m_draft = displayedText();
     m_editor = new NoteEditor(m_draft, m_base, [this] { commit(); }, m_clock, m_editorBox);
+    // The editor takes the note's place, inside the box's padding (once the
+    // note has been laid out where it is shown).
+    if (isVisible()) {
+        const QScrollArea *area = nullptr;
+        for (QWidget *up = parentWidget(); up && !area; up = up->parentWidget())
+            area = qobject_cast<QScrollArea *>(up);
+        m_editor->setTextWidthHint(width() - 2 * editorPadding, area);
+    }
     m_editorBox->layout()->addWidget(m_editor);
     connect(m_editor, &NoteEditor::textEdited, this, &EditableNote::draftChanged);
     setEditing(true);

@@ -40,6 +40,8 @@ public:
     void setEdit(const std::optional<NoteEdit> &edit);
     // The key of the view root this note reports its editing to.
     void setTextEditingKey(TextEditingKey *key);
+    // The clock of the autosave's pause (and of an editor opened from now on).
+    void setClock(std::shared_ptr<Async::Clock> clock);
 
     bool isEditing() const { return m_editing; }
     bool isExpanded() const { return m_expanded; }

@@ -7,17 +7,22 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTimer>
 
 #include <cmath>
 
@@ -25,9 +30,36 @@ namespace {
 
 constexpr qreal fontSize = 13;
 constexpr qreal lineSpacing = 2.5;
+// Above this many characters a text is measured only at the width it is laid out at.
+constexpr int longText = 10'000;
 
-// Colours the user's ranges of each block as layout formats: the document's
-// own formats, and so its undo history, are never touched.
+// The user colour's format runs over one block, in the block's own positions.
+QList<QTextLayout::FormatRange> userRuns(const QList<NoteDocumentText::Range> &ranges, int blockStart, int blockEnd,
+                                         const QTextCharFormat &user)
+{
+    QList<QTextLayout::FormatRange> runs;
+    // Ranges are in order: find the first that may reach this block.
+    auto it = std::lower_bound(ranges.cbegin(), ranges.cend(), blockStart,
+                               [](const NoteDocumentText::Range &range, int position) { return range.end() <= position; });
+    for (; it != ranges.cend() && it->start < blockEnd; ++it) {
+        const int start = std::max(it->start, blockStart);
+        const int end = std::min(it->end(), blockEnd);
+        if (end > start)
+            runs.append({start - blockStart, end - start, user});
+    }
+    return runs;
+}
+
+QTextCharFormat userFormat()
+{
+    QTextCharFormat user;
+    user.setForeground(NoteStyle::userColor());
+    return user;
+}
+
+// Colours the user's ranges of each block the document has just changed, as
+// layout formats: the document's own formats, and so its undo history, are
+// never touched.
 class UserRunHighlighter final : public QSyntaxHighlighter {
 public:
     UserRunHighlighter(const QList<NoteDocumentText::Range> *ranges, QTextDocument *document)
@@ -39,27 +71,24 @@ protected:
     void highlightBlock(const QString &text) override
     {
         const int blockStart = currentBlock().position();
-        const int blockEnd = blockStart + static_cast<int>(text.size());
-        QTextCharFormat user;
-        user.setForeground(NoteStyle::userColor());
-        // Ranges are in order: find the first that may reach this block.
-        auto it = std::lower_bound(m_ranges->cbegin(), m_ranges->cend(), blockStart,
-                                   [](const NoteDocumentText::Range &range, int position) { return range.end() <= position; });
-        for (; it != m_ranges->cend() && it->start < blockEnd; ++it) {
-            const int start = std::max(it->start, blockStart);
-            const int end = std::min(it->end(), blockEnd);
-            if (end > start)
-                setFormat(start - blockStart, end - start, user);
-        }
+        for (const QTextLayout::FormatRange &run :
+             userRuns(*m_ranges, blockStart, blockStart + static_cast<int>(text.size()), userFormat()))
+            setFormat(run.start, run.length, run.format);
     }
 
 private:
     const QList<NoteDocumentText::Range> *m_ranges;
 };
 
-QString documentText(const QTextDocument *document)
+// The document's text between two positions, as the note holds it.
+QString textBetween(QTextDocument *document, int from, int to)
 {
-    return NoteDocumentText::fromDocument(document->toRawText());
+    if (to <= from)
+        return {};
+    QTextCursor cursor(document);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    return NoteDocumentText::fromDocument(cursor.selectedText());
 }
 
 } // namespace
@@ -83,31 +112,39 @@ NoteEditor::NoteEditor(const QString &text, const QString &base, std::function<v
     setSizePolicy(policy);
     setAccessibleName(tr("Note"));
 
+    // The user's runs of the text as it will stand in the document, found
+    // before it goes in: the highlighter colours each block once, as it
+    // arrives. The note shown read-only a moment ago measured the same pair.
+    const QString initial = NoteDocumentText::toDocument(text);
+    m_userRanges = NoteStyle::cachedAttributed(m_base, initial).userRanges;
     // Connected before the highlighter, so the ranges have followed an edit
     // by the time the changed block is coloured.
-    connect(document(), &QTextDocument::contentsChange, this, [this](int, int, int) { documentChanged(); });
+    connect(document(), &QTextDocument::contentsChange, this, &NoteEditor::documentChanged);
     m_highlighter = new UserRunHighlighter(&m_userRanges, document());
+    // Its own first pass, run now on the still empty document: the text
+    // below is coloured as it goes in, in one layout pass.
+    m_highlighter->rehighlight();
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateGeometry(); });
     connect(&Theme::shared(), &Theme::changed, this, [this] {
         applyBaseLook();
-        m_highlighter->rehighlight();
+        recolour({{0, static_cast<int>(m_text.size())}});
     });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &NoteEditor::endEditing);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &NoteEditor::scheduleReveal);
     qApp->installEventFilter(this);
 
     applyBaseLook();
     m_settingText = true;
-    setPlainText(NoteDocumentText::toDocument(text));
-    m_text = documentText(document());
-    QTextCursor all(document());
-    all.select(QTextCursor::Document);
+    QTextCursor insert(document());
+    insert.beginEditBlock();
     QTextBlockFormat block;
     block.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
-    all.mergeBlockFormat(block);
+    insert.setBlockFormat(block);
+    insert.insertText(initial);
+    insert.endEditBlock();
     document()->clearUndoRedoStacks();
     m_settingText = false;
-    restyle();
 
     // Once in its window: take the keyboard, caret after the last character.
     QMetaObject::invokeMethod(
@@ -149,35 +186,82 @@ void NoteEditor::setText(const QString &text)
     QTextCursor all(document());
     all.select(QTextCursor::Document);
     all.insertText(incoming);
-    m_text = documentText(document());
     m_settingText = false;
     cancelRestyle();
     restyle();
 }
 
-void NoteEditor::documentChanged()
+void NoteEditor::documentChanged(int from, int removed, int added)
 {
-    const QString now = documentText(document());
-    if (now == m_text)
+    QTextDocument *doc = document();
+    // The document ends in a paragraph separator of its own that is not text.
+    const int newLength = std::max(0, doc->characterCount() - 1);
+    const int oldLength = static_cast<int>(m_text.size());
+    // The window the document reports, held to both texts' ends; a window that
+    // does not hold the whole change in length is widened to everything.
+    int start = std::clamp(from, 0, std::min(oldLength, newLength));
+    int oldEnd = std::clamp(from + removed, start, oldLength);
+    int newEnd = std::clamp(from + added, start, newLength);
+    if (oldLength - oldEnd != newLength - newEnd) {
+        start = 0;
+        oldEnd = oldLength;
+        newEnd = newLength;
+    }
+    const QString inserted = textBetween(doc, start, newEnd);
+    // Where the text changed inside the window: its common start and end.
+    const NoteDocumentText::Edit edit = NoteDocumentText::change(m_text.mid(start, oldEnd - start), inserted);
+    // Formats only (a block's format, the input method's composition): no text changed.
+    if (edit.removed == 0 && edit.added == 0)
         return;
-    const NoteDocumentText::Edit edit = NoteDocumentText::change(m_text, now);
-    m_userRanges = NoteDocumentText::afterEdit(m_userRanges, edit.position, edit.removed, edit.added);
-    m_text = now;
+    m_text.replace(start + edit.position, edit.removed, inserted.mid(edit.position, edit.added));
     if (m_settingText)
         return;
+    m_userRanges = NoteDocumentText::afterEdit(m_userRanges, start + edit.position, edit.removed, edit.added);
     emit textEdited(m_text);
     scheduleRestyle();
 }
 
 void NoteEditor::restyle()
 {
-    const QTextCursor selection = textCursor();
-    const int scroll = verticalScrollBar()->value();
-    m_userRanges = NoteDocumentText::userRanges(NoteDiff::segments(m_base, m_text));
-    m_highlighter->rehighlight();
-    setTextCursor(selection);
-    verticalScrollBar()->setValue(scroll);
+    QList<NoteDocumentText::Range> ranges = NoteDocumentText::userRanges(NoteDiff::segments(m_base, m_text));
+    const QList<NoteDocumentText::Range> changed = NoteDocumentText::changedSpans(m_userRanges, ranges);
+    m_userRanges = std::move(ranges);
+    recolour(changed);
     emit restyled();
+}
+
+void NoteEditor::recolour(const QList<NoteDocumentText::Range> &spans)
+{
+    QTextDocument *doc = document();
+    const QTextCharFormat user = userFormat();
+    int dirtyFrom = -1;
+    int dirtyTo = -1;
+    int lastBlock = -1;
+    for (const NoteDocumentText::Range &span : spans) {
+        const int spanEnd = std::max(span.end(), span.start + 1);
+        for (QTextBlock block = doc->findBlock(span.start); block.isValid() && block.position() < spanEnd;
+             block = block.next()) {
+            if (block.blockNumber() <= lastBlock)
+                continue;
+            lastBlock = block.blockNumber();
+            QTextLayout *layout = block.layout();
+            if (!layout)
+                continue;
+            // A block with composed input keeps the input method's own formats.
+            if (!layout->preeditAreaText().isEmpty()) {
+                m_highlighter->rehighlightBlock(block);
+                continue;
+            }
+            const int blockStart = block.position();
+            layout->setFormats(userRuns(m_userRanges, blockStart, blockStart + block.length() - 1, user));
+            if (dirtyFrom < 0)
+                dirtyFrom = blockStart;
+            dirtyTo = blockStart + block.length();
+        }
+    }
+    // One layout pass over the blocks recoloured, not one per block.
+    if (dirtyFrom >= 0)
+        doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
 }
 
 void NoteEditor::scheduleRestyle()
@@ -260,6 +344,15 @@ void NoteEditor::keyPressEvent(QKeyEvent *event)
         endEditing();
         return;
     }
+    // Shift+Return breaks the line as Return does: a note holds plain line
+    // feeds, never the text engine's own line separator.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & Qt::ShiftModifier)) {
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
+                        event->isAutoRepeat(), event->count());
+        QTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
     QTextEdit::keyPressEvent(event);
 }
 
@@ -300,32 +393,149 @@ void NoteEditor::inputMethodEvent(QInputMethodEvent *event)
 
 void NoteEditor::resizeEvent(QResizeEvent *event)
 {
-    QTextEdit::resizeEvent(event);
+    // The viewport's new size. Text already laid out at its new width (the
+    // width it was told before it was placed) is not laid out again; nor,
+    // while the editor is being placed, at a width it passes through on the
+    // way (the layouts around place it before a scroll bar they then show).
+    const bool widthChanged = event->oldSize().width() != event->size().width();
+    const bool laidOut = qFuzzyCompare(document()->textWidth(), qreal(event->size().width()));
+    const bool passing = m_placing && std::abs(event->size().width() - m_laidOutWidth) <= m_placingSlack;
+    if (widthChanged && (laidOut || passing)) {
+        QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QTextEdit::resizeEvent(&sameWidth);
+        if (!laidOut)
+            settleWidthLater();
+    } else {
+        QTextEdit::resizeEvent(event);
+        if (widthChanged)
+            m_laidOutWidth = event->size().width();
+    }
     updateGeometry();
+    // Placed or grown: the caret may have moved on the screen.
+    scheduleReveal();
+}
+
+void NoteEditor::settleWidthLater()
+{
+    if (m_settleQueued)
+        return;
+    m_settleQueued = true;
+    // A timer fires once the events the placement posted have all run.
+    QTimer::singleShot(1, this, [this] {
+        m_settleQueued = false;
+        m_placing = false;
+        const int width = viewport()->width();
+        if (!qFuzzyCompare(document()->textWidth(), qreal(width))) {
+            m_laidOutWidth = width;
+            document()->setTextWidth(width);
+            updateGeometry();
+        }
+    });
+}
+
+bool NoteEditor::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && (source->hasText() || source->hasHtml());
 }
 
 void NoteEditor::insertFromMimeData(const QMimeData *source)
 {
-    if (source && source->hasText())
-        insertPlainText(NoteDocumentText::toDocument(source->text()));
+    if (!source)
+        return;
+    QString text;
+    if (source->hasText() && !source->text().isEmpty())
+        text = source->text();
+    else if (source->hasHtml())
+        // Styled text without a plain form: its text, without the styles.
+        text = QTextDocumentFragment::fromHtml(source->html()).toPlainText();
+    if (!text.isEmpty())
+        insertPlainText(NoteDocumentText::toDocument(text));
+}
+
+void NoteEditor::setTextWidthHint(int width, const QScrollArea *area)
+{
+    if (width <= 0 || isVisible())
+        return;
+    // A text sure to be taller than the scrolling area around it brings up
+    // its scroll bar, which takes its width from the editor's.
+    m_placingSlack = 0;
+    if (area && area->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !area->verticalScrollBar()->isVisible()) {
+        m_placingSlack = area->verticalScrollBar()->sizeHint().width();
+        const QFontMetricsF metrics(font());
+        const qreal lineWidth = std::max(1.0, metrics.averageCharWidth());
+        const qreal perLine = std::max(1.0, std::floor(width / lineWidth));
+        qreal lines = 0;
+        for (const QStringView paragraph : QStringView(m_text).split(QLatin1Char('\n')))
+            lines += std::max(1.0, std::ceil(qreal(paragraph.size()) / perLine));
+        if (lines * (metrics.lineSpacing() + lineSpacing) > 2 * area->viewport()->height())
+            width -= m_placingSlack;
+    }
+    // Laid out once at the width it will have, rather than again when placed.
+    m_laidOutWidth = width;
+    m_placing = true;
+    document()->setTextWidth(width);
+    settleWidthLater();
 }
 
 int NoteEditor::heightForWidth(int width) const
 {
-    qreal height = 0;
-    if (width == viewport()->width() && document()->textWidth() == width) {
-        height = document()->size().height();
-    } else {
-        std::unique_ptr<QTextDocument> measure(document()->clone());
-        measure->setTextWidth(width);
-        height = measure->size().height();
+    QTextDocument *doc = document();
+    if (qFuzzyCompare(doc->textWidth(), qreal(width)))
+        return std::max(minimumHeight, static_cast<int>(std::ceil(doc->size().height())));
+    // Another width than the one laid out (the layouts around ask for the
+    // width beside a scroll bar, or before the editor is placed). A long
+    // text answers with its laid-out height: a scroll bar's width changes it
+    // by a few lines, which decides nothing, and laying out a second copy of
+    // a long note at every line break would stall typing.
+    if (m_laidOutWidth > 0 && doc->characterCount() > longText)
+        return std::max(minimumHeight, static_cast<int>(std::ceil(doc->size().height())));
+    // A short one is measured on a copy, once per width and text.
+    if (m_measuredRevision != doc->revision()) {
+        m_measured.clear();
+        m_measuredRevision = doc->revision();
     }
-    return std::max(minimumHeight, static_cast<int>(std::ceil(height)));
+    if (const auto known = m_measured.constFind(width); known != m_measured.cend())
+        return *known;
+    std::unique_ptr<QTextDocument> measure(doc->clone());
+    measure->setTextWidth(width);
+    const int height = std::max(minimumHeight, static_cast<int>(std::ceil(measure->size().height())));
+    m_measured.insert(width, height);
+    return height;
+}
+
+void NoteEditor::scheduleReveal()
+{
+    if (m_revealQueued || m_ended)
+        return;
+    m_revealQueued = true;
+    // After the layouts the change asked for, so the caret is where it is drawn.
+    QMetaObject::invokeMethod(this, &NoteEditor::revealCaret, Qt::QueuedConnection);
+}
+
+void NoteEditor::revealCaret()
+{
+    m_revealQueued = false;
+    if (m_ended)
+        return;
+    // The nearest scrolling area around the editor shows the caret with a
+    // line's margin, as a text editor keeps its caret in view.
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(up);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
+            continue;
+        const QRect caret = cursorRect();
+        const QPoint centre = viewport()->mapTo(area->widget(), caret.center());
+        area->ensureVisible(centre.x(), centre.y(), 0, caret.height() / 2 + caret.height());
+        return;
+    }
 }
 
 QSize NoteEditor::sizeHint() const
 {
-    return {defaultWidth, heightForWidth(defaultWidth)};
+    // The width the text is laid out at, once it has one.
+    const int laidOut = static_cast<int>(document()->textWidth());
+    const int width = m_laidOutWidth > 0 && laidOut > 0 ? laidOut : defaultWidth;
+    return {width, heightForWidth(width)};
 }
 
 QSize NoteEditor::minimumSizeHint() const

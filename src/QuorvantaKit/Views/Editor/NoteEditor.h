@@ -3,18 +3,23 @@
 #include "Presentation/NoteDocumentText.h"
 #include "Support/Async.h"
 
+#include <QHash>
 #include <QTextEdit>
 
 #include <functional>
 #include <memory>
 
+class QScrollArea;
 class QSyntaxHighlighter;
 
-// The in-place editor of a note: plain text only, undo and redo, no smart
-// substitutions, as tall as its laid-out text and never scrolling. The
-// user's own passages are drawn in the user colour: typed text at once, and
-// the whole text re-measured against the generated note 0.25 s after typing
-// pauses (never while an input method is composing). Escape, a click
+// The in-place editor of a note: plain text only (styled text pastes as its
+// text; Shift+Return breaks the line as Return does), undo and redo, no smart
+// substitutions, as tall as its laid-out text and never scrolling itself:
+// the scrolling area around it keeps the caret in view. The user's own
+// passages are drawn in the user colour: typed text at once, and the whole
+// text re-measured against the generated note 0.25 s after typing pauses
+// (never while an input method is composing), recolouring only the lines
+// whose colours changed. A long note is laid out once per text and width. Escape, a click
 // elsewhere in the window, the window losing focus or hiding, and the
 // application quitting end editing; `onCommit` runs exactly once then, after
 // any half-composed input has been committed into the text.
@@ -51,6 +56,11 @@ public:
     // Re-measures the text against the base and colours the user's runs.
     void restyle();
 
+    // The width the editor will take where it is placed, known before it is
+    // laid out, and the scrolling area it will be shown in: the text is laid
+    // out once, at that width.
+    void setTextWidthHint(int width, const QScrollArea *area = nullptr);
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -70,13 +80,21 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    // Pastes plain text: a clipboard's text, or the text of styled text that has no plain form.
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
     static QCoro::Task<void> restyleAfterPause(QPointer<NoteEditor> editor, std::shared_ptr<Async::Clock> clock,
                                                Async::CancelToken token);
-    void documentChanged();
+    void documentChanged(int from, int removed, int added);
+    // Colours the blocks that hold these spans by the user's ranges, in one layout pass.
+    void recolour(const QList<NoteDocumentText::Range> &spans);
     void scheduleRestyle();
+    void scheduleReveal();
+    void revealCaret();
+    // Once the placement has settled, lays the text out at the width the editor has, if it differs.
+    void settleWidthLater();
     void cancelRestyle();
     void applyBaseLook();
     void commitPreedit();
@@ -91,5 +109,16 @@ private:
     bool m_restylePending = false;
     bool m_ended = false;
     bool m_settingText = false;
+    bool m_revealQueued = false;
     QString m_preedit;
+    // Heights measured at widths other than the laid-out one, for one revision of the text.
+    mutable QHash<int, int> m_measured;
+    mutable int m_measuredRevision = -1;
+    // The width the text is laid out at (told or placed); 0 before either.
+    int m_laidOutWidth = 0;
+    // Between the width told and the placement's end, widths a scroll bar's
+    // width (the slack) away from the one told lay nothing out.
+    bool m_placing = false;
+    int m_placingSlack = 0;
+    bool m_settleQueued = false;
 };

@@ -2,6 +2,7 @@
 
 #include "Presentation/Theme.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -30,9 +31,29 @@ NoteTextView::NoteTextView(Kind kind, QWidget *parent) : QWidget(parent), m_kind
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    if (kind == Kind::note)
+    if (kind == Kind::note) {
+        setObjectName(QStringLiteral("noteText"));
         setToolTip(tr("Click to edit — your changes are kept when the note is refreshed"));
-    connect(&Theme::shared(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+    // The user colour is part of the layout's formats.
+    connect(&Theme::shared(), &Theme::changed, this, [this] {
+        forgetLayout();
+        update();
+    });
+}
+
+void NoteTextView::forgetLayout()
+{
+    m_layout.reset();
+    m_layoutWidth = -1;
+    m_heights.clear();
+}
+
+void NoteTextView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        forgetLayout();
+    QWidget::changeEvent(event);
 }
 
 void NoteTextView::setStyled(const NoteStyle::Styled &styled)
@@ -40,6 +61,7 @@ void NoteTextView::setStyled(const NoteStyle::Styled &styled)
     if (styled == m_styled)
         return;
     m_styled = styled;
+    forgetLayout();
     setAccessibleName(styled.text);
     updateGeometry();
     update();
@@ -50,11 +72,12 @@ void NoteTextView::setLineLimit(int lines)
     if (lines == m_lineLimit)
         return;
     m_lineLimit = lines;
+    forgetLayout();
     updateGeometry();
     update();
 }
 
-void NoteTextView::layOut(QTextLayout &layout, int width, int *height, int *lines) const
+void NoteTextView::layOut(QTextLayout &layout, int width, int *height, int *lines, bool allLines) const
 {
     // Line breaks of the note become line separators: one layout, same positions.
     QString text = m_styled.text;
@@ -71,6 +94,9 @@ void NoteTextView::layOut(QTextLayout &layout, int width, int *height, int *line
     int all = 0;
     layout.beginLayout();
     for (;;) {
+        // Past the limit nothing more is drawn: the rest is not laid out.
+        if (m_lineLimit > 0 && shown >= m_lineLimit && !allLines)
+            break;
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
@@ -93,19 +119,43 @@ void NoteTextView::layOut(QTextLayout &layout, int width, int *height, int *line
         *lines = all;
 }
 
+const QTextLayout &NoteTextView::laidOut(int width, int *height) const
+{
+    if (!m_layout || m_layoutWidth != width) {
+        m_layout = std::make_unique<QTextLayout>();
+        layOut(*m_layout, width, &m_layoutHeight, nullptr);
+        m_layoutWidth = width;
+        m_heights.insert(width, m_layoutHeight);
+    }
+    if (height)
+        *height = m_layoutHeight;
+    return *m_layout;
+}
+
 int NoteTextView::lineCount() const
 {
     QTextLayout layout;
     int lines = 0;
-    layOut(layout, width() - 2 * padding, nullptr, &lines);
+    layOut(layout, width() - 2 * padding, nullptr, &lines, true);
     return lines;
 }
 
 int NoteTextView::heightForWidth(int width) const
 {
-    QTextLayout layout;
+    const int textWidth = width - 2 * padding;
+    if (const auto known = m_heights.constFind(textWidth); known != m_heights.cend())
+        return *known + 2 * padding;
     int height = 0;
-    layOut(layout, width - 2 * padding, &height, nullptr);
+    if (textWidth == this->width() - 2 * padding) {
+        laidOut(textWidth, &height);
+    } else {
+        QTextLayout layout;
+        layOut(layout, textWidth, &height, nullptr);
+        // A handful of widths at most are asked for while a layout settles.
+        if (m_heights.size() > 8)
+            m_heights.clear();
+        m_heights.insert(textWidth, height);
+    }
     return height + 2 * padding;
 }
 
@@ -135,8 +185,7 @@ void NoteTextView::paintEvent(QPaintEvent *)
         ring.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
         painter.strokePath(ring, QPen(theme.color(Theme::Color::accent, 0.6), 1));
     }
-    QTextLayout layout;
-    layOut(layout, width() - 2 * padding, nullptr, nullptr);
+    const QTextLayout &layout = laidOut(width() - 2 * padding, nullptr);
     painter.setPen(theme.color(m_kind == Kind::placeholder ? Theme::Color::tertiaryLabel : Theme::Color::label));
     painter.setClipRect(rect().adjusted(0, padding - 1, 0, -padding + 1));
     layout.draw(&painter, QPointF(padding, padding));

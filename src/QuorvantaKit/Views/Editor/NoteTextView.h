@@ -2,13 +2,21 @@
 
 #include "Presentation/NoteStyle.h"
 
+#include <QHash>
+#include <QTextLayout>
 #include <QWidget>
+
+#include <memory>
 
 // A note's text, read-only: the user's runs in the user colour, at most
 // `lineLimit` lines (0: all), a faint highlight and the text cursor under the
 // pointer, and a click (or Enter or Space from the keyboard) reported as
 // `activated`. As a placeholder it draws its text smaller, in the tertiary
 // colour, with no highlight and no help tag.
+//
+// The text is laid out once per text, limit and width, and only as far as
+// the lines shown: a long note costs its layout once, not at every height
+// query and paint.
 class NoteTextView final : public QWidget {
     Q_OBJECT
 public:
@@ -40,13 +48,25 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
+    void changeEvent(QEvent *event) override;
+
 private:
-    // Lays the text out at `width` (the widget's width less the padding).
-    void layOut(class QTextLayout &layout, int width, int *height, int *lines) const;
+    // Lays the text out at `width` (the widget's width less the padding); with
+    // a line limit, only the lines shown. `lines` counts every line of the text.
+    void layOut(QTextLayout &layout, int width, int *height, int *lines, bool allLines = false) const;
+    // The layout at a width, made once per text, limit, width and colours.
+    const QTextLayout &laidOut(int width, int *height) const;
+    // Forgets every layout and measured height (the text, limit or colours changed).
+    void forgetLayout();
     void setHovering(bool hovering);
 
     Kind m_kind;
     NoteStyle::Styled m_styled;
     int m_lineLimit = 0;
     bool m_hovering = false;
+    mutable std::unique_ptr<QTextLayout> m_layout;
+    mutable int m_layoutWidth = -1;
+    mutable int m_layoutHeight = 0;
+    // Heights measured at other widths, by text width.
+    mutable QHash<int, int> m_heights;
 };

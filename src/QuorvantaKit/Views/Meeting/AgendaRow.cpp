@@ -1,20 +1,13 @@
 #include "Views/Meeting/AgendaRow.h"
 
 #include "Models/AttendeeNames.h"
-#include "Presentation/AgendaRowContent.h"
-#include "Presentation/HeroCardContent.h"
 #include "Presentation/MeetingPlace.h"
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
 #include "Presentation/Tone.h"
 #include "Views/Meeting/AgendaMainLine.h"
 #include "Views/Meeting/AgendaRowAccessible.h"
-#include "Views/Meeting/CardFold.h"
-#include "Views/Meeting/LocationLinkView.h"
-#include "Views/Meeting/MeetingContextMenu.h"
-#include "Views/Meeting/MeetingText.h"
-#include "Views/Meeting/PlaceLink.h"
-#include "Views/Meeting/PrepPreview.h"
+#include "Views/Shared/ClampedText.h"
 #include "Views/Shared/AvatarStack.h"
 #include "Views/Shared/HostBadge.h"
 #include "Views/Shared/IconButton.h"
@@ -27,7 +20,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -38,6 +30,18 @@ constexpr int markerWidth = 11;
 QFont titleFont()
 {
     return Theme::font(13, QFont::Medium);
+}
+
+MeetingCard::Layout rowLayout()
+{
+    MeetingCard::Layout layout;
+    layout.compact = true;
+    layout.margins = QMargins(8, 8, 8, 8);
+    layout.spacing = 8;
+    layout.noteInset = 16;
+    layout.previewTopMargin = 2;
+    layout.placeAtNaturalWidth = true;
+    return layout;
 }
 
 // The status dot: 6 × 6, centred on the title's first line.
@@ -68,116 +72,25 @@ private:
 
 AgendaRow::AgendaRow(MeetingViewState state, bool isExpanded, MeetingExpansion expansion, MeetingServices services,
                      QWidget *parent)
-    : QWidget(parent), m_state(std::move(state)), m_expanded(isExpanded), m_expansion(std::move(expansion)),
-      m_services(services.resolved()), m_layout(new QVBoxLayout(this)),
-      m_fold(this, [this] { return m_noteInset; }, [this] { rebuild(); })
+    : MeetingCard(std::move(state), isExpanded, std::move(expansion), std::move(services), rowLayout(), parent)
 {
     AgendaRowAccessible::install();
-    m_layout->setContentsMargins(0, 0, 0, 0);
     setAttribute(Qt::WA_Hover);
-    connect(&Theme::shared(), &Theme::changed, this, [this] { rebuild(); });
-    rebuild();
-}
 
-void AgendaRow::setState(MeetingViewState state)
-{
-    m_state = std::move(state);
-    rebuild();
-}
-
-void AgendaRow::setExpanded(bool expanded)
-{
-    if (expanded == m_expanded)
-        return;
-    m_expanded = expanded;
-    m_fold.change(expanded);
-}
-
-bool AgendaRow::isCardMoving() const
-{
-    return m_fold.isMoving();
-}
-
-void AgendaRow::togglePrep()
-{
-    const bool opened = !m_expanded;
-    setExpanded(opened);
-    emit expandedChanged(opened);
-    if (HeroCardContent::generatesOnToggle(opened, m_state.prepState, m_state.hasKavriKey) && m_expansion.onGenerate)
-        m_expansion.onGenerate(false);
-}
-
-bool AgendaRow::join()
-{
-    if (!m_state.meeting.joinURL)
-        return false;
-    return m_services.openLink(*m_state.meeting.joinURL);
-}
-
-qreal AgendaRow::rowOpacity() const
-{
-    return AgendaRowContent::opacity(m_state.meeting, m_state.now, m_expanded);
-}
-
-void AgendaRow::rebuild()
-{
-    m_fold.stop();
-    m_noteInset = nullptr;
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_marker = m_subtitle = m_place = m_noteCard = nullptr;
-    m_preview = nullptr;
-    m_trailing = nullptr;
-
-    const Meeting &meeting = m_state.meeting;
-    const QDateTime &now = m_state.now;
-    auto *content = new QWidget(this);
-    m_content = content;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(8, 8, 8, 8);
-    column->setSpacing(8);
-
-    auto *line = new AgendaMainLine;
-    m_mainLine = line;
-    line->setAccessibleName(meeting.title);
-    connect(line, &QAbstractButton::clicked, this, [this] { togglePrep(); });
-    m_mainRow = new QHBoxLayout(line);
+    m_mainLine = new AgendaMainLine(content());
+    connect(m_mainLine, &QAbstractButton::clicked, this, [this] { togglePrep(); });
+    m_mainRow = new QHBoxLayout(m_mainLine);
     m_mainRow->setContentsMargins(0, 0, 0, 0);
     m_mainRow->setSpacing(8);
 
-    auto *time = new MeetingText(AgendaRowContent::timeText(meeting.start), Theme::font(12, QFont::Medium),
-                                 Theme::Color::secondaryLabel);
-    time->setFixedWidth(62);
+    m_time = ClampedText::meetingLine(QString(), Theme::font(12, QFont::Medium), Theme::Color::secondaryLabel);
+    m_time->setFixedWidth(62);
     // The time's baseline meets the title's: both sit on the first line.
-    time->setContentsMargins(0, 0, 0, 0);
-    m_mainRow->addWidget(time, 0, Qt::AlignTop);
+    m_time->setContentsMargins(0, 0, 0, 0);
+    m_mainRow->addWidget(m_time, 0, Qt::AlignTop);
 
-    const bool ended = AgendaRowContent::phase(meeting, now) == AgendaRowContent::Phase::ended;
-    switch (AgendaRowContent::marker(meeting, now)) {
-    case AgendaRowContent::Marker::hostBadge: {
-        auto *badge = new HostBadge(true);
-        if (ended) {
-            auto *fade = new QGraphicsOpacityEffect(badge);
-            fade->setOpacity(0.6);
-            badge->setGraphicsEffect(fade);
-        }
-        m_marker = badge;
-        break;
-    }
-    case AgendaRowContent::Marker::liveDot:
-        m_marker = new StatusDot(Theme::Color::green, 1.0);
-        break;
-    case AgendaRowContent::Marker::endedDot:
-        m_marker = new StatusDot(Theme::Color::secondaryLabel, 0.4);
-        break;
-    case AgendaRowContent::Marker::upcomingDot:
-        m_marker = new StatusDot(Theme::Color::accent, 0.8);
-        break;
-    }
-    m_marker->setMinimumWidth(markerWidth);
+    // A stand-in until the first refresh puts the real marker in its place.
+    m_marker = new QWidget;
     m_mainRow->addWidget(m_marker, 0, Qt::AlignTop | Qt::AlignHCenter);
 
     auto *texts = new QWidget;
@@ -185,107 +98,164 @@ void AgendaRow::rebuild()
     auto *textColumn = new QVBoxLayout(texts);
     textColumn->setContentsMargins(0, 0, 0, 0);
     textColumn->setSpacing(2);
-    auto *title = new MeetingText(meeting.title, titleFont(), Theme::Color::label);
-    title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    textColumn->addWidget(title);
+    m_title = ClampedText::meetingLine(QString(), titleFont(), Theme::Color::label);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    textColumn->addWidget(m_title);
+    m_subtitleSlot = makeSlot(texts);
+    textColumn->addWidget(m_subtitleSlot);
+    textColumn->addWidget(placeSlot());
+    textColumn->addWidget(previewSlot());
+    m_mainRow->addWidget(texts, 1, Qt::AlignTop);
+    m_mainRow->addSpacing(6);
+    column()->addWidget(m_mainLine);
 
-    const MeetingPlace place = MeetingPlace::of(meeting);
-    if (const auto subtitle = AgendaRowContent::subtitle(meeting, place)) {
+    finishBuilding(m_mainLine);
+}
+
+QAbstractButton *AgendaRow::mainLine() const
+{
+    return m_mainLine;
+}
+
+bool AgendaRow::join()
+{
+    if (!state().meeting.joinURL)
+        return false;
+    return services().openLink(*state().meeting.joinURL);
+}
+
+qreal AgendaRow::rowOpacity() const
+{
+    return AgendaRowContent::opacity(state().meeting, state().now, isExpanded());
+}
+
+bool AgendaRow::showsPreview() const
+{
+    return AgendaRowContent::showsPreview(state().meeting, state().now, isExpanded(), state().prepState);
+}
+
+std::optional<TravelWarning> AgendaRow::shownTravel() const
+{
+    return AgendaRowContent::shownTravel(state().meeting, state().now, state().travel);
+}
+
+void AgendaRow::refreshParts(bool remake)
+{
+    const Meeting &meeting = state().meeting;
+    m_mainLine->setAccessibleName(meeting.title);
+    m_time->setText(AgendaRowContent::timeText(meeting.start));
+    m_title->setText(meeting.title);
+    refreshMarker(remake);
+    refreshSubtitle(remake);
+    refreshTrailing(remake);
+    applyOpacity();
+    update();
+}
+
+void AgendaRow::refreshMarker(bool remake)
+{
+    const Meeting &meeting = state().meeting;
+    const MarkerInputs inputs{AgendaRowContent::marker(meeting, state().now),
+                              AgendaRowContent::phase(meeting, state().now) == AgendaRowContent::Phase::ended};
+    if (!remake && m_markerShown == inputs)
+        return;
+    m_markerShown = inputs;
+    QWidget *marker = nullptr;
+    switch (inputs.marker) {
+    case AgendaRowContent::Marker::hostBadge: {
+        auto *badge = new HostBadge(true);
+        if (inputs.ended) {
+            auto *fade = new QGraphicsOpacityEffect(badge);
+            fade->setOpacity(0.6);
+            badge->setGraphicsEffect(fade);
+        }
+        marker = badge;
+        break;
+    }
+    case AgendaRowContent::Marker::liveDot:
+        marker = new StatusDot(Theme::Color::green, 1.0);
+        break;
+    case AgendaRowContent::Marker::endedDot:
+        marker = new StatusDot(Theme::Color::secondaryLabel, 0.4);
+        break;
+    case AgendaRowContent::Marker::upcomingDot:
+        marker = new StatusDot(Theme::Color::accent, 0.8);
+        break;
+    }
+    marker->setMinimumWidth(markerWidth);
+    delete m_mainRow->replaceWidget(m_marker, marker);
+    m_marker->hide();
+    m_marker->deleteLater();
+    m_marker = marker;
+    marker->show();
+}
+
+void AgendaRow::refreshSubtitle(bool remake)
+{
+    const Meeting &meeting = state().meeting;
+    SubtitleInputs inputs{AgendaRowContent::subtitle(meeting, MeetingPlace::of(meeting)), meeting.otherAttendees()};
+    if (!remake && m_subtitleShown == inputs)
+        return;
+    m_subtitle = nullptr;
+    if (inputs.text) {
         // The faces take the pointer for their names' tooltips; a click on
         // them, like one on the text, goes on to the row.
         m_subtitle = new QWidget;
         auto *subRow = new QHBoxLayout(m_subtitle);
         subRow->setContentsMargins(0, 0, 0, 0);
         subRow->setSpacing(6);
-        const std::vector<Attendee> others = meeting.otherAttendees();
-        if (!others.empty())
-            subRow->addWidget(new AvatarStack(QList<Attendee>(others.begin(), others.end()), 3, 16), 0, Qt::AlignVCenter);
-        auto *subtitleText = new MeetingText(*subtitle, Theme::font(11), Theme::Color::secondaryLabel);
+        if (!inputs.others.empty())
+            subRow->addWidget(new AvatarStack(QList<Attendee>(inputs.others.begin(), inputs.others.end()), 3, 16), 0,
+                              Qt::AlignVCenter);
+        auto *subtitleText = ClampedText::meetingLine(*inputs.text, Theme::font(11), Theme::Color::secondaryLabel);
         subtitleText->setAttribute(Qt::WA_TransparentForMouseEvents);
         subRow->addWidget(subtitleText, 1, Qt::AlignVCenter);
-        textColumn->addWidget(m_subtitle);
     }
-    if (place.place)
-        m_place = new PlaceLink(*place.place, AgendaRowContent::shownTravel(meeting, now, m_state.travel), true, m_services);
-    else if (place.link)
-        m_place = new LocationLinkView(*place.link, true, m_services);
-    if (m_place)
-        textColumn->addWidget(m_place, 0, Qt::AlignLeft);
-
-    if (AgendaRowContent::showsPreview(meeting, now, m_expanded, m_state.prepState)) {
-        auto *preview = new PrepPreview(
-            meeting, m_state.prepState, m_state.noteEdit, true, [this] { togglePrep(); },
-            [this] {
-                if (m_expansion.onGenerate)
-                    m_expansion.onGenerate(true);
-            });
-        if (preview->shown().kind != PrepPreviewContent::Kind::nothing) {
-            m_preview = preview;
-            preview->setContentsMargins(0, 2, 0, 0);
-            textColumn->addWidget(preview);
-        } else {
-            delete preview;
-        }
-    }
-    m_mainRow->addWidget(texts, 1, Qt::AlignTop);
-    m_mainRow->addSpacing(6);
-    column->addWidget(line);
-
-    if (m_expanded && m_expansion.makeNoteCard) {
-        m_noteCard = m_expansion.makeNoteCard(m_state);
-        if (m_noteCard) {
-            auto *inset = new QWidget;
-            auto *insetLayout = new QVBoxLayout(inset);
-            insetLayout->setContentsMargins(16, 0, 0, 0);
-            insetLayout->addWidget(m_noteCard);
-            column->addWidget(inset);
-            m_noteInset = inset;
-        }
-    }
-
-    m_layout->addWidget(content);
-    m_menu = MeetingContextMenu::attach(line, [this] { return m_state.meeting; }, m_services);
-    rebuildTrailing();
-    applyOpacity();
-    setAccessibleName(meeting.title);
-    update();
+    fill(m_subtitleSlot, m_subtitle);
+    m_subtitleShown = std::move(inputs);
 }
 
-void AgendaRow::rebuildTrailing()
+void AgendaRow::refreshTrailing(bool remake)
 {
-    if (!m_mainRow)
+    const Meeting &meeting = state().meeting;
+    TrailingInputs inputs;
+    inputs.kind = AgendaRowContent::trailing(meeting, state().now, m_hovering, isExpanded());
+    inputs.place = MeetingPlace::of(meeting).place;
+    inputs.joinURL = meeting.joinURL;
+    inputs.joinInHover = AgendaRowContent::hoverShowsJoin(meeting, state().now);
+    if (!remake && m_trailingShown == inputs)
         return;
+    m_trailingShown = inputs;
     if (m_trailing) {
         m_mainRow->removeWidget(m_trailing);
         m_trailing->hide();
         m_trailing->deleteLater();
         m_trailing = nullptr;
     }
-    const Meeting &meeting = m_state.meeting;
     QWidget *trailing = nullptr;
-    switch (AgendaRowContent::trailing(meeting, m_state.now, m_hovering, m_expanded)) {
+    switch (inputs.kind) {
     case AgendaRowContent::Trailing::hoverButtons: {
         trailing = new QWidget;
         auto *row = new QHBoxLayout(trailing);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(2);
         row->addWidget(new IconButton(u"kavri"_symbol, AgendaRowContent::prepHelp(), 24, [this] { togglePrep(); }));
-        if (const auto place = MeetingPlace::of(meeting).place) {
-            const QString text = *place;
+        if (inputs.place) {
+            const QString text = *inputs.place;
             row->addWidget(new IconButton(u"mappin.and.ellipse"_symbol, AgendaRowContent::mapHelp(text), 24, [this, text] {
-                if (m_services.openMap)
-                    m_services.openMap(text);
+                if (services().openMap)
+                    services().openMap(text);
             }));
         }
-        if (AgendaRowContent::hoverShowsJoin(meeting, m_state.now))
-            row->addWidget(new JoinButton(*meeting.joinURL, 24, m_services.browser));
+        if (inputs.joinInHover)
+            row->addWidget(new JoinButton(*inputs.joinURL, 24, services().browser));
         break;
     }
     case AgendaRowContent::Trailing::now:
-        trailing = new MeetingText(AgendaRowContent::nowText(), Theme::font(11, QFont::DemiBold), Theme::Color::green);
+        trailing = ClampedText::meetingLine(AgendaRowContent::nowText(), Theme::font(11, QFont::DemiBold), Theme::Color::green);
         break;
     case AgendaRowContent::Trailing::join:
-        trailing = new JoinButton(*meeting.joinURL, 20, m_services.browser);
+        trailing = new JoinButton(*inputs.joinURL, 20, services().browser);
         break;
     case AgendaRowContent::Trailing::none:
         break;
@@ -300,14 +270,16 @@ void AgendaRow::applyOpacity()
 {
     const qreal opacity = rowOpacity();
     if (opacity >= 1.0) {
-        if (m_content)
-            m_content->setGraphicsEffect(nullptr);
+        if (m_fade)
+            content()->setGraphicsEffect(nullptr);
         m_fade = nullptr;
         return;
     }
-    m_fade = new QGraphicsOpacityEffect(m_content);
+    if (!m_fade) {
+        m_fade = new QGraphicsOpacityEffect(content());
+        content()->setGraphicsEffect(m_fade);
+    }
     m_fade->setOpacity(opacity);
-    m_content->setGraphicsEffect(m_fade);
 }
 
 void AgendaRow::enterEvent(QEnterEvent *event)
@@ -317,9 +289,9 @@ void AgendaRow::enterEvent(QEnterEvent *event)
         return;
     m_hovering = true;
     // Resolving the place now lets a later map click or travel check find it ready.
-    if (const auto place = MeetingPlace::of(m_state.meeting).place; place && m_services.prefetchPlace)
-        m_services.prefetchPlace(*place);
-    rebuildTrailing();
+    if (const auto place = MeetingPlace::of(state().meeting).place; place && services().prefetchPlace)
+        services().prefetchPlace(*place);
+    refreshTrailing(false);
     update();
 }
 
@@ -329,19 +301,13 @@ void AgendaRow::leaveEvent(QEvent *event)
     if (!m_hovering)
         return;
     m_hovering = false;
-    rebuildTrailing();
+    refreshTrailing(false);
     update();
-}
-
-void AgendaRow::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_fold.ownerHidden();
 }
 
 void AgendaRow::paintEvent(QPaintEvent *)
 {
-    if (!m_hovering && !m_expanded)
+    if (!m_hovering && !isExpanded())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

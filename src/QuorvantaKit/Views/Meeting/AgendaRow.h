@@ -1,90 +1,82 @@
 #pragma once
 
-#include "Views/Meeting/CardFold.h"
-#include "Views/Meeting/MeetingExpansion.h"
-#include "Views/Meeting/MeetingServices.h"
-#include "Views/Meeting/MeetingViewState.h"
+#include "Presentation/AgendaRowContent.h"
+#include "Views/Meeting/MeetingCard.h"
 
 #include <QPointer>
-#include <QWidget>
 
-class JoinButton;
-class MeetingContextMenu;
-class PrepPreview;
+class AgendaMainLine;
+class ClampedText;
 class QAbstractButton;
 class QGraphicsOpacityEffect;
 class QHBoxLayout;
-class QVBoxLayout;
-class QVariantAnimation;
 
 // One meeting of the day list: time, a status marker, title and second line,
 // the place and the note's preview; on the right "Now", a join button, or
 // under the pointer the buttons for the note, the map and joining. A click
 // anywhere on the line opens the full prep-note card the owner builds; a
 // meeting that has ended is drawn at half opacity.
-class AgendaRow : public QWidget {
+class AgendaRow : public MeetingCard {
     Q_OBJECT
 public:
     AgendaRow(MeetingViewState state, bool isExpanded, MeetingExpansion expansion = {}, MeetingServices services = {},
               QWidget *parent = nullptr);
 
-    void setState(MeetingViewState state);
-    const MeetingViewState &state() const { return m_state; }
-    // Opens or closes the note card; a shown row lets the card unfold or fold
-    // away with the spring, and changes at once under reduced motion.
-    void setExpanded(bool expanded);
-    bool isExpanded() const { return m_expanded; }
     bool isHovering() const { return m_hovering; }
-    // Flips the expansion (telling the owner) and, on opening a meeting
-    // without a note while the AI service is available, asks for one.
-    void togglePrep();
     // The "Join" action for assistive technology: opens the join link, if any.
     bool join();
 
     // The clickable main line (Tab reaches it; Return or Space toggles).
-    QAbstractButton *mainLine() const { return m_mainLine; }
+    QAbstractButton *mainLine() const;
     QWidget *trailing() const { return m_trailing; }
     QWidget *marker() const { return m_marker; }
     QWidget *subtitle() const { return m_subtitle; }
-    QWidget *placeRow() const { return m_place; }
-    PrepPreview *preview() const { return m_preview; }
-    QWidget *noteCard() const { return m_noteCard; }
-    MeetingContextMenu *contextMenu() const { return m_menu; }
     qreal rowOpacity() const;
-    // Whether the note card is unfolding or folding away right now.
-    bool isCardMoving() const;
-
-signals:
-    void expandedChanged(bool expanded);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+
+    void refreshParts(bool remake) override;
+    bool showsPreview() const override;
+    std::optional<TravelWarning> shownTravel() const override;
 
 private:
-    void rebuild();
-    void rebuildTrailing();
+    struct MarkerInputs {
+        AgendaRowContent::Marker marker = AgendaRowContent::Marker::upcomingDot;
+        bool ended = false;
+        bool operator==(const MarkerInputs &) const = default;
+    };
+    struct SubtitleInputs {
+        std::optional<QString> text;
+        std::vector<Attendee> others;
+        bool operator==(const SubtitleInputs &) const = default;
+    };
+    struct TrailingInputs {
+        AgendaRowContent::Trailing kind = AgendaRowContent::Trailing::none;
+        std::optional<QString> place;
+        std::optional<QUrl> joinURL;
+        bool joinInHover = false;
+        bool operator==(const TrailingInputs &) const = default;
+    };
+
+    void refreshMarker(bool remake);
+    void refreshSubtitle(bool remake);
+    void refreshTrailing(bool remake);
     void applyOpacity();
 
-    MeetingViewState m_state;
-    bool m_expanded;
     bool m_hovering = false;
-    MeetingExpansion m_expansion;
-    MeetingServices m_services;
-    QVBoxLayout *m_layout;
-    QPointer<QWidget> m_content;
-    QAbstractButton *m_mainLine = nullptr;
+    AgendaMainLine *m_mainLine = nullptr;
     QHBoxLayout *m_mainRow = nullptr;
-    QPointer<QWidget> m_trailing;
+    ClampedText *m_time = nullptr;
+    ClampedText *m_title = nullptr;
     QWidget *m_marker = nullptr;
+    std::optional<MarkerInputs> m_markerShown;
+    QWidget *m_subtitleSlot = nullptr;
     QWidget *m_subtitle = nullptr;
-    QWidget *m_place = nullptr;
-    PrepPreview *m_preview = nullptr;
-    QWidget *m_noteCard = nullptr;
-    QWidget *m_noteInset = nullptr;
-    CardFolding m_fold;
-    MeetingContextMenu *m_menu = nullptr;
+    std::optional<SubtitleInputs> m_subtitleShown;
+    QPointer<QWidget> m_trailing;
+    std::optional<TrailingInputs> m_trailingShown;
     QGraphicsOpacityEffect *m_fade = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "Presentation/FreeTimeRowContent.h"
 #include "Presentation/SymbolName.h"
 #include "Views/Meeting/FreeTimePill.h"
-#include "Views/Meeting/MeetingText.h"
+#include "Views/Shared/ClampedText.h"
 #include "Views/Shared/Glyph.h"
 
 #include <QHBoxLayout>
@@ -17,7 +17,7 @@ FreeTimeRow::FreeTimeRow(const QDateTime &start, const QDateTime &end, QWidget *
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(8);
-    auto *time = new MeetingText(AgendaRowContent::timeText(start), Theme::font(12, QFont::Medium),
+    auto *time = ClampedText::meetingLine(AgendaRowContent::timeText(start), Theme::font(12, QFont::Medium),
                                  Theme::Color::secondaryLabel);
     time->setFixedWidth(62);
     layout->addWidget(time, 0, Qt::AlignVCenter);

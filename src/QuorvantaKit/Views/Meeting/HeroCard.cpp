@@ -3,26 +3,20 @@
 #include "Models/AttendeeNames.h"
 #include "Presentation/HeroCardContent.h"
 #include "Presentation/MeetingMenuContent.h"
-#include "Presentation/MeetingPlace.h"
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
-#include "Views/Meeting/CardFold.h"
-#include "Views/Meeting/LocationLinkView.h"
-#include "Views/Meeting/MeetingContextMenu.h"
-#include "Views/Meeting/MeetingText.h"
-#include "Views/Meeting/PlaceLink.h"
-#include "Views/Meeting/PrepPreview.h"
+#include "Views/Shared/ClampedText.h"
 #include "Views/Shared/AvatarStack.h"
 #include "Views/Shared/HostBadge.h"
 #include "Views/Shared/IconButton.h"
 #include "Views/Shared/PillButton.h"
 #include "Views/Shared/StatusPill.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
 QHBoxLayout *hrow(QWidget *holder, int spacing)
@@ -32,62 +26,80 @@ QHBoxLayout *hrow(QWidget *holder, int spacing)
     layout->setSpacing(spacing);
     return layout;
 }
+
+MeetingCard::Layout heroLayout()
+{
+    MeetingCard::Layout layout;
+    layout.compact = false;
+    layout.margins = QMargins(16, 16, 16, 16);
+    layout.spacing = 12;
+    layout.noteInset = 0;
+    return layout;
+}
+
+// Assistive technology sees the card as one group named by the meeting's
+// title (the card names itself), holding its buttons and texts.
+QAccessibleInterface *makeInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("HeroCard") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Grouping);
+    return nullptr;
+}
 } // namespace
 
 HeroCard::HeroCard(MeetingViewState state, bool isLive, bool isExpanded, MeetingExpansion expansion,
                    MeetingServices services, QWidget *parent)
-    : QWidget(parent), m_state(std::move(state)), m_isLive(isLive), m_expanded(isExpanded),
-      m_expansion(std::move(expansion)), m_services(services.resolved()), m_layout(new QVBoxLayout(this)),
-      m_fold(this, [this] { return m_noteBox; }, [this] { rebuild(); })
+    : MeetingCard(std::move(state), isExpanded, std::move(expansion), std::move(services), heroLayout(), parent),
+      m_isLive(isLive)
 {
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(makeInterface);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    // Right click or the menu key anywhere on the card opens the meeting's menu.
-    m_menu = MeetingContextMenu::attach(this, [this] { return m_state.meeting; }, m_services);
-    connect(&Theme::shared(), &Theme::changed, this, [this] { rebuild(); });
-    rebuild();
+    QVBoxLayout *col = column();
+
+    // Header: countdown, host badge, time.
+    auto *header = new QWidget(content());
+    QHBoxLayout *headerRow = hrow(header, 8);
+    m_pill = new StatusPill(this->state().meeting.start, this->state().now, m_isLive);
+    headerRow->addWidget(m_pill, 0, Qt::AlignVCenter);
+    m_hostBadge = new HostBadge(false);
+    headerRow->addWidget(m_hostBadge, 0, Qt::AlignVCenter);
+    headerRow->addStretch(1);
+    m_time = ClampedText::meetingLine(QString(), Theme::font(12, QFont::Medium), Theme::Color::secondaryLabel);
+    headerRow->addWidget(m_time, 0, Qt::AlignVCenter);
+    col->addWidget(header);
+
+    m_title = ClampedText::meetingLine(QString(), Theme::font(17, QFont::DemiBold), Theme::Color::label, 2);
+    col->addWidget(m_title);
+
+    m_peopleSlot = makeSlot(content());
+    col->addWidget(m_peopleSlot);
+    col->addWidget(placeSlot());
+    col->addWidget(previewSlot());
+    m_actionsSlot = makeSlot(content());
+    m_actionsSlot->layout()->setSpacing(heroLayout().spacing);
+    col->addWidget(m_actionsSlot);
+
+    finishBuilding(this);
 }
 
 void HeroCard::setState(MeetingViewState state, bool isLive)
 {
-    m_state = std::move(state);
+    const bool liveChanged = isLive != m_isLive;
     m_isLive = isLive;
-    rebuild();
+    if (state == this->state() && liveChanged)
+        refreshParts(false);
+    MeetingCard::setState(std::move(state));
 }
 
 void HeroCard::setNow(const QDateTime &now)
 {
-    m_state.now = now;
-    if (m_pill)
-        m_pill->setNow(now);
-}
-
-void HeroCard::setExpanded(bool expanded)
-{
-    if (expanded == m_expanded)
-        return;
-    m_expanded = expanded;
-    m_fold.change(expanded);
-}
-
-bool HeroCard::isCardMoving() const
-{
-    return m_fold.isMoving();
-}
-
-void HeroCard::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_fold.ownerHidden();
-}
-
-void HeroCard::togglePrep()
-{
-    const bool opened = !m_expanded;
-    setExpanded(opened);
-    emit expandedChanged(opened);
-    if (HeroCardContent::generatesOnToggle(opened, m_state.prepState, m_state.hasKavriKey) && m_expansion.onGenerate)
-        m_expansion.onGenerate(false);
+    MeetingViewState moved = state();
+    moved.now = now;
+    MeetingCard::setState(std::move(moved));
 }
 
 QColor HeroCard::cardColor() const
@@ -95,134 +107,114 @@ QColor HeroCard::cardColor() const
     return Theme::shared().color(HeroCardContent::cardColor(m_isLive));
 }
 
-void HeroCard::rebuild()
+bool HeroCard::showsPreview() const
 {
-    // Rebuilding may run inside a click of one of the old buttons: the old
-    // content goes once that click has returned.
-    m_fold.stop();
-    m_noteBox = nullptr;
-    if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_join = m_prep = nullptr;
-    m_calendar = m_noteCard = m_rating = m_hostBadge = m_people = m_place = nullptr;
-    m_preview = nullptr;
-    m_actions = m_trailingActions = nullptr;
+    return !isExpanded();
+}
 
-    const Meeting &meeting = m_state.meeting;
-    const Theme &theme = Theme::shared();
-    auto *content = new QWidget(this);
-    m_content = content;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+std::optional<TravelWarning> HeroCard::shownTravel() const
+{
+    return state().travel;
+}
 
-    // Header: countdown, host badge, time.
-    auto *header = new QWidget;
-    QHBoxLayout *headerRow = hrow(header, 8);
-    m_pill = new StatusPill(meeting.start, m_state.now, m_isLive);
-    headerRow->addWidget(m_pill, 0, Qt::AlignVCenter);
-    if (HeroCardContent::showsHostBadge(meeting)) {
-        m_hostBadge = new HostBadge(false);
-        headerRow->addWidget(m_hostBadge, 0, Qt::AlignVCenter);
-    }
-    headerRow->addStretch(1);
-    headerRow->addWidget(new MeetingText(HeroCardContent::timeText(meeting), Theme::font(12, QFont::Medium),
-                                         Theme::Color::secondaryLabel),
-                         0, Qt::AlignVCenter);
-    column->addWidget(header);
+void HeroCard::refreshParts(bool remake)
+{
+    const Meeting &meeting = state().meeting;
+    m_pill->setNow(state().now);
+    m_pill->setLive(m_isLive);
+    m_hostBadge->setVisible(HeroCardContent::showsHostBadge(meeting));
+    m_time->setText(HeroCardContent::timeText(meeting));
+    m_title->setText(meeting.title);
+    refreshPeople(remake);
+    refreshActions(remake);
+    update();
+}
 
-    auto *title = new MeetingText(meeting.title, Theme::font(17, QFont::DemiBold), Theme::Color::label, 2);
-    column->addWidget(title);
-
-    const std::vector<Attendee> others = meeting.otherAttendees();
+void HeroCard::refreshPeople(bool remake)
+{
+    const std::vector<Attendee> others = state().meeting.otherAttendees();
+    if (!remake && m_peopleShown == others)
+        return;
+    m_peopleShown = others;
+    m_people = nullptr;
     if (!others.empty()) {
         m_people = new QWidget;
         QHBoxLayout *peopleRow = hrow(m_people, 8);
         peopleRow->addWidget(new AvatarStack(QList<Attendee>(others.begin(), others.end()), 5, 22), 0, Qt::AlignVCenter);
-        peopleRow->addWidget(new MeetingText(AttendeeNames::summary(others, 3).value_or(QString()), Theme::font(12),
+        peopleRow->addWidget(ClampedText::meetingLine(AttendeeNames::summary(others, 3).value_or(QString()), Theme::font(12),
                                              Theme::Color::secondaryLabel),
                              1, Qt::AlignVCenter);
-        column->addWidget(m_people);
     }
+    fill(m_peopleSlot, m_people);
+}
 
-    const MeetingPlace place = MeetingPlace::of(meeting);
-    if (place.place)
-        m_place = new PlaceLink(*place.place, m_state.travel, false, m_services);
-    else if (place.link)
-        m_place = new LocationLinkView(*place.link, false, m_services);
-    if (m_place)
-        column->addWidget(m_place);
-
-    if (!m_expanded) {
-        auto *preview = new PrepPreview(
-            meeting, m_state.prepState, m_state.noteEdit, false, [this] { togglePrep(); },
-            [this] {
-                if (m_expansion.onGenerate)
-                    m_expansion.onGenerate(true);
-            });
-        if (preview->shown().kind != PrepPreviewContent::Kind::nothing) {
-            m_preview = preview;
-            column->addWidget(preview);
-        } else {
-            delete preview;
+void HeroCard::refreshActions(bool remake)
+{
+    const MeetingViewState &shown = state();
+    const Meeting &meeting = shown.meeting;
+    ActionInputs inputs;
+    inputs.joinURL = meeting.joinURL;
+    inputs.joinTitle = meeting.joinURL ? HeroCardContent::joinTitle(meeting) : QString();
+    inputs.isLive = m_isLive;
+    if (HeroCardContent::showsRating(isExpanded(), shown.prepState) && expansion().makeRating)
+        if (const PrepNote *note = shown.prepState->note()) {
+            inputs.ratedNote = *note;
+            inputs.edited = shown.noteEdit.has_value();
         }
+    inputs.htmlLink = meeting.htmlLink;
+    const QString prepTitle = HeroCardContent::prepButtonTitle(isExpanded(), shown.prepState);
+
+    if (!remake && m_actionsShown == inputs) {
+        if (m_prep->title() != prepTitle)
+            m_prep->setText(prepTitle);
+        placeTrailingActions();
+        return;
     }
+    m_actionsShown = inputs;
+    m_join = m_prep = nullptr;
+    m_calendar = m_rating = nullptr;
 
     auto *actions = new QWidget;
     QHBoxLayout *actionRow = hrow(actions, 8);
-    if (meeting.joinURL) {
-        const QUrl url = *meeting.joinURL;
-        m_join = new PillButton(HeroCardContent::joinTitle(meeting), u"video.fill"_symbol,
-                                PillButton::Style::filled(cardColor()), MeetingProvider(url),
-                                [this, url] { m_services.openLink(url); });
+    if (inputs.joinURL) {
+        const QUrl url = *inputs.joinURL;
+        m_join = new PillButton(inputs.joinTitle, u"video.fill"_symbol, PillButton::Style::filled(cardColor()),
+                                MeetingProvider(url), [this, url] { services().openLink(url); });
         // A long service name gives way before the controls on the right do.
         m_join->setShrinkable(true);
         actionRow->addWidget(m_join, 0, Qt::AlignVCenter);
     }
-    m_prep = new PillButton(HeroCardContent::prepButtonTitle(m_expanded, m_state.prepState), u"kavri"_symbol,
-                            PillButton::Style::subtle(), std::nullopt, [this] { togglePrep(); });
+    m_prep = new PillButton(prepTitle, u"kavri"_symbol, PillButton::Style::subtle(), std::nullopt,
+                            [this] { togglePrep(); });
     actionRow->addWidget(m_prep, 0, Qt::AlignVCenter);
     actionRow->addStretch(1);
     // Rating and open-in-calendar keep to the right; when the card is too
     // narrow for them beside the buttons they move to a line of their own.
     auto *trailing = new QWidget;
     QHBoxLayout *trailingRow = hrow(trailing, 8);
-    if (HeroCardContent::showsRating(m_expanded, m_state.prepState) && m_expansion.makeRating) {
-        m_rating = m_expansion.makeRating(m_state);
+    if (inputs.ratedNote) {
+        m_rating = expansion().makeRating(shown);
         if (m_rating)
             trailingRow->addWidget(m_rating, 0, Qt::AlignVCenter);
     }
-    if (meeting.htmlLink) {
-        const QUrl url = *meeting.htmlLink;
-        m_calendar = new IconButton(u"arrow.up.right"_symbol, MeetingMenuContent::title(MeetingMenuContent::Item::openInCalendar),
-                                    24, [this, url] { m_services.openLink(url); });
+    if (inputs.htmlLink) {
+        const QUrl url = *inputs.htmlLink;
+        m_calendar = new IconButton(u"arrow.up.right"_symbol,
+                                    MeetingMenuContent::title(MeetingMenuContent::Item::openInCalendar), 24,
+                                    [this, url] { services().openLink(url); });
         trailingRow->addWidget(m_calendar, 0, Qt::AlignVCenter);
     }
     actionRow->addWidget(trailing, 0, Qt::AlignVCenter);
-    column->addWidget(actions);
+    // The trailing line (when it has moved below) goes with the row it left.
+    if (m_trailingActions && m_trailingActions->parentWidget() == m_actionsSlot) {
+        m_actionsSlot->layout()->removeWidget(m_trailingActions);
+        m_trailingActions->hide();
+        m_trailingActions->deleteLater();
+    }
+    fill(m_actionsSlot, actions);
     m_actions = actions;
     m_trailingActions = trailing;
-
-    if (m_expanded && m_expansion.makeNoteCard) {
-        m_noteCard = m_expansion.makeNoteCard(m_state);
-        if (m_noteCard) {
-            m_noteBox = new QWidget;
-            auto *box = new QVBoxLayout(m_noteBox);
-            box->setContentsMargins(0, 0, 0, 0);
-            box->addWidget(m_noteCard);
-            column->addWidget(m_noteBox);
-        }
-    }
-
-    m_layout->addWidget(content);
     placeTrailingActions();
-    setAccessibleName(meeting.title);
-    updateGeometry();
-    update();
-    Q_UNUSED(theme);
 }
 
 void HeroCard::resizeEvent(QResizeEvent *event)
@@ -233,11 +225,11 @@ void HeroCard::resizeEvent(QResizeEvent *event)
 
 void HeroCard::placeTrailingActions()
 {
-    if (!m_actions || !m_trailingActions || !m_content)
+    if (!m_actions || !m_trailingActions)
         return;
     auto *actionRow = static_cast<QHBoxLayout *>(m_actions->layout());
-    auto *column = static_cast<QVBoxLayout *>(m_content->layout());
-    const QMargins margins = column->contentsMargins();
+    auto *below = static_cast<QVBoxLayout *>(m_actionsSlot->layout());
+    const QMargins margins = column()->contentsMargins();
     const int room = width() - margins.left() - margins.right();
     // The join button counts at its narrowest: its title is cut before the
     // rating and the calendar button leave for a line of their own.
@@ -250,12 +242,15 @@ void HeroCard::placeTrailingActions()
     if (fits == inRow)
         return;
     if (fits) {
-        column->removeWidget(m_trailingActions);
+        below->removeWidget(m_trailingActions);
+        m_trailingActions->setParent(m_actions);
         actionRow->addWidget(m_trailingActions, 0, Qt::AlignVCenter);
     } else {
         actionRow->removeWidget(m_trailingActions);
-        column->insertWidget(column->indexOf(m_actions) + 1, m_trailingActions, 0, Qt::AlignRight);
+        m_trailingActions->setParent(m_actionsSlot);
+        below->addWidget(m_trailingActions, 0, Qt::AlignRight);
     }
+    m_trailingActions->show();
 }
 
 void HeroCard::paintEvent(QPaintEvent *)

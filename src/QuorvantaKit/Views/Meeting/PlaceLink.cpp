@@ -4,7 +4,7 @@
 #include "Presentation/SymbolName.h"
 #include "Presentation/Tone.h"
 #include "Views/Meeting/LinkLabelButton.h"
-#include "Views/Meeting/MeetingText.h"
+#include "Views/Shared/ClampedText.h"
 #include "Views/Shared/Glyph.h"
 
 #include <QHBoxLayout>
@@ -34,7 +34,7 @@ PlaceLink::PlaceLink(const QString &place, const std::optional<TravelWarning> &t
         row->setSpacing(4);
         auto *glyph = new Glyph(u"exclamationmark.triangle.fill"_symbol, compact ? 9 : 10, QFont::DemiBold);
         glyph->setColor(Tone::warning());
-        auto *text = new MeetingText(travel->text(), Theme::font(11, QFont::Medium), Theme::Color::orange);
+        auto *text = ClampedText::meetingLine(travel->text(), Theme::font(11, QFont::Medium), Theme::Color::orange);
         row->addWidget(glyph, 0, Qt::AlignVCenter);
         row->addWidget(text, 1, Qt::AlignVCenter);
         const QString help = PlaceLinkContent::travelHelp(*travel);

@@ -2,7 +2,7 @@
 
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
-#include "Views/Meeting/MeetingText.h"
+#include "Views/Shared/ClampedText.h"
 #include "Views/Shared/Glyph.h"
 
 #include <QFontMetricsF>
@@ -17,7 +17,7 @@ constexpr qreal markSpacing = 6;
 
 PrepNoteLabelButton::PrepNoteLabelButton(const QString &text, std::optional<qreal> markSize, int inset, bool background,
                                          std::optional<QColor> textColor, QWidget *parent)
-    : HoverButton(parent), m_label(new MeetingText(text, Theme::font(12), Theme::Color::secondaryLabel, 2, this)),
+    : HoverButton(parent), m_label(ClampedText::meetingLine(text, Theme::font(12), Theme::Color::secondaryLabel, 2, this)),
       m_markSize(markSize), m_inset(inset), m_background(background)
 {
     setText(text);

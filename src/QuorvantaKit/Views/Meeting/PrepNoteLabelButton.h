@@ -6,7 +6,7 @@
 
 #include <optional>
 
-class MeetingText;
+class ClampedText;
 
 // The clickable beginning of a prep note: optionally the AI mark, then up to
 // two lines of text; with `background`, on a soft rounded panel with an
@@ -17,7 +17,7 @@ public:
     PrepNoteLabelButton(const QString &text, std::optional<qreal> markSize, int inset, bool background,
                         std::optional<QColor> textColor, QWidget *parent = nullptr);
 
-    MeetingText *label() const { return m_label; }
+    ClampedText *label() const { return m_label; }
     std::optional<qreal> markSize() const { return m_markSize; }
     bool hasBackground() const { return m_background; }
 
@@ -34,7 +34,7 @@ protected:
 private:
     qreal textX() const;
 
-    MeetingText *m_label;
+    ClampedText *m_label;
     std::optional<qreal> m_markSize;
     int m_inset;
     bool m_background;

@@ -3,7 +3,8 @@
 #include "Presentation/NoteStyle.h"
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
-#include "Views/Meeting/MeetingText.h"
+#include "Support/TextCut.h"
+#include "Views/Shared/ClampedText.h"
 #include "Views/Meeting/PrepNoteLabelButton.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/HoverButton.h"
@@ -52,7 +53,7 @@ protected:
 
 // One status line: a glyph at 9.5 and the text at 11, both in `color`.
 QWidget *statusLine(const QString &icon, const QString &text, Theme::Color color, Glyph **glyphOut = nullptr,
-                    MeetingText **textOut = nullptr)
+                    ClampedText **textOut = nullptr)
 {
     auto *line = new QWidget;
     auto *layout = new QHBoxLayout(line);
@@ -61,7 +62,7 @@ QWidget *statusLine(const QString &icon, const QString &text, Theme::Color color
     auto *glyph = new Glyph(icon, 9.5, QFont::DemiBold);
     glyph->setColor(Theme::shared().color(color));
     layout->addWidget(glyph, 0, Qt::AlignVCenter);
-    auto *label = new MeetingText(text, Theme::font(11), color);
+    auto *label = ClampedText::meetingLine(text, Theme::font(11), color);
     layout->addWidget(label, 0, Qt::AlignVCenter);
     line->setAccessibleName(text);
     if (glyphOut)
@@ -79,17 +80,20 @@ PrepPreview::PrepPreview(const Meeting &meeting, const std::optional<PrepState> 
     Q_UNUSED(meeting);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The note's first two lines are all it shows: a long note is read no
+    // further than those can reach, whatever its length.
+    const QString beginning = TextCut::leadingUnits(m_shown.text, shownUnits);
     switch (m_shown.kind) {
     case PrepPreviewContent::Kind::nothing:
         break;
     case PrepPreviewContent::Kind::userEdit: {
-        auto *button = new PrepNoteLabelButton(m_shown.text, std::nullopt, 0, false, NoteStyle::userColor());
+        auto *button = new PrepNoteLabelButton(beginning, std::nullopt, 0, false, NoteStyle::userColor());
         m_open = button;
         layout->addWidget(button);
         break;
     }
     case PrepPreviewContent::Kind::ready: {
-        auto *button = new PrepNoteLabelButton(m_shown.text, compact ? 9.0 : 10.0, inset(), !compact, std::nullopt);
+        auto *button = new PrepNoteLabelButton(beginning, compact ? 9.0 : 10.0, inset(), !compact, std::nullopt);
         button->setToolTip(PrepPreviewContent::readHelp());
         m_open = button;
         layout->addWidget(button);

@@ -12,7 +12,7 @@
 
 class QAbstractButton;
 class Glyph;
-class MeetingText;
+class ClampedText;
 class QVariantAnimation;
 
 // The line that stands for a meeting's prep note while its card is closed:
@@ -39,6 +39,9 @@ public:
     // The inset of a ready note's label: none when compact, else 12.
     int inset() const { return m_compact ? 0 : 12; }
 
+    // How much of a note the two lines can show at most, in UTF-16 units.
+    static constexpr qsizetype shownUnits = 2000;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -52,7 +55,7 @@ private:
     QAbstractButton *m_open = nullptr;
     QAbstractButton *m_retry = nullptr;
     Glyph *m_statusGlyph = nullptr;
-    MeetingText *m_statusText = nullptr;
+    ClampedText *m_statusText = nullptr;
     qreal m_statusOpacity = 1.0;
     QVariantAnimation *m_pulse = nullptr;
 };

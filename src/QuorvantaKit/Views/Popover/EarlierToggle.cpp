@@ -4,6 +4,7 @@
 #include "Presentation/Motion.h"
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
+#include "Views/Shared/DisclosureAccessible.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/SectionLabel.h"
 
@@ -21,6 +22,7 @@ constexpr int padding = 4;
 EarlierToggle::EarlierToggle(QWidget *parent)
     : HoverButton(parent), m_label(new SectionLabel(tr("Earlier"), 0, this))
 {
+    DisclosureAccessible::install();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     // The label is drawn by its own widget; clicks on it belong to the row.
@@ -65,6 +67,7 @@ void EarlierToggle::setOpen(bool open)
     if (open == m_open)
         return;
     m_open = open;
+    DisclosureAccessible::announce(this);
     const qreal target = open ? 90 : 0;
     if (m_turn)
         m_turn->stop();

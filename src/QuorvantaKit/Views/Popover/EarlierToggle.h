@@ -10,8 +10,11 @@ class SectionLabel;
 // The header of today's finished meetings: "EARLIER" with their count and a
 // chevron that turns to point down while the section is open. The whole row
 // is one button; the owner opens or closes the section and sets it back.
+// Assistive technology sees a button that is expanded or collapsed.
 class EarlierToggle : public HoverButton {
     Q_OBJECT
+    // Read by assistive technology (DisclosureAccessible).
+    Q_PROPERTY(bool expanded READ isOpen)
 public:
     explicit EarlierToggle(QWidget *parent = nullptr);
 

@@ -29,7 +29,9 @@
 #include <cmath>
 #include <QAction>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,12 +66,6 @@ int contentHeight(const QWidget *content, int width)
 MenuContentView::Dependencies MenuContentView::Dependencies::standard()
 {
     Dependencies deps;
-    deps.screenArea = []() -> std::optional<QRect> {
-        QScreen *screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            return std::nullopt;
-        return screen->availableGeometry();
-    };
     deps.location = [] { return AppMover::current(); };
     deps.googleConfigured = [] { return OAuthConfig::googleClientID().has_value(); };
     deps.timeZone = [] { return QTimeZone::systemTimeZone(); };
@@ -88,8 +84,15 @@ MenuContentView::MenuContentView(AppModel &model, Dependencies dependencies, QWi
       m_agendaHeight(PopoverHeights::initialAgenda), m_resultsHeight(PopoverHeights::initialResults)
 {
     const Dependencies standard = Dependencies::standard();
-    if (!m_deps.screenArea)
-        m_deps.screenArea = standard.screenArea;
+    if (!m_deps.screenArea) {
+        // The screen the popup's window is on (the tray item's), not the primary one.
+        m_deps.screenArea = [this]() -> std::optional<QRect> {
+            const QScreen *shownOn = QWidget::screen();
+            if (!shownOn)
+                return std::nullopt;
+            return shownOn->availableGeometry();
+        };
+    }
     if (!m_deps.location)
         m_deps.location = standard.location;
     if (!m_deps.googleConfigured)
@@ -178,6 +181,10 @@ MenuContentView::MenuContentView(AppModel &model, Dependencies dependencies, QWi
     connect(m_searchBar, &SearchBar::focusedChanged, this, [this](bool focused) {
         m_searchFocused = focused;
         updateNavigatorKeys();
+        // The search field let the keyboard go (Escape) and nothing took it:
+        // the view keeps it, so the popup's keys still work.
+        if (!focused)
+            QMetaObject::invokeMethod(this, &MenuContentView::keepKeyboard, Qt::QueuedConnection);
     });
     connect(&Theme::shared(), &Theme::changed, this, [this] {
         m_noticeSymbol->setColor(Tone::warning());
@@ -404,18 +411,9 @@ void MenuContentView::takeNoteRequest()
     const std::optional<QString> id = m_model.requestedNoteID();
     if (!id)
         return;
-    m_state->setExpandedID(*id);
-    // A meeting that has ended sits in the folded "Earlier" section: open it
-    // too, or the note would stay out of sight.
-    const auto isEnded = [this, &id](const std::vector<Meeting> &list) {
-        const auto found = std::find_if(list.begin(), list.end(), [&](const Meeting &m) { return m.id == *id; });
-        return found != list.end() ? std::optional<bool>(found->end <= m_model.now()) : std::nullopt;
-    };
-    std::optional<bool> ended = isEnded(m_model.meetings());
-    if (!ended)
-        ended = isEnded(m_model.dayMeetings());
-    if (ended.value_or(false))
-        m_state->setShowEarlier(true);
+    // A meeting that has ended sits in the folded "Earlier" section: the
+    // rule opens that too, or the note would stay out of sight.
+    m_agenda->openMeeting(*id, AgendaLists::OpenedFrom::noteRequest);
     m_model.setRequestedNoteID(std::nullopt);
 }
 
@@ -544,9 +542,7 @@ void MenuContentView::openSearchHit(const SearchIndex::Hit &hit)
 
     m_model.showDay(days, false);
     if (hit.meetingID) {
-        m_state->setExpandedID(*hit.meetingID);
-        if (days == 0 && hit.at < m_model.now())
-            m_state->setShowEarlier(true);
+        m_agenda->openMeeting(*hit.meetingID, AgendaLists::OpenedFrom::searchHit, hit.at);
         return;
     }
     // A daily-brief hit: open that day's card. showDay has just replaced the
@@ -584,6 +580,19 @@ void MenuContentView::showEvent(QShowEvent *event)
         reportScreen(true);
     measure();
     updateHeights();
+}
+
+void MenuContentView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (event->reason() == Qt::PopupFocusReason && m_model.isGoogleSignedIn() && m_searchBar->isVisible())
+        m_searchBar->setFocused(true);
+}
+
+void MenuContentView::keepKeyboard()
+{
+    if (isVisible() && isActiveWindow() && !QApplication::focusWidget())
+        setFocus(Qt::OtherFocusReason);
 }
 
 void MenuContentView::changeEvent(QEvent *event)

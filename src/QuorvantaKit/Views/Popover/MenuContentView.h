@@ -48,7 +48,8 @@ class MenuContentView : public QWidget {
 public:
     struct Dependencies {
         // The available geometry of the screen the popup opens on (without
-        // panels); none when there is no screen.
+        // panels); none when there is no screen. By default the screen of the
+        // view's own window.
         std::function<std::optional<QRect>()> screenArea;
         // Where the running copy lives; a copy that must move shows the banner.
         std::function<AppMover::Location()> location;
@@ -112,6 +113,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // Given the keyboard as the popup opens, the view hands it to the search
+    // field when there is one, so typing searches at once.
+    void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -136,6 +140,8 @@ private:
     void retranslate();
 
     std::optional<qreal> screenHeight() const;
+    // Takes the keyboard when nothing in the popup has it.
+    void keepKeyboard();
 
     AppModel &m_model;
     Dependencies m_deps;

@@ -1,14 +1,11 @@
 #include "Views/Popover/PopoverAgenda.h"
 
-#include "App/AppActions.h"
 #include "App/AppModel.h"
 #include "Presentation/AgendaLists.h"
-#include "Presentation/AgendaRowContent.h"
 #include "Presentation/DayTitle.h"
 #include "Presentation/MeetingCount.h"
 #include "Presentation/Motion.h"
 #include "Presentation/PopoverViewState.h"
-#include "Presentation/PrepNoteCardContent.h"
 #include "Support/AppSettings.h"
 #include "Support/Async.h"
 #include "Support/DayKey.h"
@@ -17,16 +14,12 @@
 #include "Views/Meeting/AgendaRow.h"
 #include "Views/Meeting/FreeTimeRow.h"
 #include "Views/Meeting/HeroCard.h"
-#include "Views/Meeting/Prep/PrepNoteCard.h"
 #include "Views/Popover/DayStrip.h"
 #include "Views/Popover/EarlierToggle.h"
 #include "Views/Popover/EmptyAgenda.h"
 #include "Views/Popover/MorningBriefCard.h"
-#include "Views/Share/ShareWindowController.h"
-#include "Views/Shared/RatingButtons.h"
 #include "Views/Shared/SectionLabel.h"
 
-#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -46,29 +39,6 @@ QWidget *box(QWidget *parent, const QMargins &margins, int spacing = 0)
 QVBoxLayout *column(QWidget *holder)
 {
     return static_cast<QVBoxLayout *>(holder->layout());
-}
-
-// Whether a row must be drawn again for a new publication: anything but the
-// clock changed, or the clock moved the meeting into another phase (the only
-// way the row's look depends on the time).
-bool rowChanged(const MeetingViewState &shown, const MeetingViewState &next)
-{
-    MeetingViewState atShownTime = next;
-    atShownTime.now = shown.now;
-    if (!(atShownTime == shown))
-        return true;
-    return AgendaRowContent::phase(shown.meeting, shown.now) != AgendaRowContent::phase(next.meeting, next.now);
-}
-
-// The meeting with an id as the model publishes it now: today's, the shown
-// day's or the next morning's.
-std::optional<Meeting> currentMeeting(const AppModel &model, const QString &id)
-{
-    for (const auto *list : {&model.meetings(), &model.dayMeetings(), &model.soonAfterMidnight()})
-        for (const Meeting &meeting : *list)
-            if (meeting.id == id)
-                return meeting;
-    return std::nullopt;
 }
 
 // Lets a section that just appeared fade in with the spring; nothing moves
@@ -93,7 +63,8 @@ void fadeIn(QWidget *widget)
 } // namespace
 
 PopoverAgenda::PopoverAgenda(AppModel &model, PopoverViewState &state, QWidget *parent)
-    : QWidget(parent), m_model(model), m_state(state), m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_model(model), m_state(state), m_cards(model, state.editing()), m_actions(model),
+      m_column(new QVBoxLayout(this))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -134,13 +105,10 @@ PopoverAgenda::PopoverAgenda(AppModel &model, PopoverViewState &state, QWidget *
 
     // Every published change of what the agenda shows redraws it, once per
     // turn of the event loop.
-    for (auto signal : {&AppModel::meetingsChanged, &AppModel::isRefreshingChanged, &AppModel::errorMessageChanged,
-                        &AppModel::lastRefreshChanged, &AppModel::dayLoadFailedChanged, &AppModel::hasKavriKeyChanged,
-                        &AppModel::nowChanged, &AppModel::dayOffsetChanged, &AppModel::dayMeetingsChanged,
-                        &AppModel::noteEditsChanged, &AppModel::isLoadingDayChanged,
+    for (auto signal : {&AppModel::agendaChanged, &AppModel::isRefreshingChanged, &AppModel::errorMessageChanged,
+                        &AppModel::lastRefreshChanged, &AppModel::dayLoadFailedChanged, &AppModel::isLoadingDayChanged,
                         &AppModel::briefGeneratingDaysChanged, &AppModel::briefExpandedDaysChanged,
-                        &AppModel::briefUnseenChanged, &AppModel::prepChanged, &AppModel::briefsChanged,
-                        &AppModel::travelWarningsChanged, &AppModel::briefsByDayChanged})
+                        &AppModel::briefUnseenChanged, &AppModel::briefsByDayChanged})
         connect(&m_model, signal, this, &PopoverAgenda::scheduleRedraw);
     connect(&m_state, &PopoverViewState::showEarlierChanged, this, &PopoverAgenda::scheduleRedraw);
     connect(&m_state, &PopoverViewState::expandedIDChanged, this, &PopoverAgenda::followExpansion);
@@ -157,6 +125,7 @@ QSize PopoverAgenda::sizeHint() const
 void PopoverAgenda::setServices(MeetingServices services)
 {
     m_services = std::move(services);
+    m_cards.setServices(m_services);
 }
 
 void PopoverAgenda::scheduleRedraw()
@@ -172,68 +141,17 @@ void PopoverAgenda::scheduleRedraw()
 
 MeetingViewState PopoverAgenda::viewState(const Meeting &meeting) const
 {
+    const AgendaSnapshot &agenda = m_model.agenda();
+    const MeetingDetails &details = agenda.detailsOf(meeting.id);
     MeetingViewState out;
     out.meeting = meeting;
-    out.now = m_model.now();
-    if (const auto it = m_model.prep().constFind(meeting.id); it != m_model.prep().cend())
-        out.prepState = *it;
-    if (const auto it = m_model.briefs().constFind(meeting.id); it != m_model.briefs().cend())
-        out.people = QList<BriefItem>(it->begin(), it->end());
-    if (const auto it = m_model.travelWarnings().constFind(meeting.id); it != m_model.travelWarnings().cend())
-        out.travel = *it;
-    out.hasKavriKey = m_model.hasKavriKey();
-    if (const auto it = m_model.noteEdits().constFind(meeting.id); it != m_model.noteEdits().cend())
-        out.noteEdit = *it;
-    return out;
-}
-
-MeetingExpansion PopoverAgenda::expansion(const Meeting &meeting)
-{
-    MeetingExpansion out;
-    AppModel *model = &m_model;
-    // The meeting is looked up again at the moment of the click, so that a
-    // row kept across redraws asks for the note of the meeting as it is now.
-    const QString id = meeting.id;
-    out.onGenerate = [model, id, fallback = meeting](bool force) {
-        model->generatePrep(currentMeeting(*model, id).value_or(fallback), force, true, false);
-    };
-    out.makeNoteCard = [this, model](const MeetingViewState &state) -> QWidget * {
-        std::optional<std::vector<BriefItem>> people;
-        if (state.people)
-            people = std::vector<BriefItem>(state.people->begin(), state.people->end());
-        const Meeting meeting = state.meeting;
-        auto *card = new PrepNoteCard(
-            *model, meeting, state.prepState, people, state.hasKavriKey,
-            [model, meeting](bool force) { model->generatePrep(meeting, force, true, false); },
-            [] {
-                if (AppActions::openSettings)
-                    AppActions::openSettings();
-            },
-            m_services.browser);
-        card->setTextEditingKey(&m_state.editing());
-        connect(card, &PrepNoteCard::shareRequested, card,
-                [](const Meeting &shared, const QString &note, const std::optional<QString> &sinceLast) {
-                    ShareWindowController::shared().show(shared, note, sinceLast);
-                });
-        return card;
-    };
-    out.makeRating = [](const MeetingViewState &state) -> QWidget * {
-        const PrepNote *note = state.prepState ? state.prepState->note() : nullptr;
-        if (!note)
-            return nullptr;
-        const PrepNote rated = *note;
-        const Meeting meeting = state.meeting;
-        const bool edited = state.noteEdit.has_value();
-        auto *rating = new RatingButtons(
-            [rated, meeting, edited] {
-                return PrepNoteCardContent::ratingContext(rated, meeting, edited,
-                                                          PrepNoteCardContent::RatedFrom::preview,
-                                                          QDateTime::currentDateTimeUtc());
-            },
-            QCoreApplication::translate("PrepNoteCard", "What was off about this prep note?"),
-            PrepNoteCardContent::ratingIdentity(meeting.id, rated.generatedAt), false);
-        return rating;
-    };
+    out.now = agenda.now;
+    out.prepState = details.prep;
+    if (details.people)
+        out.people = QList<BriefItem>(details.people->begin(), details.people->end());
+    out.travel = details.travel;
+    out.hasKavriKey = agenda.hasKavriKey;
+    out.noteEdit = details.noteEdit;
     return out;
 }
 
@@ -300,23 +218,12 @@ void PopoverAgenda::updateBriefCard()
     if (m_briefCard && m_briefInputs == inputs)
         return;
 
-    AppModel *model = &m_model;
     MorningBriefCard::Actions actions;
     actions.onOpenMeeting = [this](const QString &id) { openMeeting(id); };
-    actions.onDismiss = [model, day, key] {
-        // Closing the card closes its day and marks today's brief seen.
-        if (model->briefExpandedDays().contains(key))
-            model->toggleBrief(day, {});
-        model->markBriefSeen();
-    };
+    actions.onDismiss = [this, day, key] { m_actions.dismissBrief(day, key); };
     if (inputs.offersRegenerate)
-        actions.onRegenerate = [model, day, offset, meetings = inputs.briefMeetings] {
-            const std::optional<DailyBrief> current = model->brief(day);
-            const bool hadSummary = current && current->summary && !current->summary->isEmpty();
-            Log::shared().write(Log::Level::info, Log::Category::brief, QStringLiteral("regenerate.tapped"),
-                                std::nullopt,
-                                {{QStringLiteral("day"), offset}, {QStringLiteral("had_summary"), hadSummary}});
-            model->generateBrief(day, meetings, false);
+        actions.onRegenerate = [this, day, offset, meetings = inputs.briefMeetings] {
+            m_actions.regenerateBrief(day, offset, meetings);
         };
     if (m_briefCard) {
         m_briefCard->setContent(inputs.title, inputs.brief, inputs.isLoading, std::move(actions));
@@ -340,7 +247,6 @@ void PopoverAgenda::updateHero(const std::optional<Meeting> &hero, bool isLive)
         m_nextUpID.reset();
         return;
     }
-    const MeetingViewState state = viewState(*hero);
     const bool expanded = m_state.isExpanded(hero->id);
     if (m_hero && m_hero->state().meeting.id != hero->id) {
         // Another meeting takes the card: a new card, folded as the state says.
@@ -349,18 +255,14 @@ void PopoverAgenda::updateHero(const std::optional<Meeting> &hero, bool isLive)
         m_hero = nullptr;
     }
     if (!m_hero) {
-        m_hero = new HeroCard(state, isLive, expanded, expansion(*hero), m_services, m_heroBox);
+        m_hero = new HeroCard(viewState(*hero), isLive, expanded, m_cards.expansion(*hero), m_services, m_heroBox);
         const QString id = hero->id;
         connect(m_hero, &HeroCard::expandedChanged, this, [this, id](bool open) { m_state.setExpanded(id, open); });
         column(m_heroBox)->addWidget(m_hero);
         m_heroBox->show();
     } else {
-        MeetingViewState atShownTime = state;
-        atShownTime.now = m_hero->state().now;
-        if (!(atShownTime == m_hero->state()) || isLive != m_hero->isLive())
-            m_hero->setState(state, isLive);
-        else if (state.now != m_hero->state().now)
-            m_hero->setNow(state.now);
+        if (needsUpdate(hero->id) || isLive != m_hero->isLive())
+            m_hero->setState(viewState(*hero), isLive);
         m_hero->setExpanded(expanded);
     }
     if (m_nextUpID != hero->id && isVisible())
@@ -399,21 +301,29 @@ void PopoverAgenda::updateEmpty(const std::optional<EmptyAgendaKind> &kind)
 
 QWidget *PopoverAgenda::meetingRowFor(const Meeting &meeting)
 {
-    const MeetingViewState state = viewState(meeting);
     const bool expanded = m_state.isExpanded(meeting.id);
     Row &kept = m_rows[meeting.id];
     if (auto *row = qobject_cast<AgendaRow *>(kept.widget.data())) {
-        if (rowChanged(row->state(), state))
-            row->setState(state);
+        if (needsUpdate(meeting.id))
+            row->setState(viewState(meeting));
         row->setExpanded(expanded);
         return row;
     }
     delete kept.widget.data();
-    auto *row = new AgendaRow(state, expanded, expansion(meeting), m_services);
+    auto *row = new AgendaRow(viewState(meeting), expanded, m_cards.expansion(meeting), m_services);
     const QString id = meeting.id;
     connect(row, &AgendaRow::expandedChanged, this, [this, id](bool open) { m_state.setExpanded(id, open); });
     kept = Row{row, std::nullopt};
     return row;
+}
+
+bool PopoverAgenda::needsUpdate(const QString &meetingID) const
+{
+    // The time and the AI service's availability reach every card; anything
+    // else only the cards of the meetings it belongs to.
+    const AgendaSnapshot &agenda = m_model.agenda();
+    return !m_drawn || m_drawn->now != agenda.now || m_drawn->hasKavriKey != agenda.hasKavriKey
+           || m_changed.contains(meetingID);
 }
 
 QWidget *PopoverAgenda::freeRowFor(const QString &id, const AgendaItem::Free &free)
@@ -461,7 +371,9 @@ void PopoverAgenda::placeRows(QWidget *list, QList<QString> &shown, const std::v
 void PopoverAgenda::redraw()
 {
     m_redrawQueued = false;
-    const QDateTime now = m_model.now();
+    const AgendaSnapshot &agenda = m_model.agenda();
+    m_changed = m_drawn ? AgendaSnapshot::changedMeetings(*m_drawn, agenda) : QSet<QString>();
+    const QDateTime now = agenda.now;
     const QDateTime day = m_model.displayedDay();
     std::vector<AgendaItem> listItems;
     std::vector<AgendaItem> earlierItems;
@@ -470,11 +382,11 @@ void PopoverAgenda::redraw()
     std::optional<qint64> earlierCount;
 
     if (m_model.dayOffset() == 0) {
-        const AgendaLists::Today lists = AgendaLists::today(m_model.meetings(), m_model.soonAfterMidnight(), now);
+        const AgendaLists::Today lists = AgendaLists::today(agenda);
         updateStrip(lists.allDay,
                     lists.timed.empty() ? std::nullopt
                                         : std::make_optional(MeetingCount::label(qint64(lists.timed.size()))),
-                    m_model.meetings(), 8);
+                    agenda.today, 8);
         updateBriefCard();
         updateHero(lists.hero, lists.heroIsLive);
         if (!lists.hero)
@@ -492,11 +404,11 @@ void PopoverAgenda::redraw()
     } else {
         std::vector<Meeting> allDay;
         std::vector<Meeting> timed;
-        for (const Meeting &meeting : m_model.dayMeetings())
+        for (const Meeting &meeting : agenda.otherDay)
             (meeting.isAllDay ? allDay : timed).push_back(meeting);
         updateStrip(allDay,
                     timed.empty() ? std::nullopt : std::make_optional(MeetingCount::label(qint64(timed.size()))),
-                    m_model.dayMeetings(), 4);
+                    agenda.otherDay, 4);
         updateBriefCard();
         updateHero(std::nullopt, false);
         if (!timed.empty())
@@ -533,6 +445,8 @@ void PopoverAgenda::redraw()
         }
         it = m_rows.erase(it);
     }
+    m_drawn = agenda;
+    m_changed.clear();
     contentChanged();
 }
 
@@ -561,17 +475,16 @@ void PopoverAgenda::toggleEarlier()
     redraw();
 }
 
-void PopoverAgenda::openMeeting(const QString &id)
+void PopoverAgenda::openMeeting(const QString &id, AgendaLists::OpenedFrom from, const std::optional<QDateTime> &hitAt)
 {
-    const std::optional<AgendaLists::Opening> opening = AgendaLists::opening(
-        id, m_model.meetings(), m_model.dayMeetings(), m_model.now(), m_model.prep(), m_model.hasKavriKey());
-    if (!opening)
+    const AgendaLists::Opening opening = AgendaLists::opening(id, from, m_model.agenda(), hitAt);
+    if (!opening.expand)
         return;
     m_state.setExpandedID(id);
-    if (opening->showEarlier)
+    if (opening.showEarlier)
         m_state.setShowEarlier(true);
-    if (opening->generate)
-        m_model.generatePrep(opening->meeting, false, true, false);
+    if (opening.generate && opening.meeting)
+        m_model.generatePrep(*opening.meeting, false, true, false);
     // The brief card may be calling from one of its buttons: the redraw waits
     // for the click to return.
     scheduleRedraw();
@@ -579,9 +492,7 @@ void PopoverAgenda::openMeeting(const QString &id)
 
 void PopoverAgenda::retryLoad()
 {
-    Log::shared().write(Log::Level::info, Log::Category::ui, QStringLiteral("agenda.retry_load"), std::nullopt,
-                        {{QStringLiteral("offset"), m_model.dayOffset()}});
-    Async::startVoid(m_model.refreshDisplayedDay());
+    m_actions.retryLoad();
 }
 
 MorningBriefCard *PopoverAgenda::briefCard() const

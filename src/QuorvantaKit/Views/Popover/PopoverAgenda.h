@@ -1,12 +1,16 @@
 #pragma once
 
+#include "App/AgendaSnapshot.h"
 #include "Models/AgendaItem.h"
+#include "Presentation/AgendaLists.h"
 #include "Presentation/BriefButtonState.h"
 #include "Presentation/EmptyAgendaKind.h"
 #include "Services/AI/DailyBrief.h"
 #include "Views/Meeting/MeetingExpansion.h"
 #include "Views/Meeting/MeetingServices.h"
 #include "Views/Meeting/MeetingViewState.h"
+#include "Views/Popover/AgendaActions.h"
+#include "Views/Popover/AgendaCardFactory.h"
 
 #include <QHash>
 #include <QPointer>
@@ -34,9 +38,11 @@ class QVBoxLayout;
 // root's view state and redraws when either changes. Its size hint is the
 // height of its content; it asks for a new layout whenever that changes.
 //
-// Rows are kept by item id across redraws: a row whose meeting, note and
-// people did not change is left alone when the clock moves, so a tick of a
-// long day lays out nothing but what changed.
+// Cards and rows are kept by meeting id across the model's publications and
+// updated in place: only the meetings whose part of the agenda changed are
+// touched, and a shown card keeps its widgets, an open note editor (its
+// text, caret, focus and composition) and its unfolded people. A row goes
+// only when its meeting leaves the list it is in.
 class PopoverAgenda : public QWidget {
     Q_OBJECT
 public:
@@ -45,9 +51,12 @@ public:
 
     QSize sizeHint() const override;
 
-    // Unfolds a meeting of today or the displayed day and starts its prep
-    // note when it has none; an id that matches no meeting does nothing.
-    void openMeeting(const QString &id);
+    // Opens a meeting's note as the agenda's one rule says for who asks (by
+    // default a daily brief's focus row: a meeting of today or the displayed
+    // day is unfolded and its prep note started when it has none; an id that
+    // matches no meeting does nothing).
+    void openMeeting(const QString &id, AgendaLists::OpenedFrom from = AgendaLists::OpenedFrom::brief,
+                     const std::optional<QDateTime> &hitAt = std::nullopt);
     // Logs the retry and reloads the displayed day.
     void retryLoad();
 
@@ -105,7 +114,6 @@ private:
 
     void scheduleRedraw();
     MeetingViewState viewState(const Meeting &meeting) const;
-    MeetingExpansion expansion(const Meeting &meeting);
     std::optional<BriefButtonState> briefButton(const std::vector<Meeting> &meetings) const;
     void updateStrip(const std::vector<Meeting> &allDay, const std::optional<QString> &countLabel,
                      const std::vector<Meeting> &meetings, int bottomMargin);
@@ -115,6 +123,8 @@ private:
     // Lays the rows of `items` into `list` in order, reusing kept rows; the ids used go into `used`.
     void placeRows(QWidget *list, QList<QString> &shown, const std::vector<AgendaItem> &items, QSet<QString> &used);
     QWidget *meetingRowFor(const Meeting &meeting);
+    // Whether the card of a meeting must take the agenda's newer state.
+    bool needsUpdate(const QString &meetingID) const;
     QWidget *freeRowFor(const QString &id, const AgendaItem::Free &free);
     void followExpansion();
     void toggleEarlier();
@@ -124,7 +134,12 @@ private:
     AppModel &m_model;
     PopoverViewState &m_state;
     MeetingServices m_services;
+    AgendaCardFactory m_cards;
+    AgendaActions m_actions;
     bool m_redrawQueued = false;
+    // The agenda as last drawn, and the meetings changed since.
+    std::optional<AgendaSnapshot> m_drawn;
+    QSet<QString> m_changed;
 
     QVBoxLayout *m_column;
     QWidget *m_stripBox;

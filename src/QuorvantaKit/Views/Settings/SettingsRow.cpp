@@ -2,6 +2,7 @@
 
 #include "Views/Settings/ThemedLabel.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 
 SettingsRow::SettingsRow(const QString &label, const QString &detail, QWidget *parent) : QWidget(parent)
@@ -33,6 +34,10 @@ QString SettingsRow::label() const
 void SettingsRow::addContent(QWidget *widget)
 {
     m_content->addWidget(widget, 0, Qt::AlignVCenter);
-    if (widget->accessibleName().isEmpty())
+    // A control without words of its own (a switch, a picker) is named by its
+    // row; a button that says what it does keeps its own words.
+    const auto *button = qobject_cast<QAbstractButton *>(widget);
+    const bool hasOwnText = button && !button->text().isEmpty();
+    if (widget->accessibleName().isEmpty() && !hasOwnText)
         widget->setAccessibleName(m_label->text());
 }

@@ -16,7 +16,8 @@ public:
     QString label() const;
     ThemedLabel *labelWidget() const { return m_label; }
     ThemedLabel *detailWidget() const { return m_detail; }
-    // Adds a control on the right, after those added before.
+    // Adds a control on the right, after those added before; a control
+    // without a name or words of its own takes the row's label as its name.
     void addContent(QWidget *widget);
 
 private:

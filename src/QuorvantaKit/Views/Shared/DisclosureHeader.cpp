@@ -4,6 +4,7 @@
 #include "Presentation/Motion.h"
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
+#include "Views/Shared/DisclosureAccessible.h"
 #include "Views/Shared/Glyph.h"
 
 #include <QEvent>
@@ -44,6 +45,7 @@ DisclosureHeader::DisclosureHeader(const QString &title, qint64 count, bool expa
     : HoverButton(parent), m_count(count), m_expanded(expanded),
       m_chevronDegrees(DisclosureHeaderContent::chevronDegrees(expanded)), m_trailing(trailing)
 {
+    DisclosureAccessible::install();
     setText(title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (m_trailing) {
@@ -70,9 +72,12 @@ void DisclosureHeader::setCount(qint64 count)
 
 void DisclosureHeader::setExpanded(bool expanded)
 {
+    const bool changed = expanded != m_expanded;
     m_expanded = expanded;
     m_chevronDegrees = DisclosureHeaderContent::chevronDegrees(expanded);
     refresh();
+    if (changed)
+        DisclosureAccessible::announce(this);
 }
 
 void DisclosureHeader::turnTo(bool expanded)

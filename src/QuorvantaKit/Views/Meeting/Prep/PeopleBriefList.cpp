@@ -81,6 +81,7 @@ void PeopleBriefList::rebuild()
 {
     const int count = int(m_people.size());
     m_header->setCount(count);
+    m_header->setFoldable(PeopleBriefListContent::headerToggles(count));
     m_header->setExpanded(PeopleBriefListContent::headerExpanded(count, m_expanded));
     // A row is the same person's row for as long as the person is listed:
     // it keeps its state and animates its own changes. Rows that come in

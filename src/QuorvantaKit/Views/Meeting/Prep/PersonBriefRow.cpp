@@ -4,7 +4,6 @@
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
 #include "Presentation/Tone.h"
-#include "Views/Meeting/MeetingText.h"
 #include "Views/Shared/ClampedText.h"
 #include "Views/Shared/MiniSpinner.h"
 #include "Views/Shared/AvatarStack.h"
@@ -63,7 +62,7 @@ PersonBriefRow::PersonBriefRow(const AttendeeBrief &brief, bool isLoading, bool 
 
     auto *nameLine = new QHBoxLayout;
     nameLine->setSpacing(6);
-    m_name = new MeetingText(QString(), Theme::font(12, QFont::DemiBold), Theme::Color::label, 1, this);
+    m_name = ClampedText::meetingLine(QString(), Theme::font(12, QFont::DemiBold), Theme::Color::label, 1, this);
     m_external = line(this, 9, QFont::DemiBold);
     m_external->setText(tr("External"));
     m_badge = line(this, 10, QFont::Medium);
@@ -74,7 +73,7 @@ PersonBriefRow::PersonBriefRow(const AttendeeBrief &brief, bool isLoading, bool 
     nameLine->addWidget(m_badge, 0, Qt::AlignVCenter);
     column->addLayout(nameLine);
 
-    m_headline = new MeetingText(QString(), Theme::font(11), Theme::Color::secondaryLabel, 1, this);
+    m_headline = ClampedText::meetingLine(QString(), Theme::font(11), Theme::Color::secondaryLabel, 1, this);
     column->addWidget(m_headline);
 
     m_loading = new QWidget(this);
@@ -94,7 +93,7 @@ PersonBriefRow::PersonBriefRow(const AttendeeBrief &brief, bool isLoading, bool 
     summaryPolicy.setHeightForWidth(true);
     m_summary->setSizePolicy(summaryPolicy);
     column->addWidget(m_summary);
-    m_history = new MeetingText(QString(), Theme::font(11), Theme::Color::secondaryLabel, 1, this);
+    m_history = ClampedText::meetingLine(QString(), Theme::font(11), Theme::Color::secondaryLabel, 1, this);
     column->addWidget(m_history);
 
     m_companyRow = new QWidget(this);

@@ -7,7 +7,6 @@
 
 class AvatarStack;
 class ClampedText;
-class MeetingText;
 class QLabel;
 class QWidget;
 
@@ -29,13 +28,13 @@ public:
     bool isExpanded() const { return m_expanded; }
     bool hasMoreToShow() const;
 
-    MeetingText *nameLine() const { return m_name; }
-    MeetingText *headlineLine() const { return m_headline; }
+    ClampedText *nameLine() const { return m_name; }
+    ClampedText *headlineLine() const { return m_headline; }
     QLabel *externalBadge() const { return m_external; }
     QLabel *meetingBadge() const { return m_badge; }
     QWidget *loadingLine() const { return m_loading; }
     ClampedText *summary() const { return m_summary; }
-    MeetingText *historyLine() const { return m_history; }
+    ClampedText *historyLine() const { return m_history; }
     QLabel *companyLine() const { return m_company; }
     QWidget *companyRow() const { return m_companyRow; }
     // The loading, summary or history line on show; null when none is.
@@ -55,13 +54,13 @@ private:
     std::function<void()> m_toggle;
 
     AvatarStack *m_face;
-    MeetingText *m_name;
+    ClampedText *m_name;
     QLabel *m_external;
     QLabel *m_badge;
-    MeetingText *m_headline;
+    ClampedText *m_headline;
     QWidget *m_loading;
     ClampedText *m_summary;
-    MeetingText *m_history;
+    ClampedText *m_history;
     QWidget *m_companyRow;
     QLabel *m_companyIcon;
     QLabel *m_company;

@@ -187,8 +187,11 @@ void PrepNoteCard::setTextEditingKey(TextEditingKey *key)
 
 void PrepNoteCard::setClock(std::shared_ptr<Async::Clock> clock)
 {
-    // Editors made from now on take it too.
     m_clock = clock ? std::move(clock) : Async::Clock::system();
+    if (m_editor)
+        m_editor->setClock(m_clock);
+    // The sources line reads the time.
+    refresh();
 }
 
 std::optional<NoteEdit> PrepNoteCard::edit() const
@@ -216,9 +219,11 @@ std::function<void(const QString &)> PrepNoteCard::save(const QString &base)
     // The editor may save after the card is gone (it saves as it dies), so the
     // closure holds what it needs itself; the card updates the base of a
     // regenerated note and the meeting in place.
-    m_saveTarget = std::make_shared<SaveTarget>(SaveTarget{m_meeting, base});
+    m_saveTarget = std::make_shared<SaveTarget>(SaveTarget{m_meeting, base, m_model.accountGeneration()});
     AppModel *model = &m_model;
-    return [model, target = m_saveTarget](const QString &text) { model->saveNote(target->meeting, target->base, text); };
+    return [model, target = m_saveTarget](const QString &text) {
+        model->saveNote(target->meeting, target->base, text, target->generation);
+    };
 }
 
 void PrepNoteCard::refresh()

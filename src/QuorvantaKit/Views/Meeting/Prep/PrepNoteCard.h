@@ -111,6 +111,8 @@ private:
     struct SaveTarget {
         Meeting meeting;
         QString base;
+        // The account generation the editor was opened under.
+        quint64 generation = 0;
     };
     std::shared_ptr<SaveTarget> m_saveTarget;
 
