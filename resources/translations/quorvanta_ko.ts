@@ -223,8 +223,8 @@
             <translation>로그인이 완료되지 않았습니다</translation>
         </message>
         <message>
-            <source>You can close this tab. Return to Quorvanta in the menu bar to finish.</source>
-            <translation>이 탭을 닫아도 됩니다. 메뉴 막대의 Quorvanta로 돌아가 마무리하세요.</translation>
+            <source>You can close this tab. Return to Quorvanta in the panel to finish.</source>
+            <translation>이 탭을 닫아도 됩니다. 패널의 Quorvanta로 돌아가 마무리하세요.</translation>
         </message>
         <message>
             <source>Return to Quorvanta and try again.</source>
@@ -984,16 +984,16 @@
             <translation>지금 다시 시작</translation>
         </message>
         <message>
-            <source>Menu Bar</source>
-            <translation>메뉴 막대</translation>
+            <source>Panel</source>
+            <translation>패널</translation>
         </message>
         <message>
             <source>Show the next meeting's time and title</source>
             <translation>다음 회의의 시간과 제목 표시</translation>
         </message>
         <message>
-            <source>When nothing is left on today's calendar, the menu bar shows a smiling calendar.</source>
-            <translation>오늘 캘린더에 남은 일정이 없으면 메뉴 막대에 웃는 캘린더가 표시됩니다.</translation>
+            <source>When nothing is left on today's calendar, the panel shows a smiling calendar.</source>
+            <translation>오늘 캘린더에 남은 일정이 없으면 패널에 웃는 캘린더가 표시됩니다.</translation>
         </message>
         <message>
             <source>Calendar</source>
@@ -1012,8 +1012,8 @@
             <translation>Quorvanta 종료</translation>
         </message>
         <message>
-            <source>Alarms and the morning briefing stop until you open Quorvanta again. Shortcut: Ctrl+Q in the popover.</source>
-            <translation>Quorvanta를 다시 열 때까지 알람과 아침 브리핑이 멈춥니다. 단축키: 팝오버에서 Ctrl+Q.</translation>
+            <source>Alarms and the morning briefing stop until you open Quorvanta again. Shortcut: Ctrl+Q in the popup.</source>
+            <translation>Quorvanta를 다시 열 때까지 알람과 아침 브리핑이 멈춥니다. 단축키: 팝업에서 Ctrl+Q.</translation>
         </message>
     </context>
     <context>
@@ -1878,6 +1878,42 @@
     <context>
         <name>AlertsPane</name>
         <message>
+            <source>Glass</source>
+            <translation>유리잔</translation>
+        </message>
+        <message>
+            <source>Alarm Clock</source>
+            <translation>알람 시계</translation>
+        </message>
+        <message>
+            <source>Bell</source>
+            <translation>벨</translation>
+        </message>
+        <message>
+            <source>Complete</source>
+            <translation>완료음</translation>
+        </message>
+        <message>
+            <source>Message</source>
+            <translation>메시지</translation>
+        </message>
+        <message>
+            <source>Instant Message</source>
+            <translation>인스턴트 메시지</translation>
+        </message>
+        <message>
+            <source>Incoming Call</source>
+            <translation>전화 수신</translation>
+        </message>
+        <message>
+            <source>Attention</source>
+            <translation>주의</translation>
+        </message>
+        <message>
+            <source>Information</source>
+            <translation>정보</translation>
+        </message>
+        <message>
             <source>When the meeting starts</source>
             <translation>회의가 시작될 때</translation>
         </message>
@@ -1922,12 +1958,12 @@
             <translation>알림 설정 열기…</translation>
         </message>
         <message>
-            <source>Notification and menu bar dot</source>
-            <translation>알림과 메뉴 막대 점</translation>
+            <source>Notification and panel dot</source>
+            <translation>알림과 패널 점</translation>
         </message>
         <message>
-            <source>Menu bar dot only</source>
-            <translation>메뉴 막대 점만</translation>
+            <source>Panel dot only</source>
+            <translation>패널 점만</translation>
         </message>
         <message>
             <source>Meeting Alarm</source>
@@ -2369,6 +2405,13 @@
         <message>
             <source>Not saved to disk yet (is it full?). Your edit is kept, and Quorvanta keeps trying to save it.</source>
             <translation>아직 디스크에 저장되지 않았습니다(디스크가 가득 찼나요?). 편집 내용은 보관되며 Quorvanta가 계속 저장을 시도합니다.</translation>
+        </message>
+    </context>
+    <context>
+        <name>WindowTitle</name>
+        <message>
+            <source>%1 — Quorvanta</source>
+            <translation>%1 — Quorvanta</translation>
         </message>
     </context>
 </TS>

@@ -2,7 +2,12 @@
 #include "Platform/DesktopDoNotDisturbProbe.h"
 #include "Platform/DesktopDisplaySleepProbe.h"
 
+#include "testkit/AwaitTask.h"
 #include "testkit/TempDir.h"
+
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -12,14 +17,14 @@ namespace {
 
 TEST(DesktopDoNotDisturbProbe, ReaderOrderFollowsTheDesktop)
 {
-    const std::vector<QString> generic{"inhibited", "dunst"};
+    const std::vector<QString> generic{"inhibited", "dunst", "swaync", "mako"};
     struct Case {
         QString desktop;
         std::vector<QString> first;
     };
     const Case cases[] = {
         {"GNOME", {"gnome"}},       {"ubuntu:GNOME", {"gnome"}}, {"MATE", {"mate"}}, {"XFCE", {"xfconf"}},
-        {"KDE", {}},                {"", {}},                    {"sway", {}},       {"X-Cinnamon", {}},
+        {"KDE", {}},                {"", {}},                    {"sway", {}},       {"X-Cinnamon", {"cinnamon"}},
     };
     for (const Case &c : cases) {
         std::vector<QString> expected = c.first;
@@ -41,7 +46,7 @@ TEST(CanberraSoundPlayer, LocatesOwnAndThemeSoundsByPlainName)
 {
     TempDir dir;
     dir.write("sounds/freedesktop/stereo/bell.oga", "not really a sound");
-    CanberraSoundPlayer player(QStringList{dir.path()});
+    CanberraSoundPlayer player(QStringList{dir.path()}, [] { return nullptr; });
     const auto glass = player.locate("Glass");
     ASSERT_TRUE(glass.has_value()) << "the app's own chime";
     EXPECT_GT(QFileInfo(*glass).size(), 1000);
@@ -49,6 +54,41 @@ TEST(CanberraSoundPlayer, LocatesOwnAndThemeSoundsByPlainName)
     for (const QString &name : {QStringLiteral("Submarine"), QStringLiteral("../stereo/bell"),
                                QStringLiteral("stereo/bell"), QStringLiteral(".bell"), QString()})
         EXPECT_FALSE(player.locate(name).has_value()) << qPrintable(name);
+}
+
+TEST(CanberraSoundPlayer, OpensTheSoundServerAheadOffTheMainThread)
+{
+    // Opening the connection takes long: it must never run inside a play on
+    // the main thread, neither the first time nor after a failure.
+    std::atomic<int> opened{0};
+    std::atomic<bool> onMainThread{false};
+    std::atomic<bool> release{false};
+    QThread *const main = QThread::currentThread();
+    CanberraSoundPlayer player(std::nullopt, [&]() -> void * {
+        if (QThread::currentThread() == main)
+            onMainThread = true;
+        while (!release)
+            QThread::msleep(1);
+        ++opened;
+        return nullptr; // no sound device
+    });
+    // Opened as soon as the player exists, before any play asks for it.
+    release = true;
+    ASSERT_TRUE(spinUntil([&] { return opened == 1; }));
+    EXPECT_FALSE(onMainThread);
+
+    // The play finds the failed opening, says so, and a new one starts at once.
+    release = false;
+    EXPECT_EQ(player.play(QStringLiteral("Glass")), SoundPlayer::Outcome::notFound);
+    EXPECT_EQ(opened, 1);
+    release = true;
+    ASSERT_TRUE(spinUntil([&] { return opened == 2; }));
+    EXPECT_FALSE(onMainThread);
+    EXPECT_EQ(player.play(QStringLiteral("Glass")), SoundPlayer::Outcome::notFound);
+    // A name that is no sound asks for no connection.
+    EXPECT_EQ(player.play(QStringLiteral("Submarine")), SoundPlayer::Outcome::notFound);
+    ASSERT_TRUE(spinUntil([&] { return opened == 3; }));
+    EXPECT_FALSE(onMainThread);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "testkit/TempDir.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +74,7 @@ void touch(const QString &path)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 }
 
-TEST(AlertsPaneContent, SoundNamesJoinOwnAndThemeSoundsOnceEach)
+TEST(AlertsPaneContent, SoundNamesJoinOwnSoundsAndTheThemesAlarmLikeEventsOnceEach)
 {
     TempDir dir;
     const QString own = dir.filePath("own");
@@ -81,12 +83,50 @@ TEST(AlertsPaneContent, SoundNamesJoinOwnAndThemeSoundsOnceEach)
     touch(own + "/notes.txt");
     const QString dataA = dir.filePath("a");
     const QString dataB = dir.filePath("b");
-    touch(dataA + "/sounds/freedesktop/stereo/bell.oga");
     touch(dataA + "/sounds/freedesktop/stereo/complete.oga");
+    touch(dataA + "/sounds/freedesktop/stereo/bell.oga");
     touch(dataB + "/sounds/freedesktop/stereo/bell.oga"); // the same name in a second data folder
     touch(dataB + "/sounds/freedesktop/stereo/Glass.ogg"); // the same name as one of ours
+    touch(dataB + "/sounds/freedesktop/stereo/alarm-clock-elapsed.oga");
+    // Theme events that are no alarm: speaker tests, clicks, device beeps.
+    for (const char *other : {"audio-channel-front-left", "audio-channel-rear-center", "audio-test-signal",
+                              "audio-volume-change", "device-added", "power-unplug", "camera-shutter", "trash-empty"})
+        touch(dataA + "/sounds/freedesktop/stereo/" + other + ".oga");
     EXPECT_EQ(AlertsPaneContent::soundNames(own, {dataA, dataB, dir.filePath("missing")}),
-              (QStringList{"Chime", "Glass", "bell", "complete"}));
+              (QStringList{"Chime", "Glass", "alarm-clock-elapsed", "bell", "complete"}));
+}
+
+TEST(AlertsPaneContent, SoundsShowReadableTranslatedNames)
+{
+    struct Case {
+        const char *name;
+        const char *english;
+        const char *korean;
+    };
+    const Case cases[] = {
+        {"Glass", "Glass", "유리잔"},
+        {"alarm-clock-elapsed", "Alarm Clock", "알람 시계"},
+        {"bell", "Bell", "벨"},
+        {"complete", "Complete", "완료음"},
+        {"message", "Message", "메시지"},
+        {"message-new-instant", "Instant Message", "인스턴트 메시지"},
+        {"phone-incoming-call", "Incoming Call", "전화 수신"},
+        {"window-attention", "Attention", "주의"},
+        {"dialog-information", "Information", "정보"},
+        // A name kept from elsewhere shows as it is.
+        {"Submarine", "Submarine", "Submarine"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AlertsPaneContent::soundLabel(c.name), QString::fromUtf8(c.english)) << c.name;
+    // Every theme event offered has a name of its own.
+    for (const QString &name : AlertsPaneContent::alarmThemeSounds())
+        EXPECT_NE(AlertsPaneContent::soundLabel(name), name) << qPrintable(name);
+    QTranslator korean;
+    ASSERT_TRUE(korean.load(QStringLiteral(":/i18n/quorvanta_ko.qm")));
+    QCoreApplication::installTranslator(&korean);
+    for (const Case &c : cases)
+        EXPECT_EQ(AlertsPaneContent::soundLabel(c.name), QString::fromUtf8(c.korean)) << c.name;
+    QCoreApplication::removeTranslator(&korean);
 }
 
 TEST(AlertsPaneContent, NoSoundsAnywhereLeavesGlass)

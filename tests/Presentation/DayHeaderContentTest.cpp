@@ -1,6 +1,9 @@
+#include "Models/Meeting.h"
+#include "Presentation/AgendaRowContent.h"
 #include "Presentation/DayTitle.h"
 #include "Presentation/MeetingCount.h"
 #include "Presentation/StatusPillContent.h"
+#include "Support/AppLanguage.h"
 
 #include <QTimeZone>
 
@@ -38,6 +41,73 @@ TEST(DayTitle, TitleAndSubtitleByDistanceFromToday)
         EXPECT_EQ(DayTitle::make(c.offset, c.day, english), c.english) << c.offset;
         EXPECT_EQ(DayTitle::make(c.offset, c.day, korean), c.korean) << c.offset;
     }
+}
+
+TEST(DayTitle, DatesAndTimesAreWrittenInTheInterfaceLanguageWithTheSystemsRegion)
+{
+    // The interface runs in English or Korean; the system's locale gives the
+    // region (the order of day and month, the 12- or 24-hour clock) where the
+    // interface language has data for it. The C locale has neither, and its
+    // short time carries seconds.
+    struct Case {
+        const char *name;
+        const char *language;
+        QLocale system;
+        const char *today;
+        const char *inThreeDays;
+        const char *range;
+    };
+    const Case cases[] = {
+        {"English in the US", "en", QLocale(QLocale::English, QLocale::UnitedStates), "Mon, Mar 2", "Mar 5",
+         "11:05 AM – 11:35 AM"},
+        {"English in Britain", "en", QLocale(QLocale::English, QLocale::UnitedKingdom), "Mon, 2 Mar", "5 Mar",
+         "11:05 – 11:35"},
+        {"English interface on a German system", "en", QLocale(QLocale::German, QLocale::Germany), "Mon, 2 Mar", "5 Mar",
+         "11:05 – 11:35"},
+        {"the C locale", "en", QLocale::c(), "Mon, Mar 2", "Mar 5", "11:05 AM – 11:35 AM"},
+        {"Korean interface on an English system", "ko", QLocale(QLocale::English, QLocale::UnitedStates),
+         "3월 2일 (월)", "3월 5일", "오전 11:05 – 오전 11:35"},
+        {"Korean on a Korean system", "ko", QLocale(QLocale::Korean, QLocale::SouthKorea), "3월 2일 (월)", "3월 5일",
+         "오전 11:05 – 오전 11:35"},
+    };
+    const QTimeZone zone("Asia/Seoul");
+    Meeting meeting;
+    meeting.start = QDateTime(QDate(2026, 3, 2), QTime(11, 5, 6), zone);
+    meeting.end = QDateTime(QDate(2026, 3, 2), QTime(11, 35, 6), zone);
+    for (const Case &c : cases) {
+        const QLocale locale = AppLanguage::interfaceLocale(QString::fromLatin1(c.language), c.system);
+        EXPECT_EQ(DayTitle::make(0, QDate(2026, 3, 2), locale).subtitle, QString::fromUtf8(c.today)) << c.name;
+        EXPECT_EQ(DayTitle::make(3, QDate(2026, 3, 5), locale).subtitle, QString::fromUtf8(c.inThreeDays)) << c.name;
+        // The alert panel and the notification; a row's start time alike.
+        EXPECT_EQ(meeting.promptTimeRangeText(zone, locale), QString::fromUtf8(c.range)) << c.name;
+        EXPECT_EQ(AgendaRowContent::timeText(meeting.start, zone, locale), QString::fromUtf8(c.range).section(QStringLiteral(" – "), 0, 0))
+            << c.name;
+    }
+}
+
+TEST(DayTitle, ANarrowHeaderShortensTheDateBeforeCuttingIt)
+{
+    // The weekday goes first: dropped beside "Yesterday", "Today" and
+    // "Tomorrow", written short where it names the day.
+    struct Case {
+        int offset;
+        DayTitle::Text shorter;
+    };
+    const Case cases[] = {
+        {-1, {"Yesterday", "Mar 3"}},
+        {0, {"Today", "Mar 4"}},
+        {2, {"Fri", "Mar 6"}},
+        {-6, {"Thu", "Feb 26"}},
+        {8, {"Mar 12", "Thu"}},
+    };
+    const QDate wednesday(2026, 3, 4);
+    for (const Case &c : cases) {
+        const QList<DayTitle::Text> forms = DayTitle::shorter(c.offset, wednesday.addDays(c.offset), english);
+        ASSERT_EQ(forms.size(), 2) << c.offset;
+        EXPECT_EQ(forms.first(), DayTitle::make(c.offset, wednesday.addDays(c.offset), english)) << c.offset;
+        EXPECT_EQ(forms.last(), c.shorter) << c.offset;
+    }
+    EXPECT_EQ(DayTitle::shorter(-1, wednesday.addDays(-1), korean).last(), (DayTitle::Text{"Yesterday", "3월 3일"}));
 }
 
 TEST(DayTitle, SentenceOfADayWithoutMeetings)

@@ -5,6 +5,7 @@
 #include "Presentation/EmptyScene.h"
 #include "Presentation/FreeTimeRowContent.h"
 #include "Presentation/HeroCardContent.h"
+#include "Models/URLText.h"
 #include "Presentation/MeetingClipboard.h"
 #include "Presentation/MeetingMenuContent.h"
 #include "Presentation/MeetingPlace.h"
@@ -66,6 +67,13 @@ TEST(MeetingMenuContent, ItemsFollowLinkLocationAndCalendarLink)
         {"location is the join link", join, QStringLiteral(" https://meet.google.com/abc-defg-hij\n"), true,
          {Item::copyJoinLink, Item::openInCalendar}},
         {"location contains the join link", join, QStringLiteral("Room 4 or https://meet.google.com/abc-defg-hij"), false,
+         {Item::copyJoinLink, Item::copyLocation}},
+        // The join link read from the location itself, which Qt writes anew.
+        {"location is the join link with the host in capitals", URLText::read("https://Zoom.us/j/123?pwd=x"),
+         QStringLiteral("https://Zoom.us/j/123?pwd=x"), false, {Item::copyJoinLink}},
+        {"location is the join link with a lower-case escape", URLText::read("https://zoom.us/j/123%3a4"),
+         QStringLiteral("https://zoom.us/j/123%3a4 "), false, {Item::copyJoinLink}},
+        {"location is another link", join, QStringLiteral("https://meet.google.com/abc-defg-xyz"), false,
          {Item::copyJoinLink, Item::copyLocation}},
         {"calendar only", std::nullopt, std::nullopt, true, {Item::openInCalendar}},
     };
@@ -288,6 +296,7 @@ TEST(FreeTimeRowContent, LengthRoundsToWholeMinutesHalvesAwayFromZero)
 TEST(PlaceLinkContent, TravelHelpSaysHowLateWithAFloorOfZero)
 {
     struct Case {
+        const char *title;
         int travel;
         int gap;
         bool estimate;
@@ -295,12 +304,18 @@ TEST(PlaceLinkContent, TravelHelpSaysHowLateWithAFloorOfZero)
         const char *help;
     };
     const Case cases[] = {
-        {45, 20, false, 25, "Leaving “Review” when it ends, you'd arrive about 25 min late (by car)."},
-        {25, 28, false, 0, "Leaving “Review” when it ends, you'd arrive about 0 min late (by car)."},
-        {13, 10, true, 3, "Leaving “Review” when it ends, you'd arrive about 3 min late (by car, estimated from distance)."},
+        {"Review", 45, 20, false, 25, "Leaving “Review” when it ends, you'd arrive about 25 min late (by car)."},
+        {"Review", 25, 28, false, 0, "Leaving “Review” when it ends, you'd arrive about 0 min late (by car)."},
+        {"Review", 13, 10, true, 3,
+         "Leaving “Review” when it ends, you'd arrive about 3 min late (by car, estimated from distance)."},
+        // A title holding the placeholders themselves stays as written.
+        {"Cut costs by %1 to %2", 45, 20, false, 25,
+         "Leaving “Cut costs by %1 to %2” when it ends, you'd arrive about 25 min late (by car)."},
+        {"100%2 done", 13, 10, true, 3,
+         "Leaving “100%2 done” when it ends, you'd arrive about 3 min late (by car, estimated from distance)."},
     };
     for (const auto &c : cases) {
-        const TravelWarning w{QStringLiteral("Review"), c.travel, c.gap, c.estimate};
+        const TravelWarning w{QString::fromUtf8(c.title), c.travel, c.gap, c.estimate};
         EXPECT_EQ(PlaceLinkContent::minutesLate(w), c.late);
         EXPECT_EQ(PlaceLinkContent::travelHelp(w), QString::fromUtf8(c.help));
     }

@@ -178,6 +178,29 @@ TEST(PrepNoteCardContent, TextsOfAnEditedNote)
     EXPECT_EQ(PrepNoteCardContent::loadingPhases(false), QList<qreal>({0.35, 0.8}));
 }
 
+TEST(PrepNoteCardContent, FooterTextsWrapOnlyAfterASeparator)
+{
+    // "_" stands for a non-breaking space in the expectations.
+    struct Case {
+        const char *text;
+        bool whole;
+        const char *wraps;
+    };
+    const Case cases[] = {
+        {"From 3 emails · 2 Slack messages · 10:00 AM", false, "From 3 emails_· 2 Slack messages_· 10:00 AM"},
+        {"From the invite only · Mar 2, 10:00 AM", false, "From the invite only_· Mar 2, 10:00 AM"},
+        {"  ·  Edited 3:41 PM", true, "__·_ Edited_3:41_PM"},
+        {"  ·  Edited 3:41 PM", false, "__·_ Edited 3:41 PM"},
+        {"No separator here", true, "No_separator_here"},
+        {"Trailing · ", false, "Trailing_·_"},
+    };
+    for (const Case &c : cases) {
+        QString expected = QString::fromUtf8(c.wraps);
+        expected.replace(QLatin1Char('_'), QChar(0x00A0));
+        EXPECT_EQ(PrepNoteCardContent::wrapsAfterSeparators(QString::fromUtf8(c.text), c.whole), expected) << c.text;
+    }
+}
+
 TEST(PeopleBriefListContent, FoldingByCount)
 {
     const struct {

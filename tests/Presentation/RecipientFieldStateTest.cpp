@@ -184,6 +184,12 @@ TEST(RecipientFieldState, EscapeWithoutAChoiceClearsTheTextThenClosesTheList)
     EXPECT_TRUE(state.key(Key::escape));
     EXPECT_FALSE(state.isOpen());
     EXPECT_EQ(state.face(), Face::input);
+    // Further Escapes are still the field's: nothing changes, and the window
+    // never sees them.
+    EXPECT_TRUE(state.key(Key::escape));
+    EXPECT_FALSE(state.isOpen());
+    EXPECT_EQ(state.face(), Face::input);
+    EXPECT_EQ(model->query(), "");
     // Return in the input still picks the highlighted result.
     state.key(Key::returnKey);
     ASSERT_TRUE(model->selected());

@@ -37,6 +37,8 @@ TEST(SearchPanelContent, BodyAndHint)
     for (const auto &c : cases) {
         EXPECT_EQ(SearchPanelContent::body(c.state), c.body) << c.name;
         EXPECT_EQ(SearchPanelContent::showsAskHint(c.state), c.hint) << c.name;
+        // With a row selected, Return opens it: the hint never shows then.
+        EXPECT_FALSE(SearchPanelContent::showsAskHint(c.state, true)) << c.name;
     }
 }
 

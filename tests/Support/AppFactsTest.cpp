@@ -6,12 +6,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTranslator>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -114,11 +116,69 @@ TEST(AppLanguageRelaunch, PassesThePathAsAnArgumentNeverInsideTheScript)
     EXPECT_EQ(command[3], hostile);
 }
 
+TEST(AppLanguageTranslation, TimesShowHoursAndMinutesOnEverySystemLocale)
+{
+    // The C and POSIX locales write a short time with its seconds
+    // ("11:05:06"); the interface's locale never does.
+    struct Case {
+        const char *name;
+        QLocale system;
+        const char *time;
+    };
+    const Case cases[] = {
+        {"C", QLocale::c(), "11:05 AM"},
+        {"POSIX", QLocale(QStringLiteral("POSIX")), "11:05 AM"},
+        {"en_US", QLocale(QLocale::English, QLocale::UnitedStates), "11:05 AM"},
+        {"en_GB", QLocale(QLocale::English, QLocale::UnitedKingdom), "11:05"},
+        {"de_DE", QLocale(QLocale::German, QLocale::Germany), "11:05"},
+    };
+    for (const Case &c : cases) {
+        const QLocale locale = AppLanguage::interfaceLocale(QStringLiteral("en"), c.system);
+        EXPECT_EQ(locale.toString(QTime(11, 5, 6), QLocale::ShortFormat), QString::fromLatin1(c.time)) << c.name;
+        EXPECT_FALSE(AppLanguage::interfaceLocale(QStringLiteral("ko"), c.system).timeFormat(QLocale::ShortFormat).contains(u's'))
+            << c.name;
+    }
+    // At launch the interface's locale becomes every date's and time's.
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    AppLanguage::useInterfaceLocale(QStringLiteral("en"));
+    EXPECT_FALSE(QLocale().timeFormat(QLocale::ShortFormat).contains(u's'));
+    QLocale::setDefault(before);
+}
+
 TEST(AppLanguageTranslation, TheKoreanCatalogueIsBuiltIn)
 {
     QTranslator translator;
     ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/quorvanta_ko.qm")));
     EXPECT_EQ(translator.translate("SlackError", "Slack error: %1"), QStringLiteral("Slack 오류: %1"));
+}
+
+TEST(AppLanguageTranslation, TextsNameThePanelAndThePopupInBothLanguages)
+{
+    // On Linux the app lives in the panel's tray and opens a popup: no text,
+    // English or Korean, speaks of a menu bar or a popover.
+    QFile file(QStringLiteral(QV_TEST_FIXTURES "/../../resources/translations/quorvanta_ko.ts"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(file.readAll());
+    const QStringList english{QStringLiteral("menu bar"), QStringLiteral("menubar"), QStringLiteral("popover")};
+    const QStringList korean{QStringLiteral("메뉴 막대"), QStringLiteral("메뉴바"), QStringLiteral("팝오버")};
+    int texts = 0;
+    while (xml.readNext() != QXmlStreamReader::EndDocument && !xml.hasError()) {
+        if (!xml.isStartElement())
+            continue;
+        const bool isSource = xml.name() == QLatin1String("source");
+        if (!isSource && xml.name() != QLatin1String("translation"))
+            continue;
+        const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        texts += isSource ? 1 : 0;
+        for (const QString &word : isSource ? english : korean)
+            EXPECT_FALSE(text.contains(word, Qt::CaseInsensitive)) << qPrintable(text);
+    }
+    EXPECT_FALSE(xml.hasError()) << qPrintable(xml.errorString());
+    EXPECT_GT(texts, 100);
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(":/i18n/quorvanta_ko.qm")));
+    EXPECT_EQ(translator.translate("GeneralPane", "Panel"), QStringLiteral("패널"));
 }
 
 TEST(DayKeyOf, UsesTheZonesDayWithFixedWidth)

@@ -4,6 +4,7 @@
 #include "testkit/FakeClock.h"
 
 #include "Presentation/Theme.h"
+#include "Views/Popover/AllDayChip.h"
 #include "Views/Popover/BriefIconButton.h"
 #include "Views/Popover/BriefStatChips.h"
 #include "Views/Shared/ClampedText.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -142,6 +144,22 @@ TEST_F(DayAgendaViews, DayStripShowsTwoChipsThenACount)
     strip->setContent({}, std::nullopt, std::nullopt);
     QApplication::processEvents();
     EXPECT_GE(strip->height(), 24);
+}
+
+TEST_F(DayAgendaViews, AnAllDayChipAtItsNarrowestKeepsItsFirstCharacter)
+{
+    // Wide first characters (Hangul, emoji) must not leave a bare "…".
+    for (const char *title : {"릴리스 동결 및 배포 금지 기간", "창립 기념일", "🎉 Launch party for the whole team",
+                              "Release freeze for the whole team", "휴"}) {
+        const QString text = QString::fromUtf8(title);
+        AllDayChip chip(text);
+        chip.resize(chip.minimumSizeHint());
+        const QString shown = chip.shownTitle();
+        EXPECT_NE(shown, QStringLiteral("…")) << title;
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+        EXPECT_TRUE(shown.startsWith(text.left(graphemes.toNextBoundary()))) << title << " → " << qPrintable(shown);
+        EXPECT_LE(chip.minimumSizeHint().width(), chip.sizeHint().width()) << title;
+    }
 }
 
 TEST_F(DayAgendaViews, BriefButtonFollowsItsStateAndRunsItsAction)

@@ -7,9 +7,12 @@
 #include "testkit/CapturingReporter.h"
 #include "testkit/RecordingBrowser.h"
 
+#include "Models/AttendeeNames.h"
+#include "Presentation/FreeTimeRowContent.h"
 #include "Presentation/Theme.h"
 #include "Views/Meeting/AgendaRow.h"
 #include "Views/Meeting/EmptySceneView.h"
+#include "Views/Meeting/FreeTimePill.h"
 #include "Views/Meeting/FreeTimeRow.h"
 #include "Views/Meeting/HeroCard.h"
 #include "Views/Meeting/LinkLabelButton.h"
@@ -18,6 +21,7 @@
 #include "Views/Shared/ClampedText.h"
 #include "Views/Meeting/PlaceLink.h"
 #include "Views/Meeting/PrepPreview.h"
+#include "Views/Shared/AvatarStack.h"
 #include "Views/Shared/JoinButton.h"
 #include "Views/Shared/PillButton.h"
 
@@ -30,7 +34,9 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QMenu>
+#include <QSet>
 #include <QTest>
+#include <QToolTip>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -311,6 +317,81 @@ TEST_F(MeetingViews, HeroCardOpensItsNoteAndAsksForOneOnlyWhenItShould)
         QApplication::processEvents();
         EXPECT_EQ(generated.size(), c.generations) << c.name << ": closing never asks";
         EXPECT_EQ(told, (QList<bool>{true, false})) << c.name;
+    }
+}
+
+TEST_F(MeetingViews, FacesNameTheirPeopleUnderThePointerInRowsAndTheHeroCard)
+{
+    struct Case {
+        const char *name;
+        bool hero;
+    };
+    const Case cases[] = {{"agenda row", false}, {"hero card", true}};
+    for (const Case &c : cases) {
+        Rig rig;
+        auto s = state(meeting(QStringLiteral("m"), QStringLiteral("Sync"), 30));
+        QWidget *view = c.hero ? static_cast<QWidget *>(new HeroCard(s, false, false, {}, rig.services()))
+                               : new AgendaRow(s, false, {}, rig.services());
+        Shown shown(view);
+        auto *faces = find<AvatarStack>(view, [](AvatarStack *) { return true; });
+        ASSERT_NE(faces, nullptr) << c.name;
+        // The pointer over the first face finds the faces, not a layer above them.
+        const QPoint onFace = faces->faceRect(0).center().toPoint();
+        const QPoint inWindow = faces->mapTo(shown.window.get(), onFace);
+        EXPECT_EQ(shown.window->childAt(inWindow), faces) << c.name;
+        QHelpEvent help(QEvent::ToolTip, onFace, faces->mapToGlobal(onFace));
+        QApplication::sendEvent(faces, &help);
+        EXPECT_EQ(QToolTip::text(), AttendeeNames::fullName(s.meeting.otherAttendees().front())) << c.name;
+        QToolTip::hideText();
+        if (!c.hero) {
+            // A click on the faces still opens the row.
+            auto *row = static_cast<AgendaRow *>(view);
+            QTest::mouseClick(faces, Qt::LeftButton, {}, onFace);
+            QApplication::processEvents();
+            EXPECT_TRUE(row->isExpanded()) << c.name;
+        }
+    }
+}
+
+TEST_F(MeetingViews, HeroCardKeepsRatingAndCalendarBesideTheButtonsByCuttingTheJoinTitle)
+{
+    // The join title gives way first; the rating and the calendar button
+    // leave for a line of their own only when even "Join…" leaves no room.
+    struct Case {
+        int width;
+        bool beside;
+        std::optional<bool> joinCut;
+    };
+    const Case cases[] = {{520, true, false}, {360, true, true}, {300, false, std::nullopt}};
+    for (const Case &c : cases) {
+        Rig rig;
+        auto s = state(meeting(QStringLiteral("m"), QStringLiteral("Quarterly planning"), 20));
+        s.meeting.joinURL = QUrl(QStringLiteral("https://meet.google.com/abc-defg-hij"));
+        s.meeting.htmlLink = QUrl(QStringLiteral("https://www.google.com/calendar/event?eid=abc"));
+        s.prepState = PrepState::ready(PrepNote{});
+        MeetingExpansion expansion;
+        expansion.makeRating = [](const MeetingViewState &) {
+            auto *rating = new QWidget;
+            rating->setFixedSize(76, 24);
+            return rating;
+        };
+        auto *card = new HeroCard(s, false, false, expansion, rig.services());
+        Shown shown(card, c.width);
+        ASSERT_NE(card->joinButton(), nullptr);
+        ASSERT_NE(card->calendarButton(), nullptr);
+        QWidget *trailing = card->trailingActions();
+        const QRect join(card->joinButton()->mapTo(card, QPoint()), card->joinButton()->size());
+        const QRect prep(card->prepButton()->mapTo(card, QPoint()), card->prepButton()->size());
+        const QRect rest(trailing->mapTo(card, QPoint()), trailing->size());
+        EXPECT_EQ(trailing->parentWidget() == card->joinButton()->parentWidget(), c.beside) << c.width;
+        if (c.beside) {
+            EXPECT_EQ(rest.center().y(), join.center().y()) << c.width;
+            EXPECT_LE(prep.right(), rest.left()) << c.width;
+        }
+        EXPECT_LE(join.right(), prep.left()) << c.width;
+        EXPECT_LE(std::max(rest.right(), prep.right()), card->width()) << c.width;
+        if (c.joinCut)
+            EXPECT_EQ(card->joinButton()->width() < card->joinButton()->sizeHint().width(), *c.joinCut) << c.width;
     }
 }
 
@@ -736,6 +817,34 @@ TEST_F(MeetingViews, AnEndedRowIsDrawnAtHalfOpacity)
                 : Theme::shared().color(Theme::Color::green);
             EXPECT_TRUE(near(picture.at(centre), expected, 10)) << (ended ? "ended" : "live");
         }
+    }
+}
+
+TEST_F(MeetingViews, ANarrowFreeTimePillNeverEndsInABareSeparator)
+{
+    // From a row that shows everything down to its narrowest: a "·" is drawn only with some of the text after it, and no text is cut
+    // down to a lone "…".
+    const QString dot = FreeTimeRowContent::separator();
+    for (const qint64 seconds : {qint64(1800), qint64(5430)}) {
+        auto *row = new FreeTimeRow(MeetingFixtures::now(), MeetingFixtures::now().addSecs(seconds));
+        Shown shown(row, 360);
+        const QStringList all = row->pillTexts();
+        EXPECT_EQ(row->pill()->shownTexts(), all);
+        QSet<int> counts;
+        for (int width = 360; width >= row->minimumSizeHint().width(); --width) {
+            shown.window->setFixedWidth(width);
+            QApplication::processEvents();
+            const QStringList texts = row->pill()->shownTexts();
+            ASSERT_FALSE(texts.isEmpty()) << width;
+            EXPECT_EQ(texts.first(), all.first()) << width;
+            EXPECT_NE(texts.last(), dot) << width << ": " << qPrintable(texts.join(u'|'));
+            EXPECT_NE(texts.last(), QStringLiteral("…")) << width;
+            for (int i = 0; i + 1 < texts.size(); ++i)
+                EXPECT_EQ(texts[i], all[i]) << width; // only the last one is cut
+            counts.insert(texts.size());
+        }
+        // The widths above pass through the stages of narrowing.
+        EXPECT_GE(counts.size(), 3) << seconds;
     }
 }
 

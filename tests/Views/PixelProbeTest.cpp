@@ -4,9 +4,11 @@
 #include "ScreenshotRenderer.h"
 
 #include "Presentation/BrandColor.h"
+#include "Presentation/EmptyScene.h"
 #include "Presentation/KavriMarkContent.h"
 #include "Presentation/Theme.h"
 #include "Presentation/Tone.h"
+#include "Views/Meeting/EmptySceneView.h"
 #include "Views/Shared/HostBadge.h"
 #include "Views/Shared/KavriMark.h"
 #include "Views/Shared/PillButton.h"
@@ -189,4 +191,35 @@ TEST_F(PixelProbe, AIMarkShowsTheFrontStarOpaqueAndTheRearOneTranslucent)
             }
         EXPECT_GT(probed, 200);
     }
+}
+
+TEST_F(PixelProbe, TwoColourScenesShowBothColours)
+{
+    // The moon in indigo with yellow stars; the umbrella's canopy in orange
+    // with its pole in the secondary colour; the boat's sails teal, its hull blue.
+    struct Case {
+        const char *symbol;
+        bool finished;
+    };
+    const Case cases[] = {{"moon.stars.fill", true}, {"party.popper.fill", true}, {"sailboat.fill", false}};
+    Theme::shared().setReduceMotion(true);
+    for (const Case &c : cases) {
+        const QList<EmptyScene> &scenes = c.finished ? EmptyScene::finished() : EmptyScene::free();
+        const auto scene = std::find_if(scenes.begin(), scenes.end(),
+                                        [&](const EmptyScene &s) { return s.main.symbol == QLatin1String(c.symbol); });
+        ASSERT_NE(scene, scenes.end()) << c.symbol;
+        for (const Combination &combination : combinations) {
+            const Rendered shot = render([&] { return new EmptySceneView(*scene); }, combination.scheme, combination.scale);
+            for (const EmptyScene::Tint &tint : scene->main.colors) {
+                const QColor wanted = tint.resolved();
+                int count = 0;
+                for (int y = 0; y < shot.image.height(); ++y)
+                    for (int x = 0; x < shot.image.width(); ++x)
+                        count += near(shot.image.pixelColor(x, y), wanted, 6) ? 1 : 0;
+                EXPECT_GE(count, 4 * combination.scale * combination.scale)
+                    << c.symbol << ": no pixel in " << wanted.name().toStdString();
+            }
+        }
+    }
+    Theme::shared().setReduceMotion(false);
 }

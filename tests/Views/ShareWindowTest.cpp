@@ -136,6 +136,8 @@ TEST_F(ShareWindowFixture, ReturnPicksFromTheOpenListThenSendsTheNoteAsBuilt)
     ShareNoteView &view = open("  Agenda\n\n- budget  ", QString("Shipped v2"));
     SlackRecipientField *field = view.recipientField();
     ASSERT_TRUE(field);
+    // The title names the app too, for the taskbar's entry.
+    EXPECT_EQ(controller->window()->windowTitle(), "Share to Slack — Quorvanta");
     // The one other attendee is chosen in advance and shown as the chip.
     ASSERT_TRUE(field->chip()->isVisible());
     EXPECT_EQ(field->chip()->destination().id, "U2");
@@ -185,17 +187,19 @@ TEST_F(ShareWindowFixture, ReturnPicksFromTheOpenListThenSendsTheNoteAsBuilt)
     EXPECT_EQ(Feedback::screen(), "share.slack");
 }
 
-TEST_F(ShareWindowFixture, EscapeClosesTheOpenListFirstAndTheWindowSecond)
+TEST_F(ShareWindowFixture, EscapeInTheRecipientInputIsTheFieldsAndClosesTheWindowElsewhere)
 {
     struct Case {
         const char *name;
         std::vector<Attendee> attendees;
+        // After the first Escape: the chip of the earlier choice, or the empty input.
+        bool chipAfterwards;
     };
     const Case cases[] = {
         // A destination chosen in advance: the chip, opened by a click.
-        {"with a choice", {person("ana@example.com")}},
+        {"with a choice", {person("ana@example.com")}, true},
         // Nothing chosen: the list is open from the start.
-        {"without a choice", {}},
+        {"without a choice", {}, false},
     };
     for (const auto &c : cases) {
         meeting.attendees = c.attendees;
@@ -206,11 +210,31 @@ TEST_F(ShareWindowFixture, EscapeClosesTheOpenListFirstAndTheWindowSecond)
             QTest::mouseClick(field->chip(), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return field->input()->hasFocus(); })) << c.name;
         ASSERT_TRUE(field->list()->isVisible()) << c.name;
+        QTest::keyClicks(field->input(), "des");
 
         QTest::keyClick(field->input(), Qt::Key_Escape);
-        EXPECT_FALSE(field->list()->isVisible()) << c.name;
-        EXPECT_FALSE(view.pickerOpen()) << c.name;
         ASSERT_NE(controller->window(), nullptr) << c.name;
+        EXPECT_EQ(view.share().query(), "") << c.name;
+        EXPECT_EQ(field->chip()->isVisible(), c.chipAfterwards) << c.name;
+        if (!c.chipAfterwards) {
+            // The emptied query opened the list again; Escape closes it, and
+            // any number of Escapes more stay in the field.
+            for (int press = 0; press < 3; ++press) {
+                QTest::keyClick(field->input(), Qt::Key_Escape);
+                EXPECT_FALSE(field->list()->isVisible()) << c.name;
+                EXPECT_FALSE(view.pickerOpen()) << c.name;
+                ASSERT_NE(controller->window(), nullptr) << c.name << ": Escape in the input closed the window";
+            }
+            EXPECT_TRUE(field->input()->hasFocus()) << c.name;
+            // Escape from anywhere else in the window closes it.
+            QPushButton *cancel = nullptr;
+            for (auto *button : view.findChildren<QPushButton *>())
+                if (button->text() == "Cancel" && button->isVisible())
+                    cancel = button;
+            ASSERT_TRUE(cancel) << c.name;
+            cancel->setFocus(Qt::TabFocusReason);
+        }
+        EXPECT_FALSE(field->list()->isVisible()) << c.name;
 
         QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : controller->window();
         QTest::keyClick(focus, Qt::Key_Escape);
@@ -218,6 +242,38 @@ TEST_F(ShareWindowFixture, EscapeClosesTheOpenListFirstAndTheWindowSecond)
         QuorvantaTest::drainEvents();
     }
     EXPECT_EQ(slack.count("chat.postMessage"), 0);
+}
+
+TEST_F(ShareWindowFixture, ReturnAndEscapeWorkFromTheMomentTheWindowShows)
+{
+    // The common case: the one other attendee is chosen in advance, the chip
+    // shows, and nothing in the window has the keyboard yet.
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        bool sends;
+    };
+    const Case cases[] = {
+        {"Return sends", Qt::Key_Return, true},
+        {"Enter sends", Qt::Key_Enter, true},
+        {"Escape closes", Qt::Key_Escape, false},
+    };
+    meeting.attendees = {person("me@example.com", true), person("ana@example.com")};
+    for (const auto &c : cases) {
+        const int posted = slack.count("chat.postMessage");
+        ShareNoteView &view = open();
+        ASSERT_TRUE(view.recipientField()->chip()->isVisible()) << c.name;
+        QTest::keyClick(controller->window(), c.key);
+        if (c.sends) {
+            ASSERT_TRUE(waitFor([&] { return view.screen() == Screen::sent; })) << c.name;
+            EXPECT_EQ(slack.count("chat.postMessage"), posted + 1) << c.name;
+            controller->window()->close();
+        } else {
+            EXPECT_EQ(controller->window(), nullptr) << c.name;
+            EXPECT_EQ(slack.count("chat.postMessage"), posted) << c.name;
+        }
+        QuorvantaTest::drainEvents();
+    }
 }
 
 TEST_F(ShareWindowFixture, ArrowsAndClicksInTheList)

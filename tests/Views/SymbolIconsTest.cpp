@@ -1,5 +1,7 @@
 #include "Views/Shared/SymbolIcons.h"
 
+#include "Presentation/EmptyScene.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QIcon>
@@ -93,4 +95,58 @@ TEST(SymbolIcons, TintTurnsBlackIntoTheColourAndCutsOutWhiteDetails)
     const QImage faint = SymbolIcons::tinted(QStringLiteral("checkmark.circle.fill"), 24, QColor(0, 0, 0, 128), 1).toImage();
     EXPECT_NEAR(faint.pixelColor(12, 4).alpha(), 128, 2);
     EXPECT_EQ(SymbolIcons::themeName(QStringLiteral("magnifyingglass")), QStringLiteral("edit-find"));
+}
+
+TEST(SymbolIcons, TwoColourSymbolsDrawEachLayerInItsOwnColour)
+{
+    // A point on each layer of the drawing (in its 24-unit grid): the first
+    // takes the first colour, the second the second colour.
+    struct Case {
+        const char *symbol;
+        QPointF first;
+        QPointF second;
+    };
+    const Case cases[] = {
+        {"moon.stars.fill", {8, 12}, {18.5, 5.5}},      // the moon, a star
+        {"beach.umbrella.fill", {12, 6}, {12, 16}},     // the canopy, the pole
+        {"sailboat.fill", {9, 12}, {12, 19.7}},         // a sail, the hull
+        {"party.popper.fill", {7, 17}, {17, 4.5}},      // the cone, a confetto
+        {"tennisball.fill", {12, 12}, {6.8, 12}},       // the ball, a seam
+        {"sun.horizon.fill", {12, 14}, {12, 19.5}},     // the sun, the horizon
+    };
+    const QColor first(88, 86, 214);
+    const QColor second(255, 204, 0);
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.symbol);
+        const QString symbol = QString::fromLatin1(c.symbol);
+        EXPECT_TRUE(SymbolIcons::hasSecondLayer(symbol));
+        const QImage image = SymbolIcons::palette(symbol, 48, first, second, 1).toImage();
+        const QColor onFirst = image.pixelColor((c.first * 2).toPoint());
+        const QColor onSecond = image.pixelColor((c.second * 2).toPoint());
+        EXPECT_GT(onFirst.alpha(), 200);
+        EXPECT_TRUE(near(onFirst, first)) << onFirst.name().toStdString();
+        EXPECT_GT(onSecond.alpha(), 200);
+        EXPECT_TRUE(near(onSecond, second)) << onSecond.name().toStdString();
+        // One colour tints both layers alike.
+        const QImage single = SymbolIcons::tinted(symbol, 48, first, 1).toImage();
+        EXPECT_EQ(single.pixelColor((c.second * 2).toPoint()).rgb(), first.rgb());
+    }
+    EXPECT_FALSE(SymbolIcons::hasSecondLayer(QStringLiteral("calendar")));
+}
+
+TEST(SymbolIcons, EverySceneLayerWithTwoColoursHasASecondLayerToPaint)
+{
+    QList<EmptyScene> scenes = EmptyScene::free();
+    scenes.append(EmptyScene::finished());
+    for (const EmptyScene &scene : scenes) {
+        QList<EmptyScene::Layer> layers{scene.main};
+        if (scene.accent)
+            layers.append(*scene.accent);
+        for (const EmptyScene::Layer &layer : layers)
+            if (layer.colors.size() >= 2)
+                EXPECT_TRUE(SymbolIcons::hasSecondLayer(layer.symbol)) << layer.symbol.toStdString();
+    }
 }

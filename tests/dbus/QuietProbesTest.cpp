@@ -53,6 +53,32 @@ TEST(SessionScreenLockProbe, ReadsLogindThenTheScreenSaver)
     }
 }
 
+TEST(SessionScreenLockProbe, AsksTheLockersOfMateCinnamonAndXfce)
+{
+    // Each desktop's own locker answers GetActive under its own name, path and
+    // interface; logind and the freedesktop locker know nothing of it.
+    struct Case {
+        const char *service;
+        const char *path;
+    };
+    const Case cases[] = {
+        {"org.mate.ScreenSaver", "/org/mate/ScreenSaver"},
+        {"org.cinnamon.ScreenSaver", "/org/cinnamon/ScreenSaver"},
+        {"org.xfce.ScreenSaver", "/org/xfce/ScreenSaver"},
+    };
+    for (const Case &c : cases) {
+        for (const bool active : {true, false}) {
+            FakeDBusService locker(QString::fromLatin1(c.service));
+            locker.setMethodReply(QString::fromLatin1(c.path), QString::fromLatin1(c.service), QStringLiteral("GetActive"),
+                                  active);
+            ASSERT_TRUE(locker.start()) << c.service;
+            SessionScreenLockProbe probe(QDBusConnection::sessionBus(), QDBusConnection::sessionBus());
+            EXPECT_EQ(probe.isLocked(), active) << c.service;
+            EXPECT_EQ(locker.calls(), 1) << c.service;
+        }
+    }
+}
+
 TEST(DesktopDisplaySleepProbe, ReadsTheCompositorsPowerSaveMode)
 {
     struct Case {
@@ -81,18 +107,20 @@ TEST(DesktopDisplaySleepProbe, ReadsTheCompositorsPowerSaveMode)
     }
 }
 
-class GnomeBanners {
+// One desktop's boolean setting, put back to its default at the end.
+class BooleanSetting {
 public:
-    GnomeBanners() : m_settings(g_settings_new("org.gnome.desktop.notifications")) {}
-    ~GnomeBanners()
+    BooleanSetting(const char *schema, const char *key) : m_settings(g_settings_new(schema)), m_key(key) {}
+    ~BooleanSetting()
     {
-        g_settings_reset(m_settings, "show-banners");
+        g_settings_reset(m_settings, m_key);
         g_object_unref(m_settings);
     }
-    void set(bool shown) { g_settings_set_boolean(m_settings, "show-banners", shown ? TRUE : FALSE); }
+    void set(bool value) { g_settings_set_boolean(m_settings, m_key, value ? TRUE : FALSE); }
 
 private:
     GSettings *m_settings;
+    const char *m_key;
 };
 
 TEST(DesktopDoNotDisturbProbe, ReadsTheDesktopsOwnSettingFirst)
@@ -107,6 +135,9 @@ TEST(DesktopDoNotDisturbProbe, ReadsTheDesktopsOwnSettingFirst)
         std::optional<bool> dunstPaused;
         std::optional<bool> xfconf;
         std::optional<bool> expected;
+        std::optional<bool> cinnamonShown = std::nullopt;
+        std::optional<bool> swayncDnd = std::nullopt;
+        std::optional<QStringList> makoModes = std::nullopt;
     };
     const Case cases[] = {
         {"GNOME with banners off", "GNOME", false, std::nullopt, std::nullopt, std::nullopt, true},
@@ -117,19 +148,43 @@ TEST(DesktopDoNotDisturbProbe, ReadsTheDesktopsOwnSettingFirst)
         {"another desktop with dunst paused", "sway", std::nullopt, std::nullopt, true, std::nullopt, true},
         {"another desktop, nothing to read", "sway", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
          std::nullopt},
+        {"Cinnamon with notifications off", "X-Cinnamon", std::nullopt, std::nullopt, std::nullopt, std::nullopt, true,
+         false},
+        {"Cinnamon with notifications on, whatever the server says", "X-Cinnamon", std::nullopt, true, std::nullopt,
+         std::nullopt, false, true},
+        {"SwayNotificationCenter in do-not-disturb", "sway", std::nullopt, std::nullopt, std::nullopt, std::nullopt, true,
+         std::nullopt, true},
+        {"SwayNotificationCenter showing notifications", "Hyprland", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+         false, std::nullopt, false},
+        {"mako in its do-not-disturb mode", "sway", std::nullopt, std::nullopt, std::nullopt, std::nullopt, true,
+         std::nullopt, std::nullopt, QStringList{"default", "do-not-disturb"}},
+        {"mako in its other modes", "river", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt,
+         std::nullopt, QStringList{"default", "away"}},
     };
     const QString path = QStringLiteral("/org/freedesktop/Notifications");
     for (const Case &c : cases) {
-        GnomeBanners banners;
+        BooleanSetting banners("org.gnome.desktop.notifications", "show-banners");
         if (c.gnomeBanners)
             banners.set(*c.gnomeBanners);
+        BooleanSetting cinnamon("org.cinnamon.desktop.notifications", "display-notifications");
+        if (c.cinnamonShown)
+            cinnamon.set(*c.cinnamonShown);
         FakeDBusService server(QStringLiteral("org.freedesktop.Notifications"));
         if (c.inhibited)
             server.setProperty(path, QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Inhibited"), *c.inhibited);
         if (c.dunstPaused)
             server.setProperty(path, QStringLiteral("org.dunstproject.cmd0"), QStringLiteral("paused"), *c.dunstPaused);
-        if (c.inhibited || c.dunstPaused) {
+        if (c.makoModes)
+            server.setMethodReply(QStringLiteral("/fr/emersion/Mako"), QStringLiteral("fr.emersion.Mako"),
+                                  QStringLiteral("ListModes"), *c.makoModes);
+        if (c.inhibited || c.dunstPaused || c.makoModes) {
             ASSERT_TRUE(server.start());
+        }
+        FakeDBusService swaync(QStringLiteral("org.erikreider.swaync.cc"));
+        if (c.swayncDnd) {
+            swaync.setMethodReply(QStringLiteral("/org/erikreider/swaync/cc"), QStringLiteral("org.erikreider.swaync.cc"),
+                                  QStringLiteral("GetDnd"), *c.swayncDnd);
+            ASSERT_TRUE(swaync.start());
         }
         FakeDBusService xfconf(QStringLiteral("org.xfce.Xfconf"));
         if (c.xfconf) {

@@ -177,6 +177,59 @@ AgendaShot *fullDayShot(bool earlierOpen, std::optional<QString> unfolded = std:
     return shot->build();
 }
 
+Attendee longPerson(const char *name, const char *email)
+{
+    Attendee a;
+    a.name = QString::fromUtf8(name);
+    a.email = QString::fromUtf8(email);
+    return a;
+}
+
+// Long titles, long names and long job titles, with one row's note open on its people.
+AgendaShot *longNamesShot()
+{
+    auto *shot = new AgendaShot;
+    AppModel &model = *shot->model;
+    Attendee self = longPerson("Me", "me@example.com");
+    self.isSelf = true;
+    const std::vector<Attendee> people{
+        self, longPerson("Maximiliana Alexandra Konstantinopoulou-Vanderbilt", "max@partner.example"),
+        longPerson("Bartholomew Fitzgerald-Worthington III", "bart@partner.example"),
+        longPerson("황보 서연 크리스티나", "seoyeon@example.kr")};
+    std::vector<Meeting> meetings{
+        at("standup", "Team standup", "팀 스탠드업", -120, 15),
+        at("hero", "Quarterly business review with the regional alliance partners and the EMEA leadership",
+           "지역 제휴 파트너 및 EMEA 리더십과 함께하는 분기별 비즈니스 검토 회의", 5, 30),
+        at("customer", "Customer escalation call: Northwind Traders enterprise renewal and pricing",
+           "고객 에스컬레이션 통화: 노스윈드 트레이더스 엔터프라이즈 갱신 및 가격", 180, 45),
+        at("planning", "Quarterly planning", "분기 계획", 240, 60)};
+    for (Meeting &m : meetings)
+        m.attendees = people;
+    AppModelViewPeer::setToday(model, meetings);
+    for (const Meeting &m : meetings)
+        if (m.eventID != QStringLiteral("planning"))
+            AppModelViewPeer::setPrep(model, m.id, PrepState::ready(note(m, readyText())));
+    std::vector<BriefItem> briefs;
+    for (const Attendee &a : people) {
+        if (a.isSelf)
+            continue;
+        BriefItem item;
+        item.brief.email = a.email;
+        item.brief.name = a.name.value_or(QString());
+        item.brief.headline = text("Senior Principal Vice President of Strategic Partnerships and Global Alliances, EMEA",
+                                   "EMEA 전략적 파트너십 및 글로벌 제휴 담당 수석 부사장");
+        item.brief.isExternal = a.email.endsWith(QStringLiteral("partner.example"));
+        item.brief.meetingsCount = 12;
+        item.brief.lastMeeting = MeetingFixtures::now().addDays(-9);
+        item.brief.lastMeetingTitle = text("Quarterly partnership planning with the regional alliance teams",
+                                           "지역 제휴 팀과의 분기별 파트너십 계획");
+        briefs.push_back(item);
+    }
+    AppModelViewPeer::setPeople(model, QStringLiteral("primary|customer"), briefs);
+    shot->state.setExpandedID(QStringLiteral("primary|customer"));
+    return shot->build();
+}
+
 AgendaShot *otherDayShot()
 {
     auto *shot = new AgendaShot;
@@ -218,6 +271,7 @@ void addPopoverAgenda(QList<ViewCatalogue::Family> &families)
         {QStringLiteral("row-unfolded"), [] { return fullDayShot(false, QStringLiteral("primary|customer")); }, popoverWidth},
         {QStringLiteral("brief-open"), [] { return fullDayShot(false, std::nullopt, true); }, popoverWidth},
         {QStringLiteral("another-day"), [] { return otherDayShot(); }, popoverWidth},
+        {QStringLiteral("long-names"), [] { return longNamesShot(); }, popoverWidth},
         {QStringLiteral("empty-day"), [] { return emptyShot(false, false); }, popoverWidth},
         {QStringLiteral("finished-day"), [] { return emptyShot(true, false); }, popoverWidth},
         {QStringLiteral("failed-day"), [] { return emptyShot(false, true); }, popoverWidth},

@@ -1,7 +1,10 @@
 // The popup's root view (header, footer, the agenda's area, search and the
 // notice line) over models of the fixtures' own, and the Google connect
 // screen in each of its states.
+#include "MeetingFixtures.h"
 #include "ViewCatalogue.h"
+
+#include "../testkit/AppModelViewPeer.h"
 
 #include "App/AppModel.h"
 #include "App/GoogleAccountSource.h"
@@ -130,6 +133,50 @@ AppModel &failedRefresh()
     return *model;
 }
 
+// Signed in, today with long titles and long names, at the fixtures' own time.
+AppModel &longNames()
+{
+    static std::map<ViewCatalogue::Language, AppModel *> models;
+    AppModel *&model = models[ViewCatalogue::language()];
+    if (!model) {
+        model = newModel([](AppModel::Dependencies &d) { d.timeZone = [] { return QTimeZone::utc(); }; });
+        model->publishGoogleAccount(true, QStringLiteral("maximiliana.konstantinopoulou@partner.example"), {});
+        AppModelViewPeer::setNow(*model, MeetingFixtures::now());
+        Attendee self;
+        self.name = QStringLiteral("Me");
+        self.email = QStringLiteral("me@example.com");
+        self.isSelf = true;
+        Attendee longName;
+        longName.name = QStringLiteral("Maximiliana Alexandra Konstantinopoulou-Vanderbilt");
+        longName.email = QStringLiteral("max@partner.example");
+        Attendee korean;
+        korean.name = QStringLiteral("황보 서연 크리스티나");
+        korean.email = QStringLiteral("seoyeon@example.kr");
+        const auto meeting = [&](const char *id, const QString &title, int minutesFromNow, int minutes) {
+            Meeting m = MeetingFixtures::meeting(QString::fromLatin1(id), title, minutesFromNow, minutes);
+            m.attendees = {self, longName, korean};
+            return m;
+        };
+        Meeting allDay = meeting("offsite", text("Leadership offsite in Lisbon with the regional directors",
+                                                 "지역 이사들과 함께하는 리스본 리더십 오프사이트"), -600, 1440);
+        allDay.isAllDay = true;
+        allDay.joinURL.reset();
+        Meeting second = meeting("visit", text("Customer visit and factory tour", "고객 방문 및 공장 견학"), -600, 1440);
+        second.isAllDay = true;
+        second.joinURL.reset();
+        AppModelViewPeer::setToday(
+            *model,
+            {allDay, second,
+             meeting("standup", text("Team standup", "팀 스탠드업"), -120, 15),
+             meeting("hero", text("Quarterly business review with the regional alliance partners and EMEA leadership",
+                                  "지역 제휴 파트너 및 EMEA 리더십과 함께하는 분기별 비즈니스 검토 회의"), 5, 30),
+             meeting("gap", text("Customer escalation call: Northwind Traders enterprise renewal and pricing",
+                                 "고객 에스컬레이션 통화: 노스윈드 트레이더스 엔터프라이즈 갱신 및 가격"), 65, 45),
+             meeting("late", text("Hiring sync", "채용 싱크"), 240, 30)});
+    }
+    return *model;
+}
+
 MenuContentView *root(AppModel &model, AppMover::Location location = AppMover::Location::installed)
 {
     MenuContentView::Dependencies d;
@@ -207,6 +254,12 @@ void addPopoverRoot(QList<ViewCatalogue::Family> &families)
                              signedIn().showDay(-1);
                              MenuContentView *view = root(signedIn());
                              return view;
+                         }});
+    family.views.append({QStringLiteral("long-names"), [] { return root(longNames()); }});
+    family.views.append({QStringLiteral("day-after-tomorrow"), [] {
+                             signedIn().clearSearch();
+                             signedIn().showDay(2);
+                             return root(signedIn());
                          }});
     family.views.append({QStringLiteral("searching"), [] {
                              signedIn().showDay(0);

@@ -1,5 +1,7 @@
 #include "ViewCatalogue.h"
 
+#include "Support/AppLanguage.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QTranslator>
@@ -74,10 +76,11 @@ void setLanguage(Language language)
         translator = new QTranslator;
         if (translator->load(QStringLiteral(":/i18n/quorvanta_ko.qm")))
             QCoreApplication::installTranslator(translator);
-        QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
-    } else {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
+    // Dates and times as the app writes them for this interface language on
+    // the system the harness runs on (LANG=en_US.UTF-8 with the Korean
+    // interface: the Korean interface on an English system).
+    AppLanguage::useInterfaceLocale(languageCode(language));
 }
 
 Language language()

@@ -294,7 +294,7 @@ QString LoopbackServer::page(bool success)
     const QString title = success ? QCoreApplication::translate(ctx, "You're connected")
                                   : QCoreApplication::translate(ctx, "Sign-in didn't complete");
     const QString message = success
-        ? QCoreApplication::translate(ctx, "You can close this tab. Return to Quorvanta in the menu bar to finish.")
+        ? QCoreApplication::translate(ctx, "You can close this tab. Return to Quorvanta in the panel to finish.")
         : QCoreApplication::translate(ctx, "Return to Quorvanta and try again.");
     return head + title + QStringLiteral("</h1><p>") + message + QStringLiteral("</p></main></body></html>");
 }

@@ -14,12 +14,19 @@ const QStringList extensions{QStringLiteral(".oga"), QStringLiteral(".ogg"), QSt
 
 } // namespace
 
-CanberraSoundPlayer::CanberraSoundPlayer(std::optional<QStringList> themeFolders)
-    : m_themeFolders(themeFolders.value_or(QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)))
+CanberraSoundPlayer::CanberraSoundPlayer(std::optional<QStringList> themeFolders, ContextOpener opener)
+    : m_themeFolders(themeFolders.value_or(QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))),
+      m_opener(opener ? std::move(opener) : ContextOpener(&CanberraSoundPlayer::openCanberraContext))
 {
+    prepare();
 }
 
-CanberraSoundPlayer::~CanberraSoundPlayer() { closeContext(); }
+CanberraSoundPlayer::~CanberraSoundPlayer()
+{
+    // An opening under way ends first; what it opened is closed with the rest.
+    context();
+    closeContext();
+}
 
 bool CanberraSoundPlayer::isPlainName(const QString &name)
 {
@@ -57,21 +64,32 @@ std::optional<QString> CanberraSoundPlayer::locate(const QString &name)
     return std::nullopt;
 }
 
-bool CanberraSoundPlayer::openContext()
+void *CanberraSoundPlayer::openCanberraContext()
 {
-    if (m_context)
-        return true;
     ca_context *context = nullptr;
     if (ca_context_create(&context) != CA_SUCCESS)
-        return false;
+        return nullptr;
     ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Quorvanta", CA_PROP_APPLICATION_ID,
                             "com.tarvel.quorvanta", nullptr);
     if (ca_context_open(context) != CA_SUCCESS) {
         ca_context_destroy(context);
-        return false;
+        return nullptr;
     }
-    m_context = context;
-    return true;
+    return context;
+}
+
+void CanberraSoundPlayer::prepare()
+{
+    if (m_context || m_opening.valid())
+        return;
+    m_opening = std::async(std::launch::async, m_opener);
+}
+
+void *CanberraSoundPlayer::context()
+{
+    if (!m_context && m_opening.valid())
+        m_context = m_opening.get();
+    return m_context;
 }
 
 void CanberraSoundPlayer::closeContext()
@@ -84,9 +102,14 @@ void CanberraSoundPlayer::closeContext()
 SoundPlayer::Outcome CanberraSoundPlayer::play(const QString &name)
 {
     const auto file = locate(name);
-    // Without a sound device nothing can be loaded; it is tried again at the next play.
-    if (!file || !openContext())
+    if (!file)
         return Outcome::notFound;
+    // Without a sound device nothing can be loaded; the next opening starts at
+    // once, so that the next play finds it done.
+    if (!context()) {
+        prepare();
+        return Outcome::notFound;
+    }
     ca_proplist *props = nullptr;
     if (ca_proplist_create(&props) != CA_SUCCESS)
         return Outcome::failed;
@@ -99,8 +122,10 @@ SoundPlayer::Outcome CanberraSoundPlayer::play(const QString &name)
     ca_proplist_destroy(props);
     if (result == CA_SUCCESS)
         return Outcome::playing;
-    // A sound server that went away is connected afresh at the next play.
-    if (result == CA_ERROR_DISCONNECTED || result == CA_ERROR_STATE)
+    // A sound server that went away is connected afresh, ahead of the next play.
+    if (result == CA_ERROR_DISCONNECTED || result == CA_ERROR_STATE) {
         closeContext();
+        prepare();
+    }
     return Outcome::failed;
 }

@@ -43,6 +43,31 @@ std::optional<bool> xfconf(const QDBusConnection &bus)
     return boolean(call(bus, get));
 }
 
+// SwayNotificationCenter's control centre answers its do-not-disturb switch.
+std::optional<bool> swaync(const QDBusConnection &bus)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.erikreider.swaync.cc"),
+                                                      QStringLiteral("/org/erikreider/swaync/cc"),
+                                                      QStringLiteral("org.erikreider.swaync.cc"), QStringLiteral("GetDnd"));
+    // Asking must not start a notification server the desktop does not run.
+    get.setAutoStartService(false);
+    return boolean(call(bus, get));
+}
+
+// mako hides notifications in the modes its configuration names; the manual's
+// do-not-disturb mode is the one its users switch on and off.
+std::optional<bool> mako(const QDBusConnection &bus)
+{
+    QDBusMessage list = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                                       QStringLiteral("/fr/emersion/Mako"), QStringLiteral("fr.emersion.Mako"),
+                                                       QStringLiteral("ListModes"));
+    list.setAutoStartService(false);
+    const auto modes = call(bus, list);
+    if (!modes || modes->typeId() != QMetaType::QStringList)
+        return std::nullopt;
+    return modes->toStringList().contains(QStringLiteral("do-not-disturb"));
+}
+
 } // namespace
 
 // GSettings objects of the schemas that exist here, made at first use.
@@ -97,6 +122,8 @@ std::vector<QString> DesktopDoNotDisturbProbe::readerOrder(const QString &deskto
             reader = QStringLiteral("gnome");
         else if (name == QLatin1String("mate"))
             reader = QStringLiteral("mate");
+        else if (name == QLatin1String("x-cinnamon") || name == QLatin1String("cinnamon"))
+            reader = QStringLiteral("cinnamon");
         else if (name == QLatin1String("xfce"))
             reader = QStringLiteral("xfconf");
         if (!reader.isEmpty() && std::find(order.begin(), order.end(), reader) == order.end())
@@ -104,6 +131,8 @@ std::vector<QString> DesktopDoNotDisturbProbe::readerOrder(const QString &deskto
     }
     order.push_back(QStringLiteral("inhibited"));
     order.push_back(QStringLiteral("dunst"));
+    order.push_back(QStringLiteral("swaync"));
+    order.push_back(QStringLiteral("mako"));
     return order;
 }
 
@@ -125,11 +154,21 @@ std::optional<bool> DesktopDoNotDisturbProbe::read(const QString &reader)
     }
     if (reader == QLatin1String("mate"))
         return m_settings->boolean("org.mate.NotificationDaemon", "do-not-disturb");
+    if (reader == QLatin1String("cinnamon")) {
+        const auto shown = m_settings->boolean("org.cinnamon.desktop.notifications", "display-notifications");
+        if (!shown)
+            return std::nullopt;
+        return !*shown;
+    }
     if (reader == QLatin1String("xfconf"))
         return xfconf(m_bus);
     if (reader == QLatin1String("inhibited"))
         return notificationProperty(m_bus, QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Inhibited"));
     if (reader == QLatin1String("dunst"))
         return notificationProperty(m_bus, QStringLiteral("org.dunstproject.cmd0"), QStringLiteral("paused"));
+    if (reader == QLatin1String("swaync"))
+        return swaync(m_bus);
+    if (reader == QLatin1String("mako"))
+        return mako(m_bus);
     return std::nullopt;
 }

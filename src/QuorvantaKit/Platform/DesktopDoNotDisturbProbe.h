@@ -11,9 +11,12 @@
 // The do-not-disturb state, read the way the running desktop keeps it:
 // - GNOME: GSettings org.gnome.desktop.notifications show-banners (off = on);
 // - MATE: GSettings org.mate.NotificationDaemon do-not-disturb;
+// - Cinnamon: GSettings org.cinnamon.desktop.notifications
+//   display-notifications (off = on);
 // - Xfce: xfconf's xfce4-notifyd /do-not-disturb;
 // - everywhere: the notification server's Inhibited property (KDE's server
-//   has it) and dunst's paused property.
+//   has it), dunst's paused property, SwayNotificationCenter's GetDnd and
+//   mako's "do-not-disturb" mode (the notification servers of wlroots desktops).
 // The desktop's own reader is asked first; the first reader that answers wins.
 class DesktopDoNotDisturbProbe final : public DoNotDisturbProbe {
 public:
@@ -24,7 +27,7 @@ public:
     std::optional<bool> isOn() override;
 
     // The readers tried for a desktop, in order, by name ("gnome", "mate",
-    // "xfconf", "inhibited", "dunst").
+    // "cinnamon", "xfconf", "inhibited", "dunst", "swaync", "mako").
     static std::vector<QString> readerOrder(const QString &desktop);
 
     static constexpr int timeoutMs = 250;

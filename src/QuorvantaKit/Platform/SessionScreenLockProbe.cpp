@@ -33,8 +33,26 @@ bool SessionScreenLockProbe::isLocked()
     if (isTrue(reply(m_logindBus, hint)))
         return true;
 
-    const QDBusMessage saver = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
-        QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("GetActive"));
-    return isTrue(reply(m_sessionBus, saver));
+    for (const Locker &locker : lockers()) {
+        QDBusMessage active =
+            QDBusMessage::createMethodCall(locker.service, locker.path, locker.interface, QStringLiteral("GetActive"));
+        // A locker that is installed but not running stays so.
+        active.setAutoStartService(false);
+        if (isTrue(reply(m_sessionBus, active)))
+            return true;
+    }
+    return false;
+}
+
+const std::vector<SessionScreenLockProbe::Locker> &SessionScreenLockProbe::lockers()
+{
+    static const std::vector<Locker> list = {
+        {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+         QStringLiteral("org.freedesktop.ScreenSaver")},
+        {QStringLiteral("org.mate.ScreenSaver"), QStringLiteral("/org/mate/ScreenSaver"), QStringLiteral("org.mate.ScreenSaver")},
+        {QStringLiteral("org.cinnamon.ScreenSaver"), QStringLiteral("/org/cinnamon/ScreenSaver"),
+         QStringLiteral("org.cinnamon.ScreenSaver")},
+        {QStringLiteral("org.xfce.ScreenSaver"), QStringLiteral("/org/xfce/ScreenSaver"), QStringLiteral("org.xfce.ScreenSaver")},
+    };
+    return list;
 }

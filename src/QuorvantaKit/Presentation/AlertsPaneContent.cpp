@@ -61,22 +61,59 @@ int AlertsPaneContent::briefMinutes(const QTime &time)
 QStringList AlertsPaneContent::soundNames(const QString &bundledFolder, const QStringList &dataFolders)
 {
     static const QStringList patterns{QStringLiteral("*.oga"), QStringLiteral("*.ogg"), QStringLiteral("*.wav")};
-    QSet<QString> names;
-    auto collect = [&names](const QString &folder) {
-        if (folder.isEmpty())
-            return;
-        const QDir dir(folder);
+    QStringList out;
+    if (!bundledFolder.isEmpty()) {
+        for (const QFileInfo &file : QDir(bundledFolder).entryInfoList(patterns, QDir::Files | QDir::Readable))
+            if (!out.contains(file.completeBaseName()))
+                out.append(file.completeBaseName());
+        std::sort(out.begin(), out.end());
+    }
+    QSet<QString> theme;
+    for (const QString &data : dataFolders) {
+        const QDir dir(QDir(data).filePath(QStringLiteral("sounds/freedesktop/stereo")));
         for (const QFileInfo &file : dir.entryInfoList(patterns, QDir::Files | QDir::Readable))
-            names.insert(file.completeBaseName());
-    };
-    collect(bundledFolder);
-    for (const QString &data : dataFolders)
-        collect(QDir(data).filePath(QStringLiteral("sounds/freedesktop/stereo")));
-    QStringList out(names.begin(), names.end());
-    std::sort(out.begin(), out.end());
+            theme.insert(file.completeBaseName());
+    }
+    for (const QString &name : alarmThemeSounds())
+        if (theme.contains(name) && !out.contains(name))
+            out.append(name);
     if (out.isEmpty())
         out.append(AppSettings::defaultSoundName);
     return out;
+}
+
+const QStringList &AlertsPaneContent::alarmThemeSounds()
+{
+    static const QStringList names{
+        QStringLiteral("alarm-clock-elapsed"), QStringLiteral("bell"),    QStringLiteral("complete"),
+        QStringLiteral("message"),             QStringLiteral("message-new-instant"), QStringLiteral("phone-incoming-call"),
+        QStringLiteral("window-attention"),    QStringLiteral("dialog-information"),
+    };
+    return names;
+}
+
+QString AlertsPaneContent::soundLabel(const QString &name)
+{
+    if (name == QLatin1String("Glass"))
+        //: The app's own alarm chime, a glass being struck.
+        return tr("Glass");
+    if (name == QLatin1String("alarm-clock-elapsed"))
+        return tr("Alarm Clock");
+    if (name == QLatin1String("bell"))
+        return tr("Bell");
+    if (name == QLatin1String("complete"))
+        return tr("Complete");
+    if (name == QLatin1String("message"))
+        return tr("Message");
+    if (name == QLatin1String("message-new-instant"))
+        return tr("Instant Message");
+    if (name == QLatin1String("phone-incoming-call"))
+        return tr("Incoming Call");
+    if (name == QLatin1String("window-attention"))
+        return tr("Attention");
+    if (name == QLatin1String("dialog-information"))
+        return tr("Information");
+    return name;
 }
 
 const QStringList &AlertsPaneContent::systemSounds()
@@ -110,5 +147,5 @@ AlertsPaneContent::AccessRow AlertsPaneContent::accessRow(Access access)
 
 QList<AlertsPaneContent::BriefNudge> AlertsPaneContent::nudgeChoices()
 {
-    return {{true, tr("Notification and menu bar dot")}, {false, tr("Menu bar dot only")}};
+    return {{true, tr("Notification and panel dot")}, {false, tr("Panel dot only")}};
 }

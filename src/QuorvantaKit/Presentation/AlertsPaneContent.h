@@ -34,10 +34,17 @@ public:
     static int briefMinutes(const QTime &time);
 
     // The names of the alarm sounds offered: the app's own sounds (files in
-    // `bundledFolder`) and the freedesktop theme's (sounds/freedesktop/stereo
-    // below each of `dataFolders`), each name once, sorted; "Glass" alone when
-    // none is found.
+    // `bundledFolder`, sorted), then those of alarmThemeSounds() that the
+    // freedesktop theme has (sounds/freedesktop/stereo below each of
+    // `dataFolders`), each name once; "Glass" alone when none is found. The
+    // theme's other events (volume clicks, speaker tests, device beeps) are
+    // no alarm and are left out.
     static QStringList soundNames(const QString &bundledFolder, const QStringList &dataFolders);
+    // The freedesktop theme's events that make an alarm, in the picker's order.
+    static const QStringList &alarmThemeSounds();
+    // The picker's readable, translated name of a sound ("bell" is "Bell",
+    // "alarm-clock-elapsed" is "Alarm Clock"); a name it does not know as it stands.
+    static QString soundLabel(const QString &name);
     // The process's list, made on first use from the embedded sounds and the
     // XDG data folders, and kept for the rest of the run.
     static const QStringList &systemSounds();
@@ -59,6 +66,6 @@ public:
         bool notify;
         QString title;
     };
-    // "Notification and menu bar dot" (true), "Menu bar dot only" (false).
+    // "Notification and panel dot" (true), "Panel dot only" (false).
     static QList<BriefNudge> nudgeChoices();
 };

@@ -16,5 +16,5 @@ bool GeneralPaneContent::needsRestart(AppLanguage::Value chosen, AppLanguage::Va
 
 QString GeneralPaneContent::quitFooter()
 {
-    return tr("Alarms and the morning briefing stop until you open Quorvanta again. Shortcut: Ctrl+Q in the popover.");
+    return tr("Alarms and the morning briefing stop until you open Quorvanta again. Shortcut: Ctrl+Q in the popup.");
 }

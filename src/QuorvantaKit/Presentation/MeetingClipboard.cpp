@@ -1,5 +1,6 @@
 #include "Presentation/MeetingClipboard.h"
 
+#include "Models/URLText.h"
 #include "Support/Log.h"
 
 #include <QClipboard>
@@ -13,8 +14,14 @@ std::optional<QString> locationText(const Meeting &meeting)
     const QString trimmed = meeting.location->trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    if (meeting.joinURL && trimmed == meeting.joinURL->toString(QUrl::FullyEncoded))
-        return std::nullopt;
+    // The join link was read from text such as this location, and reading
+    // writes it anew (the host in lower case, "%3a" as "%3A"): the location is
+    // the join link when it reads as that same link.
+    if (meeting.joinURL) {
+        const auto asLink = URLText::read(trimmed);
+        if (asLink && URLText::write(*asLink) == URLText::write(*meeting.joinURL))
+            return std::nullopt;
+    }
     return trimmed;
 }
 

@@ -14,7 +14,8 @@ QString PlaceLinkContent::travelHelp(const TravelWarning &travel)
     const QString text = travel.isEstimate
         ? tr("Leaving “%1” when it ends, you'd arrive about %2 min late (by car, estimated from distance).")
         : tr("Leaving “%1” when it ends, you'd arrive about %2 min late (by car).");
-    return text.arg(travel.fromTitle).arg(minutesLate(travel));
+    // One substitution of both: a title holding "%1" or "%2" stays as it is.
+    return text.arg(travel.fromTitle, QString::number(minutesLate(travel)));
 }
 
 QString PlaceLinkContent::placeHelp(const QString &place)

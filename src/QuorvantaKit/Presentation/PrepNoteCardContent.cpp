@@ -64,6 +64,29 @@ QString PrepNoteCardContent::editedMarker(const QDateTime &editedAt, const QTime
     return editedSeparator() + tr("Edited %1").arg(time);
 }
 
+QString PrepNoteCardContent::wrapsAfterSeparators(const QString &text, bool whole)
+{
+    const QChar dot(0x00B7);
+    const QChar unbreakable(0x00A0);
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i] != QLatin1Char(' '))
+            continue;
+        qsizetype end = i;
+        while (end < out.size() && out[end] == QLatin1Char(' '))
+            ++end;
+        const bool beforeDot = end < out.size() && out[end] == dot;
+        const bool afterDot = i > 0 && out[i - 1] == dot;
+        // The run of spaces [i, end): its last space is where a line may
+        // break, unless a separator follows or the whole text is one piece.
+        const bool breakable = !beforeDot && (afterDot || !whole) && end < out.size();
+        for (qsizetype j = i; j < end; ++j)
+            out[j] = breakable && j == end - 1 ? QLatin1Char(' ') : unbreakable;
+        i = end - 1;
+    }
+    return out;
+}
+
 QList<qreal> PrepNoteCardContent::loadingPhases(bool reduceMotion)
 {
     if (reduceMotion)

@@ -47,6 +47,12 @@ public:
     static QString editedMarker(const QDateTime &editedAt, const QTimeZone &zone = QTimeZone::systemTimeZone(),
                                 const QLocale &locale = QLocale());
     static const QString &editedSeparator();
+    // A footer text made to wrap only after a "·": the spaces before each
+    // separator and, when `whole`, every space but the last one after a
+    // separator become non-breaking. A line may end with "·" but never start
+    // with one, and a `whole` text ("  ·  Edited 3:41 PM") moves to the next
+    // line as one piece.
+    static QString wrapsAfterSeparators(const QString &text, bool whole);
 
     // The loading placeholder's opacities, in turn; one resting phase under reduced motion.
     static QList<qreal> loadingPhases(bool reduceMotion);

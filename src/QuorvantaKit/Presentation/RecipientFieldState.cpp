@@ -96,7 +96,9 @@ bool RecipientFieldState::key(Key key)
         return true;
     }
     case Key::escape: {
-        if (!m_open || !m_share)
+        // Escape in the search input is the field's, whatever the list shows;
+        // with the chip shown it is left to the window.
+        if (!m_share || face() == Face::chip)
             return false;
         const bool hadText = !m_share->query().isEmpty();
         m_ownChange = true;

@@ -60,8 +60,9 @@ public:
     // Opens the search face with every destination and asks for the focus;
     // the earlier choice stays until another is picked.
     void startSearch();
-    // A key on the search input; true when the field used it. Escape with the
-    // list already closed is left to the window (it closes it).
+    // A key on the search input; true when the field used it. Escape empties
+    // the query and closes the list, also when both already are: it never
+    // reaches the window while the input is shown.
     bool key(Key key);
     // The input's text changed by editing.
     void edit(const QString &text);

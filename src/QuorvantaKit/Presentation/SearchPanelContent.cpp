@@ -32,9 +32,9 @@ Body body(const State &state)
     return Body::list;
 }
 
-bool showsAskHint(const State &state)
+bool showsAskHint(const State &state, bool rowSelected)
 {
-    return !state.answer && state.hasKavriKey;
+    return !state.answer && state.hasKavriKey && !rowSelected;
 }
 
 QStringList terms(const QString &query)

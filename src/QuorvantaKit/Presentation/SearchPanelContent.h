@@ -37,8 +37,9 @@ bool showsAsk(const QString &query, bool hasKavriKey);
 enum class Body { searching, empty, list };
 Body body(const State &state);
 
-// "↩ to ask Kavri" beside the count: only with a language model and no answer shown.
-bool showsAskHint(const State &state);
+// "↩ to ask Kavri" beside the count: only with a language model, no answer
+// shown, and no row selected (Return then opens the row, not a question).
+bool showsAskHint(const State &state, bool rowSelected = false);
 
 // The terms the rows emphasise: the search's own normalisation of the query.
 QStringList terms(const QString &query);

@@ -117,6 +117,27 @@ void AppLanguage::installTranslator(QCoreApplication &app)
         delete translator;
 }
 
+QLocale AppLanguage::interfaceLocale(const QString &language, const QLocale &system)
+{
+    const QLocale::Language wanted = language == QLatin1String("ko") ? QLocale::Korean : QLocale::English;
+    if (system.language() == wanted)
+        return system;
+    // A region the language has no data for gives the language's own.
+    const QLocale regional(wanted, system.territory());
+    return regional.language() == wanted ? regional : QLocale(wanted);
+}
+
+void AppLanguage::useInterfaceLocale(const QString &language)
+{
+    QLocale::setDefault(interfaceLocale(language));
+}
+
+void AppLanguage::applyAtLaunch(QCoreApplication &app)
+{
+    installTranslator(app);
+    useInterfaceLocale(preferredLocalization());
+}
+
 QStringList AppLanguage::relaunchCommand(const QString &executablePath)
 {
     return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$0\""), executablePath};

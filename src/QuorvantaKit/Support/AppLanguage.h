@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,18 @@ public:
     static QString preferredLocalization();
     // Loads the Korean translation when the interface runs in Korean. Call once at launch.
     static void installTranslator(QCoreApplication &app);
+
+    // The locale dates, times and numbers are written in: the interface
+    // language `language` ("en" or "ko") with the region of `system` ("2 Mar"
+    // and 14:30 for English in Britain or Germany), or the language's own
+    // region where it has none there. A system without a language (C, POSIX)
+    // gives American English, never the C locale with its seconds in every time.
+    static QLocale interfaceLocale(const QString &language, const QLocale &system = QLocale::system());
+    // Makes interfaceLocale(language) the process's default locale, so that
+    // every date and time follows the interface's language.
+    static void useInterfaceLocale(const QString &language);
+    // At launch: the translation and the locale of preferredLocalization().
+    static void applyAtLaunch(QCoreApplication &app);
 
     // The program and arguments that restart the application one second later.
     // The executable path is passed as an argument to the script, never placed inside it.

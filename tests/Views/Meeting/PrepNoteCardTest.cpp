@@ -24,6 +24,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 using namespace AppTest;
@@ -176,6 +179,28 @@ TEST_F(PrepCard, AfterARegenerationCopyShareAndTheEditorShowTheUsersEdit)
     EXPECT_EQ(shown.regenerateButton()->help(), QStringLiteral("Regenerate (your edits are kept)"));
     EXPECT_TRUE(shown.sourcesLine()->accessibleName().contains(QStringLiteral("  \u00B7  Edited ")))
         << shown.sourcesLine()->accessibleName().toStdString();
+    // However narrow the card, the sources line and its "Edited" marker never
+    // wrap onto a line that starts with the separator.
+    QTextDocument footer;
+    footer.setDocumentMargin(0);
+    footer.setDefaultFont(shown.sourcesLine()->font());
+    footer.setHtml(shown.sourcesLine()->text());
+    int wrapped = 0;
+    for (int width = 400; width >= 140; width -= 2) {
+        footer.setTextWidth(width);
+        footer.size(); // lays the text out
+        for (QTextBlock block = footer.begin(); block.isValid(); block = block.next()) {
+            QTextLayout *layout = block.layout();
+            wrapped = std::max(wrapped, layout->lineCount());
+            for (int i = 1; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const QString text = block.text().mid(line.textStart(), line.textLength());
+                EXPECT_FALSE(text.trimmed().startsWith(QChar(0x00B7))) << width << ": " << qPrintable(text);
+                EXPECT_FALSE(text.startsWith(QChar(0x00A0))) << width << ": " << qPrintable(text);
+            }
+        }
+    }
+    EXPECT_GE(wrapped, 3);
     // A new note is a new output to rate.
     EXPECT_TRUE(shown.ratingButtons()->identity().startsWith(m.id + QLatin1Char('|')));
 }

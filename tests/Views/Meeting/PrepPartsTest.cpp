@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -220,6 +221,61 @@ TEST(PersonBriefRow, LinesAndBadges)
     if (brief.meetingBadge()) {
         EXPECT_TRUE(row->meetingBadge()->isVisibleTo(row));
         EXPECT_EQ(row->meetingBadge()->toolTip(), QStringLiteral("No meetings together in the last 12 months"));
+    }
+}
+
+TEST(PersonBriefRow, LongNamesTitlesAndHistoriesStayOnOneLineCutWithAnEllipsis)
+{
+    // A 50-character name or job title at 11-12 pt is wider than the popup:
+    // the row must keep to the width it is given.
+    const QString longName = QStringLiteral("Maximiliana Alexandra Konstantinopoulou-Vanderbilt");
+    const QString longTitle =
+        QStringLiteral("Senior Principal Vice President of Strategic Partnerships and Global Alliances, EMEA");
+    struct Case {
+        const char *name;
+        bool longName;
+        bool longHeadline;
+        bool history;
+    };
+    const Case cases[] = {
+        {"a long name", true, false, false},
+        {"a long job title", false, true, false},
+        {"a long history line", false, false, true},
+        {"all three", true, true, true},
+    };
+    for (const Case &c : cases) {
+        AttendeeBrief brief;
+        brief.email = QStringLiteral("max@partner.example");
+        brief.name = c.longName ? longName : QStringLiteral("Max");
+        brief.headline = c.longHeadline ? longTitle : QStringLiteral("Engineer");
+        brief.isExternal = true;
+        if (c.history) {
+            brief.meetingsCount = 12;
+            brief.lastMeeting = QDateTime(QDate(2026, 2, 20), QTime(10, 0), QTimeZone::utc());
+            brief.lastMeetingTitle = QStringLiteral("Quarterly partnership planning with the regional alliance teams");
+        }
+        auto *row = new PersonBriefRow(brief, false, false, {});
+        QWidget holder;
+        holder.setFixedWidth(240);
+        auto *layout = new QVBoxLayout(&holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(row);
+        ASSERT_TRUE(showActive(&holder)) << c.name;
+        EXPECT_LE(row->minimumSizeHint().width(), 240) << c.name;
+        EXPECT_LE(row->width(), 240) << c.name;
+        std::vector<ClampedText *> lines{row->nameLine(), row->headlineLine()};
+        if (c.history)
+            lines.push_back(row->historyLine());
+        for (ClampedText *line : lines) {
+            ASSERT_TRUE(line->isVisibleTo(row)) << c.name;
+            EXPECT_LE(line->geometry().right(), row->width()) << c.name << ": " << qPrintable(line->text());
+            EXPECT_EQ(line->linesAt(line->width()).size(), 1) << c.name;
+            EXPECT_LT(line->height(), 2 * QFontMetrics(line->font()).height()) << c.name;
+        }
+        EXPECT_EQ(row->nameLine()->isTruncated(), c.longName) << c.name;
+        EXPECT_EQ(row->headlineLine()->isTruncated(), c.longHeadline) << c.name;
+        // The badges keep their place and their whole text.
+        EXPECT_LE(row->meetingBadge()->geometry().right(), row->width()) << c.name;
     }
 }
 

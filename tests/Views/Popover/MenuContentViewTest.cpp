@@ -20,10 +20,12 @@
 #include "Views/ActiveWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 using namespace AppTest;
 
@@ -132,6 +134,26 @@ TEST_F(MenuContentViewTest, DayKeysAreOffWhileTheSearchFieldHasTheKeyboardOrANot
     EXPECT_FALSE(v.dayNavigator()->shortcutsEnabled());
     v.viewState().editing().contribute(&editor, false);
     EXPECT_TRUE(v.dayNavigator()->shortcutsEnabled());
+}
+
+TEST_F(MenuContentViewTest, AnotherDaysHeaderShortensTheDateRatherThanCuttingIt)
+{
+    // Beside the Today button there is less room: the date takes its short
+    // form ("Yesterday  Mar 1", "Thu  Mar 5") instead of "Thursday  Ma…".
+    google.setEvents("primary", {});
+    auto &model = makeSignedIn();
+    auto &v = makeView();
+    ASSERT_TRUE(showActive(&v));
+    for (const int offset : {-1, 1, 3, -4, 6, 10, -30}) {
+        model.showDay(offset);
+        ASSERT_TRUE(spinUntil([&] { return !model.isLoadingDay(); })) << offset;
+        QApplication::processEvents();
+        const QString shown = QTextDocumentFragment::fromHtml(v.titleLabel()->text()).toPlainText();
+        EXPECT_FALSE(shown.contains(QStringLiteral("…"))) << offset << ": " << qPrintable(shown);
+        // Both the day and its date are there.
+        EXPECT_TRUE(shown.contains(QStringLiteral("  "))) << offset << ": " << qPrintable(shown);
+    }
+    model.showDay(0);
 }
 
 TEST_F(MenuContentViewTest, QuitAndSettingsKeysReachTheApp)

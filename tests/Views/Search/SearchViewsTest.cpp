@@ -217,6 +217,14 @@ TEST(SearchResultsPanel, HeaderCountHintAndRowsKeptByIdentity)
     panel.setState({"road", {a, b}, false, std::nullopt, true});
     ASSERT_EQ(panel.rows().size(), 2);
     EXPECT_TRUE(panel.showsAskHint());
+    // "↩ to ask" shows only while Return would ask: with a row selected,
+    // Return opens the row, and the hint follows the selection.
+    ASSERT_TRUE(panel.moveSelection(1));
+    EXPECT_EQ(panel.selectedIndex(), 0);
+    EXPECT_FALSE(panel.showsAskHint());
+    panel.moveSelection(-1);
+    EXPECT_EQ(panel.selectedIndex(), -1);
+    EXPECT_TRUE(panel.showsAskHint());
     SearchHitRow *budgetRow = panel.rows()[1];
 
     // New results keep the row of a hit that stays.

@@ -92,7 +92,8 @@ TEST_F(AlertsPaneTest, SoundOutsideTheListSelectsNothingAndIsKept)
     defaults->set(AppSettings::Key::alertSoundName, "Submarine");
     auto pane = make();
     EXPECT_EQ(pane->soundPicker()->currentIndex(), -1);
-    EXPECT_EQ(items(pane->soundPicker()), (QStringList{"Glass", "bell", "complete"}));
+    // Readable names on show, the sound's own name stored.
+    EXPECT_EQ(items(pane->soundPicker()), (QStringList{"Glass", "Bell", "Complete"}));
     EXPECT_EQ(defaults->string(AppSettings::Key::alertSoundName), "Submarine");
     // The preview plays the stored name, whatever the picker shows.
     pane->previewButton()->click();
@@ -102,7 +103,7 @@ TEST_F(AlertsPaneTest, SoundOutsideTheListSelectsNothingAndIsKept)
     EXPECT_EQ(defaults->string(AppSettings::Key::alertSoundName), "bell");
     EXPECT_EQ(previews.size(), 1); // choosing does not play
     defaults->set(AppSettings::Key::alertSoundName, "complete"); // written elsewhere
-    EXPECT_EQ(pane->soundPicker()->currentText(), "complete");
+    EXPECT_EQ(pane->soundPicker()->currentText(), "Complete");
 }
 
 TEST_F(AlertsPaneTest, BriefTimeShowsAndStoresMinutesAfterMidnight)

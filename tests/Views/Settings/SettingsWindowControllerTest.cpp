@@ -54,7 +54,7 @@ TEST_F(SettingsWindow, FirstShowBuildsEveryTabInOrderAndOpensOnGeneral)
         EXPECT_FALSE(controller.tabBar()->tabIcon(i).isNull()) << i;
     }
     EXPECT_EQ(titles, (QStringList{"General", "Accounts", "Alerts", "AI", "About"}));
-    EXPECT_EQ(controller.window()->windowTitle(), "General");
+    EXPECT_EQ(controller.window()->windowTitle(), "General — Quorvanta");
     EXPECT_EQ(Feedback::screen(), "settings.general");
     for (const Pane pane : SettingsPanes::allCases())
         EXPECT_EQ(made.value(pane), 1);
@@ -74,7 +74,7 @@ TEST_F(SettingsWindow, SwitchingResizesToThePaneAndRecordsTheScreen)
     EXPECT_TRUE(controller.paneView(Pane::accounts)->isVisible());
     EXPECT_FALSE(controller.paneView(Pane::general)->isVisible());
     EXPECT_EQ(window->height(), 450 + chrome);
-    EXPECT_EQ(window->windowTitle(), "Accounts");
+    EXPECT_EQ(window->windowTitle(), "Accounts — Quorvanta");
     EXPECT_EQ(Feedback::screen(), "settings.accounts");
 
     // A click on a tab does the same.

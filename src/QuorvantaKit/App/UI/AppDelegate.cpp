@@ -66,7 +66,7 @@ AppDelegate::Dependencies AppDelegate::standard()
     deps.installCrashReporting = [] { CrashReporter::install(); };
     deps.fixLanguage = [] {
         AppLanguage::atLaunch();
-        AppLanguage::installTranslator(*QCoreApplication::instance());
+        AppLanguage::applyAtLaunch(*QCoreApplication::instance());
     };
     deps.followDesktopLook = [] {
         Theme::shared().useDesktopSources();

@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Diagnostics/Feedback.h"
 #include "Platform/MailOpener.h"
+#include "Presentation/WindowTitle.h"
 #include "Support/Log.h"
 #include "Views/Feedback/FeedbackMessageEditor.h"
 #include "Views/Feedback/FeedbackView.h"
@@ -84,7 +85,7 @@ void FeedbackWindowController::show(const FeedbackContext &context, const std::o
     setup.log = m_dependencies.log;
 
     auto *window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    window->setWindowTitle(tr("Send Feedback"));
+    window->setWindowTitle(WindowTitle::of(tr("Send Feedback")));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     QPointer<FeedbackWindowController> self(this);
     QPointer<QWidget> thisWindow(window);

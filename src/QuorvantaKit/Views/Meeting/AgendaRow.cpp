@@ -102,7 +102,6 @@ AgendaRow::AgendaRow(MeetingViewState state, bool isExpanded, MeetingExpansion e
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     textColumn->addWidget(m_title);
     m_subtitleSlot = makeSlot(texts);
-    m_subtitleSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
     textColumn->addWidget(m_subtitleSlot);
     textColumn->addWidget(placeSlot());
     textColumn->addWidget(previewSlot());
@@ -199,16 +198,18 @@ void AgendaRow::refreshSubtitle(bool remake)
         return;
     m_subtitle = nullptr;
     if (inputs.text) {
+        // The faces take the pointer for their names' tooltips; a click on
+        // them, like one on the text, goes on to the row.
         m_subtitle = new QWidget;
-        m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *subRow = new QHBoxLayout(m_subtitle);
         subRow->setContentsMargins(0, 0, 0, 0);
         subRow->setSpacing(6);
         if (!inputs.others.empty())
             subRow->addWidget(new AvatarStack(QList<Attendee>(inputs.others.begin(), inputs.others.end()), 3, 16), 0,
                               Qt::AlignVCenter);
-        subRow->addWidget(ClampedText::meetingLine(*inputs.text, Theme::font(11), Theme::Color::secondaryLabel), 1,
-                          Qt::AlignVCenter);
+        auto *subtitleText = ClampedText::meetingLine(*inputs.text, Theme::font(11), Theme::Color::secondaryLabel);
+        subtitleText->setAttribute(Qt::WA_TransparentForMouseEvents);
+        subRow->addWidget(subtitleText, 1, Qt::AlignVCenter);
     }
     fill(m_subtitleSlot, m_subtitle);
     m_subtitleShown = std::move(inputs);

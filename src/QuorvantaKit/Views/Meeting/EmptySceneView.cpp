@@ -112,8 +112,12 @@ void EmptySceneView::paintLayer(QPainter &painter, const EmptyScene::Layer &laye
     const QColor primary = layer.colors.isEmpty() ? Theme::shared().color(Theme::Color::secondaryLabel)
                                                   : layer.colors.first().resolved();
     const qreal ratio = devicePixelRatioF();
-    // Our drawings are one-colour templates: a two-colour layer draws in its first colour.
-    painter.drawPixmap(square.topLeft(), SymbolIcons::tinted(layer.symbol, side, primary, ratio));
+    // Two colours: the drawing's second layer (the moon's stars, the
+    // umbrella's pole, the ball's seams) in the second one.
+    painter.drawPixmap(square.topLeft(),
+                       layer.colors.size() >= 2
+                           ? SymbolIcons::palette(layer.symbol, side, primary, layer.colors[1].resolved(), ratio)
+                           : SymbolIcons::tinted(layer.symbol, side, primary, ratio));
     painter.restore();
 }
 

@@ -1,10 +1,12 @@
 #include "Views/Meeting/FreeTimePill.h"
 
+#include "Presentation/FreeTimeRowContent.h"
 #include "Presentation/Theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -16,6 +18,14 @@ constexpr int pillHeight = 26;
 QFont fontOf(int index)
 {
     return Theme::font(11, index == 0 ? QFont::Medium : QFont::Normal);
+}
+
+// The least of a text worth showing: its first character and "…".
+QString leastOf(const QString &text)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = graphemes.toNextBoundary();
+    return end > 0 && end < text.size() ? text.left(end) + QStringLiteral("…") : text;
 }
 } // namespace
 
@@ -41,6 +51,40 @@ QSize FreeTimePill::minimumSizeHint() const
     return {int(std::ceil(least)), pillHeight};
 }
 
+QList<FreeTimePill::Piece> FreeTimePill::pieces() const
+{
+    QList<Piece> out;
+    qreal x = padding;
+    const qreal right = width() - padding;
+    for (int i = 0; i < m_texts.size() && x < right; ++i) {
+        const QFontMetricsF metrics(fontOf(i));
+        if (m_texts[i] == FreeTimeRowContent::separator()) {
+            // The separator with at least the start of the next text, or neither.
+            if (i + 1 >= m_texts.size())
+                break;
+            const qreal next = QFontMetricsF(fontOf(i + 1)).horizontalAdvance(leastOf(m_texts[i + 1]));
+            if (x + metrics.horizontalAdvance(m_texts[i]) + spacing + next > right)
+                break;
+        }
+        const QString shown = metrics.elidedText(m_texts[i], Qt::ElideRight, right - x);
+        if (shown.isEmpty() || shown == QStringLiteral("…"))
+            break;
+        out.append({shown, x});
+        x += metrics.horizontalAdvance(shown) + spacing;
+        if (shown != m_texts[i])
+            break;
+    }
+    return out;
+}
+
+QStringList FreeTimePill::shownTexts() const
+{
+    QStringList out;
+    for (const Piece &piece : pieces())
+        out.append(piece.text);
+    return out;
+}
+
 void FreeTimePill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -59,14 +103,11 @@ void FreeTimePill::paintEvent(QPaintEvent *)
     painter.drawPath(shape);
 
     painter.setPen(theme.color(Theme::Color::secondaryLabel));
-    qreal x = padding;
-    const qreal right = width() - padding;
-    for (int i = 0; i < m_texts.size() && x < right; ++i) {
+    const QList<Piece> shown = pieces();
+    for (int i = 0; i < shown.size(); ++i) {
         const QFont font = fontOf(i);
         const QFontMetricsF metrics(font);
-        const QString shown = metrics.elidedText(m_texts[i], Qt::ElideRight, right - x);
         painter.setFont(font);
-        painter.drawText(QPointF(x, (height() - metrics.height()) / 2 + metrics.ascent()), shown);
-        x += metrics.horizontalAdvance(shown) + spacing;
+        painter.drawText(QPointF(shown[i].x, (height() - metrics.height()) / 2 + metrics.ascent()), shown[i].text);
     }
 }

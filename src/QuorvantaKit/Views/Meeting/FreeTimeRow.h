@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class FreeTimePill;
+
 // A gap between two meetings in the day list: the time it starts, a cup and a
 // dashed pill "Free · 1 hr 30 min · until 2:00 PM". No click, no hover.
 class FreeTimeRow : public QWidget {
@@ -15,8 +17,9 @@ public:
     QStringList pillTexts() const { return m_texts; }
     // The pill's rectangle in the row.
     QRect pillRect() const;
+    FreeTimePill *pill() const { return m_pill; }
 
 private:
     QStringList m_texts;
-    QWidget *m_pill;
+    FreeTimePill *m_pill;
 };

@@ -180,6 +180,8 @@ void HeroCard::refreshActions(bool remake)
         const QUrl url = *inputs.joinURL;
         m_join = new PillButton(inputs.joinTitle, u"video.fill"_symbol, PillButton::Style::filled(cardColor()),
                                 MeetingProvider(url), [this, url] { services().openLink(url); });
+        // A long service name gives way before the controls on the right do.
+        m_join->setShrinkable(true);
         actionRow->addWidget(m_join, 0, Qt::AlignVCenter);
     }
     m_prep = new PillButton(prepTitle, u"kavri"_symbol, PillButton::Style::subtle(), std::nullopt,
@@ -229,10 +231,12 @@ void HeroCard::placeTrailingActions()
     auto *below = static_cast<QVBoxLayout *>(m_actionsSlot->layout());
     const QMargins margins = column()->contentsMargins();
     const int room = width() - margins.left() - margins.right();
+    // The join button counts at its narrowest: its title is cut before the
+    // rating and the calendar button leave for a line of their own.
     int needed = m_trailingActions->sizeHint().width();
     for (QWidget *button : {static_cast<QWidget *>(m_join), static_cast<QWidget *>(m_prep)})
         if (button)
-            needed += button->sizeHint().width() + actionRow->spacing();
+            needed += button->minimumSizeHint().width() + actionRow->spacing();
     const bool inRow = actionRow->indexOf(m_trailingActions) >= 0;
     const bool fits = needed <= room;
     if (fits == inRow)

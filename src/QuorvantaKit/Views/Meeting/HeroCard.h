@@ -27,6 +27,8 @@ public:
 
     QColor cardColor() const;
     PillButton *joinButton() const { return m_join; }
+    // The rating and the calendar button, beside the buttons or on a line of their own.
+    QWidget *trailingActions() const { return m_trailingActions; }
     PillButton *prepButton() const { return m_prep; }
     QWidget *calendarButton() const { return m_calendar; }
     QWidget *rating() const { return m_rating; }

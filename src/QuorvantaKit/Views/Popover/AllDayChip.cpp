@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -36,9 +37,20 @@ QSize AllDayChip::sizeHint() const
 
 QSize AllDayChip::minimumSizeHint() const
 {
-    // A long title shrinks to an elided line rather than widening the strip.
+    // A long title shrinks to an elided line rather than widening the strip,
+    // but always keeps its first character: a wide one (Hangul, a kanji, an
+    // emoji) must not leave a bare "…".
     const QFontMetricsF metrics(chipFont());
-    return {int(std::ceil(metrics.horizontalAdvance(QStringLiteral("M…")) + 2 * paddingX)), sizeHint().height()};
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, m_title);
+    const qsizetype firstEnd = graphemes.toNextBoundary();
+    const QString least = firstEnd > 0 && firstEnd < m_title.size() ? m_title.left(firstEnd) + QStringLiteral("…") : m_title;
+    const qreal width = std::ceil(metrics.horizontalAdvance(least)) + 1;
+    return {int(std::min(width, qreal(sizeHint().width() - 2 * paddingX)) + 2 * paddingX), sizeHint().height()};
+}
+
+QString AllDayChip::shownTitle() const
+{
+    return QFontMetricsF(chipFont()).elidedText(m_title, Qt::ElideRight, std::max<qreal>(0, width() - 2 * paddingX));
 }
 
 void AllDayChip::paintEvent(QPaintEvent *)
@@ -54,6 +66,5 @@ void AllDayChip::paintEvent(QPaintEvent *)
     painter.setFont(chipFont());
     painter.setPen(theme.color(Theme::Color::label));
     const QRectF text = box.adjusted(paddingX, 0, -paddingX, 0);
-    const QString line = QFontMetricsF(chipFont()).elidedText(m_title, Qt::ElideRight, text.width());
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, line);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
 }

@@ -9,6 +9,8 @@ public:
     explicit AllDayChip(const QString &title, QWidget *parent = nullptr);
 
     QString title() const { return m_title; }
+    // The title as drawn at the chip's width, cut with "…" when short of room.
+    QString shownTitle() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

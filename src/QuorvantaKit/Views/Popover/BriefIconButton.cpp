@@ -2,6 +2,7 @@
 
 #include "Presentation/DayStripContent.h"
 #include "Presentation/SymbolName.h"
+#include "Presentation/Theme.h"
 #include "Presentation/Tone.h"
 #include "Views/Shared/MiniSpinner.h"
 #include "Views/Shared/Glyph.h"
@@ -83,7 +84,8 @@ void BriefIconButton::paintEvent(QPaintEvent *)
     }
     paintFocusRing(painter, capsule);
     if (!m_state.loading)
-        Glyph::paint(painter, u"sun.horizon.fill"_symbol, box, 12, Tone::highlight());
+        Glyph::paint(painter, u"sun.horizon.fill"_symbol, box, 12, Tone::highlight(),
+                     Theme::shared().color(Theme::Color::secondaryLabel, 0.7));
     if (m_state.unseen) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Tone::highlight());

@@ -27,6 +27,7 @@
 #include "Views/Shared/IconButton.h"
 #include "Views/Shared/MiniSpinner.h"
 
+#include <cmath>
 #include <QAction>
 #include <QCoreApplication>
 #include <QApplication>
@@ -304,27 +305,44 @@ void MenuContentView::updateTitle()
 {
     const QTimeZone zone = m_deps.timeZone();
     const QDate day = m_model.displayedDay().toTimeZone(zone).date();
-    const DayTitle::Text text = DayTitle::make(m_model.dayOffset(), day);
+    const QList<DayTitle::Text> forms = DayTitle::shorter(m_model.dayOffset(), day);
+    const DayTitle::Text &text = forms.first();
     const Theme &theme = Theme::shared();
 
     // The title and subtitle shrink together down to 0.8 of their size; past
-    // that the subtitle, then the title, ends in an ellipsis.
+    // that the date takes a shorter form, and only then the subtitle, then the
+    // title, ends in an ellipsis.
     const int available = std::max(0, m_title->width());
-    QFont titleFont = Theme::font(titleSize, QFont::Bold);
-    QFont subtitleFont = Theme::font(subtitleSize, QFont::Medium);
+    const QFont titleBase = Theme::font(titleSize, QFont::Bold);
+    const QFont subtitleBase = Theme::font(subtitleSize, QFont::Medium);
     const QString gap = QStringLiteral("\u00A0\u00A0");
-    const auto needed = [&](const QFont &t, const QFont &s) {
-        return QFontMetricsF(t).horizontalAdvance(text.title) + QFontMetricsF(s).horizontalAdvance(gap + text.subtitle);
+    const auto needed = [&](const DayTitle::Text &form, const QFont &t, const QFont &s) {
+        return QFontMetricsF(t).horizontalAdvance(form.title) + QFontMetricsF(s).horizontalAdvance(gap + form.subtitle);
     };
+    // Whole pixels, rounded down so that a scaled line never outgrows its room.
+    const auto scaled = [](const QFont &base, qreal size, qreal scale) {
+        QFont font = base;
+        font.setPixelSize(std::max(1, int(std::floor(size * scale + 1e-6))));
+        return font;
+    };
+    DayTitle::Text shown = forms.last();
+    for (const DayTitle::Text &form : forms) {
+        if (available <= 0 || needed(form, scaled(titleBase, titleSize, titleMinimumScale),
+                                     scaled(subtitleBase, subtitleSize, titleMinimumScale))
+                                  <= available) {
+            shown = form;
+            break;
+        }
+    }
     qreal scale = 1;
-    const qreal full = needed(titleFont, subtitleFont);
+    const qreal full = needed(shown, titleBase, subtitleBase);
     if (available > 0 && full > available)
         scale = std::max(titleMinimumScale, available / full);
-    titleFont.setPixelSize(std::max(1, qRound(titleSize * scale)));
-    subtitleFont.setPixelSize(std::max(1, qRound(subtitleSize * scale)));
-    QString title = text.title;
-    QString subtitle = text.subtitle;
-    if (available > 0 && needed(titleFont, subtitleFont) > available) {
+    const QFont titleFont = scaled(titleBase, titleSize, scale);
+    const QFont subtitleFont = scaled(subtitleBase, subtitleSize, scale);
+    QString title = shown.title;
+    QString subtitle = shown.subtitle;
+    if (available > 0 && needed(shown, titleFont, subtitleFont) > available) {
         const QFontMetricsF titleMetrics(titleFont);
         const QFontMetricsF subtitleMetrics(subtitleFont);
         const qreal titleWidth = titleMetrics.horizontalAdvance(title);

@@ -81,6 +81,7 @@ MorningBriefCard::MorningBriefCard(const QString &title, std::optional<DailyBrie
     auto *header = hbox(6);
     m_sun = new Glyph(u"sun.horizon.fill"_symbol, 13, QFont::Normal, this);
     m_sun->setColor(Tone::highlight());
+    m_sun->setSecondaryColor(Theme::shared().color(Theme::Color::secondaryLabel, 0.6));
     header->addWidget(m_sun, 0, Qt::AlignVCenter);
     // On a narrow card the title gives way (elided) before the controls do.
     m_titleLabel = new ClampedText(QString(), Theme::font(13, QFont::DemiBold), Theme::Color::label, 1, 0, this);
@@ -124,6 +125,7 @@ MorningBriefCard::MorningBriefCard(const QString &title, std::optional<DailyBrie
 
     connect(&Theme::shared(), &Theme::changed, this, [this] {
         m_sun->setColor(Tone::highlight());
+        m_sun->setSecondaryColor(Theme::shared().color(Theme::Color::secondaryLabel, 0.6));
         colour(m_time, Theme::Color::secondaryLabel);
         setContent(m_title, m_brief, m_isLoading, m_actions);
         update();

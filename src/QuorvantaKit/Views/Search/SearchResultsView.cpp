@@ -171,8 +171,8 @@ void SearchResultsView::setState(const SearchPanelContent::State &state)
     // are (hidden), so typing a word lays the list out once, when its hits come.
     if (shown == SearchPanelContent::Body::list) {
         m_count->setCount(m_state.hits.size());
-        m_hint->setVisible(SearchPanelContent::showsAskHint(m_state));
         updateRows(SearchPanelContent::terms(m_state.query));
+        updateHint();
     } else if (m_selected >= 0) {
         select(-1);
     }
@@ -346,11 +346,17 @@ bool SearchResultsView::openSelected()
     return true;
 }
 
+void SearchResultsView::updateHint()
+{
+    m_hint->setVisible(SearchPanelContent::showsAskHint(m_state, m_selected >= 0 && m_selected < m_rows.size()));
+}
+
 void SearchResultsView::select(int index)
 {
     if (m_selected >= 0 && m_selected < m_rows.size())
         m_rows[m_selected]->setSelected(false);
     m_selected = index;
+    updateHint();
     if (index < 0 || index >= m_rows.size())
         return;
     if (index >= m_revealed) {

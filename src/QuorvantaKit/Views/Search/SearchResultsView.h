@@ -71,6 +71,8 @@ private:
     // Lays the panel out now rather than in a later turn of the event loop.
     void layOutNow();
     void select(int index);
+    // "↩ to ask Kavri" shows only while Return would ask.
+    void updateHint();
 
     SearchPanelContent::State m_state;
     QVBoxLayout *m_layout = nullptr;

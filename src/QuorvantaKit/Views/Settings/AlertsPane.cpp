@@ -121,12 +121,14 @@ AlertsPane::AlertsPane(Dependencies dependencies, QWidget *parent) : QWidget(par
     m_sound = new QComboBox;
     m_sound->setObjectName(AppSettings::Key::alertSoundName);
     m_sound->setAccessibleName(tr("Sound"));
-    m_sound->addItems(m_deps.sounds);
+    // Readable names on show; the stored value is the sound's own name.
+    for (const QString &name : m_deps.sounds)
+        m_sound->addItem(AlertsPaneContent::soundLabel(name), name);
     m_sound->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     showSound();
     connect(m_sound, &QComboBox::activated, this, [this, defaults](int index) {
         if (index >= 0)
-            defaults->set(AppSettings::Key::alertSoundName, m_sound->itemText(index));
+            defaults->set(AppSettings::Key::alertSoundName, m_sound->itemData(index).toString());
     });
     soundRow->addContent(m_sound);
     auto *preview = new IconButton(QStringLiteral("play.fill"), tr("Preview sound"), 22);

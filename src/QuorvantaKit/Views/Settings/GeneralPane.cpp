@@ -98,12 +98,12 @@ GeneralPane::GeneralPane(AppModel *model, Dependencies dependencies, QWidget *pa
     connect(m_language, &QComboBox::currentIndexChanged, this, &GeneralPane::languageChosen);
     column->addWidget(language);
 
-    // Menu bar.
-    auto *menuBar = new SettingsSection(tr("Menu Bar"));
+    // The panel's tray icon and title.
+    auto *menuBar = new SettingsSection(tr("Panel"));
     m_showNext = SettingsSwitch::bound(tr("Show the next meeting's time and title"),
                                       AppSettings::Key::menubarShowNextMeeting, m_deps.defaults);
     menuBar->addRow(m_showNext);
-    menuBar->setFooter(tr("When nothing is left on today's calendar, the menu bar shows a smiling calendar."));
+    menuBar->setFooter(tr("When nothing is left on today's calendar, the panel shows a smiling calendar."));
     column->addWidget(menuBar);
 
     // Calendar.

@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Diagnostics/Feedback.h"
 #include "Presentation/Theme.h"
+#include "Presentation/WindowTitle.h"
 #include "Views/Settings/AIPane.h"
 #include "Views/Settings/AboutPane.h"
 #include "Views/Settings/AccountsPane.h"
@@ -167,7 +168,7 @@ void SettingsWindowController::select(int index)
     m_layout->addWidget(view);
     view->show();
     m_shown = view;
-    m_window->setWindowTitle(SettingsPanes::title(pane));
+    m_window->setWindowTitle(WindowTitle::of(SettingsPanes::title(pane)));
     if (m_window->isVisible())
         Feedback::setScreen(SettingsPanes::screen(pane));
 }

@@ -1,6 +1,7 @@
 #include "Views/Settings/UpdateCheckWindow.h"
 
 #include "Presentation/Theme.h"
+#include "Presentation/WindowTitle.h"
 #include "Support/AppInfo.h"
 #include "Views/Settings/ThemedLabel.h"
 #include "Views/Shared/MiniSpinner.h"
@@ -17,7 +18,7 @@ using Phase = Updater::UserCheck::Phase;
 
 UpdateCheckWindow::UpdateCheckWindow(Updater *updater, QWidget *parent) : QWidget(parent, Qt::Window), m_updater(updater)
 {
-    setWindowTitle(UpdateCheckContent::windowTitle());
+    setWindowTitle(WindowTitle::of(UpdateCheckContent::windowTitle()));
     setAccessibleName(UpdateCheckContent::windowTitle());
     setFixedWidth(UpdateCheckContent::width);
     setAutoFillBackground(true);

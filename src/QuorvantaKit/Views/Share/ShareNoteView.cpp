@@ -112,12 +112,14 @@ ShareNoteView::ShareNoteView(std::shared_ptr<SlackShareModel> share, std::unique
     m_layout->setContentsMargins(margin, margin, margin, margin);
     m_layout->setSpacing(spacing);
 
+    // The keys belong to the whole window, so they work from the moment it
+    // shows, before anything in it has the keyboard.
     m_returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this, this, &ShareNoteView::pressPrimary,
-                                Qt::WidgetWithChildrenShortcut);
+                                Qt::WindowShortcut);
     m_enterKey = new QShortcut(QKeySequence(Qt::Key_Enter), this, this, &ShareNoteView::pressPrimary,
-                               Qt::WidgetWithChildrenShortcut);
+                               Qt::WindowShortcut);
     m_escapeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &ShareNoteView::pressCancel,
-                                Qt::WidgetWithChildrenShortcut);
+                                Qt::WindowShortcut);
 
     SlackShareModel *model = m_share.get();
     connect(model, &SlackShareModel::stateChanged, this, [this] {

@@ -4,6 +4,7 @@
 #include "Diagnostics/Feedback.h"
 #include "Platform/BrowserOpener.h"
 #include "Presentation/ShareSignIn.h"
+#include "Presentation/WindowTitle.h"
 #include "Services/Slack/SlackService.h"
 #include "Services/Slack/SlackShare.h"
 #include "Support/Async.h"
@@ -68,7 +69,7 @@ void ShareWindowController::show(const Meeting &meeting, const QString &note, co
 
     auto *window = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                                             | Qt::CustomizeWindowHint);
-    window->setWindowTitle(tr("Share to Slack"));
+    window->setWindowTitle(WindowTitle::of(tr("Share to Slack")));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     // The pictures live as long as the window.
     auto *avatars = new ShareAvatars(m_dependencies.avatarSession, window);

@@ -153,10 +153,9 @@ bool SlackRecipientField::eventFilter(QObject *watched, QEvent *event)
             return false;
         if (event->type() == QEvent::ShortcutOverride) {
             // Keys the field takes are kept from the window's shortcuts: the
-            // arrows always, Escape while the list is open, and Return while
-            // the list is open (closed, Return belongs to "Send" when it can send).
-            const bool take = *key == RecipientFieldState::Key::up || *key == RecipientFieldState::Key::down
-                              || m_state->isOpen();
+            // arrows and Escape always, and Return while the list is open
+            // (closed, Return belongs to "Send" when it can send).
+            const bool take = *key != RecipientFieldState::Key::returnKey || m_state->isOpen();
             if (take)
                 event->accept();
             return take;

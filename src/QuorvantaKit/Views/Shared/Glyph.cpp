@@ -56,7 +56,8 @@ QSizeF Glyph::frame(const QString &name, qreal size)
     return {side, side};
 }
 
-void Glyph::paint(QPainter &painter, const QString &name, const QRectF &box, qreal size, const QColor &color)
+void Glyph::paint(QPainter &painter, const QString &name, const QRectF &box, qreal size, const QColor &color,
+                  const std::optional<QColor> &secondary)
 {
     if (KavriMarkContent::isMark(name)) {
         QRectF frame(QPointF(), Glyph::frame(name, size));
@@ -70,7 +71,8 @@ void Glyph::paint(QPainter &painter, const QString &name, const QRectF &box, qre
     // Whole device pixels keep thin strokes sharp.
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     square.moveTopLeft(QPointF(std::round(square.left() * ratio) / ratio, std::round(square.top() * ratio) / ratio));
-    const QPixmap pixmap = SymbolIcons::tinted(name, side, color, ratio);
+    const QPixmap pixmap = secondary ? SymbolIcons::palette(name, side, color, *secondary, ratio)
+                                     : SymbolIcons::tinted(name, side, color, ratio);
     if (!pixmap.isNull())
         painter.drawPixmap(square.topLeft(), pixmap);
 }
@@ -99,5 +101,13 @@ void Glyph::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor color = m_color.value_or(Theme::shared().color(Theme::Color::secondaryLabel));
-    paint(painter, m_name, rect(), m_size, color);
+    paint(painter, m_name, rect(), m_size, color, m_secondaryColor);
+}
+
+void Glyph::setSecondaryColor(std::optional<QColor> color)
+{
+    if (color == m_secondaryColor)
+        return;
+    m_secondaryColor = color;
+    update();
 }

@@ -21,6 +21,9 @@ public:
     qreal glyphSize() const { return m_size; }
     // Clears to follow the theme's secondary label colour.
     void setColor(std::optional<QColor> color);
+    // The colour of a two-colour symbol's second layer; none: one colour for both.
+    void setSecondaryColor(std::optional<QColor> color);
+    std::optional<QColor> secondaryColor() const { return m_secondaryColor; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -29,8 +32,9 @@ public:
     static qreal symbolSide(qreal size);
     // The square a glyph takes: the mark's frame or the symbol's square.
     static QSizeF frame(const QString &name, qreal size);
-    // Draws the glyph centred in `box`.
-    static void paint(QPainter &painter, const QString &name, const QRectF &box, qreal size, const QColor &color);
+    // Draws the glyph centred in `box`; a symbol's second layer in `secondary` when given.
+    static void paint(QPainter &painter, const QString &name, const QRectF &box, qreal size, const QColor &color,
+                      const std::optional<QColor> &secondary = std::nullopt);
     // The glyph as a black template image of `pointSize` at scale 2, for
     // places that need an image (tab icons); null for an unknown symbol.
     static QImage templateImage(const QString &name, qreal pointSize);
@@ -43,4 +47,5 @@ private:
     qreal m_size;
     QFont::Weight m_weight;
     std::optional<QColor> m_color;
+    std::optional<QColor> m_secondaryColor;
 };

@@ -50,6 +50,25 @@ QSize PillButton::sizeHint() const
     return {int(std::ceil(width)), int(ButtonStyle::pillHeight)};
 }
 
+void PillButton::setShrinkable(bool shrinkable)
+{
+    m_shrinkable = shrinkable;
+    setSizePolicy(shrinkable ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+QSize PillButton::minimumSizeHint() const
+{
+    const QSize full = sizeHint();
+    if (!m_shrinkable)
+        return full;
+    const QString firstWord = text().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    const QString least = firstWord == text() ? text() : firstWord + QStringLiteral("…");
+    const qreal width = ButtonStyle::pillPadding * 2 + iconWidth() + ButtonStyle::pillSpacing
+                        + QFontMetricsF(titleFont()).horizontalAdvance(least);
+    return {std::min(full.width(), int(std::ceil(width)) + 1), full.height()};
+}
+
 void PillButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -31,8 +31,12 @@ public:
     // Whether the service badge stands in for the icon.
     bool showsBadge() const;
 
+    // A shrinkable pill gives up width when its row is short of room, down to
+    // its title's first word and "…" ("Join…"); the title is cut with "…".
+    void setShrinkable(bool shrinkable);
+
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -45,4 +49,5 @@ private:
     QString m_systemImage;
     Style m_style;
     std::optional<MeetingProvider> m_provider;
+    bool m_shrinkable = false;
 };

@@ -6,7 +6,9 @@
 #include <QPixmapCache>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 // Symbol → freedesktop icon name ("" where no theme icon means the same).
@@ -131,40 +133,123 @@ QString resourcePath(const QString &symbol)
     return contains(symbol) ? QStringLiteral(":/icons/%1.svg").arg(symbol) : QString();
 }
 
-QPixmap tinted(const QString &symbol, qreal side, const QColor &color, qreal devicePixelRatio)
+namespace {
+// Our drawing of a symbol rendered at `pixels`, unpremultiplied.
+QImage rendered(const QString &symbol, int pixels)
 {
-    if (!contains(symbol) || side <= 0)
-        return {};
-    const int pixels = std::max(1, int(std::lround(side * devicePixelRatio)));
-    const QString key = QStringLiteral("symbol:%1:%2:%3").arg(symbol).arg(pixels).arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    QImage image(pixels, pixels, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(resourcePath(symbol));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+    return image;
+}
+
+// A pixel of a drawing as its shares of the two layers: black is the first,
+// red the second, white a hole through which the background shows; edges mix
+// them linearly.
+struct Shares {
+    qreal first;
+    qreal second;
+};
+Shares shares(QRgb pixel)
+{
+    const qreal alpha = qAlpha(pixel) / 255.0;
+    const qreal red = qRed(pixel) / 255.0;
+    const qreal white = qGreen(pixel) / 255.0;
+    return {alpha * std::clamp(1.0 - red, 0.0, 1.0), alpha * std::clamp(red - white, 0.0, 1.0)};
+}
+
+QPixmap cachedOrMade(const QString &key, qreal devicePixelRatio, const std::function<QImage()> &make)
+{
     QPixmap cached;
     if (QPixmapCache::find(key, &cached)) {
         cached.setDevicePixelRatio(devicePixelRatio);
         return cached;
     }
-    QImage image(pixels, pixels, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    {
-        QSvgRenderer renderer(resourcePath(symbol));
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
-    }
-    // Black becomes the colour; white details become holes through which
-    // the background shows, so they read on any fill in either scheme; grey
-    // edges lie between. The colour's own alpha scales the whole.
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = line[x];
-            const qreal coverage = qAlpha(pixel) / 255.0 * (1.0 - qGray(pixel) / 255.0) * color.alphaF();
-            line[x] = qRgba(color.red(), color.green(), color.blue(), int(std::lround(coverage * 255)));
-        }
-    }
-    QPixmap pixmap = QPixmap::fromImage(image);
+    QPixmap pixmap = QPixmap::fromImage(make());
     QPixmapCache::insert(key, pixmap);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
+}
+
+int pixelsOf(qreal side, qreal devicePixelRatio)
+{
+    return std::max(1, int(std::lround(side * devicePixelRatio)));
+}
+} // namespace
+
+QPixmap tinted(const QString &symbol, qreal side, const QColor &color, qreal devicePixelRatio)
+{
+    if (!contains(symbol) || side <= 0)
+        return {};
+    const int pixels = pixelsOf(side, devicePixelRatio);
+    const QString key = QStringLiteral("symbol:%1:%2:%3").arg(symbol).arg(pixels).arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    return cachedOrMade(key, devicePixelRatio, [&] {
+        QImage image = rendered(symbol, pixels);
+        // Both layers become the colour; white details become holes through
+        // which the background shows, so they read on any fill in either
+        // scheme; grey edges lie between. The colour's own alpha scales the whole.
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const Shares share = shares(line[x]);
+                const qreal coverage = std::min(1.0, share.first + share.second) * color.alphaF();
+                line[x] = qRgba(color.red(), color.green(), color.blue(), int(std::lround(coverage * 255)));
+            }
+        }
+        return image;
+    });
+}
+
+QPixmap palette(const QString &symbol, qreal side, const QColor &primary, const QColor &secondary, qreal devicePixelRatio)
+{
+    if (!contains(symbol) || side <= 0)
+        return {};
+    const int pixels = pixelsOf(side, devicePixelRatio);
+    const QString key = QStringLiteral("symbol2:%1:%2:%3:%4")
+                            .arg(symbol, QString::number(pixels), QString::number(primary.rgba(), 16),
+                                 QString::number(secondary.rgba(), 16));
+    return cachedOrMade(key, devicePixelRatio, [&] {
+        QImage image = rendered(symbol, pixels);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const Shares share = shares(line[x]);
+                const qreal first = share.first * primary.alphaF();
+                const qreal second = share.second * secondary.alphaF();
+                const qreal alpha = std::min(1.0, first + second);
+                if (alpha <= 0) {
+                    line[x] = qRgba(0, 0, 0, 0);
+                    continue;
+                }
+                const auto mix = [&](int a, int b) { return int(std::lround((a * first + b * second) / (first + second))); };
+                line[x] = qRgba(mix(primary.red(), secondary.red()), mix(primary.green(), secondary.green()),
+                                mix(primary.blue(), secondary.blue()), int(std::lround(alpha * 255)));
+            }
+        }
+        return image;
+    });
+}
+
+bool hasSecondLayer(const QString &symbol)
+{
+    if (!contains(symbol))
+        return false;
+    static QHash<QString, bool> known;
+    const auto found = known.constFind(symbol);
+    if (found != known.constEnd())
+        return *found;
+    const QImage image = rendered(symbol, 48);
+    bool second = false;
+    for (int y = 0; y < image.height() && !second; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width() && !second; ++x)
+            second = shares(line[x]).second > 0.5;
+    }
+    known.insert(symbol, second);
+    return second;
 }
 
 } // namespace SymbolIcons

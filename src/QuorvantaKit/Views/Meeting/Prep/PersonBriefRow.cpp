@@ -62,18 +62,18 @@ PersonBriefRow::PersonBriefRow(const AttendeeBrief &brief, bool isLoading, bool 
 
     auto *nameLine = new QHBoxLayout;
     nameLine->setSpacing(6);
-    m_name = line(this, 12, QFont::DemiBold);
+    m_name = ClampedText::meetingLine(QString(), Theme::font(12, QFont::DemiBold), Theme::Color::label, 1, this);
     m_external = line(this, 9, QFont::DemiBold);
     m_external->setText(tr("External"));
     m_badge = line(this, 10, QFont::Medium);
-    nameLine->addWidget(m_name, 0, Qt::AlignBaseline);
+    nameLine->addWidget(m_name, 0, Qt::AlignVCenter);
     nameLine->addWidget(m_external, 0, Qt::AlignVCenter);
     nameLine->addStretch(1);
     nameLine->addSpacing(4);
-    nameLine->addWidget(m_badge, 0, Qt::AlignBaseline);
+    nameLine->addWidget(m_badge, 0, Qt::AlignVCenter);
     column->addLayout(nameLine);
 
-    m_headline = line(this, 11);
+    m_headline = ClampedText::meetingLine(QString(), Theme::font(11), Theme::Color::secondaryLabel, 1, this);
     column->addWidget(m_headline);
 
     m_loading = new QWidget(this);
@@ -93,7 +93,7 @@ PersonBriefRow::PersonBriefRow(const AttendeeBrief &brief, bool isLoading, bool 
     summaryPolicy.setHeightForWidth(true);
     m_summary->setSizePolicy(summaryPolicy);
     column->addWidget(m_summary);
-    m_history = line(this, 11);
+    m_history = ClampedText::meetingLine(QString(), Theme::font(11), Theme::Color::secondaryLabel, 1, this);
     column->addWidget(m_history);
 
     m_companyRow = new QWidget(this);
@@ -174,7 +174,6 @@ void PersonBriefRow::refresh()
     setAccessibleDescription(help);
 
     m_name->setText(m_brief.name);
-    paintText(m_name, theme.color(Theme::Color::label));
 
     m_external->setVisible(m_brief.isExternal);
     const QColor highlight = Tone::highlight();
@@ -191,7 +190,6 @@ void PersonBriefRow::refresh()
 
     m_headline->setVisible(m_brief.headline.has_value());
     m_headline->setText(m_brief.headline.value_or(QString()));
-    paintText(m_headline, secondary);
 
     const auto body = PeopleBriefListContent::body(m_brief, m_isLoading);
     m_loading->setVisible(body == PeopleBriefListContent::Body::loading);
@@ -202,7 +200,6 @@ void PersonBriefRow::refresh()
     m_summary->setMaxLines(m_expanded ? 0 : 2);
     m_history->setVisible(body == PeopleBriefListContent::Body::history);
     m_history->setText(m_brief.historyLine().value_or(QString()));
-    paintText(m_history, secondary);
 
     m_companyRow->setVisible(PeopleBriefListContent::showsCompany(m_brief, m_expanded));
     m_company->setText(m_brief.companyAbout.value_or(QString()));

@@ -13,7 +13,9 @@ class QWidget;
 // One attendee in a prep note's people list: the face, the name with the
 // "External" and meeting badges, the headline, then the loading line, the
 // summary (two lines until opened) or the history line, and, while open, the
-// company line. Only a row with more to show reacts to the pointer and keys.
+// company line. The name, the headline and the history are one line each,
+// cut with "…" where the row is too narrow, so a long name or job title never
+// widens the row. Only a row with more to show reacts to the pointer and keys.
 class PersonBriefRow : public HoverButton {
     Q_OBJECT
 public:
@@ -26,11 +28,13 @@ public:
     bool isExpanded() const { return m_expanded; }
     bool hasMoreToShow() const;
 
+    ClampedText *nameLine() const { return m_name; }
+    ClampedText *headlineLine() const { return m_headline; }
     QLabel *externalBadge() const { return m_external; }
     QLabel *meetingBadge() const { return m_badge; }
     QWidget *loadingLine() const { return m_loading; }
     ClampedText *summary() const { return m_summary; }
-    QLabel *historyLine() const { return m_history; }
+    ClampedText *historyLine() const { return m_history; }
     QLabel *companyLine() const { return m_company; }
     QWidget *companyRow() const { return m_companyRow; }
     // The loading, summary or history line on show; null when none is.
@@ -50,13 +54,13 @@ private:
     std::function<void()> m_toggle;
 
     AvatarStack *m_face;
-    QLabel *m_name;
+    ClampedText *m_name;
     QLabel *m_external;
     QLabel *m_badge;
-    QLabel *m_headline;
+    ClampedText *m_headline;
     QWidget *m_loading;
     ClampedText *m_summary;
-    QLabel *m_history;
+    ClampedText *m_history;
     QWidget *m_companyRow;
     QLabel *m_companyIcon;
     QLabel *m_company;

@@ -426,18 +426,17 @@ void PrepNoteCard::updateContent()
 
         const Theme &theme = Theme::shared();
         const QString summary = note->sourceSummary(m_clock->now());
-        QString line = colored(summary, theme.color(Theme::Color::secondaryLabel));
+        // Lines break after a "·", never before one.
+        QString line = colored(PrepNoteCardContent::wrapsAfterSeparators(summary, false),
+                               theme.color(Theme::Color::secondaryLabel));
         QString spoken = summary;
         if (current) {
             QColor user = NoteStyle::userColor();
             user.setAlphaF(user.alphaF() * 0.8);
             const QString marker = PrepNoteCardContent::editedMarker(current->editedAt);
             spoken += marker;
-            // The marker wraps as a whole, after its first space.
-            QString unbroken = marker;
-            unbroken.replace(QLatin1Char(' '), QChar(0x00A0));
-            unbroken[0] = QLatin1Char(' ');
-            line += colored(unbroken, user);
+            // The marker wraps as a whole, after its "·".
+            line += colored(PrepNoteCardContent::wrapsAfterSeparators(marker, true), user);
         }
         m_sourcesLine->setText(line);
         m_sourcesLine->setAccessibleName(spoken);
