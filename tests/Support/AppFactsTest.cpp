@@ -157,7 +157,7 @@ TEST(AppLanguageTranslation, TextsNameThePanelAndThePopupInBothLanguages)
 {
     // On Linux the app lives in the panel's tray and opens a popup: no text,
     // English or Korean, speaks of a menu bar or a popover.
-    QFile file(QStringLiteral(QV_TEST_FIXTURES "/../../resources/translations/quorvanta_ko.ts"));
+    QFile file(QuorvantaTest::fixturePath(QStringLiteral("../../resources/translations/quorvanta_ko.ts")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(file.readAll());
     const QStringList english{QStringLiteral("menu bar"), QStringLiteral("menubar"), QStringLiteral("popover")};
