@@ -49,6 +49,11 @@ QString run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // The tools read window titles in the locale's encoding: in the C locale a
+    // title such as "General — Quorvanta" has no text they can match.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     process.waitForFinished(10000);
     return QString::fromUtf8(process.readAll()).trimmed();
@@ -199,7 +204,23 @@ protected:
     // X server has it (a window just shown may not know its place yet).
     static void clickAt(const QJsonObject &w)
     {
-        const QString windowTitle = QLatin1Char('^') + QRegularExpression::escape(w.value(QStringLiteral("window")).toString()) + u'$';
+        // xdotool matches names with a POSIX regular expression and finds no
+        // name holding a character outside ASCII (the titles' dash in
+        // "General — Quorvanta"): the title is matched up to the first such
+        // character, escaping only the expression's own special characters.
+        QString windowTitle = QStringLiteral("^");
+        bool whole = true;
+        for (const QChar c : w.value(QStringLiteral("window")).toString()) {
+            if (c.unicode() > 0x7e) {
+                whole = false;
+                break;
+            }
+            if (QStringLiteral(".[]{}()\\*+?^$|").contains(c))
+                windowTitle += u'\\';
+            windowTitle += c;
+        }
+        if (whole)
+            windowTitle += u'$';
         const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                          QStringLiteral("--name"), windowTitle}).split(u'\n').value(0);
         const int x = w.value(QStringLiteral("windowX")).toInt() + w.value(QStringLiteral("width")).toInt() / 2;
