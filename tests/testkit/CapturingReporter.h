@@ -57,7 +57,19 @@ public:
     std::vector<Log::Entry> flushed()
     {
         Log::shared().flush();
-        return entries();
+        return CapturingReporter::entries();
+    }
+    // The log hands entries over on its worker: what was written before the
+    // call is there when these return.
+    std::vector<Log::Entry> entries() const
+    {
+        Log::shared().flush();
+        return CapturingReporter::entries();
+    }
+    std::vector<Log::Entry> withEvent(const QString &event) const
+    {
+        Log::shared().flush();
+        return CapturingReporter::withEvent(event);
     }
 };
 
