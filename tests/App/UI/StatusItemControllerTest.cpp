@@ -115,7 +115,11 @@ TEST_F(StatusItem, TheCountdownMovesAtMinuteBoundariesAndATickThatChangesNothing
         drainEvents();
         EXPECT_EQ(controller->shown()->title, c.after) << c.name;
         const int moved = c.after != c.before ? 1 : 0;
-        ASSERT_TRUE(spinUntil([&] { return watcher->signalCounts.value("NewTitle") == before.value("NewTitle") + moved; }));
+        // The two signals travel the bus apart: wait for both.
+        ASSERT_TRUE(spinUntil([&] {
+            return watcher->signalCounts.value("NewTitle") == before.value("NewTitle") + moved
+                   && watcher->signalCounts.value("XAyatanaNewLabel") == before.value("XAyatanaNewLabel") + moved;
+        }));
         drainEvents();
         EXPECT_EQ(watcher->signalCounts.value("NewTitle"), before.value("NewTitle") + moved) << c.name;
         EXPECT_EQ(watcher->signalCounts.value("XAyatanaNewLabel"), before.value("XAyatanaNewLabel") + moved) << c.name;
