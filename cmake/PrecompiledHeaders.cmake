@@ -23,8 +23,15 @@ set(QV_UI_PCH ${QV_CORE_PCH}
 
 # GLib's headers (gio, libsecret) break after Qt's, which define `signals` as a
 # keyword: a source that includes them includes them before Qt and is compiled
-# without the precompiled header. The sources are read when CMake configures;
-# after adding such an include to an existing file, configure again.
+# without the precompiled header, and on its own in a unity build (QV_UNITY),
+# where the sources before it in its batch have included Qt. So is a source
+# that defines a macro, or includes Xlib's headers (which define None, Status,
+# Bool and more): in a batch the macros would reach the sources after it, and
+# a definition come too late for a header that an earlier source included.
+# And so is a library's main(): a program that links the library takes the
+# object with the symbols it needs, and a batch would bring that main along.
+# The sources are read when CMake configures; after adding such an include or
+# definition to an existing file, configure again.
 function(quorvanta_no_pch_before_glib target)
   get_target_property(sources ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
@@ -40,7 +47,12 @@ function(quorvanta_no_pch_before_glib target)
     endif()
     file(STRINGS ${source} glib REGEX "^[ \t]*#[ \t]*include[ \t]*<(gio|glib|gobject|libsecret)[/.-]")
     if(glib)
-      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES
+        SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+    file(STRINGS ${source} alone REGEX "^[ \t]*#[ \t]*(define[ \t]|include[ \t]*<X11/)|^int main\\(")
+    if(alone)
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
 endfunction()

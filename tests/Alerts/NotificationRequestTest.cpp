@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace NotificationRequestTestCases {
+
 namespace {
 
 const QDateTime start(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
@@ -88,3 +92,5 @@ TEST(NotificationRequest, BriefTitleAndBody)
 }
 
 } // namespace
+
+} // namespace NotificationRequestTestCases

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace SystemNotifierTestCases {
+
 using namespace QuorvantaTest;
 
 namespace {
@@ -275,3 +279,5 @@ TEST_F(SystemNotifierTest, BareExecutablePostsNothing)
 }
 
 } // namespace
+
+} // namespace SystemNotifierTestCases

@@ -1,5 +1,9 @@
 #include "AppModelFixture.h"
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace AppModelFiltersTestCases {
+
 using namespace AppTest;
 
 namespace {
@@ -46,3 +50,5 @@ TEST(SplitLookAhead, MidnightBelongsToTheNextDayAndOrderIsKept)
 }
 
 } // namespace
+
+} // namespace AppModelFiltersTestCases

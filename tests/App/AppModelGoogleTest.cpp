@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QFile>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace AppModelGoogleTestCases {
+
 using namespace AppTest;
 
 namespace {
@@ -389,3 +393,5 @@ TEST_F(GoogleAccount, AIAvailabilityIsAnnouncedOnEveryCheck)
 }
 
 } // namespace
+
+} // namespace AppModelGoogleTestCases

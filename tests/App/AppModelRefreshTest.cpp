@@ -10,6 +10,10 @@
 #include <atomic>
 #include <thread>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace AppModelRefreshTestCases {
+
 using namespace AppTest;
 
 namespace {
@@ -383,3 +387,5 @@ TEST_F(Tick, NewDayShowsTodayAndRefreshes)
 }
 
 } // namespace
+
+} // namespace AppModelRefreshTestCases

@@ -21,6 +21,10 @@
 #include <array>
 #include <random>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace AppModelTransitionTestCases {
+
 using namespace AppTest;
 
 namespace {
@@ -552,3 +556,5 @@ TEST_F(Transitions, SeededSchedulesLeaveNothingOfAnotherAccountAndLoseNoEdit)
 }
 
 } // namespace
+
+} // namespace AppModelTransitionTestCases

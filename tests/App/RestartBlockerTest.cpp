@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace RestartBlockerTestCases {
+
 namespace {
 
 using UpdateTiming::Blocker;
@@ -76,3 +80,5 @@ TEST(RestartBlocker, LogsEachReasonUnderItsValue)
 }
 
 } // namespace
+
+} // namespace RestartBlockerTestCases

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace SearchDocumentsTestCases {
+
 namespace {
 
 const QTimeZone seoul("Asia/Seoul");
@@ -183,3 +187,5 @@ TEST(SearchDocuments, BriefDocument)
 }
 
 } // namespace
+
+} // namespace SearchDocumentsTestCases

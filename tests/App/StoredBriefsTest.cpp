@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace StoredBriefsTestCases {
+
 namespace {
 
 const QTimeZone seoul("Asia/Seoul");
@@ -72,3 +76,5 @@ TEST(StoredBriefs, WindowKeepsSevenDaysBackAndFourteenAhead)
 }
 
 } // namespace
+
+} // namespace StoredBriefsTestCases

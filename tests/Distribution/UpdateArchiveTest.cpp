@@ -16,6 +16,10 @@
 
 #include <sys/stat.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace UpdateArchiveTestCases {
+
 using namespace QuorvantaTest;
 using Entry = FakeUpdateServer::Entry;
 
@@ -178,3 +182,5 @@ TEST(UpdateArchive, CleansEntryPaths)
 }
 
 } // namespace
+
+} // namespace UpdateArchiveTestCases

@@ -4,6 +4,10 @@
 
 #include <vector>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace ContextQueryTestCases {
+
 namespace {
 
 Attendee person(const QString &email, std::optional<QString> name = std::nullopt, bool isSelf = false)
@@ -156,3 +160,5 @@ TEST(ContextQuery, SlackQuery)
     EXPECT_EQ(ContextQuery::slackQuery(meeting("Weekly sync"), 30, now, none, seoul), std::nullopt);
     EXPECT_EQ(ContextQuery::slackQuery(meeting("Kim", {person("kim@example.com")}), 30, now, none, seoul), std::nullopt);
 }
+
+} // namespace ContextQueryTestCases

@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace MeetingViewsContentTestCases {
+
 namespace {
 using Item = MeetingMenuContent::Item;
 
@@ -401,3 +405,5 @@ TEST(EmptyScene, RestingPosesAreThePhaseFalsePoses)
     EXPECT_EQ(EmptyScene::pose(M::pulse, false).scale, 0.94);
     EXPECT_EQ(EmptyScene::pose(M::glide, true).offset, QPointF(5, -3));
 }
+
+} // namespace MeetingViewsContentTestCases

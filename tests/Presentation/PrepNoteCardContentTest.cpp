@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace PrepNoteCardContentTestCases {
+
 using namespace QuorvantaTest;
 using Kind = PrepNoteCardContent::Kind;
 
@@ -295,3 +299,5 @@ TEST(SourcesListContent, KindsHelpAndWhatOpens)
         EXPECT_EQ(SourcesListContent::rowHelp(s), c.opens ? QStringLiteral("Open: Pricing thread") : QStringLiteral("Pricing thread"));
     }
 }
+
+} // namespace PrepNoteCardContentTestCases

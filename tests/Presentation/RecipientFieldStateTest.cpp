@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace RecipientFieldStateTestCases {
+
 using QuorvantaTest::await;
 using SlackShare::Destination;
 using Face = RecipientFieldState::Face;
@@ -301,3 +305,5 @@ TEST(ShareNoteContent, ScreensPromptsAndTheSendRules)
     for (const auto &[state, selected, open, sends] : returns)
         EXPECT_EQ(ShareNoteContent::returnSends(state, selected, open), sends) << int(state.kind) << selected << open;
 }
+
+} // namespace RecipientFieldStateTestCases

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace SearchPanelContentTestCases {
+
 using Kind = SearchIndex::Kind;
 
 TEST(SearchPanelContent, BarButtonsShowForAnyText)
@@ -65,3 +69,5 @@ TEST(SearchPanelContent, DateLinesFollowTheLocale)
     EXPECT_EQ(SearchPanelContent::weekdayLine(at), QStringLiteral("월"));
     QLocale::setDefault(saved);
 }
+
+} // namespace SearchPanelContentTestCases

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace StatusItemContentTestCases {
+
 namespace {
 
 const QTimeZone seoul("Asia/Seoul");
@@ -75,3 +79,5 @@ TEST(StatusItemContent, SkipsDeclinedAndAllDayMeetings)
 }
 
 } // namespace
+
+} // namespace StatusItemContentTestCases

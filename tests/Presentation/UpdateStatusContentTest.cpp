@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace UpdateStatusContentTestCases {
+
 namespace {
 
 using Status = Updater::Status;
@@ -85,3 +89,5 @@ TEST(AboutPaneContent, OnlyAWebAddressMakesTheSiteLink)
 }
 
 } // namespace
+
+} // namespace UpdateStatusContentTestCases

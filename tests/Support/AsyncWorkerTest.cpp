@@ -11,6 +11,10 @@
 #include <stdexcept>
 #include <thread>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace AsyncWorkerTestCases {
+
 using QuorvantaTest::await;
 using QuorvantaTest::CapturedLog;
 
@@ -94,3 +98,5 @@ TEST(AsyncWorker, ATokenCancelledWhileTheWorkRunsDropsItsResult)
     QuorvantaTest::drainEvents();
     EXPECT_FALSE(ran);
 }
+
+} // namespace AsyncWorkerTestCases

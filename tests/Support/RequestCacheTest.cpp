@@ -6,6 +6,10 @@
 
 #include <stdexcept>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace RequestCacheTestCases {
+
 using QuorvantaTest::await;
 using QuorvantaTest::spinUntil;
 
@@ -286,3 +290,5 @@ TEST(RequestCache, EveryCallerGetsTheWholeValue)
     EXPECT_EQ(await(cache.value("k", t0, load)), "text value");
     EXPECT_EQ(gate.starts, 1);
 }
+
+} // namespace RequestCacheTestCases

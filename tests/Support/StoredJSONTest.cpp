@@ -15,6 +15,10 @@
 
 #include <thread>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace StoredJSONTestCases {
+
 using QuorvantaTest::CapturedLog;
 using QuorvantaTest::TempDir;
 
@@ -316,3 +320,5 @@ TEST_F(RecordFiles, EntriesFromAWorkerThreadCarryTheAskingOperation)
     ASSERT_EQ(saveFailed.size(), 1u);
     EXPECT_EQ(saveFailed[0].fields->value("op"), "op-worker-7");
 }
+
+} // namespace StoredJSONTestCases

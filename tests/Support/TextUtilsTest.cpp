@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace TextUtilsTestCases {
+
 namespace {
 
 struct Case {
@@ -116,3 +120,5 @@ TEST(TextUtils, LongHostileTextStaysFast)
     for (const QString &body : bodies)
         EXPECT_EQ(TextUtils::stripQuotedReply(body), body);
 }
+
+} // namespace TextUtilsTestCases

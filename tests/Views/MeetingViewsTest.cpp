@@ -46,6 +46,10 @@
 #include <functional>
 #include <memory>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace MeetingViewsTestCases {
+
 using namespace QuorvantaTest;
 using MeetingFixtures::meeting;
 using MeetingFixtures::state;
@@ -871,3 +875,5 @@ TEST_F(MeetingViews, FreeTimePillHasAFaintFillAndADashedBorder)
         EXPECT_GT(gaps, 3);
     }
 }
+
+} // namespace MeetingViewsTestCases

@@ -25,6 +25,10 @@
 #include <cmath>
 #include <memory>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace PixelProbeTestCases {
+
 namespace {
 using Scheme = Theme::Scheme;
 using ViewCatalogue::hovered;
@@ -223,3 +227,5 @@ TEST_F(PixelProbe, TwoColourScenesShowBothColours)
     }
     Theme::shared().setReduceMotion(false);
 }
+
+} // namespace PixelProbeTestCases

@@ -31,6 +31,10 @@
 #include <memory>
 #include <vector>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace SharedPiecesTestCases {
+
 using namespace QuorvantaTest;
 
 namespace {
@@ -367,3 +371,5 @@ TEST(Glyph, TemplateImagesOfTheMarkAndOfSymbols)
     // The mark takes a frame of 1.55 × its size; at 12 that is 18.6, given whole pixels.
     EXPECT_EQ(Glyph(QStringLiteral("kavri"), 12).sizeHint(), QSize(19, 19));
 }
+
+} // namespace SharedPiecesTestCases

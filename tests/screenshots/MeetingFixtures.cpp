@@ -30,7 +30,7 @@ public:
     bool open(const QUrl &) override { return false; }
 };
 
-Attendee person(const char *name, const char *email)
+Attendee meetingAttendee(const char *name, const char *email)
 {
     Attendee a;
     if (name)
@@ -100,10 +100,10 @@ Meeting meeting(const QString &id, const QString &title, int minutesFromNow, int
     m.title = title;
     m.start = now().addSecs(qint64(minutesFromNow) * 60);
     m.end = m.start.addSecs(qint64(minutes) * 60);
-    Attendee self = person("Me", "me@example.com");
+    Attendee self = meetingAttendee("Me", "me@example.com");
     self.isSelf = true;
-    m.attendees = {self, person("Mina Park", "mina@example.com"), person("Jordan Reyes", "jordan@example.com"),
-                   person("김서연", "seoyeon@example.kr")};
+    m.attendees = {self, meetingAttendee("Mina Park", "mina@example.com"), meetingAttendee("Jordan Reyes", "jordan@example.com"),
+                   meetingAttendee("김서연", "seoyeon@example.kr")};
     m.joinURL = QUrl(QStringLiteral("https://meet.google.com/abc-defg-hij"));
     m.htmlLink = QUrl(QStringLiteral("https://www.google.com/calendar/event?eid=abc"));
     return m;

@@ -32,7 +32,7 @@ std::optional<NoteEdit> userEdit()
     return edit;
 }
 
-EditableNote *note(const QString &base, const std::optional<NoteEdit> &edit = std::nullopt)
+EditableNote *editableNote(const QString &base, const std::optional<NoteEdit> &edit = std::nullopt)
 {
     return new EditableNote(base, edit, 5, ViewCatalogue::text("No note yet. Click to write one.", "아직 노트가 없습니다. 클릭하여 작성하세요."),
                             [](const QString &) {});
@@ -44,26 +44,26 @@ void addNoteEditing(QList<ViewCatalogue::Family> &families)
 {
     ViewCatalogue::Family family{QStringLiteral("note-editing"), {}};
     family.views = {
-        {QStringLiteral("placeholder"), [] { return note(QString()); }, 300},
-        {QStringLiteral("collapsed"), [] { return note(generated()); }, 300},
+        {QStringLiteral("placeholder"), [] { return editableNote(QString()); }, 300},
+        {QStringLiteral("collapsed"), [] { return editableNote(generated()); }, 300},
         {QStringLiteral("expanded"),
          [] {
-             auto *view = note(generated());
+             auto *view = editableNote(generated());
              view->moreButton()->click();
              return view;
          },
          300},
-        {QStringLiteral("edited"), [] { return note(generated(), userEdit()); }, 300},
+        {QStringLiteral("edited"), [] { return editableNote(generated(), userEdit()); }, 300},
         {QStringLiteral("hovered"),
          [] {
-             auto *view = note(generated(), userEdit());
+             auto *view = editableNote(generated(), userEdit());
              ViewCatalogue::hovered(view->noteView());
              return view;
          },
          300},
         {QStringLiteral("editing"),
          [] {
-             auto *view = note(generated(), userEdit());
+             auto *view = editableNote(generated(), userEdit());
              view->beginEditing();
              return view;
          },

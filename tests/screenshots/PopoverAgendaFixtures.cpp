@@ -25,7 +25,7 @@ using ViewCatalogue::text;
 
 namespace {
 
-constexpr int popoverWidth = 360;
+constexpr int agendaWidth = 360;
 
 QCoro::Task<std::map<QString, TravelWarning>> noTravel()
 {
@@ -109,7 +109,7 @@ Meeting at(const char *id, const char *english, const char *korean, int minutesF
     return MeetingFixtures::meeting(QString::fromUtf8(id), text(english, korean), minutesFromNow, minutes);
 }
 
-Meeting allDay(const char *id, const char *english, const char *korean)
+Meeting allDayMeeting(const char *id, const char *english, const char *korean)
 {
     Meeting m = MeetingFixtures::meeting(QString::fromUtf8(id), text(english, korean), -600, 1440);
     m.isAllDay = true;
@@ -131,7 +131,7 @@ std::vector<Meeting> fullDay()
     Meeting planning = at("planning", "Quarterly planning", "분기 계획", 240, 60);
     planning.location = QStringLiteral("Room 4B");
     Meeting hiring = at("hiring", "Hiring sync", "채용 싱크", 390, 30);
-    return {allDay("holiday", "Release freeze", "릴리스 동결"), standup, oneOnOne, live, hero, customer, planning, hiring};
+    return {allDayMeeting("holiday", "Release freeze", "릴리스 동결"), standup, oneOnOne, live, hero, customer, planning, hiring};
 }
 
 QString readyText()
@@ -236,7 +236,7 @@ AgendaShot *otherDayShot()
     AppModel &model = *shot->model;
     const int day = 24 * 60;
     std::vector<Meeting> meetings{
-        allDay("trip", "Berlin trip", "베를린 출장"),
+        allDayMeeting("trip", "Berlin trip", "베를린 출장"),
         at("o1", "Breakfast with the founders", "창업자들과 조찬", day - 120, 60),
         at("o2", "Vendor security review", "공급업체 보안 검토", day + 60, 45),
         at("o3", "Board prep", "이사회 준비", day + 300, 60),
@@ -266,15 +266,15 @@ void addPopoverAgenda(QList<ViewCatalogue::Family> &families)
 {
     ViewCatalogue::Family agenda{QStringLiteral("popover-agenda"), {}};
     agenda.views = {
-        {QStringLiteral("full-day"), [] { return fullDayShot(false); }, popoverWidth},
-        {QStringLiteral("earlier-open"), [] { return fullDayShot(true); }, popoverWidth},
-        {QStringLiteral("row-unfolded"), [] { return fullDayShot(false, QStringLiteral("primary|customer")); }, popoverWidth},
-        {QStringLiteral("brief-open"), [] { return fullDayShot(false, std::nullopt, true); }, popoverWidth},
-        {QStringLiteral("another-day"), [] { return otherDayShot(); }, popoverWidth},
-        {QStringLiteral("long-names"), [] { return longNamesShot(); }, popoverWidth},
-        {QStringLiteral("empty-day"), [] { return emptyShot(false, false); }, popoverWidth},
-        {QStringLiteral("finished-day"), [] { return emptyShot(true, false); }, popoverWidth},
-        {QStringLiteral("failed-day"), [] { return emptyShot(false, true); }, popoverWidth},
+        {QStringLiteral("full-day"), [] { return fullDayShot(false); }, agendaWidth},
+        {QStringLiteral("earlier-open"), [] { return fullDayShot(true); }, agendaWidth},
+        {QStringLiteral("row-unfolded"), [] { return fullDayShot(false, QStringLiteral("primary|customer")); }, agendaWidth},
+        {QStringLiteral("brief-open"), [] { return fullDayShot(false, std::nullopt, true); }, agendaWidth},
+        {QStringLiteral("another-day"), [] { return otherDayShot(); }, agendaWidth},
+        {QStringLiteral("long-names"), [] { return longNamesShot(); }, agendaWidth},
+        {QStringLiteral("empty-day"), [] { return emptyShot(false, false); }, agendaWidth},
+        {QStringLiteral("finished-day"), [] { return emptyShot(true, false); }, agendaWidth},
+        {QStringLiteral("failed-day"), [] { return emptyShot(false, true); }, agendaWidth},
     };
     families.append(agenda);
 }

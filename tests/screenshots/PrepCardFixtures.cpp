@@ -24,7 +24,7 @@ using ViewCatalogue::hovered;
 using ViewCatalogue::text;
 
 namespace {
-constexpr int cardWidth = 360;
+constexpr int prepCardWidth = 360;
 
 // Opens nothing: the harness never starts a browser.
 class NoBrowser final : public BrowserOpener {
@@ -78,7 +78,7 @@ Meeting meeting(const char *id)
     return m;
 }
 
-QString noteText()
+QString prepNoteText()
 {
     return text("Goal: agree the Q3 hiring plan.\nOpen points: two backend roles and the design lead.\n"
                 "Dana asked for salary bands before the meeting.",
@@ -112,7 +112,7 @@ PrepNote note(const Meeting &m, bool full)
     PrepNote n;
     n.meetingID = m.id;
     n.version = QStringLiteral("fixture#p14");
-    n.text = noteText();
+    n.text = prepNoteText();
     n.generatedAt = now().addSecs(-1200);
     if (!full)
         return n;
@@ -199,29 +199,29 @@ void addPrepCard(QList<ViewCatalogue::Family> &families)
 {
     ViewCatalogue::Family states{QStringLiteral("prep-card"), {}};
     states.views = {
-        {QStringLiteral("not-configured"), [] { return card(meeting("nc"), std::nullopt, false); }, cardWidth},
-        {QStringLiteral("no-note"), [] { return card(meeting("none"), std::nullopt); }, cardWidth},
+        {QStringLiteral("not-configured"), [] { return card(meeting("nc"), std::nullopt, false); }, prepCardWidth},
+        {QStringLiteral("no-note"), [] { return card(meeting("none"), std::nullopt); }, prepCardWidth},
         {QStringLiteral("no-note-with-edit"),
          [] {
              const Meeting m = meeting("none-edited");
              edit(m, QString(), text("Ask Dana for the bands.", "다나에게 급여 범위 요청하기."));
              return card(m, std::nullopt);
          },
-         cardWidth},
-        {QStringLiteral("loading"), [] { return card(meeting("loading"), PrepState::loading()); }, cardWidth},
+         prepCardWidth},
+        {QStringLiteral("loading"), [] { return card(meeting("loading"), PrepState::loading()); }, prepCardWidth},
         {QStringLiteral("failed"),
          [] {
              return card(meeting("failed"),
                          PrepState::failed(text("The AI service didn't answer. Check your connection.",
                                                 "AI 서비스가 응답하지 않았습니다. 연결을 확인하세요.")));
          },
-         cardWidth},
+         prepCardWidth},
         {QStringLiteral("ready-plain"),
          [] {
              const Meeting m = meeting("plain");
              return card(m, PrepState::ready(note(m, false)));
          },
-         cardWidth},
+         prepCardWidth},
         {QStringLiteral("ready-full"),
          [] {
              const Meeting m = meeting("full");
@@ -229,7 +229,7 @@ void addPrepCard(QList<ViewCatalogue::Family> &families)
              edit(m, n.text, text("Mention the referral from Sam.", "샘의 추천 건 언급하기."));
              return card(m, PrepState::ready(n), true, team(3));
          },
-         cardWidth},
+         prepCardWidth},
         {QStringLiteral("ready-edit-unsaved"),
          [] {
              const Meeting m = meeting("unsaved");
@@ -238,7 +238,7 @@ void addPrepCard(QList<ViewCatalogue::Family> &families)
              return new PrepNoteCard(unsavedModel(), m, PrepState::ready(n), std::nullopt, true, [](bool) {}, [] {},
                                      std::make_shared<NoBrowser>());
          },
-         cardWidth},
+         prepCardWidth},
         {QStringLiteral("ready-open-sections"),
          [] {
              const Meeting m = meeting("open");
@@ -247,16 +247,16 @@ void addPrepCard(QList<ViewCatalogue::Family> &families)
              view->people()->toggle();
              return settled(view);
          },
-         cardWidth},
+         prepCardWidth},
     };
     families.append(states);
 
     ViewCatalogue::Family parts{QStringLiteral("prep-parts"), {}};
     parts.views = {
-        {QStringLiteral("people-one"), [] { return new PeopleBriefList(team(1)); }, cardWidth},
-        {QStringLiteral("people-two"), [] { return new PeopleBriefList(team(2)); }, cardWidth},
-        {QStringLiteral("people-three-folded"), [] { return new PeopleBriefList(team(3)); }, cardWidth},
-        {QStringLiteral("people-twelve-folded"), [] { return new PeopleBriefList(team(12)); }, cardWidth},
+        {QStringLiteral("people-one"), [] { return new PeopleBriefList(team(1)); }, prepCardWidth},
+        {QStringLiteral("people-two"), [] { return new PeopleBriefList(team(2)); }, prepCardWidth},
+        {QStringLiteral("people-three-folded"), [] { return new PeopleBriefList(team(3)); }, prepCardWidth},
+        {QStringLiteral("people-twelve-folded"), [] { return new PeopleBriefList(team(12)); }, prepCardWidth},
         {QStringLiteral("person-open"),
          [] {
              auto *list = new PeopleBriefList(team(2));
@@ -264,14 +264,14 @@ void addPrepCard(QList<ViewCatalogue::Family> &families)
              list->rows().at(1)->click();
              return settled(list);
          },
-         cardWidth},
+         prepCardWidth},
         {QStringLiteral("person-hovered"),
          [] {
              auto *list = new PeopleBriefList(team(2));
              hovered(list->rows().first());
              return list;
          },
-         cardWidth},
+         prepCardWidth},
         {QStringLiteral("sources-open"),
          [] {
              auto *list = new SourcesList(sources(), std::make_shared<NoBrowser>());
@@ -279,9 +279,9 @@ void addPrepCard(QList<ViewCatalogue::Family> &families)
              hovered(list->rows()->findChildren<SourceRow *>().first());
              return settled(list);
          },
-         cardWidth},
+         prepCardWidth},
         {QStringLiteral("sources-email-only"),
-         [] { return new SourcesList({sources()[0], sources()[1]}, std::make_shared<NoBrowser>()); }, cardWidth},
+         [] { return new SourcesList({sources()[0], sources()[1]}, std::make_shared<NoBrowser>()); }, prepCardWidth},
         {QStringLiteral("since-last"),
          [] {
              return new SinceLastView(PrepNote::SinceLast{
@@ -289,7 +289,7 @@ void addPrepCard(QList<ViewCatalogue::Family> &families)
                  text("The team agreed to open one backend role now and the second in August, once the freeze lifts.",
                       "팀은 백엔드 한 자리는 지금, 두 번째 자리는 동결이 풀리는 8월에 열기로 했습니다.")});
          },
-         cardWidth},
+         prepCardWidth},
     };
     families.append(parts);
 }

@@ -25,7 +25,7 @@
 
 using ViewCatalogue::text;
 using Input = AccountsPaneContent::Input;
-using Kind = StatusBadgeContent::Kind;
+using BadgeKind = StatusBadgeContent::Kind;
 
 namespace {
 
@@ -104,9 +104,9 @@ void addSettings(QList<ViewCatalogue::Family> &families)
     ViewCatalogue::Family blocks{QStringLiteral("settings-blocks"), {}};
     blocks.views.append({QStringLiteral("badges"), [] {
                              return lineUp(new QHBoxLayout,
-                                           {new StatusBadge(text("Connected", "연결됨"), Kind::ok),
-                                            new StatusBadge(text("Reconnect needed", "다시 연결 필요"), Kind::warning),
-                                            new StatusBadge(text("Not connected", "연결 안 됨"), Kind::off)});
+                                           {new StatusBadge(text("Connected", "연결됨"), BadgeKind::ok),
+                                            new StatusBadge(text("Reconnect needed", "다시 연결 필요"), BadgeKind::warning),
+                                            new StatusBadge(text("Not connected", "연결 안 됨"), BadgeKind::off)});
                          }});
     blocks.views.append({QStringLiteral("tiles-and-avatars"), [] {
                              return lineUp(new QHBoxLayout,
@@ -128,7 +128,7 @@ void addSettings(QList<ViewCatalogue::Family> &families)
                              header.symbol = QStringLiteral("calendar");
                              header.title = text("Jiwoo Han", "한지우");
                              header.detail = QStringLiteral("jiwoo.han.with.a.very.long.address@subsidiary.tarvel.example");
-                             header.status = {text("Connected", "연결됨"), Kind::ok};
+                             header.status = {text("Connected", "연결됨"), BadgeKind::ok};
                              header.account = AccountsPaneContent::Account{header.title, std::nullopt};
                              auto *section = new SettingsSection;
                              section->addRow(new ServiceHeader(header));

@@ -41,7 +41,7 @@ UserDefaults *freshDefaults(QObject *owner)
     return defaults;
 }
 
-QWidget *sized(QWidget *pane, Pane which)
+QWidget *sizedPane(QWidget *pane, Pane which)
 {
     SettingsWindowController::fitPane(pane, which);
     return pane;
@@ -59,7 +59,7 @@ QWidget *alerts(AlertsPane::Access access, const std::function<void(UserDefaults
     deps.accessStatus = [access] { return access; };
     auto *pane = new AlertsPane(deps);
     holder->setParent(pane);
-    return sized(pane, Pane::alerts);
+    return sizedPane(pane, Pane::alerts);
 }
 
 QWidget *ai(const std::function<void(AIPane &)> &state, bool email, bool slack,
@@ -76,7 +76,7 @@ QWidget *ai(const std::function<void(AIPane &)> &state, bool email, bool slack,
     auto *pane = new AIPane(nullptr, deps);
     holder->setParent(pane);
     state(*pane);
-    return sized(pane, Pane::ai);
+    return sizedPane(pane, Pane::ai);
 }
 
 struct AboutState {
@@ -113,7 +113,7 @@ QWidget *about(const AboutState &state)
     holder->setParent(pane);
     if (state.pressTest)
         pane->testReportButton()->click();
-    return sized(pane, Pane::about);
+    return sizedPane(pane, Pane::about);
 }
 
 QWidget *statusRow(Updater::Status status, bool packaged = false)

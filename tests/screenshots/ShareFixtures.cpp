@@ -19,7 +19,7 @@
 
 using SlackShare::Destination;
 using ViewCatalogue::text;
-using Kind = Destination::Kind;
+using DestinationKind = Destination::Kind;
 using State = SlackShareModel::State;
 
 namespace {
@@ -34,22 +34,22 @@ public:
     QCoro::Task<std::vector<Destination>> channels() override
     {
         co_return std::vector<Destination>{
-            {"C1", "general", Kind::channel, std::nullopt},
-            {"C2", "design-reviews", Kind::channel, std::nullopt},
-            {"G1", "launch-war-room", Kind::privateChannel, std::nullopt},
-            {"C3", "product", Kind::channel, std::nullopt},
-            {"C4", "random", Kind::channel, std::nullopt},
-            {"C5", "engineering", Kind::channel, std::nullopt},
+            {"C1", "general", DestinationKind::channel, std::nullopt},
+            {"C2", "design-reviews", DestinationKind::channel, std::nullopt},
+            {"G1", "launch-war-room", DestinationKind::privateChannel, std::nullopt},
+            {"C3", "product", DestinationKind::channel, std::nullopt},
+            {"C4", "random", DestinationKind::channel, std::nullopt},
+            {"C5", "engineering", DestinationKind::channel, std::nullopt},
         };
     }
     QCoro::Task<std::optional<Destination>> person(QString email) override
     {
         if (email == QLatin1String("mina@example.com"))
-            co_return Destination{"U2", "Mina Park", Kind::person, QUrl("https://avatars.example.com/mina.png")};
+            co_return Destination{"U2", "Mina Park", DestinationKind::person, QUrl("https://avatars.example.com/mina.png")};
         if (email == QLatin1String("jordan@example.com"))
-            co_return Destination{"U3", "Jordan Reyes", Kind::person, QUrl("https://avatars.example.com/jordan.png")};
+            co_return Destination{"U3", "Jordan Reyes", DestinationKind::person, QUrl("https://avatars.example.com/jordan.png")};
         if (email == QLatin1String("seoyeon@example.kr"))
-            co_return Destination{"U4", QString::fromUtf8("김서연"), Kind::person, std::nullopt};
+            co_return Destination{"U4", QString::fromUtf8("김서연"), DestinationKind::person, std::nullopt};
         co_return std::nullopt;
     }
 };

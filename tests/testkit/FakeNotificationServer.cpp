@@ -7,7 +7,7 @@
 namespace QuorvantaTest {
 
 namespace {
-const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString interface = QStringLiteral("org.freedesktop.Notifications");
 
 QVariantMap hintsOf(const QVariant &value)
@@ -25,20 +25,20 @@ FakeNotificationServer::FakeNotificationServer(QString busAddress, QStringList c
     : m_service(QStringLiteral("org.freedesktop.Notifications"), std::move(busAddress)),
       m_capabilities(std::move(capabilities)), m_name(std::move(name))
 {
-    m_service.setMethodHandler(path, interface, QStringLiteral("GetCapabilities"), [this](const QVariantList &) {
+    m_service.setMethodHandler(notificationsPath, interface, QStringLiteral("GetCapabilities"), [this](const QVariantList &) {
         return QVariantList{m_capabilities};
     });
-    m_service.setMethodHandler(path, interface, QStringLiteral("GetServerInformation"), [this](const QVariantList &) {
+    m_service.setMethodHandler(notificationsPath, interface, QStringLiteral("GetServerInformation"), [this](const QVariantList &) {
         return QVariantList{m_name, QStringLiteral("quorvanta-tests"), QStringLiteral("1"),
                             QStringLiteral("1.2")};
     });
-    m_service.setMethodHandler(path, interface, QStringLiteral("CloseNotification"), [this](const QVariantList &args) {
+    m_service.setMethodHandler(notificationsPath, interface, QStringLiteral("CloseNotification"), [this](const QVariantList &args) {
         std::lock_guard guard(m_lock);
         if (!args.isEmpty())
             m_withdrawn.push_back(args.at(0).toUInt());
         return QVariantList{};
     });
-    m_service.setMethodHandler(path, interface, QStringLiteral("Notify"), [this](const QVariantList &args) {
+    m_service.setMethodHandler(notificationsPath, interface, QStringLiteral("Notify"), [this](const QVariantList &args) {
         Notification n;
         if (args.size() == 8) {
             n.appName = args.at(0).toString();
@@ -92,12 +92,12 @@ int FakeNotificationServer::capabilityQueries() const
 
 void FakeNotificationServer::invokeAction(quint32 id, const QString &actionKey)
 {
-    m_service.emitSignal(path, interface, QStringLiteral("ActionInvoked"), {QVariant::fromValue(id), actionKey});
+    m_service.emitSignal(notificationsPath, interface, QStringLiteral("ActionInvoked"), {QVariant::fromValue(id), actionKey});
 }
 
 void FakeNotificationServer::closeNotification(quint32 id, quint32 reason)
 {
-    m_service.emitSignal(path, interface, QStringLiteral("NotificationClosed"),
+    m_service.emitSignal(notificationsPath, interface, QStringLiteral("NotificationClosed"),
                          {QVariant::fromValue(id), QVariant::fromValue(reason)});
 }
 

@@ -12,7 +12,7 @@ namespace QuorvantaTest {
 
 namespace {
 
-FakeSlackServer::Response json(const QJsonObject &object, int status = 200)
+FakeSlackServer::Response slackJson(const QJsonObject &object, int status = 200)
 {
     return FakeSlackServer::Response::json(QJsonDocument(object).toJson(QJsonDocument::Compact), status);
 }
@@ -46,17 +46,17 @@ FakeSlackServer::Response FakeSlackServer::ok(QJsonObject members)
 {
     if (!members.contains(QStringLiteral("ok")))
         members.insert(QStringLiteral("ok"), true);
-    return json(members);
+    return slackJson(members);
 }
 
 FakeSlackServer::Response FakeSlackServer::error(const QString &code)
 {
-    return json(QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), code}});
+    return slackJson(QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), code}});
 }
 
 FakeSlackServer::Response FakeSlackServer::rateLimited(const std::optional<QString> &retryAfter)
 {
-    Response response = json(QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("ratelimited")}}, 429);
+    Response response = slackJson(QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("ratelimited")}}, 429);
     if (retryAfter)
         response.headers.append({QByteArray("Retry-After"), retryAfter->toUtf8()});
     return response;

@@ -13,7 +13,7 @@
 
 namespace {
 
-void log(Log::Level level, const QString &event, const Log::Fields &fields)
+void logAlert(Log::Level level, const QString &event, const Log::Fields &fields)
 {
     Log::shared().write(level, Log::Category::alerts, event, std::nullopt, fields);
 }
@@ -85,7 +85,7 @@ void AlertCoordinator::check(const std::vector<Meeting> &meetings, const QDateTi
 
     for (auto it = m_snoozed.begin(); it != m_snoozed.end();) {
         if (nowMs > it->second.meeting.start.toMSecsSinceEpoch() + snoozeKeepSeconds * 1000) {
-            log(Log::Level::info, QStringLiteral("snooze.expired"), {{QStringLiteral("meeting"), Log::ref(it->first)}});
+            logAlert(Log::Level::info, QStringLiteral("snooze.expired"), {{QStringLiteral("meeting"), Log::ref(it->first)}});
             it = m_snoozed.erase(it);
         } else {
             ++it;
@@ -105,7 +105,7 @@ void AlertCoordinator::check(const std::vector<Meeting> &meetings, const QDateTi
                      || (skipDeclined && found->second->isDeclined()))
                 dropped = QStringLiteral("changed");
             if (dropped) {
-                log(Log::Level::info, QStringLiteral("snooze.dropped"),
+                logAlert(Log::Level::info, QStringLiteral("snooze.dropped"),
                     {{QStringLiteral("meeting"), Log::ref(it->first)}, {QStringLiteral("reason"), *dropped}});
                 it = m_snoozed.erase(it);
             } else {
@@ -128,7 +128,7 @@ void AlertCoordinator::check(const std::vector<Meeting> &meetings, const QDateTi
     const AlertGate::Split split = AlertGate::split(due, quiet, m_quietNotified);
 
     if (quiet && !split.silentNotify.empty())
-        log(Log::Level::notice, QStringLiteral("alarm.suppressed"),
+        logAlert(Log::Level::notice, QStringLiteral("alarm.suppressed"),
             {{QStringLiteral("reason"), rawValue(*quiet)},
              {QStringLiteral("count"), static_cast<qlonglong>(split.silentNotify.size())}});
 
@@ -225,7 +225,7 @@ void AlertCoordinator::nudgeStartedPanels(const QDateTime &now)
         m_startNudged.insert(meeting.alertKey());
         if (hidden)
             continue;
-        log(Log::Level::info, QStringLiteral("alarm.start_nudge"),
+        logAlert(Log::Level::info, QStringLiteral("alarm.start_nudge"),
             {{QStringLiteral("meeting"), Log::ref(meeting.id)}, {QStringLiteral("sound"), !quiet.has_value()}});
         m_deps.panels->drawAttention(meeting.id);
     }
@@ -251,7 +251,7 @@ void AlertCoordinator::nudgeStartedPanels(const QDateTime &now)
 void AlertCoordinator::fire(const Meeting &meeting)
 {
     const QDateTime now = m_deps.clock->now();
-    log(Log::Level::info, QStringLiteral("alarm.fired"),
+    logAlert(Log::Level::info, QStringLiteral("alarm.fired"),
         {{QStringLiteral("meeting"), Log::ref(meeting.id)},
          {QStringLiteral("lead_s"), static_cast<qlonglong>(secondsToStart(meeting, now))}});
 

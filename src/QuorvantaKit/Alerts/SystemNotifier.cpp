@@ -9,7 +9,7 @@
 
 namespace {
 
-void log(Log::Level level, const QString &event, const std::optional<QString> &message, const Log::Fields &fields)
+void logNotifier(Log::Level level, const QString &event, const std::optional<QString> &message, const Log::Fields &fields)
 {
     Log::shared().write(level, Log::Category::alerts, event, message, fields);
 }
@@ -52,7 +52,7 @@ void SystemNotifier::setUp()
         const std::optional<QString> message = capabilities
             ? std::nullopt
             : std::optional<QString>(QStringLiteral("No notification server answers on the session bus."));
-        log(Log::Level::notice, QStringLiteral("notify.authorization"), message, fields);
+        logNotifier(Log::Level::notice, QStringLiteral("notify.authorization"), message, fields);
     });
 }
 
@@ -127,7 +127,7 @@ void SystemNotifier::withdrawAll()
     m_identifiers.clear();
     m_userInfo.clear();
     if (!showing.isEmpty())
-        log(Log::Level::info, QStringLiteral("notify.withdrawn"), std::nullopt,
+        logNotifier(Log::Level::info, QStringLiteral("notify.withdrawn"), std::nullopt,
             {{QStringLiteral("count"), qlonglong(showing.size())}});
 }
 
@@ -152,7 +152,7 @@ void SystemNotifier::post(const NotificationRequest &request, const QString &kin
                 return;
             }
             if (!posted.id) {
-                log(Log::Level::error, QStringLiteral("notify.add_failed"), posted.error,
+                logNotifier(Log::Level::error, QStringLiteral("notify.add_failed"), posted.error,
                     {{QStringLiteral("kind"), kind}, {QStringLiteral("domain"), QStringLiteral("dbus")}});
                 return;
             }

@@ -26,7 +26,7 @@
 
 namespace {
 
-void log(Log::Level level, Log::Category category, const QString &event, const Log::Fields &fields = {},
+void logApp(Log::Level level, Log::Category category, const QString &event, const Log::Fields &fields = {},
          const std::optional<QString> &message = std::nullopt)
 {
     Log::shared().write(level, category, event, message, fields);
@@ -231,7 +231,7 @@ void AppModel::start()
 
     const auto location = m_deps.appLocation->location();
     if (AppLocating::needsMove(location))
-        log(Log::Level::notice, Log::Category::app, QStringLiteral("move.offered"),
+        logApp(Log::Level::notice, Log::Category::app, QStringLiteral("move.offered"),
             {{QStringLiteral("location"), AppLocating::rawValue(location)}});
 
     // The keyring is read off the main thread (a locked keyring may ask the
@@ -248,7 +248,7 @@ void AppModel::start()
             return self->prepText(meetingID);
         });
         m_deps.alerts->setOpenNote([self](const QString &meetingID) {
-            log(Log::Level::info, Log::Category::alerts, QStringLiteral("alarm.open_note"),
+            logApp(Log::Level::info, Log::Category::alerts, QStringLiteral("alarm.open_note"),
                 {{QStringLiteral("meeting"), Log::ref(meetingID)}});
             if (self)
                 self->openNoteFromAlert(meetingID);
@@ -387,7 +387,7 @@ QCoro::Task<void> AppModel::keychainStartup(QPointer<AppModel> self, Keychain ke
         co_return;
     if (found.legacyKey) {
         self->m_deps.defaults->remove(legacyKavriBaseURL);
-        log(Log::Level::notice, Log::Category::kavri, QStringLiteral("own_key.removed"));
+        logApp(Log::Level::notice, Log::Category::kavri, QStringLiteral("own_key.removed"));
     }
     if (found.slackToken) {
         const auto label = self->m_deps.defaults->string(slackAccountLabelKey);
@@ -431,7 +431,7 @@ QCoro::Task<void> AppModel::credentialStartup(QPointer<AppModel> self)
     const std::optional<QString> ref = email ? std::optional<QString>(Log::ref(email->toLower())) : std::nullopt;
     const auto pending = self->pendingWipe();
     if (pending || (signedIn && last && last != ref)) {
-        log(Log::Level::notice, Log::Category::auth, QStringLiteral("account.wipe_resumed"),
+        logApp(Log::Level::notice, Log::Category::auth, QStringLiteral("account.wipe_resumed"),
             {{QStringLiteral("reason"), pending ? QStringLiteral("pending") : QStringLiteral("account_changed")}});
         const bool done = co_await finishPendingWipe(self);
         if (!self || !done)

@@ -15,7 +15,7 @@
 
 namespace {
 
-void log(Log::Level level, const QString &event, const Log::Fields &fields = {},
+void logBrief(Log::Level level, const QString &event, const Log::Fields &fields = {},
          const std::optional<QString> &message = std::nullopt)
 {
     Log::shared().write(level, Log::Category::brief, event, message, fields);
@@ -61,7 +61,7 @@ void AppModel::loadStoredBrief()
             briefs = StoredBriefs::decode(data);
         } catch (...) {
             // A damaged value is left as it is until the next save replaces it.
-            log(Log::Level::warning, QStringLiteral("stored.decode_failed"),
+            logBrief(Log::Level::warning, QStringLiteral("stored.decode_failed"),
                 Log::withError({{QStringLiteral("bytes"), qlonglong(data.size())}}, std::current_exception()));
         }
     }
@@ -200,13 +200,13 @@ QCoro::Task<bool> AppModel::briefIn(QPointer<AppModel> self, Async::CancelToken 
             co_return false;
 
         if (overtaken()) {
-            log(Log::Level::info, QStringLiteral("generate.discarded"),
+            logBrief(Log::Level::info, QStringLiteral("generate.discarded"),
                 {{QStringLiteral("reason"), QStringLiteral("account_changed")}});
         } else if (run.isToday && self->dayKey(clock->now()) != run.startDay) {
             // Today's brief of a day that has ended: its meetings and the
             // marks it would set belong to the day before. A brief asked for
             // a named day is that day's whenever it arrives, and is stored.
-            log(Log::Level::info, QStringLiteral("generate.discarded"),
+            logBrief(Log::Level::info, QStringLiteral("generate.discarded"),
                 {{QStringLiteral("reason"), QStringLiteral("day_changed")}});
             // Its card would stay open with nothing in it.
             if (!self->m_briefsByDay.contains(run.key)) {
@@ -216,7 +216,7 @@ QCoro::Task<bool> AppModel::briefIn(QPointer<AppModel> self, Async::CancelToken 
             }
         } else {
             const DailyBrief &brief = generated.brief;
-            log(Log::Level::info, generated.empty ? QStringLiteral("generate.empty") : QStringLiteral("generate.ok"),
+            logBrief(Log::Level::info, generated.empty ? QStringLiteral("generate.empty") : QStringLiteral("generate.ok"),
                 {{QStringLiteral("meetings"), qlonglong(run.meetings.size())},
                  {QStringLiteral("focus"), qlonglong(brief.focus.size())},
                  {QStringLiteral("sources"), brief.sources ? QVariant(qlonglong(brief.sources->size())) : QVariant()},

@@ -20,7 +20,7 @@
 
 namespace {
 
-void log(Log::Level level, Log::Category category, const QString &event, const Log::Fields &fields = {},
+void logDay(Log::Level level, Log::Category category, const QString &event, const Log::Fields &fields = {},
          const std::optional<QString> &message = std::nullopt)
 {
     Log::shared().write(level, category, event, message, fields);
@@ -122,7 +122,7 @@ QCoro::Task<void> AppModel::restoreScheduleIn(QPointer<AppModel> self, QDateTime
                          && self->m_allMeetings.empty() && !self->m_lastRefresh && snapshot && reference
                          && snapshot->account == *reference && snapshot->day == self->dayKey(now);
     if (!applies) {
-        log(Log::Level::info, Log::Category::calendar, QStringLiteral("schedule.restore_skipped"),
+        logDay(Log::Level::info, Log::Category::calendar, QStringLiteral("schedule.restore_skipped"),
             {{QStringLiteral("stored"), snapshot.has_value()}});
         co_return;
     }
@@ -135,7 +135,7 @@ QCoro::Task<void> AppModel::restoreScheduleIn(QPointer<AppModel> self, QDateTime
     if (shown != self->m_meetings)
         self->setMeetings(std::move(shown));
     self->setNow(now);
-    log(Log::Level::info, Log::Category::calendar, QStringLiteral("schedule.restored"),
+    logDay(Log::Level::info, Log::Category::calendar, QStringLiteral("schedule.restored"),
         {{QStringLiteral("meetings"), qlonglong(snapshot->meetings.size())}});
     auto loading = self->loadCachedPrepNotes(std::nullopt);
     co_await std::move(loading);
@@ -270,7 +270,7 @@ QCoro::Task<void> AppModel::loadDayIn(QPointer<AppModel> self, QDateTime day, st
         const bool noNetwork = Log::isNoNetwork(error);
         if (noNetwork)
             fields.insert(QStringLiteral("offline"), true);
-        log(noNetwork ? Log::Level::warning : Log::Level::error, Log::Category::calendar, QStringLiteral("day.failed"),
+        logDay(noNetwork ? Log::Level::warning : Log::Level::error, Log::Category::calendar, QStringLiteral("day.failed"),
             fields, Log::message(error));
         const QString text = HTTP::isOffline(error) ? tr("Offline. Can't load that day right now.") : Log::message(error);
         self->setErrorMessage(text);
@@ -289,7 +289,7 @@ QCoro::Task<void> AppModel::loadDayIn(QPointer<AppModel> self, QDateTime day, st
     if (partial) {
         const auto cached = self->m_dayCache.find(day);
         meetings = fetch.merged(cached != self->m_dayCache.end() ? cached->second.meetings : std::vector<Meeting>(), day, end);
-        log(Log::Level::warning, Log::Category::calendar, QStringLiteral("day.partial"),
+        logDay(Log::Level::warning, Log::Category::calendar, QStringLiteral("day.partial"),
             {{QStringLiteral("failed"), qlonglong(fetch.failedCalendars.size())},
              {QStringLiteral("list_failed"), fetch.listFailed}});
     } else {

@@ -24,7 +24,7 @@
 
 namespace {
 
-void log(Log::Level level, Log::Category category, const QString &event, const Log::Fields &fields = {},
+void logGoogle(Log::Level level, Log::Category category, const QString &event, const Log::Fields &fields = {},
          const std::optional<QString> &message = std::nullopt)
 {
     Log::shared().write(level, category, event, message, fields);
@@ -149,7 +149,7 @@ QCoro::Task<void> AppModel::signInWithGoogleIn(QPointer<AppModel> self, bool was
         co_return;
     // Cancelled while it waited for a sign-out or switch to end: the browser never opens.
     if (self->m_googleSignInCancelled) {
-        log(Log::Level::info, Log::Category::auth, QStringLiteral("google.sign_in_cancelled"));
+        logGoogle(Log::Level::info, Log::Category::auth, QStringLiteral("google.sign_in_cancelled"));
         self->setIsGoogleSigningIn(false);
         co_return;
     }
@@ -173,13 +173,13 @@ QCoro::Task<void> AppModel::signInWithGoogleIn(QPointer<AppModel> self, bool was
     // Signed out while the browser was open: the sign-out, queued after this
     // step, forgets whatever credential arrived.
     if (self->m_accountGeneration != generation) {
-        log(Log::Level::info, Log::Category::auth, QStringLiteral("google.sign_in_cancelled"));
+        logGoogle(Log::Level::info, Log::Category::auth, QStringLiteral("google.sign_in_cancelled"));
         self->setIsGoogleSigningIn(false);
         co_return;
     }
     if (error) {
         if (AuthError::is(error, AuthError::Kind::cancelled))
-            log(Log::Level::info, Log::Category::auth, QStringLiteral("google.sign_in_cancelled"));
+            logGoogle(Log::Level::info, Log::Category::auth, QStringLiteral("google.sign_in_cancelled"));
         else
             self->googleSignInFailed(error, wasSignedIn);
         self->setIsGoogleSigningIn(false);
@@ -198,7 +198,7 @@ QCoro::Task<void> AppModel::googleSignedIn(QPointer<AppModel> self, GoogleCreden
     Log::Fields fields{{QStringLiteral("scopes"), qlonglong(credential.scopes.size())}};
     if (credential.email)
         fields.insert(QStringLiteral("domain"), credential.email->section(QLatin1Char('@'), -1));
-    log(Log::Level::notice, Log::Category::auth, QStringLiteral("google.signed_in"), fields);
+    logGoogle(Log::Level::notice, Log::Category::auth, QStringLiteral("google.signed_in"), fields);
 
     const std::optional<QString> ref = accountRef(credential.email);
     UserDefaults *defaults = self->m_deps.defaults;
@@ -212,7 +212,7 @@ QCoro::Task<void> AppModel::googleSignedIn(QPointer<AppModel> self, GoogleCreden
     bool wiped = false;
     if (changed || undone) {
         if (changed)
-            log(Log::Level::notice, Log::Category::auth, QStringLiteral("google.account_changed"));
+            logGoogle(Log::Level::notice, Log::Category::auth, QStringLiteral("google.account_changed"));
         // Before the first suspension: from here on nothing of the old account
         // is written, and nothing started during the wipe is the new one's.
         self->beginAccountTransition();
@@ -257,7 +257,7 @@ void AppModel::googleSignInFailed(const std::exception_ptr &error, bool wasSigne
     if (noNetwork)
         fields.insert(QStringLiteral("offline"), true);
     const QString text = Log::message(error);
-    log(noNetwork ? Log::Level::warning : Log::Level::error, Log::Category::auth, QStringLiteral("google.sign_in_failed"),
+    logGoogle(noNetwork ? Log::Level::warning : Log::Level::error, Log::Category::auth, QStringLiteral("google.sign_in_failed"),
         fields, text);
     setErrorMessage(text);
     setGoogleSignInError(text);
@@ -279,7 +279,7 @@ void AppModel::cancelGoogleSignIn()
 
 void AppModel::signOutGoogle()
 {
-    log(Log::Level::notice, Log::Category::auth, QStringLiteral("google.signed_out"));
+    logGoogle(Log::Level::notice, Log::Category::auth, QStringLiteral("google.signed_out"));
     // Before anything else: work of the account that leaves is refused from here on.
     beginAccountTransition();
     const quint64 generation = m_accountGeneration;
@@ -337,7 +337,7 @@ void AppModel::markWipePending(WipeReason reason)
     // On disk before the first file goes. Should that fail (a full disk), the
     // start still finds the stored account differing from the credential's.
     if (!m_deps.defaults->sync())
-        log(Log::Level::error, Log::Category::auth, QStringLiteral("account.wipe_mark_failed"));
+        logGoogle(Log::Level::error, Log::Category::auth, QStringLiteral("account.wipe_mark_failed"));
 }
 
 bool AppModel::adoptAccountData(const std::optional<QString> &ref)
@@ -351,13 +351,13 @@ bool AppModel::adoptAccountData(const std::optional<QString> &ref)
     m_wipeRetryAt.reset();
     if (defaults->sync())
         return true;
-    log(Log::Level::error, Log::Category::auth, QStringLiteral("account.ref_write_failed"));
+    logGoogle(Log::Level::error, Log::Category::auth, QStringLiteral("account.ref_write_failed"));
     return false;
 }
 
 void AppModel::keepAccountOut(WipeReason reason)
 {
-    log(Log::Level::error, Log::Category::auth, QStringLiteral("account.wipe_incomplete"),
+    logGoogle(Log::Level::error, Log::Category::auth, QStringLiteral("account.wipe_incomplete"),
         {{QStringLiteral("reason"), reason == WipeReason::signedOut ? QStringLiteral("signOut") : QStringLiteral("switch")}});
     // Nothing of either account is shown while the old one's data is on disk.
     publishGoogleAccount(false, std::nullopt, {});
@@ -459,7 +459,7 @@ QCoro::Task<bool> AppModel::resetAccountDataIn(QPointer<AppModel> self)
     if (!self)
         co_return false;
     if (!indexEmptied)
-        log(Log::Level::error, Log::Category::auth, QStringLiteral("account.index_remove_failed"));
+        logGoogle(Log::Level::error, Log::Category::auth, QStringLiteral("account.index_remove_failed"));
     complete = indexEmptied && complete;
     QFuture<void> removingSchedule = QtConcurrent::run(&removeSchedule, schedule);
     co_await removingSchedule;
@@ -499,7 +499,7 @@ QCoro::Task<bool> AppModel::resetAccountDataIn(QPointer<AppModel> self)
         self->setMeetings(std::move(shown));
     self->setErrorMessage(std::nullopt);
     if (complete)
-        log(Log::Level::notice, Log::Category::auth, QStringLiteral("account.data_cleared"));
+        logGoogle(Log::Level::notice, Log::Category::auth, QStringLiteral("account.data_cleared"));
     co_return complete;
 }
 
@@ -510,7 +510,7 @@ bool AppModel::removeAccountFile(const QString &path)
         return true;
     if (file.remove())
         return true;
-    log(Log::Level::error, Log::Category::auth, QStringLiteral("account.file_remove_failed"),
+    logGoogle(Log::Level::error, Log::Category::auth, QStringLiteral("account.file_remove_failed"),
         {{QStringLiteral("file"), QFileInfo(path).fileName()}, {QStringLiteral("error"), file.errorString()}});
     return false;
 }

@@ -51,7 +51,7 @@ struct AppModel::NoteWrites {
 
 namespace {
 
-void log(const QString &event, const Log::Fields &fields)
+void logNotes(const QString &event, const Log::Fields &fields)
 {
     Log::shared().write(Log::Level::info, Log::Category::notes, event, std::nullopt, fields);
 }
@@ -199,7 +199,7 @@ bool AppModel::takePendingNoteEdits()
         if (m_noteEditsUnreadable)
             m_noteEditsChangedWhileUnreadable.insert(id);
     }
-    log(QStringLiteral("edit.pending_restored"), {{QStringLiteral("count"), qlonglong(pending.size())}});
+    logNotes(QStringLiteral("edit.pending_restored"), {{QStringLiteral("count"), qlonglong(pending.size())}});
     emit noteEditsChanged();
     return true;
 }
@@ -221,7 +221,7 @@ void AppModel::saveNote(const Meeting &meeting, const QString &base, const QStri
     // file or the index of the next one (an editor may still save after the
     // switch has ended, when its card goes).
     if (!generationHolds(generation)) {
-        log(QStringLiteral("edit.discarded"),
+        logNotes(QStringLiteral("edit.discarded"),
             {{QStringLiteral("meeting"), Log::ref(meeting.id)}, {QStringLiteral("reason"), QStringLiteral("account_changed")}});
         return;
     }
@@ -232,7 +232,7 @@ void AppModel::saveNote(const Meeting &meeting, const QString &base, const QStri
         m_noteEdits.remove(meeting.id);
     } else {
         if (!m_noteEdits.contains(meeting.id))
-            log(QStringLiteral("edit.created"),
+            logNotes(QStringLiteral("edit.created"),
                 {{QStringLiteral("meeting"), Log::ref(meeting.id)}, {QStringLiteral("fromScratch"), base.isEmpty()}});
         m_noteEdits.insert(meeting.id,
                            NoteEdit{meeting.id, meeting.title, base, trimmedText, m_deps.clock->now()});
@@ -259,7 +259,7 @@ void AppModel::rebaseEdit(const QString &meetingID, const QString &newText)
     emit noteEditsChanged();
     if (m_noteEditsUnreadable)
         m_noteEditsChangedWhileUnreadable.insert(meetingID);
-    log(QStringLiteral("edit.rebased"),
+    logNotes(QStringLiteral("edit.rebased"),
         {{QStringLiteral("meeting"), Log::ref(meetingID)}, {QStringLiteral("kept"), rebased.has_value()}});
     indexNotes({meetingID});
     writeNoteEdits();

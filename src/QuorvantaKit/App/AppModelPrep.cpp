@@ -20,7 +20,7 @@
 
 namespace {
 
-void log(Log::Level level, const QString &event, const Log::Fields &fields = {},
+void logPrep(Log::Level level, const QString &event, const Log::Fields &fields = {},
          const std::optional<QString> &message = std::nullopt)
 {
     Log::shared().write(level, Log::Category::prep, event, message, fields);
@@ -69,7 +69,7 @@ void AppModel::generatePrep(const Meeting &meeting, bool force, bool includePeop
     if (includePeople)
         startBriefs(meeting, force);
 
-    log(Log::Level::info, QStringLiteral("generate.start"),
+    logPrep(Log::Level::info, QStringLiteral("generate.start"),
         {{QStringLiteral("meeting"), meetingRef(meeting.id)},
          {QStringLiteral("force"), force},
          {QStringLiteral("edited"), m_noteEdits.contains(meeting.id)}});
@@ -121,7 +121,7 @@ QCoro::Task<void> AppModel::generatePrepIn(QPointer<AppModel> self, Meeting meet
         const bool holds = !token.isCancelled() && versionHolds() && self->m_isGoogleSignedIn &&
                            self->m_googleEmail == account && self->generationHolds(generation);
         if (!holds) {
-            log(Log::Level::info, QStringLiteral("generate.discarded"),
+            logPrep(Log::Level::info, QStringLiteral("generate.discarded"),
                 {{QStringLiteral("reason"), QStringLiteral("account_changed")}});
             self->settleDiscardedPrep(meeting.id, token);
             self->finishPrepTask(meeting.id, token);
@@ -184,7 +184,7 @@ void AppModel::prepSucceeded(const Meeting &meeting, const PrepNote &note, qint6
                        {QStringLiteral("chars"), qlonglong(TextCut::characterCount(note.text))}};
     if (!note.warnings.isEmpty())
         fields.insert(QStringLiteral("warnings"), qlonglong(note.warnings.size()));
-    log(Log::Level::info, QStringLiteral("generate.ok"), fields);
+    logPrep(Log::Level::info, QStringLiteral("generate.ok"), fields);
 
     rebaseEdit(meeting.id, note.text);
     if (auto people = finishedBriefs(meeting.id))
@@ -205,14 +205,14 @@ void AppModel::prepFailed(const Meeting &meeting, bool force, bool automatic, co
     Log::Fields fields{{QStringLiteral("meeting"), meetingRef(meeting.id)}, {QStringLiteral("ms"), ms}};
     if (offline)
         fields.insert(QStringLiteral("offline"), true);
-    log(offline ? Log::Level::warning : Log::Level::error, QStringLiteral("generate.failed"),
+    logPrep(offline ? Log::Level::warning : Log::Level::error, QStringLiteral("generate.failed"),
         Log::withError(fields, error), description);
 
     // A failed regeneration keeps the note on screen and says why beside it.
     if (force && before && before->isReady()) {
         setPrep(meeting.id, *before);
         setRegenerateFailure(meeting.id, description);
-        log(Log::Level::notice, QStringLiteral("regenerate.kept_previous"),
+        logPrep(Log::Level::notice, QStringLiteral("regenerate.kept_previous"),
             {{QStringLiteral("meeting"), meetingRef(meeting.id)}, {QStringLiteral("offline"), offline}});
         return;
     }
@@ -235,7 +235,7 @@ void AppModel::prepFailed(const Meeting &meeting, bool force, bool automatic, co
                           {QStringLiteral("automatic"), automatic}};
         if (const auto wait = prepRetryWait(meeting, now))
             retry.insert(QStringLiteral("in_s"), *wait);
-        log(Log::Level::notice, QStringLiteral("auto.retry_scheduled"), retry);
+        logPrep(Log::Level::notice, QStringLiteral("auto.retry_scheduled"), retry);
     }
 }
 
@@ -301,7 +301,7 @@ void AppModel::reconcilePrep(const std::vector<Meeting> &meetings)
             forgetRetriesOf(key);
         m_autoPrepRetries.forget(meeting.alertKey());
 
-        log(Log::Level::info, QStringLiteral("cache.invalidated"),
+        logPrep(Log::Level::info, QStringLiteral("cache.invalidated"),
             {{QStringLiteral("meeting"), meetingRef(meeting.id)}, {QStringLiteral("reason"), QStringLiteral("event_changed")}});
     }
 
@@ -345,7 +345,7 @@ void AppModel::dropStalePrep(const std::vector<Meeting> &meetings, const QDateTi
         setBriefs(meeting.id, std::nullopt);
         setRegenerateFailure(meeting.id, std::nullopt);
         m_autoPrepAttempted.remove(meeting.alertKey());
-        log(Log::Level::info, QStringLiteral("cache.invalidated"),
+        logPrep(Log::Level::info, QStringLiteral("cache.invalidated"),
             {{QStringLiteral("meeting"), meetingRef(meeting.id)},
              {QStringLiteral("reason"), QStringLiteral("made_before_meeting_day")}});
     }

@@ -15,7 +15,7 @@
 
 namespace {
 
-void log(Log::Level level, Log::Category category, const QString &event, const Log::Fields &fields = {},
+void logRefresh(Log::Level level, Log::Category category, const QString &event, const Log::Fields &fields = {},
          const std::optional<QString> &message = std::nullopt)
 {
     Log::shared().write(level, category, event, message, fields);
@@ -205,7 +205,7 @@ QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
     // that has ended are never published as the new day's.
     const auto dayChanged = [&self, &dayStart] { return self->startOfDay(self->m_deps.clock->now()) != dayStart; };
     const auto discard = [&self](const QString &reason) {
-        log(Log::Level::info, Log::Category::calendar, QStringLiteral("refresh.discarded"),
+        logRefresh(Log::Level::info, Log::Category::calendar, QStringLiteral("refresh.discarded"),
             {{QStringLiteral("reason"), reason}});
         // The new day's meetings are fetched by a refresh of its own.
         if (reason == QLatin1String("day_changed"))
@@ -261,7 +261,7 @@ QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
     }
     Split split = splitLookAhead(combined, dayEnd);
     if (partial)
-        log(Log::Level::warning, Log::Category::calendar, QStringLiteral("refresh.partial"),
+        logRefresh(Log::Level::warning, Log::Category::calendar, QStringLiteral("refresh.partial"),
             {{QStringLiteral("failed"), qlonglong(fetch.failedCalendars.size())},
              {QStringLiteral("list_failed"), fetch.listFailed}});
 
@@ -284,7 +284,7 @@ QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
     self->m_refreshFailedOffline = false;
     self->storeSchedule(dayStart);
     self->setErrorMessage(fetch.staleNotice());
-    log(Log::Level::info, Log::Category::calendar, QStringLiteral("refresh.ok"),
+    logRefresh(Log::Level::info, Log::Category::calendar, QStringLiteral("refresh.ok"),
         {{QStringLiteral("meetings"), qlonglong(self->m_allMeetings.size())},
          {QStringLiteral("shown"), qlonglong(self->m_meetings.size())},
          {QStringLiteral("ms"), started.msecsTo(finished)}});
@@ -302,7 +302,7 @@ QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
 void AppModel::refreshFailed(const std::exception_ptr &error)
 {
     if (AuthError::is(error, AuthError::Kind::reauthRequired)) {
-        log(Log::Level::warning, Log::Category::auth, QStringLiteral("google.reauth_required"));
+        logRefresh(Log::Level::warning, Log::Category::auth, QStringLiteral("google.reauth_required"));
         stopPrepTasks();
         if (m_isGoogleSignedIn) {
             m_isGoogleSignedIn = false;
@@ -322,7 +322,7 @@ void AppModel::refreshFailed(const std::exception_ptr &error)
     const bool noNetwork = Log::isNoNetwork(error);
     if (noNetwork)
         fields.insert(QStringLiteral("offline"), true);
-    log(noNetwork ? Log::Level::warning : Log::Level::error, Log::Category::calendar, QStringLiteral("refresh.failed"),
+    logRefresh(noNetwork ? Log::Level::warning : Log::Level::error, Log::Category::calendar, QStringLiteral("refresh.failed"),
         fields, Log::message(error));
     m_refreshFailedOffline = offline;
     setErrorMessage(offline ? tr("Offline. Showing the last known schedule.") : Log::message(error));
@@ -345,7 +345,7 @@ void AppModel::networkRestored(const QDateTime &now)
 {
     const bool refreshNow =
         m_refreshFailedOffline || (m_lastRefresh && m_lastRefresh->secsTo(now) >= networkRefreshAfterSeconds);
-    log(Log::Level::info, Log::Category::app, QStringLiteral("network.restored"),
+    logRefresh(Log::Level::info, Log::Category::app, QStringLiteral("network.restored"),
         {{QStringLiteral("refresh"), refreshNow}, {QStringLiteral("failed_offline"), m_refreshFailedOffline}});
     bringPrepRetriesForward(now);
     m_briefRetryAfter.reset();

@@ -11,7 +11,7 @@
 
 namespace {
 
-void log(Log::Level level, Log::Category category, const QString &event, const Log::Fields &fields = {},
+void logSlack(Log::Level level, Log::Category category, const QString &event, const Log::Fields &fields = {},
          const std::optional<QString> &message = std::nullopt)
 {
     Log::shared().write(level, category, event, message, fields);
@@ -40,7 +40,7 @@ void AppModel::slackTokenInvalid(const std::optional<QString> &code, const QStri
     Log::Fields fields;
     if (code)
         fields.insert(QStringLiteral("slack.code"), *code);
-    log(Log::Level::warning, Log::Category::auth, QStringLiteral("slack.token_invalid"), fields);
+    logSlack(Log::Level::warning, Log::Category::auth, QStringLiteral("slack.token_invalid"), fields);
 }
 
 // ---- Sign-in ----
@@ -75,13 +75,13 @@ QCoro::Task<void> AppModel::signInWithSlackIn(QPointer<AppModel> self, std::shar
         if (failure)
             self->setSlackError(failure);
         else if (self->m_slackAccount)
-            log(Log::Level::notice, Log::Category::auth, QStringLiteral("slack.signed_in"));
+            logSlack(Log::Level::notice, Log::Category::auth, QStringLiteral("slack.signed_in"));
     } else if (AuthError::is(error, AuthError::Kind::cancelled)) {
-        log(Log::Level::info, Log::Category::auth, QStringLiteral("slack.sign_in_cancelled"));
+        logSlack(Log::Level::info, Log::Category::auth, QStringLiteral("slack.sign_in_cancelled"));
     } else {
         const bool noNetwork = Log::isNoNetwork(error);
         const QString text = Log::message(error);
-        log(noNetwork ? Log::Level::warning : Log::Level::error, Log::Category::auth,
+        logSlack(noNetwork ? Log::Level::warning : Log::Level::error, Log::Category::auth,
             QStringLiteral("slack.sign_in_failed"), failureFields(error, noNetwork), text);
         self->setSlackError(text);
     }
@@ -127,7 +127,7 @@ QCoro::Task<std::optional<QString>> AppModel::storeSlackTokenIn(QPointer<AppMode
     if (error && !overtaken()) {
         const bool noNetwork = Log::isNoNetwork(error);
         const QString text = Log::message(error);
-        log(noNetwork ? Log::Level::warning : Log::Level::error, Log::Category::slack, QStringLiteral("identity.failed"),
+        logSlack(noNetwork ? Log::Level::warning : Log::Level::error, Log::Category::slack, QStringLiteral("identity.failed"),
             failureFields(error, noNetwork), text);
         co_return text;
     }
@@ -165,7 +165,7 @@ QCoro::Task<std::optional<QString>> AppModel::storeSlackTokenIn(QPointer<AppMode
 
 void AppModel::disconnectSlack()
 {
-    log(Log::Level::notice, Log::Category::auth, QStringLiteral("slack.signed_out"),
+    logSlack(Log::Level::notice, Log::Category::auth, QStringLiteral("slack.signed_out"),
         {{QStringLiteral("needed_reconnect"), m_slackNeedsReconnect}});
     setSlackNeedsReconnect(false);
     // The keyring is read and written on its worker; the local state goes now.

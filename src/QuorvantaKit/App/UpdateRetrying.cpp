@@ -3,7 +3,7 @@
 UpdateRetrying::~UpdateRetrying() = default;
 
 namespace {
-class InactiveUpdater final : public UpdateRetrying {
+class InactiveUpdateRetrying final : public UpdateRetrying {
 public:
     void retryOffline(const QString &) override {}
 };
@@ -11,5 +11,5 @@ public:
 
 std::shared_ptr<UpdateRetrying> UpdateRetrying::inactive()
 {
-    return std::make_shared<InactiveUpdater>();
+    return std::make_shared<InactiveUpdateRetrying>();
 }

@@ -4,7 +4,7 @@ UpdaterControl::~UpdaterControl() = default;
 
 namespace {
 
-class InactiveUpdater final : public UpdaterControl {
+class InactiveUpdaterControl final : public UpdaterControl {
 public:
     void setRestartBlocker(Blocker) override {}
     void start() override {}
@@ -15,5 +15,5 @@ public:
 
 std::shared_ptr<UpdaterControl> UpdaterControl::inactive()
 {
-    return std::make_shared<InactiveUpdater>();
+    return std::make_shared<InactiveUpdaterControl>();
 }

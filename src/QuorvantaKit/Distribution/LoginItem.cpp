@@ -13,7 +13,7 @@
 #include <cerrno>
 
 namespace {
-const QString applicationId = QStringLiteral("com.tarvel.quorvanta");
+const QString autostartApplicationId = QStringLiteral("com.tarvel.quorvanta");
 
 } // namespace
 
@@ -25,7 +25,7 @@ QString LoginItem::defaultAppliedKey()
 LoginItem LoginItem::system()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    const QString file = QDir(config).filePath(QStringLiteral("autostart/") + applicationId + QStringLiteral(".desktop"));
+    const QString file = QDir(config).filePath(QStringLiteral("autostart/") + autostartApplicationId + QStringLiteral(".desktop"));
     const QString path = AppMover::currentPath();
     const QString executable = QFileInfo(path).isDir() ? AppMover::executablePath(path) : path;
     return LoginItem(file, executable);
@@ -82,7 +82,7 @@ QString LoginItem::autostartEntry(const QString &executable)
     // Once the program is gone (a removed bundle), the desktop skips the entry.
     text += QStringLiteral("TryExec=") + AppMover::entryValue(executable) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + AppMover::execArgument(executable) + QLatin1Char('\n');
-    text += QStringLiteral("Icon=") + applicationId + QLatin1Char('\n');
+    text += QStringLiteral("Icon=") + autostartApplicationId + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("NoDisplay=true\n");
     text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");

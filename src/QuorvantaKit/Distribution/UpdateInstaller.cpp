@@ -25,7 +25,7 @@ extern char **environ;
 
 namespace {
 
-QByteArray native(const QString &path)
+QByteArray nativePath(const QString &path)
 {
     return QFile::encodeName(path);
 }
@@ -33,14 +33,14 @@ QByteArray native(const QString &path)
 bool present(const QString &path)
 {
     struct stat info {};
-    return ::lstat(native(path).constData(), &info) == 0;
+    return ::lstat(nativePath(path).constData(), &info) == 0;
 }
 
 void removeTree(const QString &path)
 {
     std::error_code error;
     // Links inside are removed, never followed.
-    std::filesystem::remove_all(std::filesystem::path(native(path).toStdString()), error);
+    std::filesystem::remove_all(std::filesystem::path(nativePath(path).toStdString()), error);
     if (error)
         throw FileError(error.value());
 }
@@ -54,7 +54,7 @@ void syncTree(const QString &root)
     while (entries.hasNext())
         paths.append(entries.next());
     for (const QString &path : paths) {
-        const int fd = ::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
         ::fsync(fd);
@@ -64,7 +64,7 @@ void syncTree(const QString &root)
 
 void syncFolder(const QString &path)
 {
-    const int folder = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(nativePath(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -74,7 +74,7 @@ void syncFolder(const QString &path)
 // Starts a program without a shell; -1 when it cannot be started.
 pid_t spawn(const QString &program)
 {
-    QByteArray path = native(program);
+    QByteArray path = nativePath(program);
     char *argv[] = {path.data(), nullptr};
     pid_t pid = -1;
     return ::posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
@@ -151,7 +151,7 @@ QString UpdateInstaller::versionLine(const QString &version, qint64 build)
 void UpdateInstaller::checkWritable() const
 {
     const QString folder = QFileInfo(m_bundle).path();
-    if (::access(native(folder).constData(), W_OK) != 0 || ::access(native(m_bundle).constData(), W_OK) != 0)
+    if (::access(nativePath(folder).constData(), W_OK) != 0 || ::access(nativePath(m_bundle).constData(), W_OK) != 0)
         throw UpdateError(UpdateError::Kind::notWritable, folder);
 }
 
@@ -181,7 +181,7 @@ void UpdateInstaller::stage(const QString &archivePath) const
         if (present(path))
             removeTree(path);
     const QString unpacked = unpackPath();
-    if (::mkdir(native(unpacked).constData(), 0755) != 0)
+    if (::mkdir(nativePath(unpacked).constData(), 0755) != 0)
         throw FileError(errno);
 
     try {
@@ -200,7 +200,7 @@ void UpdateInstaller::stage(const QString &archivePath) const
         if (root.isEmpty())
             throw UpdateError(UpdateError::Kind::notABundle);
 
-        if (::renameat2(AT_FDCWD, native(root).constData(), AT_FDCWD, native(stagedPath()).constData(),
+        if (::renameat2(AT_FDCWD, nativePath(root).constData(), AT_FDCWD, nativePath(stagedPath()).constData(),
                         RENAME_NOREPLACE)
             != 0)
             throw FileError(errno);
@@ -231,12 +231,12 @@ QString UpdateInstaller::swap() const
     // power cut after it cannot leave a bundle of empty files in place.
     syncTree(staged);
     // One step: the new bundle takes the install path, the old one the staged name.
-    if (::renameat2(AT_FDCWD, native(staged).constData(), AT_FDCWD, native(m_bundle).constData(), RENAME_EXCHANGE)
+    if (::renameat2(AT_FDCWD, nativePath(staged).constData(), AT_FDCWD, nativePath(m_bundle).constData(), RENAME_EXCHANGE)
         != 0)
         throw FileError(errno);
     step("swapped");
     // The old bundle stays until the new one has started once.
-    if (::renameat2(AT_FDCWD, native(staged).constData(), AT_FDCWD, native(previousPath()).constData(),
+    if (::renameat2(AT_FDCWD, nativePath(staged).constData(), AT_FDCWD, nativePath(previousPath()).constData(),
                     RENAME_NOREPLACE)
         != 0)
         throw FileError(errno);
@@ -282,7 +282,7 @@ UpdateInstaller::Finish UpdateInstaller::finishUpdate(pid_t oldProcess, qint64 f
     }
 
     // Back to the old bundle in one step; the failed one takes the kept name.
-    if (::renameat2(AT_FDCWD, native(previous).constData(), AT_FDCWD, native(m_bundle).constData(), RENAME_EXCHANGE)
+    if (::renameat2(AT_FDCWD, nativePath(previous).constData(), AT_FDCWD, nativePath(m_bundle).constData(), RENAME_EXCHANGE)
         != 0)
         return Finish::running;
     syncFolder(QFileInfo(m_bundle).path());

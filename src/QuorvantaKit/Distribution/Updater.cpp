@@ -20,7 +20,7 @@ void write(Log::Level level, const QString &event, const Log::Fields &fields = {
     Log::shared().write(level, Log::Category::app, event, message, fields);
 }
 
-QString runningExecutable()
+QString currentExecutable()
 {
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     return exe.isEmpty() ? QCoreApplication::applicationFilePath() : exe;
@@ -40,7 +40,7 @@ Updater::Dependencies Updater::Dependencies::system()
     Dependencies deps;
     deps.clock = Async::Clock::system();
     deps.defaults = &UserDefaults::shared();
-    deps.executable = &runningExecutable;
+    deps.executable = &currentExecutable;
     deps.locate = [](const QString &bundle) { return AppMover::location(bundle, AppMover::Places::system()); };
     deps.runningTests = &Log::isRunningTests;
     deps.build = &runningBuild;

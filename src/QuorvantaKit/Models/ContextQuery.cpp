@@ -21,7 +21,7 @@ bool isLetterOrNumber(QStringView character) { return QChar::isLetterOrNumber(fi
 bool isNumber(QStringView character) { return QChar::isNumber(firstCodePoint(character)); }
 
 // The text cut into characters (grapheme clusters).
-QList<QStringView> characters(const QString &text)
+QList<QStringView> graphemeClusters(const QString &text)
 {
     QList<QStringView> out;
     if (text.isEmpty())
@@ -50,7 +50,7 @@ QString stripHyphens(const QString &word)
 
 bool acceptable(const QString &word, const QStringList &accepted)
 {
-    const QList<QStringView> chars = characters(word);
+    const QList<QStringView> chars = graphemeClusters(word);
     if (chars.size() < 2)
         return false;
     if (std::all_of(chars.begin(), chars.end(), isNumber))
@@ -96,7 +96,7 @@ QSet<QString> nameWords(const Meeting &meeting)
     for (const Attendee &attendee : meeting.otherAttendees()) {
         const QString name = attendee.name.value_or(QString()).toLower();
         QString current;
-        for (const QStringView c : characters(name)) {
+        for (const QStringView c : graphemeClusters(name)) {
             if (isLetterOrNumber(c)) {
                 current += c;
             } else if (!current.isEmpty()) {
@@ -159,7 +159,7 @@ QStringList keywords(const QString &text, int limit)
         if (acceptable(candidate, accepted))
             accepted << candidate;
     };
-    for (const QStringView c : characters(text)) {
+    for (const QStringView c : graphemeClusters(text)) {
         if (isLetterOrNumber(c) || c == u'-') {
             word += c;
             continue;

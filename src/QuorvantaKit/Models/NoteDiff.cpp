@@ -10,7 +10,7 @@ namespace {
 
 enum class CharClass { word, space, other };
 
-char32_t firstCodePoint(const QString &text, qsizetype at)
+char32_t codePointAt(const QString &text, qsizetype at)
 {
     const QChar c = text.at(at);
     if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
@@ -22,7 +22,7 @@ char32_t firstCodePoint(const QString &text, qsizetype at)
 // and numbers form words, white space (line breaks included) forms gaps.
 CharClass classify(const QString &text, qsizetype at)
 {
-    const char32_t cp = firstCodePoint(text, at);
+    const char32_t cp = codePointAt(text, at);
     if (QChar::isLetterOrNumber(cp))
         return CharClass::word;
     if (QChar::isSpace(cp))

@@ -8,14 +8,14 @@
 #include <QDBusVariant>
 
 namespace {
-const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString interface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 constexpr int readTimeoutMs = 250;
 
-std::optional<QVariant> call(const QString &method, const QString &ns, const QString &key)
+std::optional<QVariant> callPortal(const QString &method, const QString &ns, const QString &key)
 {
-    auto message = QDBusMessage::createMethodCall(service, path, interface, method);
+    auto message = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, method);
     message << ns << key;
     return DBusReply::firstValue(QDBusConnection::sessionBus(), message, readTimeoutMs);
 }
@@ -24,13 +24,13 @@ std::optional<QVariant> call(const QString &method, const QString &ns, const QSt
 DesktopSettingsPortal::DesktopSettingsPortal()
 {
     auto bus = QDBusConnection::sessionBus();
-    m_available = bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(service).value();
+    m_available = bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(portalService).value();
 }
 
 DesktopSettingsPortal::~DesktopSettingsPortal()
 {
     if (m_watching)
-        QDBusConnection::sessionBus().disconnect(service, path, interface, QStringLiteral("SettingChanged"), this,
+        QDBusConnection::sessionBus().disconnect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                                                  SLOT(settingChanged(QString, QString, QDBusVariant)));
 }
 
@@ -40,16 +40,16 @@ std::optional<QVariant> DesktopSettingsPortal::read(const QString &ns, const QSt
         return std::nullopt;
     // ReadOne is the portal's current method; older portals only have Read,
     // which wraps the value in one more variant (unwrap takes both off).
-    if (auto value = call(QStringLiteral("ReadOne"), ns, key))
+    if (auto value = callPortal(QStringLiteral("ReadOne"), ns, key))
         return value;
-    return call(QStringLiteral("Read"), ns, key);
+    return callPortal(QStringLiteral("Read"), ns, key);
 }
 
 void DesktopSettingsPortal::watch(ChangeHandler handler)
 {
     m_handler = std::move(handler);
     if (m_available && !m_watching)
-        m_watching = QDBusConnection::sessionBus().connect(service, path, interface, QStringLiteral("SettingChanged"), this,
+        m_watching = QDBusConnection::sessionBus().connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                                                            SLOT(settingChanged(QString, QString, QDBusVariant)));
 }
 

@@ -5,10 +5,10 @@
 #include <QDBusConnection>
 
 namespace {
-const QString service = QStringLiteral("org.freedesktop.login1");
-const QString path = QStringLiteral("/org/freedesktop/login1");
-const QString interface = QStringLiteral("org.freedesktop.login1.Manager");
-const QString signal = QStringLiteral("PrepareForSleep");
+const QString logindService = QStringLiteral("org.freedesktop.login1");
+const QString logindPath = QStringLiteral("/org/freedesktop/login1");
+const QString logindManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString sleepSignal = QStringLiteral("PrepareForSleep");
 } // namespace
 
 LogindSleepWakeSource::LogindSleepWakeSource() = default;
@@ -16,14 +16,14 @@ LogindSleepWakeSource::LogindSleepWakeSource() = default;
 LogindSleepWakeSource::~LogindSleepWakeSource()
 {
     if (m_connected)
-        QDBusConnection::systemBus().disconnect(service, path, interface, signal, this, SLOT(prepareForSleep(bool)));
+        QDBusConnection::systemBus().disconnect(logindService, logindPath, logindManagerInterface, sleepSignal, this, SLOT(prepareForSleep(bool)));
 }
 
 void LogindSleepWakeSource::start(Handler handler)
 {
     m_handler = std::move(handler);
     auto bus = QDBusConnection::systemBus();
-    m_connected = bus.isConnected() && bus.connect(service, path, interface, signal, this, SLOT(prepareForSleep(bool)));
+    m_connected = bus.isConnected() && bus.connect(logindService, logindPath, logindManagerInterface, sleepSignal, this, SLOT(prepareForSleep(bool)));
     if (!m_connected)
         Log::shared().write(Log::Level::notice, Log::Category::app, QStringLiteral("wake.unavailable"),
                             QStringLiteral("No system bus or logind: waking from sleep is not reported"));

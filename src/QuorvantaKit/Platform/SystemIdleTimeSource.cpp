@@ -13,7 +13,7 @@ namespace {
 
 constexpr int callTimeoutMs = 500;
 
-std::optional<QVariant> call(const QDBusConnection &bus, const QString &service, const QString &path,
+std::optional<QVariant> callIdleService(const QDBusConnection &bus, const QString &service, const QString &path,
                              const QString &interface, const QString &method)
 {
     if (!bus.isConnected())
@@ -34,11 +34,11 @@ SystemIdleTimeSource::SystemIdleTimeSource(QDBusConnection bus, std::function<st
 
 std::optional<double> SystemIdleTimeSource::idleSeconds()
 {
-    if (auto mutter = call(m_bus, QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+    if (auto mutter = callIdleService(m_bus, QStringLiteral("org.gnome.Mutter.IdleMonitor"),
                            QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
                            QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime")))
         return double(mutter->toULongLong()) / 1000.0;
-    if (auto saver = call(m_bus, QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+    if (auto saver = callIdleService(m_bus, QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
                           QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("GetSessionIdleTime")))
         return double(saver->toUInt());
     if (m_x11Idle) {

@@ -18,7 +18,7 @@ namespace {
 
 std::atomic<bool> testProgram{false};
 
-bool isURLErrorWithCode(const Error *error, std::initializer_list<int> codes)
+bool hasURLErrorCode(const Error *error, std::initializer_list<int> codes)
 {
     const auto *url = dynamic_cast<const URLError *>(error);
     if (!url)
@@ -76,7 +76,7 @@ bool Log::isNoNetwork(const std::exception &error)
 {
     const auto *current = dynamic_cast<const Error *>(&error);
     for (int seen = 0; current && seen < 4; ++seen) {
-        if (isURLErrorWithCode(current, {URLError::notConnectedToInternet, URLError::networkConnectionLost,
+        if (hasURLErrorCode(current, {URLError::notConnectedToInternet, URLError::networkConnectionLost,
                                          URLError::dataNotAllowed, URLError::internationalRoamingOff}))
             return true;
         current = current->underlying();
@@ -93,7 +93,7 @@ bool Log::isCancellation(const std::exception &error)
 {
     if (dynamic_cast<const CancellationError *>(&error))
         return true;
-    return isURLErrorWithCode(dynamic_cast<const Error *>(&error), {URLError::cancelled});
+    return hasURLErrorCode(dynamic_cast<const Error *>(&error), {URLError::cancelled});
 }
 
 bool Log::isCancellation(const std::exception_ptr &error)

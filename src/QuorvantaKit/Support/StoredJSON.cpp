@@ -96,7 +96,7 @@ void logFailure(const Async::Context &context, Log::Category category, const QSt
     Log::shared().write(level, category, event, error.description(), fields);
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+bool writeWhole(int fd, const QByteArray &bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -123,7 +123,7 @@ int replaceAtomically(const QString &path, const QByteArray &bytes)
     if (fd < 0)
         return errno;
     int code = 0;
-    if (::fchmod(fd, 0600) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0)
+    if (::fchmod(fd, 0600) != 0 || !writeWhole(fd, bytes) || ::fsync(fd) != 0)
         code = errno;
     if (::close(fd) != 0 && code == 0)
         code = errno;

@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace DesktopAlertsTestCases {
+
 using namespace QuorvantaTest;
 
 namespace {
@@ -142,3 +146,5 @@ TEST(DesktopAlerts, PanelLeavesTheKeyboardWithTheFocusedWindowUntilClicked)
 }
 
 } // namespace
+
+} // namespace DesktopAlertsTestCases

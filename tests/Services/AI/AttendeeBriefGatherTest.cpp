@@ -11,6 +11,10 @@
 
 #include <memory>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace AttendeeBriefGatherTestCases {
+
 using namespace Qt::StringLiterals;
 using namespace AttendeeBriefService;
 using QuorvantaTest::AITestRig;
@@ -379,3 +383,5 @@ TEST(AttendeeBriefWhole, OneFailingAttendeeLeavesTheOthersTheirBriefs)
 }
 
 } // namespace
+
+} // namespace AttendeeBriefGatherTestCases

@@ -11,6 +11,10 @@
 
 #include <memory>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace AttendeeBriefServiceTestCases {
+
 using namespace Qt::StringLiterals;
 using namespace AttendeeBriefService;
 using QuorvantaTest::await;
@@ -364,3 +368,5 @@ TEST(AttendeeBriefDisplay, BadgeAndOrdinals)
 }
 
 } // namespace
+
+} // namespace AttendeeBriefServiceTestCases

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace DailyBriefTestCases {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -144,3 +148,5 @@ TEST(DailyBrief, ComparesEveryField)
     otherStats.stats.freeEnd.reset();
     EXPECT_NE(otherStats, brief);
 }
+
+} // namespace DailyBriefTestCases

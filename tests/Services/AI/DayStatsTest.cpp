@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace DayStatsTestCases {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -238,3 +242,5 @@ TEST(MorningBriefSchedule, FollowsNewYorkAcrossBothChanges)
     EXPECT_FALSE(MorningBriefSchedule::isDue(QDateTime(QDate(2026, 11, 1), QTime(11, 59), QTimeZone::utc()), 420, newYork));
     EXPECT_TRUE(MorningBriefSchedule::isDue(QDateTime(QDate(2026, 11, 1), QTime(12, 0), QTimeZone::utc()), 420, newYork));
 }
+
+} // namespace DayStatsTestCases

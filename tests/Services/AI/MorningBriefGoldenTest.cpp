@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace MorningBriefGoldenTestCases {
+
 using namespace Qt::StringLiterals;
 using namespace MorningBriefService;
 
@@ -109,3 +113,5 @@ TEST(MorningBriefGolden, UserMessageInKorean)
     EXPECT_EQ(message, golden(u"user_korean.txt"_s));
     EXPECT_EQ(language(meetings), u"Korean"_s);
 }
+
+} // namespace MorningBriefGoldenTestCases

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace MorningBriefParseRandomTestCases {
+
 using namespace Qt::StringLiterals;
 using namespace MorningBriefService;
 
@@ -165,3 +169,5 @@ TEST(MorningBriefParseRandom, LargeAndPathologicalAnswers)
     // A megabyte summary comes back whole.
     EXPECT_EQ(parse(QString::fromUtf8("{\"summary\": \"" + megabyte + "\"}")).summary, QString::fromLatin1(megabyte));
 }
+
+} // namespace MorningBriefParseRandomTestCases

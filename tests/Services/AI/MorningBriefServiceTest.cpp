@@ -21,6 +21,10 @@
 
 #include <sys/stat.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace MorningBriefServiceTestCases {
+
 using namespace Qt::StringLiterals;
 using QuorvantaTest::await;
 using namespace MorningBriefService;
@@ -735,3 +739,5 @@ TEST(MorningBriefGeneration, PrepNoteSourcesAreCutAt160Characters)
     EXPECT_EQ(result.brief.sources->at(1).kind, DailyBrief::Source::Kind::prepNote);
     EXPECT_EQ(rig.gmailRequests(), 0);
 }
+
+} // namespace MorningBriefServiceTestCases

@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace PrepNoteGenerationTestCases {
+
 using QuorvantaTest::await;
 using QuorvantaTest::FakeAIServer;
 using QuorvantaTest::FakeGoogleServer;
@@ -518,3 +522,5 @@ TEST(PrepNoteGeneration, ReaderFormsInKoreanBecomeBonin)
     EXPECT_TRUE(PrepNoteService::citesSources("through recent e-mails we know"));
     EXPECT_FALSE(PrepNoteService::citesSources("The launch moved."));
 }
+
+} // namespace PrepNoteGenerationTestCases

@@ -18,6 +18,10 @@
 
 #include <sys/stat.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace PrepNoteServiceTestCases {
+
 using QuorvantaTest::await;
 using QuorvantaTest::FakeClock;
 using QuorvantaTest::spinUntil;
@@ -553,3 +557,5 @@ TEST_F(PrepNoteStore, NotesStayInMemoryWhileTheFileCannotBeWritten)
     await(service->note(meeting(QStringLiteral("primary|c")), false, std::nullopt));
     EXPECT_EQ(fileObject().keys(), (QStringList{a.id, QStringLiteral("primary|b"), QStringLiteral("primary|c")}));
 }
+
+} // namespace PrepNoteServiceTestCases

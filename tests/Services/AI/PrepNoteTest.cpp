@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace PrepNoteTestCases {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -279,3 +283,5 @@ TEST(DateStyle, AbbreviatesTheLocalesLongDate)
     EXPECT_EQ(DateStyle::abbreviatedDate(instant, QTimeZone("America/New_York"), QLocale(QLocale::English, QLocale::UnitedStates)),
               QStringLiteral("Mar 1, 2026"));
 }
+
+} // namespace PrepNoteTestCases

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace PrepPromptGoldenTestCases {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -115,3 +119,5 @@ TEST(PrepPromptGolden, UserMessageWithEveryPart)
                                                     u"  \n 예산 확인 필요 \n"_s, seoul, usEnglish);
     EXPECT_EQ(message, golden("user_full_korean.txt"));
 }
+
+} // namespace PrepPromptGoldenTestCases

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace PrepPromptTestCases {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -258,3 +262,5 @@ TEST(PrepPrompt, ShowsMailOnlyWhenTheMailboxWasSearched)
     const QString emptySelf = message(meeting, emails, u""_s, {true, false, 7, 0});
     EXPECT_TRUE(emptySelf.contains(u"From: x@y.example"_s));
 }
+
+} // namespace PrepPromptTestCases

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace RecurringContextTestCases {
+
 using QuorvantaTest::await;
 using QuorvantaTest::FakeAIServer;
 using QuorvantaTest::FakeGoogleServer;
@@ -250,3 +254,5 @@ TEST(RecurringContextText, UserMessageCutsAndUndatedMail)
     EXPECT_TRUE(user.contains("\n" + QString(700, u'x') + "\n"));
     EXPECT_FALSE(user.contains("Notes from last time"));
 }
+
+} // namespace RecurringContextTestCases

@@ -19,6 +19,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace SearchIndexTestCases {
+
 using QuorvantaTest::await;
 using Kind = SearchIndex::Kind;
 using Doc = SearchIndex::Doc;
@@ -571,3 +575,5 @@ TEST_F(SearchIndexTest, closingEndsEveryWaitAndLeavesNothingHalfWritten)
 }
 
 } // namespace
+
+} // namespace SearchIndexTestCases

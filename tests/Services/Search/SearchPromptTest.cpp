@@ -11,6 +11,10 @@
 
 #include <QFile>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace SearchPromptTestCases {
+
 using QuorvantaTest::await;
 using QuorvantaTest::FakeSearchModel;
 using QuorvantaTest::fixturePath;
@@ -252,3 +256,5 @@ TEST(SearchPromptText, goldenPrompts)
 }
 
 } // namespace
+
+} // namespace SearchPromptTestCases

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <string>
 
+// In a namespace of its own: a unity build compiles this file in one batch with
+// others, whose helpers have the same names.
+namespace SearchQueryTestCases {
+
 using Kind = SearchIndex::Kind;
 using Doc = SearchIndex::Doc;
 
@@ -211,3 +215,5 @@ TEST(SearchLabels, englishTexts)
 }
 
 } // namespace
+
+} // namespace SearchQueryTestCases

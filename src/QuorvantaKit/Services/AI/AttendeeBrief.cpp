@@ -11,7 +11,7 @@
 
 namespace {
 
-void putDate(QJsonObject &object, const QString &key, const std::optional<QDateTime> &date)
+void putOptionalDate(QJsonObject &object, const QString &key, const std::optional<QDateTime> &date)
 {
     if (date)
         object.insert(key, iso8601(*date));
@@ -86,9 +86,9 @@ QJsonObject AttendeeBrief::toJSON() const
     RecordJSON::put(object, QStringLiteral("summary"), summary);
     if (meetingsCount)
         object.insert(QStringLiteral("meetingsCount"), *meetingsCount);
-    putDate(object, QStringLiteral("lastMeeting"), lastMeeting);
+    putOptionalDate(object, QStringLiteral("lastMeeting"), lastMeeting);
     RecordJSON::put(object, QStringLiteral("lastMeetingTitle"), lastMeetingTitle);
-    putDate(object, QStringLiteral("lastEmail"), lastEmail);
+    putOptionalDate(object, QStringLiteral("lastEmail"), lastEmail);
     object.insert(QStringLiteral("isExternal"), isExternal);
     RecordJSON::put(object, QStringLiteral("companyDomain"), companyDomain);
     RecordJSON::put(object, QStringLiteral("companyAbout"), companyAbout);

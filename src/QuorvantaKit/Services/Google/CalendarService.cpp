@@ -38,11 +38,11 @@ CalendarListCache &calendarList()
     return cache;
 }
 
-using HistoryCache = RequestCache<CalendarService::HistoryKey, std::vector<Meeting>>;
+using CalendarHistoryCache = RequestCache<CalendarService::HistoryKey, std::vector<Meeting>>;
 
-HistoryCache &historyCache()
+CalendarHistoryCache &calendarHistoryCache()
 {
-    static HistoryCache cache(300, 256);
+    static CalendarHistoryCache cache(300, 256);
     return cache;
 }
 
@@ -186,7 +186,7 @@ void CalendarService::clearCaches()
 {
     invalidateCalendarList();
     calendarList().loads.reset();
-    historyCache().clear();
+    calendarHistoryCache().clear();
 }
 
 // ---- fetch ----
@@ -337,13 +337,13 @@ QCoro::Task<std::optional<CalendarService::HistoryAnswer>> CalendarService::hist
     const HistoryKey key{self.m_account ? self.m_account() : std::nullopt, email.toLower(), dayStart, days};
     const QString lowered = email.toLower();
     const QDateTime loadFrom = dayStart.addSecs(-qint64(days) * 86400);
-    HistoryCache::Load load = [self, lowered, loadFrom, windowEnd, context](Async::CancelToken token) {
+    CalendarHistoryCache::Load load = [self, lowered, loadFrom, windowEnd, context](Async::CancelToken token) {
         return fetchHistory(self, lowered, loadFrom, windowEnd, Async::Context{token, context.op});
     };
 
     std::vector<Meeting> meetings;
     try {
-        auto cached = historyCache().value(key, self.m_api.clock()->now(), std::move(load), context.token);
+        auto cached = calendarHistoryCache().value(key, self.m_api.clock()->now(), std::move(load), context.token);
         meetings = co_await std::move(cached);
     } catch (...) {
         context.log(Log::Level::warning, Log::Category::people, QStringLiteral("calendar_history.failed"), std::nullopt,

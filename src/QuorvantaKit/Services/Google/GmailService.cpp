@@ -17,12 +17,12 @@
 
 namespace {
 
-using HistoryCache = RequestCache<QStringList, GmailService::History>;
+using GmailHistoryCache = RequestCache<QStringList, GmailService::History>;
 using BodyCache = RequestCache<QStringList, std::optional<QString>>;
 
-HistoryCache &historyCache()
+GmailHistoryCache &gmailHistoryCache()
 {
-    static HistoryCache cache(300, 256);
+    static GmailHistoryCache cache(300, 256);
     return cache;
 }
 
@@ -256,10 +256,10 @@ QCoro::Task<GmailService::History> GmailService::historyIn(GmailService self, QS
     const QString account = self.m_account ? self.m_account().value_or(QString()) : QString();
     const QStringList key{account, email.toLower(), topic.value_or(QString()), QString::number(days), QString::number(max)};
     const QDateTime now = self.m_api.clock()->now();
-    HistoryCache::Load load = [self, email, topic, days, max, context](Async::CancelToken token) {
+    GmailHistoryCache::Load load = [self, email, topic, days, max, context](Async::CancelToken token) {
         return fetchHistory(self, email, topic, days, max, Async::Context{token, context.op});
     };
-    auto cached = historyCache().value(key, now, std::move(load), context.token);
+    auto cached = gmailHistoryCache().value(key, now, std::move(load), context.token);
     co_return co_await std::move(cached);
 }
 
@@ -340,6 +340,6 @@ std::optional<QString> GmailService::bodyTail(const GmailMessage &message)
 
 void GmailService::clearCaches()
 {
-    historyCache().clear();
+    gmailHistoryCache().clear();
     bodyCache().clear();
 }

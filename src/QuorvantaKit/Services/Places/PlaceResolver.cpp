@@ -12,7 +12,7 @@
 namespace {
 
 // Cancels `target` once the clock has run `after`, unless `own` is cancelled first.
-QCoro::Task<void> cutOff(std::shared_ptr<Async::Clock> clock, std::chrono::milliseconds after,
+QCoro::Task<void> cutOffSearch(std::shared_ptr<Async::Clock> clock, std::chrono::milliseconds after,
                          Async::CancelToken target, Async::CancelToken own)
 {
     co_await clock->sleep(after, own);
@@ -161,7 +161,7 @@ QCoro::Task<std::optional<Coordinate>> PlaceResolver::searchLocally(Lookup looku
 {
     const Async::CancelToken searchToken = token.child();
     const Async::CancelToken watchdogToken = token.child();
-    Async::startVoid(cutOff(lookup.clock, localSearchCutoff, searchToken, watchdogToken));
+    Async::startVoid(cutOffSearch(lookup.clock, localSearchCutoff, searchToken, watchdogToken));
     std::optional<Coordinate> found;
     try {
         found = co_await lookup.localSearch->search(text, searchToken);

@@ -9,7 +9,7 @@
 
 namespace {
 
-QCoro::Task<void> cutOff(std::shared_ptr<Async::Clock> clock, std::chrono::milliseconds after,
+QCoro::Task<void> cutOffRoute(std::shared_ptr<Async::Clock> clock, std::chrono::milliseconds after,
                          Async::CancelToken target, Async::CancelToken own)
 {
     co_await clock->sleep(after, own);
@@ -156,7 +156,7 @@ QCoro::Task<std::optional<int>> TravelPlanner::driveMinutes(std::shared_ptr<Stat
 {
     const Async::CancelToken routeToken;
     const Async::CancelToken watchdogToken;
-    Async::startVoid(cutOff(state->clock, routeCutoff, routeToken, watchdogToken));
+    Async::startVoid(cutOffRoute(state->clock, routeCutoff, routeToken, watchdogToken));
     std::optional<double> seconds;
     try {
         seconds = co_await state->driveTimes->expectedTravelSeconds(from, to, routeToken);

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int editorPadding = 4;
-constexpr qreal cornerRadius = 6;
+constexpr qreal noteCornerRadius = 6;
 
 } // namespace
 
@@ -224,10 +224,10 @@ void EditableNote::paintEvent(QPaintEvent *)
     const Theme &theme = Theme::shared();
     const QRectF box = QRectF(m_editorBox->geometry());
     QPainterPath fill;
-    fill.addRoundedRect(box, cornerRadius, cornerRadius);
+    fill.addRoundedRect(box, noteCornerRadius, noteCornerRadius);
     painter.fillPath(fill, theme.color(Theme::Color::label, 0.04));
     // Stroked inside the border.
     QPainterPath ring;
-    ring.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+    ring.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), noteCornerRadius - 0.5, noteCornerRadius - 0.5);
     painter.strokePath(ring, QPen(theme.color(Theme::Color::accent, 0.45), 1));
 }

@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr qreal fontSize = 13;
-constexpr qreal lineSpacing = 2.5;
+constexpr qreal editorFontSize = 13;
+constexpr qreal editorLineSpacing = 2.5;
 // Above this many characters a text is measured only at the width it is laid out at.
 constexpr int longText = 10'000;
 
@@ -140,7 +140,7 @@ NoteEditor::NoteEditor(const QString &text, const QString &base, std::function<v
     QTextCursor insert(document());
     insert.beginEditBlock();
     QTextBlockFormat block;
-    block.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    block.setLineHeight(editorLineSpacing, QTextBlockFormat::LineDistanceHeight);
     insert.setBlockFormat(block);
     insert.insertText(initial);
     insert.endEditBlock();
@@ -171,7 +171,7 @@ NoteEditor::~NoteEditor()
 void NoteEditor::applyBaseLook()
 {
     // The note's own font for its length, as the note is drawn when not edited.
-    setFont(NoteStyle::noteFont(Theme::font(fontSize), m_unshaped ? NoteStyle::unshapedLength : 0));
+    setFont(NoteStyle::noteFont(Theme::font(editorFontSize), m_unshaped ? NoteStyle::unshapedLength : 0));
     QPalette look = palette();
     const QColor label = Theme::shared().color(Theme::Color::label);
     look.setColor(QPalette::Text, label);
@@ -477,7 +477,7 @@ void NoteEditor::setTextWidthHint(int width, const QScrollArea *area)
         qreal lines = 0;
         for (const QStringView paragraph : QStringView(m_text).split(QLatin1Char('\n')))
             lines += std::max(1.0, std::ceil(qreal(paragraph.size()) / perLine));
-        if (lines * (metrics.lineSpacing() + lineSpacing) > 2 * area->viewport()->height())
+        if (lines * (metrics.lineSpacing() + editorLineSpacing) > 2 * area->viewport()->height())
             width -= m_placingSlack;
     }
     // Laid out once at the width it will have, rather than again when placed.

@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr int padding = 4;
-constexpr qreal lineSpacing = 2.5;
-constexpr qreal cornerRadius = 6;
+constexpr int textPadding = 4;
+constexpr qreal textLineSpacing = 2.5;
+constexpr qreal textCornerRadius = 6;
 
-QFont textFont(NoteTextView::Kind kind)
+QFont noteTextFont(NoteTextView::Kind kind)
 {
     return Theme::font(kind == NoteTextView::Kind::placeholder ? 12 : 13);
 }
@@ -83,7 +83,7 @@ void NoteTextView::layOut(QTextLayout &layout, int width, int *height, int *line
     QString text = m_styled.text;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     layout.setText(text);
-    layout.setFont(NoteStyle::noteFont(textFont(m_kind), text.size()));
+    layout.setFont(NoteStyle::noteFont(noteTextFont(m_kind), text.size()));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -107,7 +107,7 @@ void NoteTextView::layOut(QTextLayout &layout, int width, int *height, int *line
             continue;
         }
         if (shown > 0)
-            y += lineSpacing;
+            y += textLineSpacing;
         line.setPosition(QPointF(0, y));
         y += line.height();
         ++shown;
@@ -136,17 +136,17 @@ int NoteTextView::lineCount() const
 {
     QTextLayout layout;
     int lines = 0;
-    layOut(layout, width() - 2 * padding, nullptr, &lines, true);
+    layOut(layout, width() - 2 * textPadding, nullptr, &lines, true);
     return lines;
 }
 
 int NoteTextView::heightForWidth(int width) const
 {
-    const int textWidth = width - 2 * padding;
+    const int textWidth = width - 2 * textPadding;
     if (const auto known = m_heights.constFind(textWidth); known != m_heights.cend())
-        return *known + 2 * padding;
+        return *known + 2 * textPadding;
     int height = 0;
-    if (textWidth == this->width() - 2 * padding) {
+    if (textWidth == this->width() - 2 * textPadding) {
         laidOut(textWidth, &height);
     } else {
         QTextLayout layout;
@@ -156,7 +156,7 @@ int NoteTextView::heightForWidth(int width) const
             m_heights.clear();
         m_heights.insert(textWidth, height);
     }
-    return height + 2 * padding;
+    return height + 2 * textPadding;
 }
 
 QSize NoteTextView::sizeHint() const
@@ -177,18 +177,18 @@ void NoteTextView::paintEvent(QPaintEvent *)
     const Theme &theme = Theme::shared();
     if (m_kind == Kind::note && m_hovering) {
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        shape.addRoundedRect(QRectF(rect()), textCornerRadius, textCornerRadius);
         painter.fillPath(shape, theme.color(Theme::Color::label, 0.04));
     }
     if (hasFocus()) {
         QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+        ring.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), textCornerRadius, textCornerRadius);
         painter.strokePath(ring, QPen(theme.color(Theme::Color::accent, 0.6), 1));
     }
-    const QTextLayout &layout = laidOut(width() - 2 * padding, nullptr);
+    const QTextLayout &layout = laidOut(width() - 2 * textPadding, nullptr);
     painter.setPen(theme.color(m_kind == Kind::placeholder ? Theme::Color::tertiaryLabel : Theme::Color::label));
-    painter.setClipRect(rect().adjusted(0, padding - 1, 0, -padding + 1));
-    layout.draw(&painter, QPointF(padding, padding));
+    painter.setClipRect(rect().adjusted(0, textPadding - 1, 0, -textPadding + 1));
+    layout.draw(&painter, QPointF(textPadding, textPadding));
 }
 
 void NoteTextView::setHovering(bool hovering)

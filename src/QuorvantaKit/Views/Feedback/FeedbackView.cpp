@@ -37,19 +37,19 @@
 
 namespace {
 
-constexpr int contentWidth = FeedbackView::viewWidth - 2 * FeedbackView::margin;
+constexpr int feedbackContentWidth = FeedbackView::viewWidth - 2 * FeedbackView::margin;
 // At most this many refused files are named under the strip.
 constexpr int refusalsShown = 3;
 
 Log &logOf(Log *log) { return log ? *log : Log::shared(); }
 
-QLabel *textLabel(const QString &text, qreal size, QFont::Weight weight, const QColor &color)
+QLabel *feedbackLabel(const QString &text, qreal size, QFont::Weight weight, const QColor &color)
 {
     auto *label = new QLabel(text);
     label->setFont(Theme::font(size, weight));
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setMaximumWidth(contentWidth);
+    label->setMaximumWidth(feedbackContentWidth);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -63,7 +63,7 @@ void setTextColor(QLabel *label, const QColor &color)
     label->setPalette(palette);
 }
 
-QVBoxLayout *column(QWidget *holder, int spacing)
+QVBoxLayout *feedbackColumn(QWidget *holder, int spacing)
 {
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -219,22 +219,22 @@ QWidget *FeedbackView::form()
     const Theme &theme = Theme::shared();
     const QColor secondary = theme.color(Theme::Color::secondaryLabel);
     auto *screen = new QWidget;
-    auto *layout = column(screen, spacing);
+    auto *layout = feedbackColumn(screen, spacing);
 
     // The question, and what it is about.
     auto *header = new QWidget;
-    auto *headerColumn = column(header, 4);
+    auto *headerColumn = feedbackColumn(header, 4);
     const QString title =
         m_setup.prompt ? *m_setup.prompt : tr("What happened, or what would make Quorvanta better?");
-    QLabel *titleLabel = textLabel(title, 13, QFont::DemiBold, theme.color(Theme::Color::label));
+    QLabel *titleLabel = feedbackLabel(title, 13, QFont::DemiBold, theme.color(Theme::Color::label));
     headerColumn->addWidget(titleLabel);
     if (const auto name = featureName(m_setup.context.feature))
-        headerColumn->addWidget(textLabel(tr("About: %1").arg(*name), 11, QFont::Normal, secondary));
+        headerColumn->addWidget(feedbackLabel(tr("About: %1").arg(*name), 11, QFont::Normal, secondary));
     layout->addWidget(header);
 
     m_editor = new FeedbackMessageEditor;
     m_editor->setFixedHeight(130);
-    m_editor->setFixedWidth(contentWidth);
+    m_editor->setFixedWidth(feedbackContentWidth);
     m_editor->setPlainText(m_text);
     m_editor->moveCursor(QTextCursor::End);
     m_editor->setAccessibleDescription(titleLabel->text());
@@ -247,22 +247,22 @@ QWidget *FeedbackView::form()
 
     if (m_reporting) {
         auto *section = new QWidget;
-        auto *sectionColumn = column(section, 4);
+        auto *sectionColumn = feedbackColumn(section, 4);
         sectionColumn->setContentsMargins(0, 2, 0, 0);
         m_strip = new QWidget;
         auto *strip = new QHBoxLayout(m_strip);
         strip->setContentsMargins(0, 0, 0, 0);
         strip->setSpacing(8);
         sectionColumn->addWidget(m_strip);
-        m_notice = textLabel(QString(), 11, QFont::Normal, Tone::warning());
+        m_notice = feedbackLabel(QString(), 11, QFont::Normal, Tone::warning());
         sectionColumn->addWidget(m_notice);
-        m_refusalLabel = textLabel(QString(), 11, QFont::Normal, Tone::warning());
+        m_refusalLabel = feedbackLabel(QString(), 11, QFont::Normal, Tone::warning());
         m_refusalLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
         sectionColumn->addWidget(m_refusalLabel);
         layout->addWidget(section);
 
         auto *toggles = new QWidget;
-        auto *togglesColumn = column(toggles, 6);
+        auto *togglesColumn = feedbackColumn(toggles, 6);
         if (m_setup.email) {
             m_emailToggle = new QCheckBox(tr("Include my email (%1) so you can reply").arg(*m_setup.email));
             m_emailToggle->setFont(Theme::font(12));
@@ -278,12 +278,12 @@ QWidget *FeedbackView::form()
         togglesColumn->addWidget(m_diagnosticsToggle);
         layout->addWidget(toggles);
 
-        m_privacy = textLabel(QString(), 11, QFont::Normal, secondary);
+        m_privacy = feedbackLabel(QString(), 11, QFont::Normal, secondary);
         layout->addWidget(m_privacy);
     }
 
     // Reports off: the mail note. After a failed hand-off (either road): where to write.
-    m_mailNote = textLabel(QString(), 11, QFont::Normal, secondary);
+    m_mailNote = feedbackLabel(QString(), 11, QFont::Normal, secondary);
     m_mailNote->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(m_mailNote);
 
@@ -295,7 +295,7 @@ QWidget *FeedbackView::form()
     sendingRow->setContentsMargins(0, 0, 0, 0);
     sendingRow->setSpacing(6);
     sendingRow->addWidget(new MiniSpinner(12), 0, Qt::AlignVCenter);
-    sendingRow->addWidget(textLabel(tr("Sending…"), 11, QFont::Normal, secondary), 0, Qt::AlignVCenter);
+    sendingRow->addWidget(feedbackLabel(tr("Sending…"), 11, QFont::Normal, secondary), 0, Qt::AlignVCenter);
     row->addWidget(m_sending, 0, Qt::AlignVCenter);
     row->addStretch(1);
     m_cancel = new QPushButton(tr("Cancel"));
@@ -313,14 +313,14 @@ QWidget *FeedbackView::form()
 QWidget *FeedbackView::thanks()
 {
     auto *screen = new QWidget;
-    auto *layout = column(screen, 8);
+    auto *layout = feedbackColumn(screen, 8);
     layout->setContentsMargins(0, 20, 0, 20);
     auto *mark = new Glyph(u"checkmark.circle.fill"_symbol, 28);
     mark->setColor(Tone::success());
     layout->addWidget(mark, 0, Qt::AlignHCenter);
-    QLabel *text = textLabel(tr("Thanks! Your feedback was sent."), 13, QFont::DemiBold, Theme::shared().color(Theme::Color::label));
+    QLabel *text = feedbackLabel(tr("Thanks! Your feedback was sent."), 13, QFont::DemiBold, Theme::shared().color(Theme::Color::label));
     text->setAlignment(Qt::AlignHCenter);
-    text->setMinimumWidth(contentWidth);
+    text->setMinimumWidth(feedbackContentWidth);
     layout->addWidget(text);
     return screen;
 }
@@ -363,9 +363,9 @@ void FeedbackView::rebuildStrip()
         m_add = add;
     }
     if (images.isEmpty()) {
-        m_hint = textLabel(tr("or paste with Ctrl+V, or drop images here"), 11, QFont::Normal,
+        m_hint = feedbackLabel(tr("or paste with Ctrl+V, or drop images here"), 11, QFont::Normal,
                            Theme::shared().color(Theme::Color::secondaryLabel));
-        m_hint->setMaximumWidth(contentWidth - (m_add ? m_add->width() : 0) - 8);
+        m_hint->setMaximumWidth(feedbackContentWidth - (m_add ? m_add->width() : 0) - 8);
         strip->addWidget(m_hint, 1, Qt::AlignVCenter);
     } else {
         strip->addStretch(1);

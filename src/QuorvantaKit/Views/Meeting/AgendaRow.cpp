@@ -27,7 +27,7 @@ namespace {
 // The width of the marker column, shared with the free-time row's cup.
 constexpr int markerWidth = 11;
 
-QFont titleFont()
+QFont agendaTitleFont()
 {
     return Theme::font(13, QFont::Medium);
 }
@@ -49,7 +49,7 @@ class StatusDot final : public QWidget {
 public:
     StatusDot(Theme::Color color, qreal opacity) : m_color(color), m_opacity(opacity)
     {
-        setFixedSize(markerWidth, int(std::ceil(QFontMetricsF(titleFont()).height())));
+        setFixedSize(markerWidth, int(std::ceil(QFontMetricsF(agendaTitleFont()).height())));
     }
 
 protected:
@@ -59,7 +59,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::shared().color(m_color, m_opacity));
-        const QFontMetricsF metrics(titleFont());
+        const QFontMetricsF metrics(agendaTitleFont());
         // Its bottom sits on the first line's baseline.
         painter.drawEllipse(QRectF(width() / 2.0 - 3, metrics.ascent() - 6, 6, 6));
     }
@@ -98,7 +98,7 @@ AgendaRow::AgendaRow(MeetingViewState state, bool isExpanded, MeetingExpansion e
     auto *textColumn = new QVBoxLayout(texts);
     textColumn->setContentsMargins(0, 0, 0, 0);
     textColumn->setSpacing(2);
-    m_title = ClampedText::meetingLine(QString(), titleFont(), Theme::Color::label);
+    m_title = ClampedText::meetingLine(QString(), agendaTitleFont(), Theme::Color::label);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     textColumn->addWidget(m_title);
     m_subtitleSlot = makeSlot(texts);

@@ -4,7 +4,7 @@
 #include "Views/Meeting/AgendaRow.h"
 
 namespace {
-QAccessibleInterface *makeInterface(const QString &className, QObject *object)
+QAccessibleInterface *makeAgendaRowInterface(const QString &className, QObject *object)
 {
     if (className == QLatin1String("AgendaRow")) {
         if (auto *row = qobject_cast<AgendaRow *>(object))
@@ -19,7 +19,7 @@ AgendaRowAccessible::AgendaRowAccessible(AgendaRow *row) : QAccessibleWidget(row
 void AgendaRowAccessible::install()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(makeInterface);
+        QAccessible::installFactory(makeAgendaRowInterface);
         return true;
     }();
     Q_UNUSED(installed);

@@ -11,8 +11,8 @@
 #include <cmath>
 
 namespace {
-constexpr qreal padding = 12;
-constexpr qreal spacing = 4;
+constexpr qreal pillPadding = 12;
+constexpr qreal pillSpacing = 4;
 constexpr int pillHeight = 26;
 
 QFont fontOf(int index)
@@ -38,24 +38,24 @@ FreeTimePill::FreeTimePill(QStringList texts, QWidget *parent) : QWidget(parent)
 
 QSize FreeTimePill::sizeHint() const
 {
-    qreal width = 2 * padding;
+    qreal width = 2 * pillPadding;
     for (int i = 0; i < m_texts.size(); ++i)
-        width += QFontMetricsF(fontOf(i)).horizontalAdvance(m_texts[i]) + (i ? spacing : 0);
+        width += QFontMetricsF(fontOf(i)).horizontalAdvance(m_texts[i]) + (i ? pillSpacing : 0);
     return {int(std::ceil(width)) + 1, pillHeight};
 }
 
 QSize FreeTimePill::minimumSizeHint() const
 {
     // "Free" and a little of the rest always show.
-    const qreal least = 2 * padding + QFontMetricsF(fontOf(0)).horizontalAdvance(m_texts.value(0)) + 24;
+    const qreal least = 2 * pillPadding + QFontMetricsF(fontOf(0)).horizontalAdvance(m_texts.value(0)) + 24;
     return {int(std::ceil(least)), pillHeight};
 }
 
 QList<FreeTimePill::Piece> FreeTimePill::pieces() const
 {
     QList<Piece> out;
-    qreal x = padding;
-    const qreal right = width() - padding;
+    qreal x = pillPadding;
+    const qreal right = width() - pillPadding;
     for (int i = 0; i < m_texts.size() && x < right; ++i) {
         const QFontMetricsF metrics(fontOf(i));
         if (m_texts[i] == FreeTimeRowContent::separator()) {
@@ -63,14 +63,14 @@ QList<FreeTimePill::Piece> FreeTimePill::pieces() const
             if (i + 1 >= m_texts.size())
                 break;
             const qreal next = QFontMetricsF(fontOf(i + 1)).horizontalAdvance(leastOf(m_texts[i + 1]));
-            if (x + metrics.horizontalAdvance(m_texts[i]) + spacing + next > right)
+            if (x + metrics.horizontalAdvance(m_texts[i]) + pillSpacing + next > right)
                 break;
         }
         const QString shown = metrics.elidedText(m_texts[i], Qt::ElideRight, right - x);
         if (shown.isEmpty() || shown == QStringLiteral("…"))
             break;
         out.append({shown, x});
-        x += metrics.horizontalAdvance(shown) + spacing;
+        x += metrics.horizontalAdvance(shown) + pillSpacing;
         if (shown != m_texts[i])
             break;
     }

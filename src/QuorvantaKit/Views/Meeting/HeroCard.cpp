@@ -39,7 +39,7 @@ MeetingCard::Layout heroLayout()
 
 // Assistive technology sees the card as one group named by the meeting's
 // title (the card names itself), holding its buttons and texts.
-QAccessibleInterface *makeInterface(const QString &className, QObject *object)
+QAccessibleInterface *makeHeroCardInterface(const QString &className, QObject *object)
 {
     if (className == QLatin1String("HeroCard") && object && object->isWidgetType())
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Grouping);
@@ -53,7 +53,7 @@ HeroCard::HeroCard(MeetingViewState state, bool isLive, bool isExpanded, Meeting
       m_isLive(isLive)
 {
     static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(makeInterface);
+        QAccessible::installFactory(makeHeroCardInterface);
         return true;
     }();
     Q_UNUSED(accessibleInstalled);

@@ -11,7 +11,7 @@
 #include <cmath>
 
 namespace {
-constexpr qreal spacing = 4;
+constexpr qreal linkSpacing = 4;
 constexpr qreal arrowSize = 9;
 } // namespace
 
@@ -35,7 +35,7 @@ QFont LinkLabelButton::textFont() const
 QSize LinkLabelButton::sizeHint() const
 {
     const QFontMetricsF metrics(textFont());
-    const qreal width = Glyph::frame(m_symbol, symbolSize()).width() + spacing + metrics.horizontalAdvance(text()) + spacing
+    const qreal width = Glyph::frame(m_symbol, symbolSize()).width() + linkSpacing + metrics.horizontalAdvance(text()) + linkSpacing
         + Glyph::frame(u"arrow.up.right"_symbol, arrowSize).width();
     const qreal height = std::max(metrics.height(), Glyph::frame(m_symbol, symbolSize()).height());
     return {int(std::ceil(width)) + 1, int(std::ceil(height))};
@@ -44,8 +44,8 @@ QSize LinkLabelButton::sizeHint() const
 QSize LinkLabelButton::minimumSizeHint() const
 {
     const QFontMetricsF metrics(textFont());
-    const qreal width = Glyph::frame(m_symbol, symbolSize()).width() + spacing
-        + std::min(metrics.horizontalAdvance(text()), metrics.averageCharWidth() * 4) + spacing
+    const qreal width = Glyph::frame(m_symbol, symbolSize()).width() + linkSpacing
+        + std::min(metrics.horizontalAdvance(text()), metrics.averageCharWidth() * 4) + linkSpacing
         + Glyph::frame(u"arrow.up.right"_symbol, arrowSize).width();
     return {int(std::ceil(width)) + 1, sizeHint().height()};
 }
@@ -61,15 +61,15 @@ void LinkLabelButton::paintEvent(QPaintEvent *)
     Glyph::paint(painter, m_symbol, QRectF(QPointF(0, mid - symbolFrame.height() / 2), symbolFrame), symbolSize(), color);
 
     const QFontMetricsF metrics(textFont());
-    const qreal textX = symbolFrame.width() + spacing;
-    const qreal room = std::max<qreal>(0, width() - textX - spacing - arrowFrame.width());
+    const qreal textX = symbolFrame.width() + linkSpacing;
+    const qreal room = std::max<qreal>(0, width() - textX - linkSpacing - arrowFrame.width());
     const QString shown = metrics.elidedText(text(), Qt::ElideRight, room);
     painter.setFont(textFont());
     painter.setPen(color);
     painter.drawText(QPointF(textX, mid - metrics.height() / 2 + metrics.ascent()), shown);
 
     if (isHighlighted()) {
-        const qreal arrowX = textX + metrics.horizontalAdvance(shown) + spacing;
+        const qreal arrowX = textX + metrics.horizontalAdvance(shown) + linkSpacing;
         Glyph::paint(painter, u"arrow.up.right"_symbol, QRectF(QPointF(arrowX, mid - arrowFrame.height() / 2), arrowFrame),
                      arrowSize, color);
     }

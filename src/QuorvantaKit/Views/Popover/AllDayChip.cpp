@@ -10,8 +10,8 @@
 #include <cmath>
 
 namespace {
-constexpr qreal paddingX = 8;
-constexpr qreal paddingY = 2;
+constexpr qreal chipPaddingX = 8;
+constexpr qreal chipPaddingY = 2;
 
 QFont chipFont()
 {
@@ -31,8 +31,8 @@ AllDayChip::AllDayChip(const QString &title, QWidget *parent) : QWidget(parent),
 QSize AllDayChip::sizeHint() const
 {
     const QFontMetricsF metrics(chipFont());
-    return {int(std::ceil(metrics.horizontalAdvance(m_title) + 2 * paddingX)),
-            int(std::ceil(metrics.height() + 2 * paddingY))};
+    return {int(std::ceil(metrics.horizontalAdvance(m_title) + 2 * chipPaddingX)),
+            int(std::ceil(metrics.height() + 2 * chipPaddingY))};
 }
 
 QSize AllDayChip::minimumSizeHint() const
@@ -45,12 +45,12 @@ QSize AllDayChip::minimumSizeHint() const
     const qsizetype firstEnd = graphemes.toNextBoundary();
     const QString least = firstEnd > 0 && firstEnd < m_title.size() ? m_title.left(firstEnd) + QStringLiteral("…") : m_title;
     const qreal width = std::ceil(metrics.horizontalAdvance(least)) + 1;
-    return {int(std::min(width, qreal(sizeHint().width() - 2 * paddingX)) + 2 * paddingX), sizeHint().height()};
+    return {int(std::min(width, qreal(sizeHint().width() - 2 * chipPaddingX)) + 2 * chipPaddingX), sizeHint().height()};
 }
 
 QString AllDayChip::shownTitle() const
 {
-    return QFontMetricsF(chipFont()).elidedText(m_title, Qt::ElideRight, std::max<qreal>(0, width() - 2 * paddingX));
+    return QFontMetricsF(chipFont()).elidedText(m_title, Qt::ElideRight, std::max<qreal>(0, width() - 2 * chipPaddingX));
 }
 
 void AllDayChip::paintEvent(QPaintEvent *)
@@ -65,6 +65,6 @@ void AllDayChip::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(box, radius, radius);
     painter.setFont(chipFont());
     painter.setPen(theme.color(Theme::Color::label));
-    const QRectF text = box.adjusted(paddingX, 0, -paddingX, 0);
+    const QRectF text = box.adjusted(chipPaddingX, 0, -chipPaddingX, 0);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
 }

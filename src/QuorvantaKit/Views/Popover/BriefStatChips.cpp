@@ -10,26 +10,26 @@
 #include <cmath>
 
 namespace {
-constexpr qreal rowSpacing = 6;
+constexpr qreal chipRowSpacing = 6;
 constexpr qreal innerSpacing = 4;
-constexpr qreal paddingX = 8;
-constexpr qreal paddingY = 2;
+constexpr qreal statChipPaddingX = 8;
+constexpr qreal statChipPaddingY = 2;
 constexpr qreal symbolSize = 9;
 
-QFont textFont()
+QFont chipTextFont()
 {
     return Theme::font(11, QFont::Medium);
 }
 
 qreal chipWidth(const MorningBriefCardContent::Chip &chip)
 {
-    return paddingX + Glyph::frame(chip.symbol, symbolSize).width() + innerSpacing +
-           QFontMetricsF(textFont()).horizontalAdvance(chip.text) + paddingX;
+    return statChipPaddingX + Glyph::frame(chip.symbol, symbolSize).width() + innerSpacing +
+           QFontMetricsF(chipTextFont()).horizontalAdvance(chip.text) + statChipPaddingX;
 }
 
 qreal chipHeight()
 {
-    return std::max(QFontMetricsF(textFont()).height(), Glyph::symbolSide(symbolSize)) + 2 * paddingY;
+    return std::max(QFontMetricsF(chipTextFont()).height(), Glyph::symbolSide(symbolSize)) + 2 * statChipPaddingY;
 }
 } // namespace
 
@@ -54,7 +54,7 @@ qreal BriefStatChips::rowWidth(bool includeFree) const
     qreal width = 0;
     for (const auto &chip : chips)
         width += chipWidth(chip);
-    return width + rowSpacing * std::max<qsizetype>(0, chips.size() - 1);
+    return width + chipRowSpacing * std::max<qsizetype>(0, chips.size() - 1);
 }
 
 bool BriefStatChips::fitsFreeRow() const
@@ -97,7 +97,7 @@ void BriefStatChips::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Theme &theme = Theme::shared();
-    const QFont font = textFont();
+    const QFont font = chipTextFont();
     const qreal height = chipHeight();
     qreal x = 0;
     for (const auto &chip : shownChips()) {
@@ -107,7 +107,7 @@ void BriefStatChips::paintEvent(QPaintEvent *)
         painter.setBrush(theme.color(Theme::Color::label, 0.06));
         painter.drawRoundedRect(box, height / 2, height / 2);
         const QSizeF symbol = Glyph::frame(chip.symbol, symbolSize);
-        const QRectF symbolBox(box.left() + paddingX, box.center().y() - symbol.height() / 2, symbol.width(),
+        const QRectF symbolBox(box.left() + statChipPaddingX, box.center().y() - symbol.height() / 2, symbol.width(),
                                symbol.height());
         const QColor tint = theme.color(chip.tint == MorningBriefCardContent::Tint::orange ? Theme::Color::orange
                                                                                            : Theme::Color::secondaryLabel);
@@ -116,6 +116,6 @@ void BriefStatChips::paintEvent(QPaintEvent *)
         painter.setPen(theme.color(Theme::Color::secondaryLabel));
         painter.drawText(QRectF(symbolBox.right() + innerSpacing, box.top(), width, box.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, chip.text);
-        x += width + rowSpacing;
+        x += width + chipRowSpacing;
     }
 }

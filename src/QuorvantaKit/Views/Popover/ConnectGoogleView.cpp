@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel *wrappingLabel(qreal size, QFont::Weight weight, QWidget *parent)
+QLabel *connectLabel(qreal size, QFont::Weight weight, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -38,15 +38,15 @@ void tint(QLabel *label, const QColor &color)
 
 ConnectGoogleView::ConnectGoogleView(QWidget *parent)
     : QWidget(parent), m_symbol(new Glyph(u"calendar.badge.clock"_symbol, 34, QFont::Light, this)),
-      m_headline(wrappingLabel(15, QFont::DemiBold, this)), m_explanation(wrappingLabel(12, QFont::Normal, this)),
-      m_warning(wrappingLabel(11, QFont::Normal, this)), m_setup(wrappingLabel(11, QFont::Normal, this)),
+      m_headline(connectLabel(15, QFont::DemiBold, this)), m_explanation(connectLabel(12, QFont::Normal, this)),
+      m_warning(connectLabel(11, QFont::Normal, this)), m_setup(connectLabel(11, QFont::Normal, this)),
       m_spinner(new MiniSpinner(16, this)),
-      m_finish(wrappingLabel(12, QFont::Normal, this)), m_hint(wrappingLabel(11, QFont::Normal, this)),
+      m_finish(connectLabel(12, QFont::Normal, this)), m_hint(connectLabel(11, QFont::Normal, this)),
       m_cancel(new PillButton(QString(), u"xmark"_symbol, PillButton::Style::subtle(), std::nullopt, {}, this)),
       m_signIn(new PillButton(QString(), u"person.crop.circle.fill"_symbol,
                               PillButton::Style::filled(Theme::shared().color(Theme::Color::accent)), std::nullopt, {},
                               this)),
-      m_error(wrappingLabel(11, QFont::Normal, this))
+      m_error(connectLabel(11, QFont::Normal, this))
 {
     setObjectName(QStringLiteral("connectGoogle"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);

@@ -10,7 +10,7 @@
 #include <QLabel>
 
 namespace {
-constexpr int spacing = 8;
+constexpr int stripSpacing = 8;
 constexpr int stripHeight = 24;
 } // namespace
 
@@ -19,7 +19,7 @@ DayStrip::DayStrip(std::vector<Meeting> allDay, std::optional<QString> countLabe
     : QWidget(parent), m_row(new QHBoxLayout(this))
 {
     m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(spacing);
+    m_row->setSpacing(stripSpacing);
     setMinimumHeight(stripHeight);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setContent(std::move(allDay), std::move(countLabel), std::move(brief));
@@ -83,7 +83,7 @@ void DayStrip::setContent(std::vector<Meeting> allDay, std::optional<QString> co
         colourMore();
         m_row->addWidget(m_more, 0, Qt::AlignVCenter);
     }
-    m_row->addSpacing(spacing);
+    m_row->addSpacing(stripSpacing);
     m_row->addStretch(1);
 }
 

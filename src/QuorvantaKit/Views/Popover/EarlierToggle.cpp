@@ -14,9 +14,9 @@
 #include <QVariantAnimation>
 
 namespace {
-constexpr int chevronFrame = 12;
-constexpr int spacing = 4;
-constexpr int padding = 4;
+constexpr int toggleChevronFrame = 12;
+constexpr int toggleSpacing = 4;
+constexpr int togglePadding = 4;
 } // namespace
 
 EarlierToggle::EarlierToggle(QWidget *parent)
@@ -43,7 +43,7 @@ void EarlierToggle::setCount(qint64 count)
 void EarlierToggle::placeLabel()
 {
     const QSize label = m_label->sizeHint();
-    m_label->setGeometry(padding, (height() - label.height()) / 2, label.width(), label.height());
+    m_label->setGeometry(togglePadding, (height() - label.height()) / 2, label.width(), label.height());
 }
 
 void EarlierToggle::resizeEvent(QResizeEvent *event)
@@ -93,7 +93,7 @@ void EarlierToggle::setOpen(bool open)
 QSize EarlierToggle::sizeHint() const
 {
     const QSize label = m_label->sizeHint();
-    return {padding + label.width() + spacing + chevronFrame + padding, std::max(label.height(), chevronFrame) + 2 * padding};
+    return {togglePadding + label.width() + toggleSpacing + toggleChevronFrame + togglePadding, std::max(label.height(), toggleChevronFrame) + 2 * togglePadding};
 }
 
 void EarlierToggle::paintEvent(QPaintEvent *)
@@ -114,7 +114,7 @@ void EarlierToggle::paintEvent(QPaintEvent *)
     // The label sits at the leading edge, centred in the row; the chevron
     // follows it and turns about its own centre.
     const QSize label = m_label->sizeHint();
-    const QRectF chevron(padding + label.width() + spacing, 0, chevronFrame, row.height());
+    const QRectF chevron(togglePadding + label.width() + toggleSpacing, 0, toggleChevronFrame, row.height());
     painter.translate(chevron.center());
     painter.rotate(m_degrees);
     painter.translate(-chevron.center());

@@ -34,7 +34,7 @@ EmptyAgenda::Scene drawnScene(EmptyAgendaContent::SceneList list, const QDateTim
     return {new EmptySceneView(scene, shift, parent), scene.quip};
 }
 
-QLabel *textLabel(const QString &text, qreal size, QFont::Weight weight, bool secondary, QWidget *parent)
+QLabel *emptyLabel(const QString &text, qreal size, QFont::Weight weight, bool secondary, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -155,9 +155,9 @@ void EmptyAgenda::rebuild()
         m_sceneButton = new SceneButton(this);
         connect(m_sceneButton, &QAbstractButton::clicked, this, &EmptyAgenda::stepScene);
         m_column->addWidget(m_sceneButton, 0, Qt::AlignHCenter);
-        m_headline = textLabel(body.headline, 13, QFont::DemiBold, false, this);
+        m_headline = emptyLabel(body.headline, 13, QFont::DemiBold, false, this);
         m_column->addWidget(m_headline);
-        m_quip = textLabel(QString(), 12, QFont::Normal, true, this);
+        m_quip = emptyLabel(QString(), 12, QFont::Normal, true, this);
         m_column->addWidget(m_quip);
         showScene();
         return;
@@ -180,10 +180,10 @@ void EmptyAgenda::rebuild()
     }
     m_column->addWidget(symbol, 0, Qt::AlignHCenter);
     m_column->addSpacing(2);
-    m_headline = textLabel(body.headline, 13, QFont::DemiBold, false, this);
+    m_headline = emptyLabel(body.headline, 13, QFont::DemiBold, false, this);
     m_column->addWidget(m_headline);
     if (!body.detail.isEmpty())
-        m_column->addWidget(textLabel(body.detail, 12, QFont::Normal, true, this));
+        m_column->addWidget(emptyLabel(body.detail, 12, QFont::Normal, true, this));
     followPulse();
     if (body.retry) {
         m_column->addSpacing(2);

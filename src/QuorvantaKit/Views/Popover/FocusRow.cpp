@@ -12,7 +12,7 @@
 
 namespace {
 constexpr int timeWidth = 64;
-constexpr int spacing = 8;
+constexpr int focusSpacing = 8;
 constexpr int marginX = 6;
 constexpr int marginY = 4;
 } // namespace
@@ -22,7 +22,7 @@ FocusRow::FocusRow(DailyBrief::Focus item, std::function<void(const QString &)> 
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(marginX, marginY, marginX, marginY);
-    row->setSpacing(spacing);
+    row->setSpacing(focusSpacing);
     m_time = new ClampedText(MorningBriefCardContent::focusTime(m_item), Theme::font(11, QFont::DemiBold),
                              Theme::Color::orange, 1, 0, this);
     m_time->setFixedWidth(timeWidth);
@@ -56,19 +56,19 @@ qreal FocusRow::highlightOpacity() const
 
 int FocusRow::heightForWidth(int width) const
 {
-    const int textWidth = width - 2 * marginX - timeWidth - spacing;
+    const int textWidth = width - 2 * marginX - timeWidth - focusSpacing;
     return std::max(m_text->heightForWidth(textWidth), m_time->heightForWidth(timeWidth)) + 2 * marginY;
 }
 
 QSize FocusRow::sizeHint() const
 {
-    const int width = 2 * marginX + timeWidth + spacing + m_text->sizeHint().width();
+    const int width = 2 * marginX + timeWidth + focusSpacing + m_text->sizeHint().width();
     return {width, heightForWidth(width)};
 }
 
 QSize FocusRow::minimumSizeHint() const
 {
-    return {2 * marginX + timeWidth + spacing + m_text->minimumSizeHint().width(), heightForWidth(sizeHint().width())};
+    return {2 * marginX + timeWidth + focusSpacing + m_text->minimumSizeHint().width(), heightForWidth(sizeHint().width())};
 }
 
 void FocusRow::paintEvent(QPaintEvent *)

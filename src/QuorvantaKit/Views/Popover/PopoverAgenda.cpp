@@ -36,7 +36,7 @@ QWidget *box(QWidget *parent, const QMargins &margins, int spacing = 0)
     return holder;
 }
 
-QVBoxLayout *column(QWidget *holder)
+QVBoxLayout *sectionColumn(QWidget *holder)
 {
     return static_cast<QVBoxLayout *>(holder->layout());
 }
@@ -72,7 +72,7 @@ PopoverAgenda::PopoverAgenda(AppModel &model, PopoverViewState &state, QWidget *
 
     m_stripBox = box(this, QMargins(16, 0, 16, 8));
     m_strip = new DayStrip({}, std::nullopt, std::nullopt, m_stripBox);
-    column(m_stripBox)->addWidget(m_strip);
+    sectionColumn(m_stripBox)->addWidget(m_strip);
     m_column->addWidget(m_stripBox);
 
     m_briefBox = box(this, QMargins(12, 0, 12, 12));
@@ -84,7 +84,7 @@ PopoverAgenda::PopoverAgenda(AppModel &model, PopoverViewState &state, QWidget *
     m_column->addWidget(m_heroBox);
 
     m_restBox = box(this, QMargins(16, 16, 16, 4));
-    column(m_restBox)->addWidget(new SectionLabel(tr("Rest of today"), std::nullopt, m_restBox));
+    sectionColumn(m_restBox)->addWidget(new SectionLabel(tr("Rest of today"), std::nullopt, m_restBox));
     m_restBox->hide();
     m_column->addWidget(m_restBox);
 
@@ -94,7 +94,7 @@ PopoverAgenda::PopoverAgenda(AppModel &model, PopoverViewState &state, QWidget *
     m_earlierBox = box(this, QMargins(16, 12, 16, 4));
     m_earlierToggle = new EarlierToggle(m_earlierBox);
     connect(m_earlierToggle, &QAbstractButton::clicked, this, [this] { toggleEarlier(); });
-    column(m_earlierBox)->addWidget(m_earlierToggle);
+    sectionColumn(m_earlierBox)->addWidget(m_earlierToggle);
     m_earlierBox->hide();
     m_column->addWidget(m_earlierBox);
 
@@ -172,7 +172,7 @@ std::optional<BriefButtonState> PopoverAgenda::briefButton(const std::vector<Mee
 void PopoverAgenda::updateStrip(const std::vector<Meeting> &allDay, const std::optional<QString> &countLabel,
                                 const std::vector<Meeting> &meetings, int bottomMargin)
 {
-    column(m_stripBox)->setContentsMargins(16, 0, 16, bottomMargin);
+    sectionColumn(m_stripBox)->setContentsMargins(16, 0, 16, bottomMargin);
     // Another day without timed meetings has no brief button.
     const std::optional<BriefButtonState> brief = countLabel || m_model.dayOffset() == 0
                                                       ? briefButton(meetings)
@@ -229,7 +229,7 @@ void PopoverAgenda::updateBriefCard()
         m_briefCard->setContent(inputs.title, inputs.brief, inputs.isLoading, std::move(actions));
     } else {
         m_briefCard = new MorningBriefCard(inputs.title, inputs.brief, inputs.isLoading, std::move(actions), m_briefBox);
-        column(m_briefBox)->addWidget(m_briefCard);
+        sectionColumn(m_briefBox)->addWidget(m_briefCard);
         m_briefBox->show();
         fadeIn(m_briefBox);
     }
@@ -258,7 +258,7 @@ void PopoverAgenda::updateHero(const std::optional<Meeting> &hero, bool isLive)
         m_hero = new HeroCard(viewState(*hero), isLive, expanded, m_cards.expansion(*hero), m_services, m_heroBox);
         const QString id = hero->id;
         connect(m_hero, &HeroCard::expandedChanged, this, [this, id](bool open) { m_state.setExpanded(id, open); });
-        column(m_heroBox)->addWidget(m_hero);
+        sectionColumn(m_heroBox)->addWidget(m_hero);
         m_heroBox->show();
     } else {
         if (needsUpdate(hero->id) || isLive != m_hero->isLive())
@@ -350,7 +350,7 @@ void PopoverAgenda::placeRows(QWidget *list, QList<QString> &shown, const std::v
         widgets.push_back(widget);
         used.insert(id);
     }
-    QVBoxLayout *layout = column(list);
+    QVBoxLayout *layout = sectionColumn(list);
     bool same = ids == shown && layout->count() == widgets.size();
     for (qsizetype i = 0; same && i < widgets.size(); ++i)
         same = layout->itemAt(int(i))->widget() == widgets[i];

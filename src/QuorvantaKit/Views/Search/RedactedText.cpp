@@ -17,13 +17,13 @@ constexpr qreal highOpacity = 0.8;
 constexpr int phaseMs = 800;
 constexpr qreal extraLineSpacing = 2.5;
 
-QFont textFont() { return Theme::font(13); }
+QFont redactedTextFont() { return Theme::font(13); }
 
 // The lines of the text wrapped at `width`: their left, top and natural width.
 template <typename F>
 qreal layOut(const QString &text, qreal width, F &&each)
 {
-    QTextLayout layout(text, textFont());
+    QTextLayout layout(text, redactedTextFont());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);

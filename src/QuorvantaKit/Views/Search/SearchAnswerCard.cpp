@@ -26,7 +26,7 @@ constexpr const char *selectableKey = "searchSelectableOnDemand";
 constexpr int firstSourceBatch = 12;
 constexpr int laterSourceBatch = 48;
 
-QLabel *wrappingLabel(const QString &text, const QFont &font, const QColor &color, bool selectable)
+QLabel *answerLabel(const QString &text, const QFont &font, const QColor &color, bool selectable)
 {
     auto *label = new AnswerTextLabel(text);
     label->setFont(font);
@@ -124,7 +124,7 @@ void SearchAnswerCard::rebuild()
         auto *column = new QVBoxLayout(m_body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
-        auto *text = wrappingLabel(*m_answer.text, Theme::font(13), theme.color(Theme::Color::label), true);
+        auto *text = answerLabel(*m_answer.text, Theme::font(13), theme.color(Theme::Color::label), true);
         text->installEventFilter(this);
         text->setAccessibleName(tr("Answer"));
         column->addWidget(text);
@@ -147,7 +147,7 @@ void SearchAnswerCard::rebuild()
         auto *symbol = new Glyph(u"exclamationmark.triangle.fill"_symbol, 12, QFont::Normal, m_body);
         symbol->setColor(Tone::warning());
         line->addWidget(symbol, 0, Qt::AlignTop);
-        auto *message = wrappingLabel(*m_answer.error, Theme::font(12), Tone::warning(), true);
+        auto *message = answerLabel(*m_answer.error, Theme::font(12), Tone::warning(), true);
         message->installEventFilter(this);
         line->addWidget(message, 1);
         m_layout->addWidget(m_body);

@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr qreal paddingH = 8;
-constexpr qreal paddingV = 2;
-constexpr qreal spacing = 4;
+constexpr qreal askPaddingH = 8;
+constexpr qreal askPaddingV = 2;
+constexpr qreal askSpacing = 4;
 constexpr qreal markSize = 9;
 const QString returnKey = QStringLiteral("↩");
 
-QFont titleFont() { return Theme::font(11, QFont::DemiBold); }
+QFont askTitleFont() { return Theme::font(11, QFont::DemiBold); }
 QFont keyFont() { return Theme::font(11); }
 
 } // namespace
@@ -33,11 +33,11 @@ SearchAskButton::SearchAskButton(QWidget *parent) : HoverButton(parent)
 
 QSize SearchAskButton::sizeHint() const
 {
-    const QFontMetricsF title(titleFont());
+    const QFontMetricsF title(askTitleFont());
     const QFontMetricsF key(keyFont());
-    const qreal width = 2 * paddingH + Glyph::frame(u"kavri"_symbol, markSize).width() + spacing +
-                        title.horizontalAdvance(text()) + spacing + key.horizontalAdvance(returnKey);
-    const qreal height = 2 * paddingV + std::max(title.height(), key.height());
+    const qreal width = 2 * askPaddingH + Glyph::frame(u"kavri"_symbol, markSize).width() + askSpacing +
+                        title.horizontalAdvance(text()) + askSpacing + key.horizontalAdvance(returnKey);
+    const qreal height = 2 * askPaddingV + std::max(title.height(), key.height());
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
@@ -52,16 +52,16 @@ void SearchAskButton::paintEvent(QPaintEvent *)
     painter.fillPath(capsule, theme.color(Theme::Color::accent, isHighlighted() ? 0.2 : 0.12));
 
     const QColor accent = theme.color(Theme::Color::accent);
-    const QFontMetricsF title(titleFont());
+    const QFontMetricsF title(askTitleFont());
     const qreal baseline = (height() - title.height()) / 2 + title.ascent();
-    qreal x = paddingH;
+    qreal x = askPaddingH;
     const QSizeF mark = Glyph::frame(u"kavri"_symbol, markSize);
     Glyph::paint(painter, u"kavri"_symbol, QRectF(QPointF(x, (height() - mark.height()) / 2), mark), markSize, accent);
-    x += mark.width() + spacing;
+    x += mark.width() + askSpacing;
     painter.setPen(accent);
-    painter.setFont(titleFont());
+    painter.setFont(askTitleFont());
     painter.drawText(QPointF(x, baseline), text());
-    x += title.horizontalAdvance(text()) + spacing;
+    x += title.horizontalAdvance(text()) + askSpacing;
     painter.setPen(theme.color(Theme::Color::tertiaryLabel));
     painter.setFont(keyFont());
     painter.drawText(QPointF(x, baseline), returnKey);

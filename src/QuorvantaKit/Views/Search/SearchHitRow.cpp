@@ -19,11 +19,11 @@
 
 namespace {
 
-constexpr qreal paddingH = 8;
-constexpr qreal paddingV = 6;
+constexpr qreal hitPaddingH = 8;
+constexpr qreal hitPaddingV = 6;
 constexpr qreal dateWidth = 56;
 constexpr qreal columnSpacing = 8;
-constexpr qreal lineSpacing = 2;
+constexpr qreal hitLineSpacing = 2;
 constexpr qreal iconSpacing = 4;
 constexpr qreal iconPointSize = 10;
 constexpr int snippetLines = 2;
@@ -45,7 +45,7 @@ struct RowFonts {
         // The title line is as tall as its tallest font.
         titleLineHeight = std::ceil(std::max(titleMetrics.height(), emphasisMetrics.height()));
         titleAscent = std::max(titleMetrics.ascent(), emphasisMetrics.ascent());
-        dateColumnHeight = std::ceil(dateMetrics.height() + lineSpacing + weekdayMetrics.height());
+        dateColumnHeight = std::ceil(dateMetrics.height() + hitLineSpacing + weekdayMetrics.height());
         titleEllipsis = titleMetrics.horizontalAdvance(ellipsis);
         snippetEllipsis = snippetMetrics.horizontalAdvance(ellipsis);
     }
@@ -161,7 +161,7 @@ void SearchHitRow::followEmphasisColor() const
 
 qreal SearchHitRow::mainWidth(int rowWidth) const
 {
-    return std::max<qreal>(20, rowWidth - 2 * paddingH - dateWidth - columnSpacing);
+    return std::max<qreal>(20, rowWidth - 2 * hitPaddingH - dateWidth - columnSpacing);
 }
 
 const SearchHitRow::Snippet &SearchHitRow::snippetLayout(qreal width) const
@@ -240,8 +240,8 @@ int SearchHitRow::heightForWidth(int width) const
     const RowFonts &fonts = rowFonts();
     qreal main = fonts.titleLineHeight;
     if (!m_hit.snippet.isEmpty())
-        main += lineSpacing + snippetHeight(mainWidth(width));
-    const int height = int(std::ceil(2 * paddingV + std::max(main, fonts.dateColumnHeight)));
+        main += hitLineSpacing + snippetHeight(mainWidth(width));
+    const int height = int(std::ceil(2 * hitPaddingV + std::max(main, fonts.dateColumnHeight)));
     m_heights.insert(width, height);
     return height;
 }
@@ -254,7 +254,7 @@ QSize SearchHitRow::sizeHint() const
 
 QSize SearchHitRow::minimumSizeHint() const
 {
-    return {int(2 * paddingH + dateWidth + columnSpacing + 40), heightForWidth(testAttribute(Qt::WA_Resized) ? width() : 320)};
+    return {int(2 * hitPaddingH + dateWidth + columnSpacing + 40), heightForWidth(testAttribute(Qt::WA_Resized) ? width() : 320)};
 }
 
 void SearchHitRow::changeEvent(QEvent *event)
@@ -284,19 +284,19 @@ void SearchHitRow::paintEvent(QPaintEvent *)
         painter.fillPath(shape, theme.color(Theme::Color::label, 0.06));
 
     // The date column and the title share their first baseline.
-    const qreal baseline = paddingV + fonts.titleAscent;
+    const qreal baseline = hitPaddingV + fonts.titleAscent;
     const QColor secondary = theme.color(Theme::Color::secondaryLabel);
     painter.setPen(secondary);
     painter.setFont(fonts.date);
-    painter.drawText(QPointF(paddingH, baseline), fonts.dateMetrics.elidedText(m_dateLine, Qt::ElideRight, dateWidth));
+    painter.drawText(QPointF(hitPaddingH, baseline), fonts.dateMetrics.elidedText(m_dateLine, Qt::ElideRight, dateWidth));
     painter.setFont(fonts.weekday);
     painter.drawText(
-        QPointF(paddingH, baseline + fonts.dateMetrics.descent() + lineSpacing + fonts.weekdayMetrics.ascent()),
+        QPointF(hitPaddingH, baseline + fonts.dateMetrics.descent() + hitLineSpacing + fonts.weekdayMetrics.ascent()),
         m_weekdayLine);
 
     // The title, then the kind icons right after it; a long title is cut
     // with an ellipsis so the icons stay.
-    const qreal left = paddingH + dateWidth + columnSpacing;
+    const qreal left = hitPaddingH + dateWidth + columnSpacing;
     const qreal width = mainWidth(this->width());
     const qreal iconSide = Glyph::symbolSide(iconPointSize);
     const qreal iconsWidth = m_drawnKinds.isEmpty() ? 0 : m_drawnKinds.size() * (iconSide + iconSpacing);
@@ -338,7 +338,7 @@ void SearchHitRow::paintEvent(QPaintEvent *)
     if (!m_hit.snippet.isEmpty()) {
         const Snippet &shaped = snippetLayout(width);
         const QTextLayout &snippet = *shaped.layout;
-        const QPointF origin(left, paddingV + fonts.titleLineHeight + lineSpacing);
+        const QPointF origin(left, hitPaddingV + fonts.titleLineHeight + hitLineSpacing);
         painter.setPen(secondary);
         const int lines = std::min(snippet.lineCount(), snippetLines);
         if (!shaped.truncated) {

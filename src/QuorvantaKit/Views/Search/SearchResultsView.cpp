@@ -30,9 +30,9 @@ constexpr int laterRowBatch = 48;
 constexpr int rowsPastTheScreen = 2;
 // The row list's side margins and the room between rows.
 constexpr int rowMargin = 8;
-constexpr int rowSpacing = 2;
+constexpr int resultsRowSpacing = 2;
 
-QLabel *label(const QString &text, const QFont &font, Theme::Color color, QWidget *parent)
+QLabel *resultsLabel(const QString &text, const QFont &font, Theme::Color color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -81,7 +81,7 @@ void SearchResultsView::build()
     searchingRow->setSpacing(6);
     searchingRow->addStretch();
     searchingRow->addWidget(new MiniSpinner(12, MiniSpinner::Shape::arc, {}, m_searching), 0, Qt::AlignVCenter);
-    searchingRow->addWidget(label(tr("Searching meetings and notes…"), Theme::font(11), Theme::Color::secondaryLabel,
+    searchingRow->addWidget(resultsLabel(tr("Searching meetings and notes…"), Theme::font(11), Theme::Color::secondaryLabel,
                                   m_searching),
                             0, Qt::AlignVCenter);
     searchingRow->addStretch();
@@ -94,11 +94,11 @@ void SearchResultsView::build()
     emptyColumn->setSpacing(6);
     m_emptySymbol = new Glyph(u"text.magnifyingglass"_symbol, 22, QFont::Light, m_empty);
     emptyColumn->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
-    auto *title = label(tr("No matches in your meetings or notes"), Theme::font(12), Theme::Color::secondaryLabel, m_empty);
+    auto *title = resultsLabel(tr("No matches in your meetings or notes"), Theme::font(12), Theme::Color::secondaryLabel, m_empty);
     title->setAlignment(Qt::AlignHCenter);
     title->setWordWrap(true);
     emptyColumn->addWidget(title);
-    auto *detail = label(tr("Search covers meetings you've opened in Quorvanta, prep notes, your notes, and briefings."),
+    auto *detail = resultsLabel(tr("Search covers meetings you've opened in Quorvanta, prep notes, your notes, and briefings."),
                          Theme::font(11), Theme::Color::secondaryLabel, m_empty);
     detail->setAlignment(Qt::AlignHCenter);
     detail->setWordWrap(true);
@@ -115,12 +115,12 @@ void SearchResultsView::build()
     m_count = new SectionLabel(tr("Matches"), 0, m_list);
     header->addWidget(m_count, 0, Qt::AlignVCenter);
     header->addStretch();
-    m_hint = label(tr("↩ to ask Kavri"), Theme::font(11), Theme::Color::secondaryLabel, m_list);
+    m_hint = resultsLabel(tr("↩ to ask Kavri"), Theme::font(11), Theme::Color::secondaryLabel, m_list);
     header->addWidget(m_hint, 0, Qt::AlignVCenter);
     listColumn->addLayout(header);
     m_rowLayout = new QVBoxLayout;
     m_rowLayout->setContentsMargins(rowMargin, 0, rowMargin, 0);
-    m_rowLayout->setSpacing(rowSpacing);
+    m_rowLayout->setSpacing(resultsRowSpacing);
     listColumn->addLayout(m_rowLayout);
     m_layout->addWidget(m_list);
     m_layout->addStretch();
@@ -288,7 +288,7 @@ bool SearchResultsView::revealFirstScreen()
     while (shown < m_rows.size() && past < rowsPastTheScreen) {
         if (y >= bottom)
             ++past;
-        y += m_rows[shown]->heightForWidth(rowWidth) + rowSpacing;
+        y += m_rows[shown]->heightForWidth(rowWidth) + resultsRowSpacing;
         ++shown;
     }
     revealRows(std::max(shown, m_revealed));

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr qreal spacing = 6;
+constexpr qreal sourceSpacing = 6;
 constexpr qreal minimumGap = 4;
-constexpr qreal paddingV = 2;
-constexpr qreal paddingH = 2;
+constexpr qreal sourcePaddingV = 2;
+constexpr qreal sourcePaddingH = 2;
 
 QFont numberFont()
 {
@@ -22,7 +22,7 @@ QFont numberFont()
     // the numbers of a column aligned.
     return Theme::font(11, QFont::DemiBold);
 }
-QFont textFont() { return Theme::font(11); }
+QFont sourceTextFont() { return Theme::font(11); }
 
 } // namespace
 
@@ -38,12 +38,12 @@ QSize SearchSourceRow::sizeHint() const
 {
     if (m_sizeHint)
         return *m_sizeHint;
-    const qreal height = std::max(QFontMetricsF(numberFont()).height(), QFontMetricsF(textFont()).height());
-    const QFontMetricsF text(textFont());
+    const qreal height = std::max(QFontMetricsF(numberFont()).height(), QFontMetricsF(sourceTextFont()).height());
+    const QFontMetricsF text(sourceTextFont());
     const qreal width = QFontMetricsF(numberFont()).horizontalAdvance(SearchAnswerContent::numberLabel(m_source.number)) +
-                        spacing + text.horizontalAdvance(m_source.hit.title) + minimumGap +
-                        text.horizontalAdvance(SearchAnswerContent::dateLabel(m_source.hit.at)) + 2 * paddingH;
-    m_sizeHint = QSize(int(std::ceil(width)), int(std::ceil(height + 2 * paddingV)));
+                        sourceSpacing + text.horizontalAdvance(m_source.hit.title) + minimumGap +
+                        text.horizontalAdvance(SearchAnswerContent::dateLabel(m_source.hit.at)) + 2 * sourcePaddingH;
+    m_sizeHint = QSize(int(std::ceil(width)), int(std::ceil(height + 2 * sourcePaddingV)));
     return *m_sizeHint;
 }
 
@@ -74,22 +74,22 @@ void SearchSourceRow::paintEvent(QPaintEvent *)
         painter.fillPath(shape, theme.color(Theme::Color::label, 0.05));
 
     const QFontMetricsF numberMetrics(numberFont());
-    const QFontMetricsF textMetrics(textFont());
+    const QFontMetricsF textMetrics(sourceTextFont());
     const qreal baseline = (height() - textMetrics.height()) / 2 + textMetrics.ascent();
     const QString number = SearchAnswerContent::numberLabel(m_source.number);
     const QString date = SearchAnswerContent::dateLabel(m_source.hit.at);
 
-    qreal x = paddingH;
+    qreal x = sourcePaddingH;
     painter.setFont(numberFont());
     painter.setPen(theme.color(Theme::Color::accent));
     painter.drawText(QPointF(x, baseline), number);
-    x += numberMetrics.horizontalAdvance(number) + spacing;
+    x += numberMetrics.horizontalAdvance(number) + sourceSpacing;
 
     // The date keeps its place at the trailing edge; the title takes what is left.
     const qreal dateWidth = textMetrics.horizontalAdvance(date);
-    const qreal dateX = width() - paddingH - dateWidth;
+    const qreal dateX = width() - sourcePaddingH - dateWidth;
     const qreal titleRoom = std::max<qreal>(0, dateX - minimumGap - x);
-    painter.setFont(textFont());
+    painter.setFont(sourceTextFont());
     painter.setPen(theme.color(isHighlighted() ? Theme::Color::label : Theme::Color::secondaryLabel));
     painter.drawText(QPointF(x, baseline), textMetrics.elidedText(m_source.hit.title, Qt::ElideRight, titleRoom));
     painter.setPen(theme.color(Theme::Color::secondaryLabel));

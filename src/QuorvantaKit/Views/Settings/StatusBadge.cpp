@@ -10,7 +10,7 @@
 
 namespace {
 constexpr qreal dot = 6;
-constexpr qreal spacing = 4;
+constexpr qreal statusBadgeSpacing = 4;
 constexpr qreal padX = 8;
 constexpr qreal padY = 2;
 
@@ -39,7 +39,7 @@ void StatusBadge::setBadge(const QString &text, Kind kind)
 QSize StatusBadge::sizeHint() const
 {
     const QFontMetricsF metrics(badgeFont());
-    const qreal width = padX * 2 + dot + spacing + metrics.horizontalAdvance(m_text);
+    const qreal width = padX * 2 + dot + statusBadgeSpacing + metrics.horizontalAdvance(m_text);
     const qreal height = padY * 2 + std::max(dot, metrics.height());
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
@@ -63,7 +63,7 @@ void StatusBadge::paintEvent(QPaintEvent *)
 
     painter.setPen(color);
     painter.setFont(badgeFont());
-    const QRectF textRect(dotRect.right() + spacing, 0, bounds.width() - dotRect.right() - spacing - padX + 1,
+    const QRectF textRect(dotRect.right() + statusBadgeSpacing, 0, bounds.width() - dotRect.right() - statusBadgeSpacing - padX + 1,
                           bounds.height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, m_text);
 }

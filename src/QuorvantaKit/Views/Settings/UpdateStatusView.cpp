@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr qreal fontSize = 11;
+constexpr qreal statusFontSize = 11;
 
 std::optional<QColor> colourOf(UpdateStatusContent::Colour colour)
 {
@@ -27,9 +27,9 @@ std::optional<QColor> colourOf(UpdateStatusContent::Colour colour)
     return std::nullopt;
 }
 
-ThemedLabel *label(const QString &text, UpdateStatusContent::Colour colour)
+ThemedLabel *statusLabel(const QString &text, UpdateStatusContent::Colour colour)
 {
-    auto *label = new ThemedLabel(text, Theme::Color::secondaryLabel, fontSize, QFont::Medium);
+    auto *label = new ThemedLabel(text, Theme::Color::secondaryLabel, statusFontSize, QFont::Medium);
     if (colour == UpdateStatusContent::Colour::success)
         label->setFixedColor([] { return Tone::success(); });
     else if (colour == UpdateStatusContent::Colour::warning)
@@ -82,7 +82,7 @@ void UpdateStatusView::redraw()
             // The retry: a plain button in the warning colour.
             auto *retry = new QPushButton(m_row.text);
             retry->setFlat(true);
-            retry->setFont(Theme::font(fontSize, QFont::Medium));
+            retry->setFont(Theme::font(statusFontSize, QFont::Medium));
             retry->setCursor(Qt::PointingHandCursor);
             retry->setAccessibleName(m_row.text);
             QPalette palette = retry->palette();
@@ -97,7 +97,7 @@ void UpdateStatusView::redraw()
         break;
     case Shape::readyRow:
         row->setSpacing(6);
-        row->addWidget(label(m_row.detail, m_row.colour));
+        row->addWidget(statusLabel(m_row.detail, m_row.colour));
         m_button = prominentButton(m_row.text);
         row->addWidget(m_button);
         break;
@@ -106,15 +106,15 @@ void UpdateStatusView::redraw()
         auto *spinner = new MiniSpinner(10);
         spinner->setAccessibleName(m_row.text);
         row->addWidget(spinner, 0, Qt::AlignVCenter);
-        row->addWidget(label(m_row.text, m_row.colour));
+        row->addWidget(statusLabel(m_row.text, m_row.colour));
         break;
     }
     case Shape::label: {
         row->setSpacing(4);
-        auto *glyph = new Glyph(m_row.symbol, fontSize);
+        auto *glyph = new Glyph(m_row.symbol, statusFontSize);
         glyph->setColor(colourOf(m_row.colour));
         row->addWidget(glyph, 0, Qt::AlignVCenter);
-        auto *text = label(m_row.text, m_row.colour);
+        auto *text = statusLabel(m_row.text, m_row.colour);
         text->setAccessibleDescription(m_row.tooltip);
         row->addWidget(text);
         break;

@@ -15,7 +15,7 @@
 
 namespace {
 constexpr int rowPadding = 16;
-constexpr int rowSpacing = 16;
+constexpr int recipientRowSpacing = 16;
 constexpr int avatarSize = 20;
 
 // The rows, drawn in one widget: only the rows in view are painted.
@@ -62,7 +62,7 @@ protected:
                 painter.fillRect(row, theme.color(Theme::Color::label, 0.08));
             const QRectF avatar(rowPadding, row.top() + (height - avatarSize) / 2.0, avatarSize, avatarSize);
             RecipientAvatar::paint(painter, avatar, destination, m_avatars, 17, ink);
-            const qreal x = avatar.right() + rowSpacing;
+            const qreal x = avatar.right() + recipientRowSpacing;
             const QRectF nameBox(x, row.top(), std::max(0.0, width() - x - rowPadding), height);
             painter.setPen(ink);
             painter.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft,

@@ -10,7 +10,7 @@
 #include <QCoro/QCoroFuture>
 
 namespace {
-QCoro::Task<QImage> fetch(std::shared_ptr<HTTP::Session> session, QUrl url)
+QCoro::Task<QImage> fetchAvatar(std::shared_ptr<HTTP::Session> session, QUrl url)
 {
     HTTP::Request request = HTTP::Request::get(url);
     request.maxBytes = ShareAvatars::maxBytes;
@@ -55,7 +55,7 @@ std::optional<QImage> ShareAvatars::picture(const QUrl &url)
     m_pending.insert(url);
     ++m_fetches;
     QPointer<ShareAvatars> self(this);
-    Async::start<QImage>(fetch(m_session, url), [self, url](const Async::Result<QImage> &result) {
+    Async::start<QImage>(fetchAvatar(m_session, url), [self, url](const Async::Result<QImage> &result) {
         if (self)
             self->finish(url, result.value ? *result.value : QImage());
     });

@@ -28,9 +28,9 @@
 using Screen = ShareNoteContent::Screen;
 
 namespace {
-constexpr int contentWidth = ShareNoteView::viewWidth - 2 * ShareNoteView::margin;
+constexpr int shareContentWidth = ShareNoteView::viewWidth - 2 * ShareNoteView::margin;
 
-QLabel *textLabel(const QString &text, qreal size, QFont::Weight weight, const QColor &color, bool wraps = true)
+QLabel *shareLabel(const QString &text, qreal size, QFont::Weight weight, const QColor &color, bool wraps = true)
 {
     auto *label = new QLabel(text);
     label->setFont(Theme::font(size, weight));
@@ -60,14 +60,14 @@ QWidget *symbolLabel(const QString &symbol, const QString &text, qreal size, con
     auto *glyph = new Glyph(symbol, size);
     glyph->setColor(color);
     row->addWidget(glyph, 0, Qt::AlignTop);
-    QLabel *label = wrapped(textLabel(text, size, QFont::Normal, color), contentWidth - 6 - glyph->sizeHint().width());
+    QLabel *label = wrapped(shareLabel(text, size, QFont::Normal, color), shareContentWidth - 6 - glyph->sizeHint().width());
     row->addWidget(label, 1);
     if (textOut)
         *textOut = label;
     return holder;
 }
 
-QVBoxLayout *column(QWidget *holder, int spacing)
+QVBoxLayout *shareColumn(QWidget *holder, int spacing)
 {
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -255,7 +255,7 @@ void ShareNoteView::refreshShortcuts()
 QWidget *ShareNoteView::connectScreen(const QString &title, const QString &button)
 {
     auto *screen = new QWidget;
-    auto *layout = column(screen, spacing);
+    auto *layout = shareColumn(screen, spacing);
     layout->addWidget(symbolLabel(u"number"_symbol, title, 13, Theme::shared().color(Theme::Color::label)));
 
     auto *row = buttonRow();
@@ -275,9 +275,9 @@ QWidget *ShareNoteView::connectScreen(const QString &title, const QString &butto
     layout->addLayout(row);
 
     if (signingIn) {
-        layout->addWidget(wrapped(textLabel(tr("Finish signing in in your browser…"), 11, QFont::Normal, secondary()), contentWidth));
+        layout->addWidget(wrapped(shareLabel(tr("Finish signing in in your browser…"), 11, QFont::Normal, secondary()), shareContentWidth));
     } else if (m_signIn && m_signIn->error()) {
-        layout->addWidget(wrapped(textLabel(*m_signIn->error(), 11, QFont::Normal, Tone::error()), contentWidth));
+        layout->addWidget(wrapped(shareLabel(*m_signIn->error(), 11, QFont::Normal, Tone::error()), shareContentWidth));
     }
     return screen;
 }
@@ -291,7 +291,7 @@ QWidget *ShareNoteView::loadingScreen()
     row->setSpacing(8);
     row->addStretch(1);
     row->addWidget(new MiniSpinner(16, MiniSpinner::Shape::arc, tr("In progress")), 0, Qt::AlignVCenter);
-    row->addWidget(textLabel(tr("Loading your Slack channels…"), 13, QFont::Normal, secondary(), false), 0, Qt::AlignVCenter);
+    row->addWidget(shareLabel(tr("Loading your Slack channels…"), 13, QFont::Normal, secondary(), false), 0, Qt::AlignVCenter);
     row->addStretch(1);
     return screen;
 }
@@ -299,7 +299,7 @@ QWidget *ShareNoteView::loadingScreen()
 QWidget *ShareNoteView::loadFailedScreen(const QString &message)
 {
     auto *screen = new QWidget;
-    auto *layout = column(screen, spacing);
+    auto *layout = shareColumn(screen, spacing);
     layout->addWidget(symbolLabel(u"exclamationmark.triangle.fill"_symbol,
                                   tr("Couldn't load your Slack channels.") + QLatin1Char(' ') + message, 12,
                                   Tone::warning()));
@@ -319,7 +319,7 @@ QWidget *ShareNoteView::loadFailedScreen(const QString &message)
 QWidget *ShareNoteView::formScreen()
 {
     auto *screen = new QWidget;
-    auto *layout = column(screen, spacing);
+    auto *layout = shareColumn(screen, spacing);
 
     m_field = new SlackRecipientField(m_share, m_avatars, this);
     connect(m_field, &SlackRecipientField::openChanged, this, [this](bool open) {
@@ -334,14 +334,14 @@ QWidget *ShareNoteView::formScreen()
     noticeRow->setContentsMargins(0, 0, 0, 0);
     noticeRow->setSpacing(8);
     QLabel *noticeText =
-        textLabel(tr("Reconnect Slack to share to channels and meeting attendees too."), 11, QFont::Normal, secondary());
+        shareLabel(tr("Reconnect Slack to share to channels and meeting attendees too."), 11, QFont::Normal, secondary());
     noticeRow->addWidget(noticeText, 1, Qt::AlignVCenter);
     noticeRow->addSpacing(4);
     m_reconnectSpinner = new MiniSpinner(14, MiniSpinner::Shape::arc, tr("In progress"));
     noticeRow->addWidget(m_reconnectSpinner, 0, Qt::AlignVCenter);
     m_reconnect = new QPushButton(tr("Reconnect Slack…"));
     m_reconnect->setFont(Theme::font(11));
-    wrapped(noticeText, contentWidth - 2 * 8 - 4 - m_reconnect->sizeHint().width());
+    wrapped(noticeText, shareContentWidth - 2 * 8 - 4 - m_reconnect->sizeHint().width());
     connect(m_reconnect, &QPushButton::clicked, this, [this] {
         if (!m_signIn || !m_signIn->isAvailable())
             return;
@@ -353,7 +353,7 @@ QWidget *ShareNoteView::formScreen()
     noticeRow->addWidget(m_reconnect, 0, Qt::AlignVCenter);
     layout->addWidget(m_notice);
 
-    layout->addWidget(textLabel(tr("Message"), 12, QFont::DemiBold, Theme::shared().color(Theme::Color::label)));
+    layout->addWidget(shareLabel(tr("Message"), 12, QFont::DemiBold, Theme::shared().color(Theme::Color::label)));
 
     auto *preview = new QPlainTextEdit;
     preview->setReadOnly(true);
@@ -386,7 +386,7 @@ QWidget *ShareNoteView::formScreen()
                              + RecipientList::shadowMargin);
 
     auto *row = buttonRow();
-    row->addWidget(textLabel(tr("Posts as you."), 11, QFont::Normal, secondary(), false), 0, Qt::AlignVCenter);
+    row->addWidget(shareLabel(tr("Posts as you."), 11, QFont::Normal, secondary(), false), 0, Qt::AlignVCenter);
     row->addStretch(1);
     m_cancel = new QPushButton(tr("Cancel"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_close(); });
@@ -436,12 +436,12 @@ void ShareNoteView::refreshForm()
 QWidget *ShareNoteView::sentScreen(const std::optional<QUrl> &url)
 {
     auto *screen = new QWidget;
-    auto *layout = column(screen, spacing);
+    auto *layout = shareColumn(screen, spacing);
     layout->setContentsMargins(0, 16, 0, 16);
     auto *check = new Glyph(u"checkmark.circle.fill"_symbol, 28);
     check->setColor(Tone::success());
     layout->addWidget(check, 0, Qt::AlignHCenter);
-    layout->addWidget(textLabel(tr("Shared to Slack."), 13, QFont::DemiBold, Theme::shared().color(Theme::Color::label), false),
+    layout->addWidget(shareLabel(tr("Shared to Slack."), 13, QFont::DemiBold, Theme::shared().color(Theme::Color::label), false),
                       0, Qt::AlignHCenter);
     auto *row = buttonRow();
     row->addStretch(1);

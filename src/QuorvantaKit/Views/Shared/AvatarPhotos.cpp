@@ -10,7 +10,7 @@
 #include <QCoro/QCoroFuture>
 
 namespace {
-QCoro::Task<std::optional<QImage>> fetch(std::shared_ptr<HTTP::Session> session, QUrl url)
+QCoro::Task<std::optional<QImage>> fetchPhoto(std::shared_ptr<HTTP::Session> session, QUrl url)
 {
     HTTP::Request request = HTTP::Request::get(url);
     request.maxBytes = AvatarPhotos::maxBytes;
@@ -46,7 +46,7 @@ std::optional<QImage> AvatarPhotos::photo(const QUrl &url)
         return std::nullopt;
     m_loading.insert(url);
     QPointer<AvatarPhotos> self(this);
-    Async::start<std::optional<QImage>>(fetch(m_session, url),
+    Async::start<std::optional<QImage>>(fetchPhoto(m_session, url),
                                         [self, url](const Async::Result<std::optional<QImage>> &result) {
                                             if (!self)
                                                 return;

@@ -13,7 +13,7 @@ bool isDisclosure(QObject *object)
            && object->metaObject()->indexOfProperty(expandedProperty) >= 0;
 }
 
-QAccessibleInterface *makeInterface(const QString &className, QObject *object)
+QAccessibleInterface *makeDisclosureInterface(const QString &className, QObject *object)
 {
     // Asked once per class of the object, most derived first: answer at the first.
     if (!object || className != QLatin1String(object->metaObject()->className()) || !isDisclosure(object))
@@ -27,7 +27,7 @@ DisclosureAccessible::DisclosureAccessible(QAbstractButton *button) : QAccessibl
 void DisclosureAccessible::install()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(makeInterface);
+        QAccessible::installFactory(makeDisclosureInterface);
         return true;
     }();
     Q_UNUSED(installed);

@@ -17,26 +17,26 @@
 
 namespace {
 constexpr qreal margin = 8;
-constexpr qreal spacing = 8;
-constexpr qreal chevronFrame = 12;
+constexpr qreal headerSpacing = 8;
+constexpr qreal headerChevronFrame = 12;
 constexpr qreal minSpacer = 4;
-constexpr qreal minHeight = 28;
+constexpr qreal headerMinHeight = 28;
 constexpr qreal badgePaddingX = 6;
 constexpr qreal badgePaddingY = 1;
 
-QFont titleFont()
+QFont headerTitleFont()
 {
     return Theme::font(12, QFont::DemiBold);
 }
 
-QFont countFont()
+QFont headerCountFont()
 {
     return Theme::font(11, QFont::DemiBold);
 }
 
 qreal badgeWidth(qint64 count)
 {
-    return QFontMetricsF(countFont()).horizontalAdvance(DisclosureHeaderContent::countText(count)) + 2 * badgePaddingX;
+    return QFontMetricsF(headerCountFont()).horizontalAdvance(DisclosureHeaderContent::countText(count)) + 2 * badgePaddingX;
 }
 } // namespace
 
@@ -104,13 +104,13 @@ void DisclosureHeader::setChevronDegrees(qreal degrees)
 
 qreal DisclosureHeader::leadingWidth(const QString &title) const
 {
-    return chevronFrame + spacing + QFontMetricsF(titleFont()).horizontalAdvance(title) + spacing + badgeWidth(m_count);
+    return headerChevronFrame + headerSpacing + QFontMetricsF(headerTitleFont()).horizontalAdvance(title) + headerSpacing + badgeWidth(m_count);
 }
 
 QSize DisclosureHeader::sizeHint() const
 {
     qreal width = margin * 2 + leadingWidth(text()) + minSpacer;
-    qreal height = minHeight;
+    qreal height = headerMinHeight;
     if (m_trailing) {
         const QSize trailing = m_trailing->sizeHint();
         width += trailing.width();
@@ -144,31 +144,31 @@ void DisclosureHeader::paintEvent(QPaintEvent *)
     const QColor secondary = theme.color(Theme::Color::secondaryLabel);
     qreal x = margin;
     // The chevron turns about its own centre.
-    const QRectF chevron(x, 0, chevronFrame, row.height());
+    const QRectF chevron(x, 0, headerChevronFrame, row.height());
     painter.save();
     painter.translate(chevron.center());
     painter.rotate(m_chevronDegrees);
     painter.translate(-chevron.center());
     Glyph::paint(painter, u"chevron.right"_symbol, chevron, 10, secondary);
     painter.restore();
-    x += chevronFrame + spacing;
+    x += headerChevronFrame + headerSpacing;
 
     const qreal trailingWidth = m_trailing ? m_trailing->width() : 0;
-    const qreal titleRoom = row.width() - margin - x - spacing - badgeWidth(m_count) - minSpacer - trailingWidth;
-    const QFontMetricsF metrics(titleFont());
+    const qreal titleRoom = row.width() - margin - x - headerSpacing - badgeWidth(m_count) - minSpacer - trailingWidth;
+    const QFontMetricsF metrics(headerTitleFont());
     const QString title = metrics.elidedText(text(), Qt::ElideRight, std::max<qreal>(0, titleRoom));
-    painter.setFont(titleFont());
+    painter.setFont(headerTitleFont());
     painter.setPen(secondary);
     painter.drawText(QRectF(x, 0, metrics.horizontalAdvance(title) + 1, row.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
-    x += metrics.horizontalAdvance(title) + spacing;
+    x += metrics.horizontalAdvance(title) + headerSpacing;
 
-    const QFontMetricsF countMetrics(countFont());
+    const QFontMetricsF countMetrics(headerCountFont());
     const QRectF badge(x, (row.height() - countMetrics.height()) / 2 - badgePaddingY, badgeWidth(m_count),
                        countMetrics.height() + 2 * badgePaddingY);
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme.color(Theme::Color::label, 0.08));
     painter.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
-    painter.setFont(countFont());
+    painter.setFont(headerCountFont());
     painter.setPen(secondary);
     painter.drawText(badge, Qt::AlignCenter, DisclosureHeaderContent::countText(m_count));
 }

@@ -13,11 +13,11 @@
 
 namespace {
 constexpr qreal crownSize = 9;
-constexpr qreal spacing = 4;
-constexpr qreal paddingX = 6;
-constexpr qreal paddingY = 2;
+constexpr qreal badgeSpacing = 4;
+constexpr qreal hostPaddingX = 6;
+constexpr qreal hostPaddingY = 2;
 
-QFont textFont()
+QFont badgeTextFont()
 {
     return Theme::font(11, QFont::DemiBold);
 }
@@ -35,9 +35,9 @@ QSize HostBadge::sizeHint() const
     const qreal crown = Glyph::symbolSide(crownSize);
     if (m_compact)
         return {int(crown), int(crown)};
-    const QFontMetricsF metrics(textFont());
-    const qreal width = paddingX * 2 + crown + spacing + metrics.horizontalAdvance(tr("Hosting"));
-    const qreal height = paddingY * 2 + std::max(crown, metrics.height());
+    const QFontMetricsF metrics(badgeTextFont());
+    const qreal width = hostPaddingX * 2 + crown + badgeSpacing + metrics.horizontalAdvance(tr("Hosting"));
+    const qreal height = hostPaddingY * 2 + std::max(crown, metrics.height());
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
@@ -57,10 +57,10 @@ void HostBadge::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    Glyph::paint(painter, u"crown.fill"_symbol, QRectF(paddingX, 0, crown, capsule.height()), crownSize, tone);
-    painter.setFont(textFont());
+    Glyph::paint(painter, u"crown.fill"_symbol, QRectF(hostPaddingX, 0, crown, capsule.height()), crownSize, tone);
+    painter.setFont(badgeTextFont());
     painter.setPen(tone);
-    painter.drawText(capsule.adjusted(paddingX + crown + spacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, tr("Hosting"));
+    painter.drawText(capsule.adjusted(hostPaddingX + crown + badgeSpacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, tr("Hosting"));
 }
 
 void HostBadge::changeEvent(QEvent *event)

@@ -13,7 +13,7 @@
 #include <cmath>
 
 namespace {
-QFont titleFont()
+QFont pillTitleFont()
 {
     return Theme::font(12, QFont::DemiBold);
 }
@@ -45,7 +45,7 @@ qreal PillButton::iconWidth() const
 
 QSize PillButton::sizeHint() const
 {
-    const qreal textWidth = QFontMetricsF(titleFont()).horizontalAdvance(text());
+    const qreal textWidth = QFontMetricsF(pillTitleFont()).horizontalAdvance(text());
     const qreal width = ButtonStyle::pillPadding * 2 + iconWidth() + ButtonStyle::pillSpacing + textWidth;
     return {int(std::ceil(width)), int(ButtonStyle::pillHeight)};
 }
@@ -65,7 +65,7 @@ QSize PillButton::minimumSizeHint() const
     const QString firstWord = text().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
     const QString least = firstWord == text() ? text() : firstWord + QStringLiteral("…");
     const qreal width = ButtonStyle::pillPadding * 2 + iconWidth() + ButtonStyle::pillSpacing
-                        + QFontMetricsF(titleFont()).horizontalAdvance(least);
+                        + QFontMetricsF(pillTitleFont()).horizontalAdvance(least);
     return {std::min(full.width(), int(std::ceil(width)) + 1), full.height()};
 }
 
@@ -98,7 +98,7 @@ void PillButton::paintEvent(QPaintEvent *)
         painter.setOpacity(0.4);
 
     // Icon and title centred together, as wide as the button allows.
-    const QFont font = titleFont();
+    const QFont font = pillTitleFont();
     const QFontMetricsF metrics(font);
     const qreal available = capsule.width() - 2 * ButtonStyle::pillPadding - iconWidth() - ButtonStyle::pillSpacing;
     const QString title = metrics.elidedText(text(), Qt::ElideRight, std::max<qreal>(0, available));

@@ -8,16 +8,16 @@
 #include <cmath>
 
 namespace {
-constexpr qreal spacing = 4;
+constexpr qreal sectionSpacing = 4;
 
-QFont titleFont()
+QFont sectionTitleFont()
 {
     QFont font = Theme::font(10, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     return font;
 }
 
-QFont countFont()
+QFont sectionCountFont()
 {
     return Theme::font(10, QFont::DemiBold);
 }
@@ -51,10 +51,10 @@ QString SectionLabel::countText() const
 
 QSize SectionLabel::sizeHint() const
 {
-    const QFontMetricsF title(titleFont());
+    const QFontMetricsF title(sectionTitleFont());
     qreal width = title.horizontalAdvance(shownTitle());
     if (m_count)
-        width += spacing + QFontMetricsF(countFont()).horizontalAdvance(countText());
+        width += sectionSpacing + QFontMetricsF(sectionCountFont()).horizontalAdvance(countText());
     return {int(std::ceil(width)), int(std::ceil(title.height()))};
 }
 
@@ -63,13 +63,13 @@ void SectionLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Theme::shared().color(Theme::Color::secondaryLabel));
-    painter.setFont(titleFont());
-    const QFontMetricsF metrics(titleFont());
+    painter.setFont(sectionTitleFont());
+    const QFontMetricsF metrics(sectionTitleFont());
     const qreal titleWidth = metrics.horizontalAdvance(shownTitle());
     const QRectF area = QRectF(rect());
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
     if (m_count) {
-        painter.setFont(countFont());
-        painter.drawText(area.adjusted(titleWidth + spacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, countText());
+        painter.setFont(sectionCountFont());
+        painter.drawText(area.adjusted(titleWidth + sectionSpacing, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, countText());
     }
 }

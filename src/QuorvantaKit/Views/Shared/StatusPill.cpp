@@ -14,7 +14,7 @@
 namespace {
 constexpr qreal dotSize = 6;
 constexpr qreal ringScale = 2.2;
-constexpr qreal spacing = 4;
+constexpr qreal statusPillSpacing = 4;
 // Room for the grown ring around the dot.
 constexpr qreal ringMargin = (dotSize * ringScale - dotSize) / 2;
 
@@ -69,7 +69,7 @@ QSize StatusPill::sizeHint() const
     qreal width = metrics.horizontalAdvance(text());
     qreal height = metrics.height();
     if (m_isLive) {
-        width += ringMargin * 2 + dotSize + spacing;
+        width += ringMargin * 2 + dotSize + statusPillSpacing;
         height = std::max(height, dotSize * ringScale);
     }
     return {int(std::ceil(width)), int(std::ceil(height))};
@@ -94,7 +94,7 @@ void StatusPill::paintEvent(QPaintEvent *)
         painter.setPen(QPen(ring, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(centre, radius - 0.5, radius - 0.5);
-        x = ringMargin * 2 + dotSize + spacing;
+        x = ringMargin * 2 + dotSize + statusPillSpacing;
     }
     painter.setFont(labelFont());
     painter.setPen(colour);

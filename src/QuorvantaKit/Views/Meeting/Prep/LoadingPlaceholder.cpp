@@ -13,9 +13,9 @@
 #include <cmath>
 
 namespace {
-constexpr qreal lineSpacing = 2.5;
+constexpr qreal placeholderLineSpacing = 2.5;
 
-QFont textFont()
+QFont placeholderTextFont()
 {
     return Theme::font(13);
 }
@@ -79,8 +79,8 @@ QList<QRectF> LoadingPlaceholder::bars(qreal width) const
     QList<QRectF> out;
     if (width <= 0)
         return out;
-    const QFontMetricsF metrics(textFont());
-    QTextLayout layout(m_text, textFont());
+    const QFontMetricsF metrics(placeholderTextFont());
+    QTextLayout layout(m_text, placeholderTextFont());
     layout.beginLayout();
     qreal y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -102,7 +102,7 @@ QList<QRectF> LoadingPlaceholder::bars(qreal width) const
             }
             start = end;
         }
-        y += metrics.height() + lineSpacing;
+        y += metrics.height() + placeholderLineSpacing;
     }
     layout.endLayout();
     return out;
@@ -111,9 +111,9 @@ QList<QRectF> LoadingPlaceholder::bars(qreal width) const
 int LoadingPlaceholder::heightForWidth(int width) const
 {
     const QList<QRectF> laid = bars(width);
-    const QFontMetricsF metrics(textFont());
-    const int lines = laid.isEmpty() ? 1 : int(std::round((laid.constLast().top() - laid.constFirst().top()) / (metrics.height() + lineSpacing))) + 1;
-    return int(std::ceil(lines * (metrics.height() + lineSpacing) - lineSpacing));
+    const QFontMetricsF metrics(placeholderTextFont());
+    const int lines = laid.isEmpty() ? 1 : int(std::round((laid.constLast().top() - laid.constFirst().top()) / (metrics.height() + placeholderLineSpacing))) + 1;
+    return int(std::ceil(lines * (metrics.height() + placeholderLineSpacing) - placeholderLineSpacing));
 }
 
 QSize LoadingPlaceholder::sizeHint() const

@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 namespace {
-void paintText(QLabel *label, const QColor &color)
+void paintBriefText(QLabel *label, const QColor &color)
 {
     // A style sheet keeps the colour whatever palette the label inherits from where it is placed.
     label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
@@ -186,7 +186,7 @@ void PersonBriefRow::refresh()
     m_badge->setVisible(badge.has_value());
     m_badge->setText(badge.value_or(QString()));
     m_badge->setToolTip(PeopleBriefListContent::badgeHelp(m_brief));
-    paintText(m_badge, secondary);
+    paintBriefText(m_badge, secondary);
 
     m_headline->setVisible(m_brief.headline.has_value());
     m_headline->setText(m_brief.headline.value_or(QString()));
@@ -194,7 +194,7 @@ void PersonBriefRow::refresh()
     const auto body = PeopleBriefListContent::body(m_brief, m_isLoading);
     m_loading->setVisible(body == PeopleBriefListContent::Body::loading);
     if (auto *catching = m_loading->findChild<QLabel *>(QStringLiteral("catching")))
-        paintText(catching, secondary);
+        paintBriefText(catching, secondary);
     m_summary->setVisible(body == PeopleBriefListContent::Body::summary);
     m_summary->setText(m_brief.summary.value_or(QString()));
     m_summary->setMaxLines(m_expanded ? 0 : 2);
@@ -204,7 +204,7 @@ void PersonBriefRow::refresh()
     m_companyRow->setVisible(PeopleBriefListContent::showsCompany(m_brief, m_expanded));
     m_company->setText(m_brief.companyAbout.value_or(QString()));
     m_companyRow->setToolTip(m_brief.companyDomain.value_or(QString()));
-    paintText(m_company, secondary);
+    paintBriefText(m_company, secondary);
     const qreal ratio = devicePixelRatioF();
     QPixmap icon(QSize(13, 13) * ratio);
     icon.setDevicePixelRatio(ratio);

@@ -33,7 +33,7 @@ namespace {
 constexpr qreal headerButtonSize = 20;
 constexpr int collapsedLines = 5;
 
-void paintText(QLabel *label, const QColor &color)
+void paintCardText(QLabel *label, const QColor &color)
 {
     // A style sheet keeps the colour whatever palette the label inherits from where it is placed.
     label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
@@ -63,7 +63,7 @@ QLabel *warningLabel(const QString &text, qreal size, QWidget *parent, QBoxLayou
     auto *icon = new Glyph(u"exclamationmark.triangle.fill"_symbol, size, QFont::Normal, holder);
     icon->setColor(Tone::warning());
     auto *label = wrapping(text, size, holder);
-    paintText(label, Tone::warning());
+    paintCardText(label, Tone::warning());
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(label, 1);
     into->addWidget(holder);
@@ -237,7 +237,7 @@ void PrepNoteCard::refresh()
     updateContent();
     updateHeader();
     updatePeople();
-    paintText(m_title, Theme::shared().color(Theme::Color::secondaryLabel));
+    paintCardText(m_title, Theme::shared().color(Theme::Color::secondaryLabel));
     update();
 }
 
@@ -384,7 +384,7 @@ void PrepNoteCard::updateContent()
     const std::optional<NoteEdit> current = edit();
     switch (m_kind) {
     case Kind::notConfigured:
-        paintText(m_notice, Theme::shared().color(Theme::Color::secondaryLabel));
+        paintCardText(m_notice, Theme::shared().color(Theme::Color::secondaryLabel));
         m_editor->setEdit(current);
         break;
     case Kind::noNote: {
@@ -446,7 +446,7 @@ void PrepNoteCard::updateContent()
 
         m_warnings->setVisible(!note->warnings.isEmpty());
         m_warningsText->setText(note->warnings.join(QLatin1Char('\n')));
-        paintText(m_warningsText, Tone::warning());
+        paintCardText(m_warningsText, Tone::warning());
         QPalette accent = m_accounts->palette();
         accent.setColor(QPalette::ButtonText, theme.color(Theme::Color::accent));
         m_accounts->setPalette(accent);

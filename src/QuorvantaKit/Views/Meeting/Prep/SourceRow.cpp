@@ -13,13 +13,13 @@
 #include <cmath>
 
 namespace {
-constexpr qreal padding = 8;
-constexpr qreal spacing = 8;
+constexpr qreal sourceRowPadding = 8;
+constexpr qreal sourceRowSpacing = 8;
 constexpr qreal iconFrame = 16;
-constexpr qreal minHeight = 28;
+constexpr qreal sourceRowMinHeight = 28;
 constexpr qreal arrowSide = 12;
 
-QFont titleFont()
+QFont sourceRowTitleFont()
 {
     return Theme::font(12);
 }
@@ -43,14 +43,14 @@ bool SourceRow::showsArrow() const
 
 QSize SourceRow::sizeHint() const
 {
-    const qreal width = 2 * padding + iconFrame + spacing + QFontMetricsF(titleFont()).horizontalAdvance(m_source.title)
-        + spacing + arrowSide;
-    return {int(std::ceil(width)), int(minHeight)};
+    const qreal width = 2 * sourceRowPadding + iconFrame + sourceRowSpacing + QFontMetricsF(sourceRowTitleFont()).horizontalAdvance(m_source.title)
+        + sourceRowSpacing + arrowSide;
+    return {int(std::ceil(width)), int(sourceRowMinHeight)};
 }
 
 QSize SourceRow::minimumSizeHint() const
 {
-    return {int(2 * padding + iconFrame + 3 * spacing + arrowSide), int(minHeight)};
+    return {int(2 * sourceRowPadding + iconFrame + 3 * sourceRowSpacing + arrowSide), int(sourceRowMinHeight)};
 }
 
 void SourceRow::open()
@@ -73,20 +73,20 @@ void SourceRow::paintEvent(QPaintEvent *)
     const qreal mid = height() / 2.0;
     const bool slack = m_source.kind == PrepSource::Kind::slack;
     const QColor kindColor = theme.color(slack ? Theme::Color::purple : Theme::Color::blue);
-    Glyph::paint(painter, SourcesListContent::kindSymbol(m_source.kind), QRectF(padding, mid - 8, iconFrame, 16), 11,
+    Glyph::paint(painter, SourcesListContent::kindSymbol(m_source.kind), QRectF(sourceRowPadding, mid - 8, iconFrame, 16), 11,
                  kindColor);
 
-    qreal right = width() - padding;
+    qreal right = width() - sourceRowPadding;
     if (showsArrow()) {
         const QColor arrow = isHighlighted() ? theme.color(Theme::Color::accent) : theme.color(Theme::Color::secondaryLabel, 0.5);
         Glyph::paint(painter, u"arrow.up.right"_symbol, QRectF(right - arrowSide, mid - arrowSide / 2, arrowSide, arrowSide),
                      10, arrow);
         right -= arrowSide + 4;
     }
-    const qreal left = padding + iconFrame + spacing;
-    painter.setFont(titleFont());
+    const qreal left = sourceRowPadding + iconFrame + sourceRowSpacing;
+    painter.setFont(sourceRowTitleFont());
     painter.setPen(theme.color(Theme::Color::label));
-    const QFontMetricsF metrics(titleFont());
+    const QFontMetricsF metrics(sourceRowTitleFont());
     const QString shown = metrics.elidedText(m_source.title, Qt::ElideRight, qMax<qreal>(0, right - left));
     painter.drawText(QRectF(left, 0, right - left, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
