@@ -1,5 +1,6 @@
 #include "Platform/FreedMemory.h"
 
+#include <QRegularExpression>
 #include <QThreadPool>
 
 #if defined(__GLIBC__)
@@ -17,6 +18,17 @@ void FreedMemory::tuneAllocator()
     mallopt(M_ARENA_MAX, 2);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+}
+
+void FreedMemory::keepRegularExpressionsInterpreted()
+{
+    static const char *const variable = "QT_ENABLE_REGEXP_JIT";
+    if (qEnvironmentVariableIsSet(variable))
+        return;
+    qputenv(variable, "0");
+    // Qt reads the variable when it compiles its first pattern.
+    QRegularExpression(QStringLiteral("^$")).match(QString());
+    qunsetenv(variable);
 }
 
 bool FreedMemory::releaseIfDue()
