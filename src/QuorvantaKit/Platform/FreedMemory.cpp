@@ -31,6 +31,13 @@ void FreedMemory::keepRegularExpressionsInterpreted()
     qunsetenv(variable);
 }
 
+void FreedMemory::releaseNow()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 bool FreedMemory::releaseIfDue()
 {
     const QDateTime now = m_clock->now();

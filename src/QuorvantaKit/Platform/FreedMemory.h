@@ -51,6 +51,10 @@ public:
     // back counts as due.
     bool releaseIfDue();
 
+    // Gives the freed memory back now, on the calling thread (a worker that
+    // has just freed a cache and is idle anyway).
+    static void releaseNow();
+
 private:
     std::shared_ptr<Async::Clock> m_clock;
     std::chrono::seconds m_interval;
