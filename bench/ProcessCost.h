@@ -2,7 +2,7 @@
 
 // What a running process costs, read from /proc: its CPU time summed over its
 // threads (nanoseconds, from each thread's schedstat), how often its main
-// thread woke, its threads, its private memory and its proportional set size.
+// thread woke, its threads, its private memory (and where it lies) and its proportional set size.
 
 #include <QByteArray>
 #include <QDir>
@@ -66,6 +66,32 @@ inline double fieldKB(qint64 pid, const QString &file, const QByteArray &field)
 
 inline double rssAnonMB(qint64 pid) { return fieldKB(pid, QStringLiteral("status"), "RssAnon") / 1024.0; }
 inline double pssMB(qint64 pid) { return fieldKB(pid, QStringLiteral("smaps_rollup"), "Pss") / 1024.0; }
+
+// Where the private memory lies (MB), from the Anonymous lines of smaps: the
+// main heap; the private copies of mapped files' pages (the libraries' data
+// and the pages the loader relocated); everything else (the arenas of other
+// threads, their stacks, other mappings).
+struct PrivateMemory {
+    double heap = 0;
+    double files = 0;
+    double other = 0;
+};
+
+inline PrivateMemory privateMemory(qint64 pid)
+{
+    PrivateMemory out;
+    double *current = &out.other;
+    for (const QByteArray &line : procFile(pid, QStringLiteral("smaps")).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':')) {
+            const QByteArray name = fields.size() >= 6 ? fields[5] : QByteArray();
+            current = name == "[heap]" ? &out.heap : name.startsWith('/') ? &out.files : &out.other;
+        } else if (fields.size() >= 2 && fields[0] == "Anonymous:") {
+            *current += fields[1].toDouble() / 1024.0;
+        }
+    }
+    return out;
+}
 
 // The names of the threads, for a look at which ones stay at rest.
 inline QString threadNames(qint64 pid)
@@ -141,6 +167,14 @@ void reportRest(benchmark::State &state, qint64 pid, qint64 barePid, int seconds
     state.counters["rss_ratio"] = bareRss > 0 ? rss / bareRss : 0;
     state.counters["pss_MB"] = pssMB(pid);
     state.counters["bare_pss_MB"] = pssMB(barePid);
+    const PrivateMemory parts = privateMemory(pid);
+    const PrivateMemory bareParts = privateMemory(barePid);
+    state.counters["rss_anon_heap_MB"] = parts.heap;
+    state.counters["rss_anon_files_MB"] = parts.files;
+    state.counters["rss_anon_other_MB"] = parts.other;
+    state.counters["bare_rss_anon_heap_MB"] = bareParts.heap;
+    state.counters["bare_rss_anon_files_MB"] = bareParts.files;
+    state.counters["bare_rss_anon_other_MB"] = bareParts.other;
     state.SetLabel(("threads: " + threadNames(pid)).toStdString());
 }
 

@@ -2,6 +2,9 @@
 
 #include "testkit/FakeClock.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,4 +59,42 @@ TEST(FreedMemory, BlocksOf128KBAndMoreKeepPagesOfTheirOwnAfterABiggerOneWasFreed
         std::free(block);
     }
 #endif
+}
+
+namespace {
+
+// Anonymous executable mappings: where compiled patterns' machine code lives.
+int executableAnonymousMappings()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 5 && fields[1].contains('x'))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(FreedMemory, RegularExpressionsRunInterpretedWhileProgramsStartedLaterSeeTheEnvironmentAsItWas)
+{
+    if (executableAnonymousMappings() != 0)
+        GTEST_SKIP() << "this process compiled a pattern to machine code before the test";
+    // A value of the user's own stands.
+    qputenv("QT_ENABLE_REGEXP_JIT", "1");
+    FreedMemory::keepRegularExpressionsInterpreted();
+    EXPECT_EQ(qgetenv("QT_ENABLE_REGEXP_JIT"), QByteArray("1"));
+    qunsetenv("QT_ENABLE_REGEXP_JIT");
+
+    FreedMemory::keepRegularExpressionsInterpreted();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"));
+    const QRegularExpression address(QStringLiteral("([a-z.]+)@([a-z]+)\\.test"));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(address.match(QStringLiteral("write to person%1.name@team.test today").arg(i)).captured(2),
+                  QStringLiteral("team"));
+    EXPECT_EQ(executableAnonymousMappings(), 0);
 }

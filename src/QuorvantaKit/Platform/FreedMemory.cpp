@@ -1,5 +1,6 @@
 #include "Platform/FreedMemory.h"
 
+#include <QRegularExpression>
 #include <QThreadPool>
 
 #if defined(__GLIBC__)
@@ -16,6 +17,24 @@ void FreedMemory::tuneAllocator()
 #if defined(__GLIBC__)
     mallopt(M_ARENA_MAX, 2);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
+void FreedMemory::keepRegularExpressionsInterpreted()
+{
+    static const char *const variable = "QT_ENABLE_REGEXP_JIT";
+    if (qEnvironmentVariableIsSet(variable))
+        return;
+    qputenv(variable, "0");
+    // Qt reads the variable when it compiles its first pattern.
+    QRegularExpression(QStringLiteral("^$")).match(QString());
+    qunsetenv(variable);
+}
+
+void FreedMemory::releaseNow()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
 #endif
 }
 

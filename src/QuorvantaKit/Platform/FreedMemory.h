@@ -35,10 +35,25 @@ public:
     //   week after week.
     static void tuneAllocator();
 
+    // Regular expressions run in the interpreter for the whole process; call
+    // before the first one is matched (the setting is read once, then). The
+    // compiler to machine code keeps each pattern's code, and the blocks of
+    // executable pages it is placed in, for as long as the pattern lives: the
+    // app's patterns live for the process, and that was 150-350 KB of private
+    // memory at rest, for texts of a few hundred characters that the
+    // interpreter matches in microseconds. A value the user set in the
+    // environment (QT_ENABLE_REGEXP_JIT) stands; the programs the app starts
+    // see the environment as it was.
+    static void keepRegularExpressionsInterpreted();
+
     // Starts a trim on a worker thread when the interval has passed since the
     // last one (or there was none); true when it started one. A clock set
     // back counts as due.
     bool releaseIfDue();
+
+    // Gives the freed memory back now, on the calling thread (a worker that
+    // has just freed a cache and is idle anyway).
+    static void releaseNow();
 
 private:
     std::shared_ptr<Async::Clock> m_clock;

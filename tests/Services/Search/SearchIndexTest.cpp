@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -575,5 +576,31 @@ TEST_F(SearchIndexTest, closingEndsEveryWaitAndLeavesNothingHalfWritten)
 }
 
 } // namespace
+
+// At rest the connection gives its page cache back; the next search reads
+// what it needs from the file and finds the same rows.
+TEST_F(SearchIndexTest, anIdleConnectionGivesItsPageCacheBackAndSearchesAsBefore)
+{
+    auto index = make();
+    index->setCacheReleaseDelay(std::chrono::milliseconds(20));
+    QList<Doc> docs;
+    for (int i = 0; i < 300; ++i)
+        docs += meeting(QString::number(i), QStringLiteral("Planning %1").arg(i),
+                        QStringLiteral("Budget review for team %1, ").arg(i).repeated(20), now.addSecs(-60 * i));
+    ASSERT_EQ(await(index->upsert(docs)), 300);
+    const QStringList found = ids(await(index->search(QStringLiteral("team 217"), 20, now)));
+    ASSERT_EQ(found, QStringList{QStringLiteral("m:217")});
+    const qint64 warm = await(index->cacheBytes());
+    ASSERT_GT(warm, 64 * 1024);
+
+    // Each look restarts the wait, so the looks are spaced wider than it.
+    qint64 rested = warm;
+    for (int look = 0; look < 50 && rested > warm / 4; ++look) {
+        QThread::msleep(100);
+        rested = await(index->cacheBytes());
+    }
+    EXPECT_LE(rested, warm / 4);
+    EXPECT_EQ(ids(await(index->search(QStringLiteral("team 217"), 20, now))), found);
+}
 
 } // namespace SearchIndexTestCases

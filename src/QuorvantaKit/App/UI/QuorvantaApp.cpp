@@ -46,6 +46,7 @@ int main(int argc, char **argv)
     }
 
     FreedMemory::tuneAllocator();
+    FreedMemory::keepRegularExpressionsInterpreted();
     QApplication app(argc, argv);
     Q_ASSERT(QThread::currentThread() == app.thread());
     // Before a screen reader first asks: the tray popup is among the app's windows.

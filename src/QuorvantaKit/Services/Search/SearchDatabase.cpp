@@ -169,6 +169,22 @@ void SearchDatabase::close()
     m_hasKeys = false;
 }
 
+void SearchDatabase::releaseMemory()
+{
+    if (m_db)
+        sqlite3_db_release_memory(m_db);
+}
+
+qint64 SearchDatabase::cacheBytes() const
+{
+    if (!m_db)
+        return 0;
+    int current = 0;
+    int highest = 0;
+    sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0);
+    return current;
+}
+
 QString SearchDatabase::norm(const SearchIndex::Doc &doc)
 {
     return (doc.title + QLatin1Char(' ') + doc.people + QLatin1Char(' ') + doc.body).toLower();

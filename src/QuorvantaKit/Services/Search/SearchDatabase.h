@@ -46,6 +46,12 @@ public:
 
     void close();
 
+    // Gives the pages the connection keeps cached back to the heap (the file
+    // stays open); the next operation reads what it needs from the file.
+    void releaseMemory();
+    // The bytes the connection's page cache holds; 0 when it is not open.
+    qint64 cacheBytes() const;
+
     // The open connection, opening and preparing the file on first use; null when it cannot be opened.
     sqlite3 *open();
     // Whether the open connection has the trigram table (false until opened).

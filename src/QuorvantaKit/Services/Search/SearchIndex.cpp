@@ -1,5 +1,6 @@
 #include "Services/Search/SearchIndex.h"
 
+#include "Platform/FreedMemory.h"
 #include "Services/Search/SearchDatabase.h"
 #include "Support/AppInfo.h"
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
 #include <mutex>
 
@@ -52,6 +54,14 @@ SearchIndex::SearchIndex(QString path, std::shared_ptr<Async::Clock> clock, QStr
     m_thread = new QThread();
     m_thread->setObjectName(QStringLiteral("search-index"));
     m_worker = new QObject();
+    m_idle = new QTimer(m_worker);
+    m_idle->setSingleShot(true);
+    m_idle->setInterval(cacheReleaseDelay);
+    SearchDatabase *database = m_database.get();
+    QObject::connect(m_idle, &QTimer::timeout, m_worker, [database] {
+        database->releaseMemory();
+        FreedMemory::releaseNow();
+    });
     m_worker->moveToThread(m_thread);
     QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start();
@@ -123,6 +133,18 @@ QCoro::Task<T> SearchIndex::wait(std::shared_ptr<Pending<T>> pending)
     co_return std::move(*pending->value);
 }
 
+void SearchIndex::setCacheReleaseDelay(std::chrono::milliseconds delay)
+{
+    QTimer *idle = m_idle;
+    QMetaObject::invokeMethod(m_worker, [idle, delay] { idle->setInterval(delay); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<qint64> SearchIndex::cacheBytes()
+{
+    std::function<qint64(SearchDatabase &)> work = [](SearchDatabase &db) { return db.cacheBytes(); };
+    return run<qint64>(std::move(work), 0);
+}
+
 void SearchIndex::setGeneration(quint64 generation)
 {
     m_generation = generation;
@@ -144,13 +166,15 @@ QCoro::Task<T> SearchIndex::run(std::function<T(SearchDatabase &)> work, T whenC
     SearchDatabase *database = m_database.get();
     std::atomic<bool> *closing = &m_closing;
     const std::atomic<quint64> *current = &m_generation;
+    QTimer *idle = m_idle;
     // Runs on the worker thread. The database and the flags outlive every job:
     // close() waits for the worker to run all of them before either goes.
-    auto job = [database, closing, current, generation, work = std::move(work), whenClosed = std::move(whenClosed),
+    auto job = [database, closing, current, idle, generation, work = std::move(work), whenClosed = std::move(whenClosed),
                 pending]() mutable {
         // The generation is read when the job runs, not when it was queued.
         const bool stale = generation && *generation != current->load();
         T result = closing->load() || stale ? std::move(whenClosed) : work(*database);
+        idle->start();
         Async::Notifier *notifier = pending->notifier.get();
         // The caller's thread takes the last reference, so the notifier is deleted there.
         QMetaObject::invokeMethod(

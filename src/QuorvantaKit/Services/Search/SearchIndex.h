@@ -11,7 +11,10 @@
 
 #include <QCoro/QCoroTask>
 
+class QTimer;
+
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -126,6 +129,14 @@ public:
     void close();
     bool isClosed() const { return m_closed; }
 
+    // The connection's page cache goes back to the system after this long
+    // without an operation: a search while the user types finds it warm, a
+    // day at rest does not keep it.
+    static constexpr std::chrono::milliseconds cacheReleaseDelay = std::chrono::seconds(30);
+    void setCacheReleaseDelay(std::chrono::milliseconds delay);
+    // The bytes the page cache holds now.
+    QCoro::Task<qint64> cacheBytes();
+
 private:
     template <typename T>
     struct Pending;
@@ -140,6 +151,7 @@ private:
     std::unique_ptr<SearchDatabase> m_database;
     QThread *m_thread = nullptr;
     QObject *m_worker = nullptr; // lives on m_thread; queued calls run there
+    QTimer *m_idle = nullptr;    // on m_thread too: restarted by every operation
     std::atomic<bool> m_closing{false};
     std::atomic<quint64> m_generation{0};
     bool m_closed = false;
