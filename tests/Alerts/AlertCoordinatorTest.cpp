@@ -581,8 +581,9 @@ TEST(AlertCoordinator, ChecksOnlyWhenDueRingAsTheFiveSecondTickDoes)
                 rings = ringTimes(rig, oddStart + 600, beforeCheck);
             }
             EXPECT_EQ(rings, c.rings) << c.name << (whenDue ? " (when due)" : " (every 5 s)");
-            if (whenDue)
+            if (whenDue) {
                 EXPECT_LT(checks, 200) << c.name << ": a check a minute, a few more around the alerts";
+            }
         }
     }
 }

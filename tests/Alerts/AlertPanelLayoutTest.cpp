@@ -47,8 +47,9 @@ TEST(AlertPanelLayout, KeepsClearOfTheDesktopsOwnNotifications)
         EXPECT_EQ(origins, c.origins) << c.desktop;
         for (const QPoint &origin : origins) {
             EXPECT_TRUE(area.contains(QRect(origin, QSize(400, 200)))) << c.desktop;
-            if (avoid)
+            if (avoid) {
                 EXPECT_FALSE(avoid->intersects(QRect(origin, QSize(400, 200)))) << c.desktop;
+            }
         }
     }
     // On a wide screen MATE's notifications leave the centre alone.

@@ -253,7 +253,7 @@ protected:
             EXPECT_EQ(model->googleEmail(), account->address) << where;
             EXPECT_EQ(defaults->string(AppModel::accountLastRefKey), Log::ref(current->toLower())) << where;
         }
-        for (const QString mark : {QStringLiteral("alpha"), QStringLiteral("beta")})
+        for (const QString &mark : {QStringLiteral("alpha"), QStringLiteral("beta")})
             if (mark != markOf(current))
                 EXPECT_EQ(leftovers(mark), QStringList()) << where << " holds " << mark.toStdString();
         const QString notes = fileText(QStringLiteral("notes.json"));

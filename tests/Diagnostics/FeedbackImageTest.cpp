@@ -239,8 +239,9 @@ TEST(FeedbackImage, RefusesDamagedAndOversizedInputClearly)
     }
     // A frame that claims more than its screen is cut to the screen, or refused.
     const auto cut = FeedbackImage::fromData(gifClaiming(8, 8, 65535, 65535));
-    if (cut)
+    if (cut) {
         EXPECT_EQ(QSize(cut->pixelWidth, cut->pixelHeight), QSize(8, 8));
+    }
 
     // Every reader in the process stays under the intake's allocation limit.
     EXPECT_GT(QImageReader::allocationLimit(), 0);

@@ -8,7 +8,7 @@ namespace {
 // same text, so a record reads back equal after a save.
 TEST(URLText, ReadsOnlyAddressesThatSurviveASave)
 {
-    for (const QString text : {QStringLiteral("https://img.test/a.png"), QStringLiteral("https://img.test/a%20b.png"),
+    for (const QString &text : {QStringLiteral("https://img.test/a.png"), QStringLiteral("https://img.test/a%20b.png"),
                                QStringLiteral("h###"), QStringLiteral("https://x.test/#a#b")}) {
         const auto url = URLText::read(text);
         if (!url)

@@ -108,8 +108,10 @@ TEST(PrivateIconFolder, NothingAnotherUserPreparedIsWrittenThrough)
              QDir().mkdir(made);
              ::chmod(QFile::encodeName(made).constData(), 0777);
              QFile::link(victim + "/.bashrc", made + "/quorvanta-sunset.png");
-             ::lchown(QFile::encodeName(made + "/quorvanta-sunset.png").constData(), 65534, 65534);
-             ::chown(QFile::encodeName(made).constData(), 65534, 65534);
+             // Run as root only (needsRoot), where giving them away succeeds.
+             [[maybe_unused]] const int linkGiven =
+                 ::lchown(QFile::encodeName(made + "/quorvanta-sunset.png").constData(), 65534, 65534);
+             [[maybe_unused]] const int folderGiven = ::chown(QFile::encodeName(made).constData(), 65534, 65534);
          },
          false},
         {"a folder of the user's that was left open, with links at each name", false,

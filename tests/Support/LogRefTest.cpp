@@ -102,8 +102,9 @@ TEST(LogFacts, TimestampMatchesTheCalendarEverywhere)
         // The same second again (the reckoned part is kept from call to call), then the next millisecond.
         EXPECT_EQ(Log::timestamp(date), date.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")));
         const QDateTime next = date.addMSecs(1);
-        if (next.date().year() < 10000)
+        if (next.date().year() < 10000) {
             EXPECT_EQ(Log::timestamp(next), next.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")));
+        }
     }
 }
 

@@ -46,7 +46,7 @@ TEST(AvatarPhotos, LoadsAPhotoOnceAndNeverAsksAgainAfterAFailure)
     EXPECT_EQ(google.http().count(QStringLiteral("/photo/ann.png")), 1);
 
     // An answer that is no image, or no answer, leaves the initials for good.
-    for (const QString path : {QStringLiteral("/photo/broken.png"), QStringLiteral("/photo/missing.png")}) {
+    for (const QString &path : {QStringLiteral("/photo/broken.png"), QStringLiteral("/photo/missing.png")}) {
         const QUrl url = google.http().url(path);
         EXPECT_EQ(photos.photo(url), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(google.http().count(path), 1, 5000);

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #ifndef QV_SOURCE_DIR
-#error QV_SOURCE_DIR names the library's source folder
+#error QV_SOURCE_DIR must name the source folder of the library
 #endif
 
 namespace {
@@ -146,7 +146,8 @@ TEST(SymbolIcons, EverySceneLayerWithTwoColoursHasASecondLayerToPaint)
         if (scene.accent)
             layers.append(*scene.accent);
         for (const EmptyScene::Layer &layer : layers)
-            if (layer.colors.size() >= 2)
+            if (layer.colors.size() >= 2) {
                 EXPECT_TRUE(SymbolIcons::hasSecondLayer(layer.symbol)) << layer.symbol.toStdString();
+            }
     }
 }

@@ -27,7 +27,7 @@ void FreedMemory::keepRegularExpressionsInterpreted()
         return;
     qputenv(variable, "0");
     // Qt reads the variable when it compiles its first pattern.
-    QRegularExpression(QStringLiteral("^$")).match(QString());
+    (void)QRegularExpression(QStringLiteral("^$")).match(QString());
     qunsetenv(variable);
 }
 
