@@ -2,6 +2,9 @@
 // sources sections open and folded.
 #include "ViewCatalogue.h"
 
+#include "MeetingFixtures.h"
+#include "testkit/FakeClock.h"
+
 #include "App/AppModel.h"
 #include "Platform/BrowserOpener.h"
 #include "Services/AI/PrepNoteService.h"
@@ -48,6 +51,8 @@ AppModel *makeModel(bool notesWritable)
     d.supportDirectory = dir->path();
     d.searchIndex = std::make_shared<SearchIndex>(dir->filePath(QStringLiteral("search.sqlite")));
     d.prepNotes = notes;
+    // The time of an edit, shown on the card, is the fixtures' fixed time.
+    d.clock = std::make_shared<QuorvantaTest::FakeClock>(MeetingFixtures::now());
     return new AppModel(std::move(d));
 }
 
@@ -63,9 +68,10 @@ AppModel &unsavedModel()
     return *shared;
 }
 
+// The fixtures' fixed "now", so that the times a card shows are the same in every run.
 QDateTime now()
 {
-    return QDateTime::currentDateTimeUtc();
+    return MeetingFixtures::now();
 }
 
 Meeting meeting(const char *id)
