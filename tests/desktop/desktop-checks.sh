@@ -36,6 +36,11 @@ for tool in "${need[@]}"; do
 done
 
 out=${QV_SCREENSHOT_DIR:-${TMPDIR:-/tmp}}/desktop-$desktop
+# A run that failed is kept beside the next one (the test command runs a
+# failed test once more), so that its pictures and logs can still be read.
+if grep -q '=FAIL' "$out/results.txt" 2>/dev/null; then
+  rm -rf "$out.failed" && mv "$out" "$out.failed"
+fi
 rm -rf "$out"
 mkdir -p "$out"
 results=$out/results.txt
@@ -43,10 +48,20 @@ work=$(mktemp -d)
 failures=0
 world_pid="" monitor_pid="" other_pid=""
 cleanup() {
+  local status=$?
   [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
   [ -n "$world_pid" ] && { touch "$work/stop"; wait "$world_pid" 2>/dev/null; }
   [ -n "$monitor_pid" ] && kill "$monitor_pid" 2>/dev/null
-  cp "$work/notify.log" "$out/notify.log" 2>/dev/null; rm -rf "$work"
+  cp "$work/notify.log" "$out/notify.log" 2>/dev/null
+  # A failed run keeps what the app and the desktop's parts wrote.
+  if [ "$status" != 0 ]; then
+    mkdir -p "$out/logs"
+    cp "$work"/*.log "$out/logs/" 2>/dev/null
+    [ -n "${QV_SESSION_LOGS:-}" ] && cp "$QV_SESSION_LOGS"/*.log "$out/logs/" 2>/dev/null
+    [ -n "${app_log:-}" ] && cp "$app_log" "$out/logs/app.log" 2>/dev/null
+  fi
+  rm -rf "$work"
+  return 0
 }
 trap cleanup EXIT
 

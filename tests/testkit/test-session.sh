@@ -55,6 +55,8 @@ session_begin() {
   SESSION_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qv-session.XXXXXX") || exit 1
   SESSION_STARTED_MS=$(($(date +%s%N) / 1000000))
   export QV_TEST_SESSION=${SESSION_DIR##*/}
+  # Where the session's parts write (a check that fails may keep a copy).
+  export QV_SESSION_LOGS=$SESSION_DIR/logs
   trap session_end EXIT
   trap 'session_interrupted 130 INT' INT
   trap 'session_interrupted 143 TERM' TERM
