@@ -36,12 +36,7 @@ public:
         if (m_fd < 0 || ::fchmod(m_fd, 0600) != 0)
             throw FileError(errno ? errno : EIO);
     }
-    ~ArchiveDownload()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        ::unlink(QFile::encodeName(m_path).constData());
-    }
+    ~ArchiveDownload() { discard(); }
     ArchiveDownload(const ArchiveDownload &) = delete;
     ArchiveDownload &operator=(const ArchiveDownload &) = delete;
 
@@ -86,13 +81,33 @@ public:
 
     const QString &path() const { return m_path; }
 
+    // Closes and removes the file; a write after it fails.
+    void discard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        if (!m_discarded)
+            ::unlink(QFile::encodeName(m_path).constData());
+        m_discarded = true;
+    }
+
 private:
     QString m_path;
+    bool m_discarded = false;
     qint64 m_size;
     qint64 m_received = 0;
     int m_fd = -1;
     UpdateSignature::Hash m_hash;
     std::exception_ptr m_failure;
+};
+
+// Removes the downloaded archive when preparing ends, however it ends: the
+// HTTP layer may hold the body's sink, and with it the download, a little
+// longer, and no file may be left beside the bundle once an update failed.
+struct DiscardedAtEnd {
+    std::shared_ptr<ArchiveDownload> download;
+    ~DiscardedAtEnd() { download->discard(); }
 };
 
 std::exception_ptr stageIn(UpdateInstaller installer, QString archive)
@@ -228,6 +243,7 @@ QCoro::Task<void> UpdateEngine::prepare(UpdateFeed::Item item, Async::Context co
     installer.cleanStaging();
 
     auto download = std::make_shared<ArchiveDownload>(installer.downloadPath(), item.size);
+    const DiscardedAtEnd discardedAtEnd{download};
     HTTP::Request request = HTTP::Request::get(item.url);
     // The declared size is the limit: a longer body is not read on.
     request.maxBytes = item.size;
