@@ -85,27 +85,12 @@ std::unique_ptr<E2EWorld> makeWorld()
 
 bool popupShown(const E2EWorld &world) { return world.probe(QStringLiteral("popupShown")).toBool(); }
 
-// Whether the panel's watcher lists the tray item of that process.
-bool registered(qint64 pid)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                                       QStringLiteral("/StatusNotifierWatcher"),
-                                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    call << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("RegisteredStatusNotifierItems");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    const QString service = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(pid);
-    const QStringList items = reply.arguments().first().value<QDBusVariant>().variant().toStringList();
-    return std::any_of(items.begin(), items.end(), [&](const QString &item) { return item.startsWith(service); });
-}
-
 // Polls often, so that the start's time is read to a few milliseconds.
 bool registeredWithin(qint64 pid, std::chrono::milliseconds deadline)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!registered(pid)) {
+    while (!E2EWorld::itemRegisteredFor(pid)) {
         if (timer.elapsed() >= deadline.count())
             return false;
         QThread::msleep(5);

@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -341,7 +342,9 @@ QVariant E2EWorld::itemProperty(const QString &name) const
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
-bool E2EWorld::itemRegistered() const
+bool E2EWorld::itemRegistered() const { return itemRegisteredFor(pid()); }
+
+bool E2EWorld::itemRegisteredFor(qint64 pid)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
                                                        QStringLiteral("/StatusNotifierWatcher"),
@@ -350,11 +353,9 @@ bool E2EWorld::itemRegistered() const
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
+    const QString service = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(pid);
     const QStringList items = reply.arguments().first().value<QDBusVariant>().variant().toStringList();
-    for (const QString &item : items)
-        if (item.startsWith(itemService()))
-            return true;
-    return false;
+    return std::any_of(items.begin(), items.end(), [&](const QString &item) { return item.startsWith(service); });
 }
 
 void E2EWorld::activateItem() const

@@ -110,6 +110,9 @@ public:
     // A property of the tray item (org.kde.StatusNotifierItem); invalid when it does not answer.
     QVariant itemProperty(const QString &name) const;
     bool itemRegistered() const;
+    // Whether the panel's watcher lists a tray item of the process `pid` (also
+    // one this world did not start).
+    static bool itemRegisteredFor(qint64 pid);
     // Clicks the tray item as the panel does (Activate at the panel's fixed hint).
     void activateItem() const;
     // Clicks a row of the tray menu.
