@@ -31,16 +31,8 @@ stop() {
   demo=""
   rm -f "$out"
 }
-poll() { # poll SECONDS COMMAND...: until COMMAND succeeds
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do [ $SECONDS -ge $deadline ] && return 1; sleep 0.2; done
-}
-find_item() {
-  item=$(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems \
-    2>/dev/null | grep -o 'org\.kde\.StatusNotifierItem-[0-9]*-1' | head -1)
-  [ -n "$item" ]
-}
+# session_until and session_find_item
+. "$(dirname "${BASH_SOURCE[0]}")/../testkit/test-session.sh"
 probe() {
   dbus-send --session --print-reply=literal --dest=com.tarvel.quorvanta /E2E "com.tarvel.quorvanta.E2E.$1" ${2:+"$2"} 2>/dev/null
 }
@@ -50,15 +42,15 @@ note_ready() { probe state | grep -q '"state":"ready"'; }
 
 "$demo_program" >"$out" 2>&1 &
 demo=$!
-poll 60 find_item || fail "the demo's app registered no tray item"
+session_until 60 session_find_item || fail "the demo's app registered no tray item"
 app=${item#org.kde.StatusNotifierItem-}; app=${app%-1}
-poll 30 signed_in || fail "the demo did not start signed in"
-poll 45 note_ready || fail "the next meeting's note was not written"
+session_until 30 signed_in || fail "the demo did not start signed in"
+session_until 45 note_ready || fail "the next meeting's note was not written"
 # The popup opens under the pointer on this panel: it rests on the tray area, then the panel's click.
 xdotool mousemove 1120 12
 dbus-send --session --type=method_call --dest="$item" /StatusNotifierItem org.kde.StatusNotifierItem.Activate int32:0 int32:25 \
   || fail "the tray item did not take the click"
-poll 10 popup_shown || fail "the click opened no popup"
+session_until 10 popup_shown || fail "the click opened no popup"
 
 "$python" "$here/accessibility-tree.py" "$app"; rc=$?
 [ $rc -eq 0 ] || fail "the accessibility tree is not what a screen reader needs"

@@ -30,16 +30,8 @@ fail() {
   rm -f "$out"
   exit 1
 }
-poll() { # poll SECONDS COMMAND...: until COMMAND succeeds
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do [ $SECONDS -ge $deadline ] && return 1; sleep 0.2; done
-}
-find_item() {
-  item=$(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems \
-    2>/dev/null | grep -o 'org\.kde\.StatusNotifierItem-[0-9]*-1' | head -1)
-  [ -n "$item" ]
-}
+# session_until and session_find_item
+. "$(dirname "${BASH_SOURCE[0]}")/../testkit/test-session.sh"
 probe() { # probe METHOD [ARGUMENT]: the answer of the app's test probe (on the connection that owns the app's name)
   dbus-send --session --print-reply=literal --dest=com.tarvel.quorvanta /E2E "com.tarvel.quorvanta.E2E.$1" ${2:+"$2"} 2>/dev/null
 }
@@ -53,12 +45,12 @@ start_demo() {
   : > "$out"
   bash "$src/scripts/run" --demo > "$out" 2>&1 &
   demo=$!
-  poll 120 grep -q 'removed when the demo ends: ' "$out" || fail "the demo did not start"
+  session_until 120 grep -q 'removed when the demo ends: ' "$out" || fail "the demo did not start"
   home=$(sed -n 's/.*removed when the demo ends: //p' "$out")
   ports=$(grep 'Servers: ' "$out" | grep -o '127\.0\.0\.1:[0-9]*' | cut -d: -f2 | tr '\n' ' ')
   [ -d "$home" ] || fail "the demo's home $home does not exist"
   [ -n "$ports" ] || fail "the demo named no servers"
-  poll 30 find_item || fail "the demo's app registered no tray item"
+  session_until 30 session_find_item || fail "the demo's app registered no tray item"
   app=${item#org.kde.StatusNotifierItem-}; app=${app%-1}
 }
 
@@ -76,28 +68,28 @@ check_gone() {
 
 # 1. The tray item, the popup with the day, Quit.
 start_demo
-poll 30 signed_in || fail "the demo did not start signed in: $(probe state)"
+session_until 30 signed_in || fail "the demo did not start signed in: $(probe state)"
 # The popup opens under the pointer on this panel: it rests on the tray area, then the panel's click.
 xdotool mousemove 1120 12
 dbus-send --session --type=method_call --dest="$item" /StatusNotifierItem org.kde.StatusNotifierItem.Activate int32:0 int32:25 \
   || fail "the tray item did not take the click"
-poll 10 popup_shown || fail "the click opened no popup"
+session_until 10 popup_shown || fail "the click opened no popup"
 for title in "Product sync" "Design review with Dana" "Customer visit: Northwind"; do
-  poll 30 row_shown "$title" || fail "the popup shows no \"$title\": $(probe widget "string:$title")"
+  session_until 30 row_shown "$title" || fail "the popup shows no \"$title\": $(probe widget "string:$title")"
 done
-poll 5 bash -c "dbus-send --session --print-reply=literal --dest=com.tarvel.quorvanta /E2E com.tarvel.quorvanta.E2E.widget string:popupHost | grep -q '\"exposed\":true'"
+session_until 5 bash -c "dbus-send --session --print-reply=literal --dest=com.tarvel.quorvanta /E2E com.tarvel.quorvanta.E2E.widget string:popupHost | grep -q '\"exposed\":true'"
 import -window root "$shots/demo-popup.png"
 xdotool key Escape
 # The tray menu's last row, Quit Quorvanta.
 dbus-send --session --type=method_call --dest="$item" /MenuBar \
   com.canonical.dbusmenu.Event int32:6 string:clicked variant:int32:0 uint32:0 || fail "the tray menu did not answer"
-poll 30 ended || fail "Quit did not end the demo"
+session_until 30 ended || fail "Quit did not end the demo"
 check_gone
 
 # 2. Ctrl+C in the demo's terminal.
 start_demo
 kill -INT "$demo"
-poll 30 ended || fail "Ctrl+C did not end the demo"
+session_until 30 ended || fail "Ctrl+C did not end the demo"
 check_gone
 
 rm -f "$out"

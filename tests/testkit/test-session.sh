@@ -108,6 +108,19 @@ session_poll() {
   done
 }
 
+# For the scripts a session runs (they source this file for these):
+session_until() { # session_until SECONDS COMMAND...: until COMMAND succeeds; false when the time is up
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do [ $SECONDS -ge $deadline ] && return 1; sleep 0.2; done
+}
+session_find_item() { # sets `item` to the first tray item the panel's watcher lists; false when there is none
+  item=$(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems \
+    2>/dev/null | grep -o 'org\.kde\.StatusNotifierItem-[0-9]*-1' | head -1)
+  [ -n "$item" ]
+}
+
 session_has_line() { # the file holds a whole first line
   local line
   [ -s "$1" ] && IFS= read -r line <"$1" && [ -n "$line" ]
