@@ -4,6 +4,7 @@
 # tray menu's Quit ends it cleanly.
 #   app-on-panel.sh path/to/quorvanta
 set -u
+. "$(dirname "$0")/window-search.sh"
 app=$1
 fail() { echo "FAIL: $*"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
 poll() { # poll SECONDS COMMAND...: until COMMAND succeeds
@@ -15,7 +16,9 @@ registered() {
     org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems \
     2>/dev/null | grep -q "org.kde.StatusNotifierItem-$pid-1"
 }
-popup_shown() { xdotool search --onlyvisible --name '^Quorvanta$' >/dev/null 2>&1; }
+popup_id() { window_search --onlyvisible --name '^Quorvanta$' | head -1; }
+popup_shown() { [ -n "$(popup_id)" ]; }
+popup_hidden() { [ -z "$(popup_id)" ]; }
 
 "$app" &
 pid=$!
@@ -29,10 +32,10 @@ kill -0 "$pid" 2>/dev/null || fail "the first instance ended"
 poll 10 popup_shown || fail "the second start did not open the first one's popup"
 # Under the panel that holds the tray, not in the middle of the screen or at the pointer.
 top=$(xprop -root _NET_WORKAREA | sed -E 's/.*= [0-9]+, ([0-9]+),.*/\1/')
-at=$(xdotool search --onlyvisible --name '^Quorvanta$' getwindowgeometry | sed -nE 's/.*Position: [0-9]+,([0-9]+).*/\1/p' | head -1)
+at=$(window_box "$(popup_id)" | awk '{print $2}')
 [ "${at:-x}" -ge "$top" ] 2>/dev/null && [ "$at" -le $((top + 2)) ] || fail "the popup opened at y=$at, not under the panel (y=$top)"
 xdotool key Escape
-poll 10 bash -c "! xdotool search --onlyvisible --name '^Quorvanta\$' >/dev/null 2>&1" || fail "Escape did not close the popup"
+poll 10 popup_hidden || fail "Escape did not close the popup"
 
 # The tray menu's last row, Quit Quorvanta.
 dbus-send --session --type=method_call --dest="org.kde.StatusNotifierItem-$pid-1" /MenuBar \

@@ -5,6 +5,7 @@
 # Ctrl+Q in it quits.
 #   app-without-tray.sh path/to/quorvanta
 set -u
+. "$(dirname "$0")/window-search.sh"
 app=$1
 fail() {
   echo "FAIL: $*"
@@ -18,7 +19,7 @@ poll() {
   local deadline=$((SECONDS + $1)); shift
   until "$@"; do [ $SECONDS -ge $deadline ] && return 1; sleep 0.1; done
 }
-window() { xdotool search --onlyvisible --name '^Quorvanta$' 2>/dev/null | head -1; }
+window() { window_search --onlyvisible --name '^Quorvanta$' | head -1; }
 shown() { [ -n "$(window)" ]; }
 hidden() { [ -z "$(window)" ]; }
 

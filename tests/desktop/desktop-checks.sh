@@ -16,6 +16,7 @@
 # failed, 77 when a tool is missing.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/window-search.sh"
 desktop=$1 app=$2 world=$3
 started_ms=$(($(date +%s%N) / 1000000))
 
@@ -50,6 +51,8 @@ world_pid="" monitor_pid="" other_pid=""
 cleanup() {
   local status=$?
   [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
+  # The app's log lives in the world's home, which goes when the world stops.
+  [ "$status" != 0 ] && [ -n "${app_log:-}" ] && cp "$app_log" "$work/app.log" 2>/dev/null
   [ -n "$world_pid" ] && { touch "$work/stop"; wait "$world_pid" 2>/dev/null; }
   [ -n "$monitor_pid" ] && kill "$monitor_pid" 2>/dev/null
   cp "$work/notify.log" "$out/notify.log" 2>/dev/null
@@ -58,7 +61,6 @@ cleanup() {
     mkdir -p "$out/logs"
     cp "$work"/*.log "$out/logs/" 2>/dev/null
     [ -n "${QV_SESSION_LOGS:-}" ] && cp "$QV_SESSION_LOGS"/*.log "$out/logs/" 2>/dev/null
-    [ -n "${app_log:-}" ] && cp "$app_log" "$out/logs/app.log" 2>/dev/null
   fi
   rm -rf "$work"
   return 0
@@ -111,12 +113,12 @@ else
   pointer() { xdotool "$@"; }
   press() { xdotool key --clearmodifiers "$@"; }
   typed() { xdotool type --delay 30 "$1"; }
-  window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+  window_id() { window_search --onlyvisible --name "^$1\$" | head -1; }
   window_geometry() {
     local id
     id=$(window_id "$1")
     [ -n "$id" ] || return 0
-    xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
+    window_box "$id"
   }
   window_focused() { # the X input focus is in the window or one of its children
     local id focus
@@ -153,7 +155,7 @@ item_registered() {
 }
 xembed_icon() { # the app's tray icon window, as WxH+X+Y
   local id
-  for id in $(xdotool search --pid "$app_pid" 2>/dev/null); do
+  for id in $(window_search --pid "$app_pid"); do
     xwininfo -id "$id" 2>/dev/null | awk '/Map State: IsViewable/{m=1} /Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
       /Width:/{w=$NF} /Height:/{h=$NF} END{ if (m && w < 64 && h < 64) print w "x" h "+" x "+" y }'
   done | head -1
@@ -218,11 +220,37 @@ click_item() { # the host's way to open the app from its icon
   if [ "$1" = double ]; then pointer click --repeat 2 --delay 120 1; else pointer click 1; fi
 }
 second_start() { # second_start SHOT: the app started again; sets rc and the popup's geometry
+  local t0 t1 t2
+  t0=$(date +%s%N)
   timeout 15 "$app" >"$work/second.log" 2>&1
   rc=$?
-  poll 10 popup_shown
-  geometry=$(window_geometry Quorvanta)
+  t1=$(date +%s%N)
+  geometry=""
+  poll 10 eval 'geometry=$(window_geometry Quorvanta); [ -n "$geometry" ]'
+  t2=$(date +%s%N)
   shot "$out/$1"
+  # No popup seen: what the app thinks it shows, and what X has of its windows.
+  if [ -z "$geometry" ]; then
+    {
+      echo "second start: exit $rc after $(((t1 - t0) / 1000000)) ms; waited $(((t2 - t1) / 1000000)) ms for the popup"
+      cat "$work/second.log"
+      echo "app's visible windows: $(probe windows)"
+      echo "app's popup shown: $(probe popupShown)"
+      if [ "$backend" = sway ]; then sway_windows; else
+        echo "search by title: $(xdotool search --onlyvisible --name '^Quorvanta$' 2>&1; echo "(exit $?)")"
+        echo "viewable top-level windows:"
+        local id line
+        for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/{print $1}'); do
+          line=$(xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '/Map State: IsViewable/{m=1}
+            /Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF}
+            /Override Redirect State: yes/{o=" override-redirect"} END{ if (m) print "  " id, x, y, w, h o }')
+          [ -n "$line" ] || continue
+          echo "$line"
+          xprop -id "$id" WM_NAME _NET_WM_NAME _NET_WM_PID 2>/dev/null | sed 's/^/    /'
+        done
+      fi
+    } >"$out/second-start.txt" 2>&1
+  fi
 }
 world_log() { sed -n 's/^READY [0-9]* //p' "$work/world.log"; }
 
@@ -249,6 +277,8 @@ app_log=$(world_log)
 result app_started ok "pid $app_pid, $(grep -o 'tray.chosen[^,]*' "$app_log" | head -1)"
 
 quit_app() {
+  # What the app wrote up to here: its home goes with it.
+  cp "$app_log" "$work/app.log" 2>/dev/null
   case $tray in
     sni) # the menu's last row, as the host sends its click
       dbus-send --session --type=method_call --dest="$(item_service)" /MenuBar \
@@ -396,9 +426,9 @@ case $title in
     else
       # The old-style tray: Qt's own tooltip window when the pointer rests on the icon.
       pointer mousemove "$click_x" "$click_y"
-      windows_before=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)
+      windows_before=$(window_search --onlyvisible --pid "$app_pid" | wc -l)
       check title_in_tooltip "a tooltip window of the app's when the pointer rests on the icon" \
-        poll 6 eval '[ "$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l)" -gt "$windows_before" ]'
+        poll 6 eval '[ "$(window_search --onlyvisible --pid "$app_pid" | wc -l)" -gt "$windows_before" ]'
       shot "$out/02-tooltip.png"
       pointer mousemove $((screen_w / 2)) $((screen_h / 2))
       sleep 0.5
