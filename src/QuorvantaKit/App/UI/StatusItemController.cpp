@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -48,6 +49,15 @@ QString commaKeyName()
     return QStringLiteral("comma");
 }
 
+// The tray's connection is named by its generation, one more after each
+// reconnection, so that a new one never reuses a broken one.
+int trayConnectionGeneration = 1;
+
+QString trayConnectionName()
+{
+    return QStringLiteral("quorvanta-tray-%1").arg(trayConnectionGeneration);
+}
+
 QString iconSlug(const QString &symbol)
 {
     QString slug = symbol;
@@ -56,6 +66,14 @@ QString iconSlug(const QString &symbol)
 }
 
 } // namespace
+
+void StatusItemController::connectStandardBusAhead()
+{
+    // The connection stays registered under its name once this handle is gone.
+    QThreadPool::globalInstance()->start([name = trayConnectionName()] {
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    });
+}
 
 const QList<int> &StatusItemController::pixmapSizes()
 {
@@ -69,13 +87,13 @@ StatusItemController::Dependencies StatusItemController::standard()
     deps.defaults = &UserDefaults::shared();
     // A connection of the tray's own: should the bus ever drop it, the
     // single-instance name and the notifications on the shared one stay.
-    static int generation = 1;
-    const auto trayConnection = [] { return QStringLiteral("quorvanta-tray-%1").arg(generation); };
-    deps.bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, trayConnection());
-    deps.reconnect = [trayConnection] {
-        QDBusConnection::disconnectFromBus(trayConnection());
-        ++generation;
-        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, trayConnection());
+    // A connection made ahead under this name is taken as it stands, else
+    // this waits for the one being made.
+    deps.bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, trayConnectionName());
+    deps.reconnect = [] {
+        QDBusConnection::disconnectFromBus(trayConnectionName());
+        ++trayConnectionGeneration;
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, trayConnectionName());
     };
     deps.symbolImage = [](const QString &symbol, int side, const QColor &color) {
         return SymbolIcons::tinted(symbol, side, color, 1.0);

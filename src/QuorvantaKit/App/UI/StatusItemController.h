@@ -79,6 +79,10 @@ public:
     };
     // The desktop's own; a caller changes what it needs of them.
     static Dependencies standard();
+    // Opens the tray's own bus connection, which standard() takes, on a
+    // worker thread: connecting waits for the bus, and the launch's other
+    // work need not wait with it.
+    static void connectStandardBusAhead();
 
     // Sizes of the item's pixmaps.
     static const QList<int> &pixmapSizes();
