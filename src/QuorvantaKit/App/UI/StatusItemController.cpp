@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -58,6 +59,10 @@ QString trayConnectionName()
     return QStringLiteral("quorvanta-tray-%1").arg(trayConnectionGeneration);
 }
 
+// The panel's answer to "is there a tray host", asked ahead with the
+// connection; the first choice of tray takes it, later ones ask again.
+std::shared_future<bool> aheadHost;
+
 QString iconSlug(const QString &symbol)
 {
     QString slug = symbol;
@@ -69,9 +74,13 @@ QString iconSlug(const QString &symbol)
 
 void StatusItemController::connectStandardBusAhead()
 {
-    // The connection stays registered under its name once this handle is gone.
-    QThreadPool::globalInstance()->start([name = trayConnectionName()] {
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    // The connection stays registered under its name once this handle is
+    // gone. The panel is asked for its tray host on it too, so that the
+    // item's first choice of tray need not wait for that answer either.
+    auto host = std::make_shared<std::promise<bool>>();
+    aheadHost = host->get_future().share();
+    QThreadPool::globalInstance()->start([name = trayConnectionName(), host] {
+        host->set_value(StatusNotifierItem::hostAvailable(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)));
     });
 }
 
@@ -94,6 +103,14 @@ StatusItemController::Dependencies StatusItemController::standard()
         QDBusConnection::disconnectFromBus(trayConnectionName());
         ++trayConnectionGeneration;
         return QDBusConnection::connectToBus(QDBusConnection::SessionBus, trayConnectionName());
+    };
+    deps.statusNotifierHost = [] {
+        if (aheadHost.valid()) {
+            const bool host = aheadHost.get();
+            aheadHost = {};
+            return host;
+        }
+        return StatusNotifierItem::hostAvailable(QDBusConnection(trayConnectionName()));
     };
     deps.symbolImage = [](const QString &symbol, int side, const QColor &color) {
         return SymbolIcons::tinted(symbol, side, color, 1.0);
