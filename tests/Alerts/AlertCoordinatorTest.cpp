@@ -64,6 +64,51 @@ TEST(AlertCoordinator, RingsOnceAtTheLeadBeforeTheStart)
     }
 }
 
+TEST(AlertCoordinator, WarmsTheSoundOnlyWhileASoundMayComeSoon)
+{
+    Meeting allDay = alertMeeting("d", start);
+    allDay.isAllDay = true;
+    // An action on the panel of "m" at a tick (seconds after the epoch).
+    const auto onPanelAt = [](int at, bool snooze) {
+        return [at, snooze](AlertRig &rig) {
+            auto *panel = rig.panels->panel("m");
+            if (panel && rig.secondsNow() == at)
+                snooze ? panel->onSnooze() : panel->onDismiss();
+        };
+    };
+    struct Case {
+        const char *name;
+        std::vector<Meeting> meetings;
+        std::function<void(AlertRig &)> beforeTick;
+        // The first and last tick that warm the player, every tick between them
+        // warming it; none when no tick does.
+        std::optional<std::pair<int, int>> warmed;
+    };
+    const Case cases[] = {
+        {"no meetings", {}, {}, std::nullopt},
+        {"an all-day meeting", {allDay}, {}, std::nullopt},
+        // The alert rings at start - 120; its panel is nudged at the start.
+        {"an alert", {alertMeeting("m", start)}, {}, std::pair<int, int>{start - 240, start - 5}},
+        {"an alert dismissed as it rings", {alertMeeting("m", start)}, onPanelAt(start - 115, false),
+         std::pair<int, int>{start - 240, start - 120}},
+        {"an alert snoozed to the start", {alertMeeting("m", start)}, onPanelAt(start - 90, true),
+         std::pair<int, int>{start - 240, start}},
+    };
+    for (const Case &c : cases) {
+        AlertRig rig;
+        rig.meetings = c.meetings;
+        ringTimes(rig, start + 600, c.beforeTick);
+        std::vector<int> warmed;
+        for (const QDateTime &at : rig.sound->warmed)
+            warmed.push_back(static_cast<int>(alertEpoch.secsTo(at)));
+        std::vector<int> expected;
+        if (c.warmed)
+            for (int at = c.warmed->first; at <= c.warmed->second; at += 5)
+                expected.push_back(at);
+        EXPECT_EQ(warmed, expected) << c.name;
+    }
+}
+
 TEST(AlertCoordinator, LeadZeroOffersNoRemindAndGivesNoStartNudge)
 {
     AlertRig rig;

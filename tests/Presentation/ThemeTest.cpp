@@ -72,6 +72,38 @@ TEST_F(ThemeTest, FollowsTheColourSchemeSourceAndAnnouncesOnlyRealChanges)
     EXPECT_EQ(motionChanges, QList<bool>{true});
 }
 
+TEST_F(ThemeTest, TheMotionSettingIsReadWhenFirstAskedAndFollowedFromThen)
+{
+    auto scheme = std::make_shared<FakeColorSchemeSource::Line>();
+    auto motion = std::make_shared<FakeReducedMotionSource::Line>();
+    motion->reduce = true;
+    Theme &theme = Theme::shared();
+    QList<bool> motionChanges;
+    QObject context;
+    QObject::connect(&theme, &Theme::reduceMotionChanged, &context, [&](bool reduce) { motionChanges.append(reduce); });
+
+    theme.setSources(std::make_unique<FakeColorSchemeSource>(scheme), std::make_unique<FakeReducedMotionSource>(motion));
+    EXPECT_FALSE(motion->handler) << "the source is followed before anyone asked";
+    // A change before the first question: the question reads the value of now.
+    motion->set(false);
+    motion->set(true);
+    EXPECT_TRUE(theme.reduceMotion());
+    EXPECT_TRUE(motionChanges.isEmpty());
+
+    // From then on every change of the desktop's setting reaches the views.
+    motion->set(false);
+    EXPECT_FALSE(theme.reduceMotion());
+    EXPECT_TRUE(Motion::animates());
+    motion->set(true);
+    EXPECT_EQ(motionChanges, (QList<bool>{false, true}));
+    EXPECT_FALSE(Motion::animates());
+
+    // New sources are read afresh.
+    auto calm = std::make_shared<FakeReducedMotionSource::Line>();
+    theme.setSources(std::make_unique<FakeColorSchemeSource>(scheme), std::make_unique<FakeReducedMotionSource>(calm));
+    EXPECT_FALSE(theme.reduceMotion());
+}
+
 TEST_F(ThemeTest, OpacityMultipliesTheColoursOwnAlpha)
 {
     const Theme &theme = Theme::shared();

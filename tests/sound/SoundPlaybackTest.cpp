@@ -9,9 +9,11 @@
 
 #include "testkit/AwaitTask.h"
 #include "testkit/CapturingReporter.h"
+#include "testkit/FakeClock.h"
 #include "testkit/TempDir.h"
 #include "testkit/TestEnvironment.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -92,6 +94,53 @@ TEST(SoundPlayback, GlassAndAThemeSoundAreHeard)
         ending.start();
         while (recorder.peakWithin(300) >= 100 && ending.elapsed() < 5000) {
         }
+    }
+}
+
+// The libraries of this process whose file names hold `part`.
+QStringList mappedLibraries(const QString &part)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QString file = QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1));
+        if (file.contains(part) && !out.contains(file))
+            out.append(file);
+    }
+    return out;
+}
+
+TEST(SoundPlayback, ClosedWhenIdleAndHeardAgain)
+{
+    auto clock = std::make_shared<FakeClock>();
+    CanberraSoundPlayer player(std::nullopt, {}, {}, clock);
+    Recorder recorder;
+    ASSERT_TRUE(recorder.started());
+    ASSERT_TRUE(recorder.waitForStream());
+    const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const qsizetype threadsBefore = threads();
+    for (int round = 0; round < 2; ++round) {
+        // Each time the connection is opened by the play itself, which waits for it.
+        EXPECT_FALSE(player.isOpen());
+        ASSERT_EQ(player.play(QStringLiteral("Glass")), SoundPlayer::Outcome::playing) << round;
+        // Not closed while the sound plays, however long ago the last play was.
+        clock->advance(CanberraSoundPlayer::idleClose);
+        EXPECT_TRUE(player.isOpen()) << round;
+        EXPECT_GT(recorder.peakWithin(3000), 1000) << round << ": not heard";
+        QElapsedTimer ending;
+        ending.start();
+        while (recorder.peakWithin(300) >= 100 && ending.elapsed() < 5000) {
+        }
+        // Closed once idle: canberra's backend and the sound server's thread go
+        // with the connection (the server's client libraries cannot be unloaded).
+        ASSERT_TRUE(spinUntil([&] {
+            clock->advance(CanberraSoundPlayer::idleClose);
+            return !player.isOpen();
+        })) << round;
+        EXPECT_EQ(mappedLibraries(QStringLiteral("libcanberra-pulse")), QStringList()) << round;
+        EXPECT_EQ(threads(), threadsBefore) << round;
     }
 }
 

@@ -14,7 +14,8 @@ namespace QuorvantaTest {
 
 // A sound player that plays nothing: it records each play with the clock's
 // time. Names in `known` exist; without a device nothing is found, and a
-// `broken` device finds sounds but plays none.
+// `broken` device finds sounds but plays none. Each warm() is recorded with
+// the clock's time too.
 class FakeSoundPlayer final : public SoundPlayer {
 public:
     struct Play {
@@ -35,11 +36,14 @@ public:
         return Outcome::playing;
     }
 
+    void warm() override { warmed.push_back(m_clock->now()); }
+
     QSet<QString> known{QStringLiteral("Glass"), QStringLiteral("bell"), QStringLiteral("complete")};
     bool hasDevice = true;
     bool broken = false;
     int attempts = 0;
     std::vector<Play> plays;
+    std::vector<QDateTime> warmed;
 
 private:
     std::shared_ptr<Async::Clock> m_clock;

@@ -65,6 +65,13 @@ int AlertCoordinator::leadSeconds() const
 
 void AlertCoordinator::check(const std::vector<Meeting> &meetings, const QDateTime &now)
 {
+    // The sound player gets ready while a sound may come soon (the tick that
+    // calls this comes at least once a minute); left alone, it closes its
+    // connection to the sound server after a while.
+    if (const std::optional<qint64> sound = nextDue(meetings, now.toMSecsSinceEpoch(), true);
+        sound && *sound <= now.toMSecsSinceEpoch() + soundWarmAheadSeconds * 1000)
+        m_deps.sound->warm();
+
     nudgeStartedPanels(now);
 
     const qint64 leadMs = qint64(leadSeconds()) * 1000;
@@ -163,7 +170,15 @@ void AlertCoordinator::check(const std::vector<Meeting> &meetings, const QDateTi
 
 std::optional<QDateTime> AlertCoordinator::nextCheck(const std::vector<Meeting> &meetings, const QDateTime &now) const
 {
-    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const std::optional<qint64> next = nextDue(meetings, now.toMSecsSinceEpoch(), false);
+    if (!next)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*next, Qt::UTC);
+}
+
+std::optional<qint64> AlertCoordinator::nextDue(const std::vector<Meeting> &meetings, qint64 nowMs,
+                                                bool soundsOnly) const
+{
     std::optional<qint64> next;
     const auto consider = [&next](qint64 ms) {
         if (!next || ms < *next)
@@ -181,10 +196,11 @@ std::optional<QDateTime> AlertCoordinator::nextCheck(const std::vector<Meeting> 
             continue;
         consider(std::max(startMs - leadMs, nowMs));
     }
-    // A snooze raises its alert again at its time and is forgotten a while after the start.
+    // A snooze raises its alert again at its time and is forgotten (silently) a while after the start.
     for (const auto &[id, snooze] : m_snoozed) {
         consider(std::max(snooze.at.toMSecsSinceEpoch(), nowMs));
-        consider(snooze.meeting.start.toMSecsSinceEpoch() + snoozeKeepSeconds * 1000 + 1);
+        if (!soundsOnly)
+            consider(snooze.meeting.start.toMSecsSinceEpoch() + snoozeKeepSeconds * 1000 + 1);
     }
     // An open panel is nudged as its meeting begins.
     for (const Meeting &meeting : m_deps.panels->openMeetings()) {
@@ -192,9 +208,7 @@ std::optional<QDateTime> AlertCoordinator::nextCheck(const std::vector<Meeting> 
         if (startMs > nowMs && !m_startNudged.contains(meeting.alertKey()))
             consider(startMs);
     }
-    if (!next)
-        return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(*next, Qt::UTC);
+    return next;
 }
 
 void AlertCoordinator::keepListedKeys(QSet<QString> &keys, const std::vector<Meeting> &meetings)

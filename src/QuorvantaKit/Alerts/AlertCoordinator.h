@@ -24,7 +24,10 @@ class UserDefaults;
 // notification. It holds alerts back while the screen is locked or the
 // display sleeps, turns them into passive notifications during
 // do-not-disturb, nudges an open panel once as its meeting begins, raises a
-// snoozed alert again at the start, and offers a test alert.
+// snoozed alert again at the start, and offers a test alert. It warms the
+// sound player while a sound may come within `soundWarmAheadSeconds`, so that
+// the sound server's connection is open by the time the alarm rings and may
+// be closed the rest of the time.
 //
 // All state is keyed by Meeting::alertKey() (id "@" start seconds), so a
 // meeting that moves is alerted anew; snoozes are keyed by meeting id.
@@ -56,6 +59,10 @@ public:
     static constexpr double nudgeWindowSeconds = 120;
     static constexpr int firedLimit = 500;
     static constexpr int startNudgedLimit = 200;
+    // How long before a sound may come (an alert, a snooze's end, an open
+    // panel's start) the sound player is warmed: more than the minute between
+    // two ticks, so that a tick sees it coming.
+    static constexpr qint64 soundWarmAheadSeconds = 120;
 
     explicit AlertCoordinator(Dependencies deps);
     ~AlertCoordinator() override;
@@ -78,6 +85,9 @@ public:
     const std::map<QString, Snooze> &snoozed() const { return m_snoozed; }
 
 private:
+    // When check() has something to do next; with `soundsOnly`, only what
+    // may play a sound (not the silent end of a snooze).
+    std::optional<qint64> nextDue(const std::vector<Meeting> &meetings, qint64 nowMs, bool soundsOnly) const;
     void nudgeStartedPanels(const QDateTime &now);
     void fire(const Meeting &meeting);
     void stopSound() { m_sound.stop(); }

@@ -15,7 +15,7 @@ FreedMemory::FreedMemory(std::shared_ptr<Async::Clock> clock, std::chrono::secon
 void FreedMemory::tuneAllocator()
 {
 #if defined(__GLIBC__)
-    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
 }

@@ -22,11 +22,13 @@ public:
 
     // Sets the allocator up for a process that runs for weeks; call before
     // the first thread starts.
-    // - Two arenas for the whole process. glibc gives threads arenas of their
+    // - One arena for the whole process. glibc gives threads arenas of their
     //   own (up to eight per core), each keeping its freed and fragmented
     //   pages, so worker threads that come and go leave resident memory
-    //   behind. The app's workers allocate little, so sharing two costs
-    //   nothing noticeable.
+    //   behind; even a second arena shared by all workers held about 0.7 MB
+    //   at rest, a quarter of it free pages between live blocks. The app's
+    //   workers allocate little and seldom at once, so sharing the main
+    //   arena's lock costs nothing noticeable.
     // - Blocks of 128 KB and more always get pages of their own, given back
     //   when freed. By default the threshold rises to the largest such block
     //   freed so far (a big reply, the notes file read whole), after which

@@ -46,8 +46,20 @@ std::optional<double> kdeglobalsFactor()
 }
 } // namespace
 
-PortalReducedMotionSource::PortalReducedMotionSource() : m_portal(std::make_unique<DesktopSettingsPortal>())
+PortalReducedMotionSource::PortalReducedMotionSource() = default;
+
+PortalReducedMotionSource::~PortalReducedMotionSource() = default;
+
+bool PortalReducedMotionSource::reduceMotion() const
 {
+    if (!m_portal)
+        read();
+    return m_reduce;
+}
+
+void PortalReducedMotionSource::read() const
+{
+    m_portal = std::make_unique<DesktopSettingsPortal>();
     if (m_portal->isAvailable()) {
         for (const auto &[ns, key] : {std::pair{appearance, reducedMotion}, std::pair{gnomeInterface, enableAnimations},
                                       std::pair{kdeGlobals, animationFactor}})
@@ -60,11 +72,11 @@ PortalReducedMotionSource::PortalReducedMotionSource() : m_portal(std::make_uniq
     m_reduce = resolve(m_settings);
 }
 
-PortalReducedMotionSource::~PortalReducedMotionSource() = default;
-
 void PortalReducedMotionSource::start(Handler handler)
 {
     m_handler = std::move(handler);
+    if (!m_portal)
+        read();
     m_portal->watch([this](const QString &ns, const QString &key, const QVariant &value) {
         set(ns, key, value);
         const bool reduce = resolve(m_settings);
@@ -82,7 +94,7 @@ bool PortalReducedMotionSource::resolve(const Settings &settings)
         || (settings.kdeAnimationFactor && *settings.kdeAnimationFactor <= 0.0);
 }
 
-void PortalReducedMotionSource::set(const QString &ns, const QString &key, const QVariant &value)
+void PortalReducedMotionSource::set(const QString &ns, const QString &key, const QVariant &value) const
 {
     bool ok = false;
     if (ns == appearance && key == reducedMotion) {

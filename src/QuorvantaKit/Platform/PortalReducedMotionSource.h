@@ -13,7 +13,9 @@ class DesktopSettingsPortal;
 // GNOME's org.gnome.desktop.interface "enable-animations" and KDE's
 // kdeglobals KDE "AnimationDurationFactor" (0 = no animations). Without a
 // portal, GNOME's setting is read once through GSettings and KDE's from the
-// kdeglobals file.
+// kdeglobals file. The settings are read when first asked for (or at
+// start()): reading them loads the desktop's settings back end, which a
+// start does not wait for.
 class PortalReducedMotionSource final : public QObject, public ReducedMotionSource {
     Q_OBJECT
 public:
@@ -26,17 +28,18 @@ public:
     PortalReducedMotionSource();
     ~PortalReducedMotionSource() override;
 
-    bool reduceMotion() const override { return m_reduce; }
+    bool reduceMotion() const override;
     void start(Handler handler) override;
 
     // Reduce when any desktop setting asks for it; unknown settings do not.
     static bool resolve(const Settings &settings);
 
 private:
-    void set(const QString &ns, const QString &key, const QVariant &value);
+    void read() const;
+    void set(const QString &ns, const QString &key, const QVariant &value) const;
 
-    std::unique_ptr<DesktopSettingsPortal> m_portal;
-    Settings m_settings;
-    bool m_reduce = false;
+    mutable std::unique_ptr<DesktopSettingsPortal> m_portal;
+    mutable Settings m_settings;
+    mutable bool m_reduce = false;
     Handler m_handler;
 };

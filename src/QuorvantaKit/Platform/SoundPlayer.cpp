@@ -4,6 +4,8 @@
 
 SoundPlayer::~SoundPlayer() = default;
 
+void SoundPlayer::warm() {}
+
 std::shared_ptr<SoundPlayer> SoundPlayer::system()
 {
     static const auto player = std::make_shared<CanberraSoundPlayer>();

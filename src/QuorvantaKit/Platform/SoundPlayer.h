@@ -16,6 +16,10 @@ public:
 
     virtual ~SoundPlayer();
     virtual Outcome play(const QString &name) = 0;
+    // A sound may be asked for soon (an alert is about to ring, the sounds
+    // can be picked): get ready so that a play then starts at once. Cheap to
+    // call again while it is ready. Nothing by default.
+    virtual void warm();
 
     // The desktop's own (CanberraSoundPlayer).
     static std::shared_ptr<SoundPlayer> system();

@@ -66,14 +66,27 @@ void Theme::setSources(std::unique_ptr<ColorSchemeSource> scheme, std::unique_pt
 {
     m_schemeSource = std::move(scheme);
     m_motionSource = std::move(motion);
+    m_motionFollowed = false;
     if (m_schemeSource) {
         setScheme(m_schemeSource->current());
         m_schemeSource->start([this](Scheme s) { setScheme(s); });
     }
-    if (m_motionSource) {
-        setReduceMotion(m_motionSource->reduceMotion());
-        m_motionSource->start([this](bool reduce) { setReduceMotion(reduce); });
-    }
+}
+
+bool Theme::reduceMotion() const
+{
+    if (m_motionSource && !m_motionFollowed)
+        followMotion();
+    return m_reduceMotion;
+}
+
+void Theme::followMotion() const
+{
+    m_motionFollowed = true;
+    m_reduceMotion = m_motionSource->reduceMotion();
+    // The handler changes the theme's state, as a change of the desktop's setting does.
+    Theme *self = const_cast<Theme *>(this);
+    m_motionSource->start([self](bool reduce) { self->setReduceMotion(reduce); });
 }
 
 void Theme::useDesktopSources()

@@ -54,8 +54,11 @@ public:
 
     Scheme scheme() const { return m_scheme; }
     bool isDark() const { return m_scheme == Scheme::dark; }
-    // True when the desktop asks for reduced motion: no animations then.
-    bool reduceMotion() const { return m_reduceMotion; }
+    // True when the desktop asks for reduced motion: no animations then. The
+    // motion source is read, and followed from then on, when this is first
+    // asked: reading the desktop's setting is slow and nothing animates
+    // before a view asks.
+    bool reduceMotion() const;
 
     // Follows the given sources from now on (the desktop's at launch, fakes in tests).
     void setSources(std::unique_ptr<ColorSchemeSource> scheme, std::unique_ptr<ReducedMotionSource> motion);
@@ -76,8 +79,11 @@ signals:
 private:
     Theme() = default;
 
+    void followMotion() const;
+
     Scheme m_scheme = Scheme::light;
-    bool m_reduceMotion = false;
+    mutable bool m_reduceMotion = false;
+    mutable bool m_motionFollowed = false;
     std::unique_ptr<ColorSchemeSource> m_schemeSource;
     std::unique_ptr<ReducedMotionSource> m_motionSource;
 };

@@ -38,6 +38,7 @@ protected:
         deps.defaults = defaults.get();
         deps.sounds = {"Glass", "bell", "complete"};
         deps.preview = [this](const QString &name) { previews.append(name); };
+        deps.warmSound = [this] { ++warms; };
         deps.testAlert = [this] { ++tests; };
         deps.showBriefing = [this] { ++briefings; };
         deps.accessStatus = [this] { return access; };
@@ -60,6 +61,7 @@ protected:
     TempDir dir;
     std::unique_ptr<UserDefaults> defaults;
     QStringList previews;
+    int warms = 0;
     int tests = 0;
     int briefings = 0;
     int requests = 0;
@@ -95,6 +97,10 @@ TEST_F(AlertsPaneTest, SoundOutsideTheListSelectsNothingAndIsKept)
     // Readable names on show, the sound's own name stored.
     EXPECT_EQ(items(pane->soundPicker()), (QStringList{"Glass", "Bell", "Complete"}));
     EXPECT_EQ(defaults->string(AppSettings::Key::alertSoundName), "Submarine");
+    // Coming on screen gets the sound player ready for a preview.
+    EXPECT_EQ(warms, 0);
+    pane->show();
+    EXPECT_EQ(warms, 1);
     // The preview plays the stored name, whatever the picker shows.
     pane->previewButton()->click();
     EXPECT_EQ(previews, QStringList{"Submarine"});

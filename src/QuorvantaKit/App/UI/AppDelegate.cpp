@@ -63,6 +63,7 @@ AppModel::Dependencies appModelDependencies()
 AppDelegate::Dependencies AppDelegate::standard()
 {
     Dependencies deps;
+    deps.prepareStatusItem = [] { StatusItemController::connectStandardBusAhead(); };
     deps.installCrashReporting = [] { CrashReporter::install(); };
     deps.fixLanguage = [] {
         AppLanguage::atLaunch();
@@ -111,6 +112,10 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    // Like the single-instance claim before it, only a bus connection: what
+    // could fail in this launch comes after the crash reporting below.
+    if (m_deps.prepareStatusItem)
+        m_deps.prepareStatusItem();
     if (m_deps.installCrashReporting)
         m_deps.installCrashReporting();
     if (m_deps.fixLanguage)

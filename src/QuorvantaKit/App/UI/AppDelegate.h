@@ -26,6 +26,9 @@ class AppDelegate final : public QObject {
     Q_OBJECT
 public:
     struct Dependencies {
+        // Starts, off the main thread, what the tray item needs and takes a
+        // while (its bus connection), so that it is ready when the item is made.
+        std::function<void()> prepareStatusItem;
         std::function<void()> installCrashReporting;
         std::function<void()> fixLanguage;
         // Follows the desktop's colour scheme and reduced-motion setting.

@@ -54,11 +54,6 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Quorvanta"));
     const QString identifier = AppInfo::bundleIdentifier().value_or(QStringLiteral("com.tarvel.quorvanta"));
     QGuiApplication::setDesktopFileName(identifier);
-    // Every window (the popup's fallback window, settings, feedback) and the
-    // About pane show the app's own icon: the copy the executable carries,
-    // else the one the desktop's icon theme has.
-    const QString iconFile = QStringLiteral(":/quorvanta/") + identifier + QStringLiteral(".svg");
-    QApplication::setWindowIcon(QFile::exists(iconFile) ? QIcon(iconFile) : QIcon::fromTheme(identifier));
     // The app lives in the tray: closing its popup or a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own pool (short jobs: decoding, file work) ends its idle threads soon, as the app's pools do.
@@ -83,6 +78,16 @@ int main(int argc, char **argv)
     AppDelegate delegate(AppDelegate::standard());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    // Every window (the popup's fallback window, settings, feedback) and the
+    // About pane show the app's own icon: the copy the executable carries,
+    // else the one the desktop's icon theme has. Set once the tray item's
+    // registration went out (the launch above runs first): loading the icon
+    // loads the SVG image plugin, which the item's registration does not need,
+    // and a window shown before gets the icon when it is set.
+    QTimer::singleShot(0, &app, [identifier] {
+        const QString iconFile = QStringLiteral(":/quorvanta/") + identifier + QStringLiteral(".svg");
+        QApplication::setWindowIcon(QFile::exists(iconFile) ? QIcon(iconFile) : QIcon::fromTheme(identifier));
+    });
     app.exec();
     return 0;
 }

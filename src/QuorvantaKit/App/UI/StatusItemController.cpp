@@ -20,9 +20,11 @@
 #include <QPainter>
 #include <QPalette>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -48,6 +50,19 @@ QString commaKeyName()
     return QStringLiteral("comma");
 }
 
+// The tray's connection is named by its generation, one more after each
+// reconnection, so that a new one never reuses a broken one.
+int trayConnectionGeneration = 1;
+
+QString trayConnectionName()
+{
+    return QStringLiteral("quorvanta-tray-%1").arg(trayConnectionGeneration);
+}
+
+// The panel's answer to "is there a tray host", asked ahead with the
+// connection; the first choice of tray takes it, later ones ask again.
+std::shared_future<bool> aheadHost;
+
 QString iconSlug(const QString &symbol)
 {
     QString slug = symbol;
@@ -56,6 +71,18 @@ QString iconSlug(const QString &symbol)
 }
 
 } // namespace
+
+void StatusItemController::connectStandardBusAhead()
+{
+    // The connection stays registered under its name once this handle is
+    // gone. The panel is asked for its tray host on it too, so that the
+    // item's first choice of tray need not wait for that answer either.
+    auto host = std::make_shared<std::promise<bool>>();
+    aheadHost = host->get_future().share();
+    QThreadPool::globalInstance()->start([name = trayConnectionName(), host] {
+        host->set_value(StatusNotifierItem::hostAvailable(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)));
+    });
+}
 
 const QList<int> &StatusItemController::pixmapSizes()
 {
@@ -69,13 +96,21 @@ StatusItemController::Dependencies StatusItemController::standard()
     deps.defaults = &UserDefaults::shared();
     // A connection of the tray's own: should the bus ever drop it, the
     // single-instance name and the notifications on the shared one stay.
-    static int generation = 1;
-    const auto trayConnection = [] { return QStringLiteral("quorvanta-tray-%1").arg(generation); };
-    deps.bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, trayConnection());
-    deps.reconnect = [trayConnection] {
-        QDBusConnection::disconnectFromBus(trayConnection());
-        ++generation;
-        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, trayConnection());
+    // A connection made ahead under this name is taken as it stands, else
+    // this waits for the one being made.
+    deps.bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, trayConnectionName());
+    deps.reconnect = [] {
+        QDBusConnection::disconnectFromBus(trayConnectionName());
+        ++trayConnectionGeneration;
+        return QDBusConnection::connectToBus(QDBusConnection::SessionBus, trayConnectionName());
+    };
+    deps.statusNotifierHost = [] {
+        if (aheadHost.valid()) {
+            const bool host = aheadHost.get();
+            aheadHost = {};
+            return host;
+        }
+        return StatusNotifierItem::hostAvailable(QDBusConnection(trayConnectionName()));
     };
     deps.symbolImage = [](const QString &symbol, int side, const QColor &color) {
         return SymbolIcons::tinted(symbol, side, color, 1.0);

@@ -60,7 +60,8 @@ public:
         std::function<bool(const QString &name)> themeHasIcon;
         PopoverRoot::Factory root;
         // Whether a panel hosts StatusNotifierItems (by default: asked on the
-        // item's connection); whether an X11 tray exists.
+        // item's connection; standard()'s takes the answer asked ahead by
+        // connectStandardBusAhead() once); whether an X11 tray exists.
         std::function<bool()> statusNotifierHost;
         std::function<bool()> x11Tray;
         // The pointer's position where the platform tells it (X11), else none.
@@ -79,6 +80,10 @@ public:
     };
     // The desktop's own; a caller changes what it needs of them.
     static Dependencies standard();
+    // Opens the tray's own bus connection, which standard() takes, on a
+    // worker thread and asks the panel there whether it hosts tray items:
+    // both wait for answers, and the launch's other work need not wait with them.
+    static void connectStandardBusAhead();
 
     // Sizes of the item's pixmaps.
     static const QList<int> &pixmapSizes();

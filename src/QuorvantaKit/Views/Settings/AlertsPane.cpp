@@ -76,10 +76,8 @@ AlertsPane::Dependencies AlertsPane::standard(AppModel &model)
     Dependencies deps;
     deps.defaults = &UserDefaults::shared();
     deps.sounds = AlertsPaneContent::systemSounds();
-    deps.preview = [](const QString &name) {
-        static const std::shared_ptr<SoundPlayer> player = SoundPlayer::system();
-        player->play(name);
-    };
+    deps.preview = [](const QString &name) { SoundPlayer::system()->play(name); };
+    deps.warmSound = [] { SoundPlayer::system()->warm(); };
     AppModel *modelPtr = &model;
     deps.testAlert = [modelPtr] { modelPtr->alerts()->test(); };
     deps.showBriefing = [modelPtr] {
@@ -362,4 +360,6 @@ void AlertsPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     refreshAccess();
+    if (m_deps.warmSound)
+        m_deps.warmSound();
 }

@@ -31,6 +31,9 @@ public:
         QStringList sounds;
         // Plays a sound once; nothing happens for an unknown name.
         std::function<void(const QString &name)> preview;
+        // Gets the sound player ready as the pane comes on screen, so that a
+        // preview or the test alert plays at once.
+        std::function<void()> warmSound;
         // Raises the test alert at once.
         std::function<void()> testAlert;
         // Makes today's briefing (without a notification) and opens the popup.
