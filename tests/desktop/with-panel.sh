@@ -103,11 +103,17 @@ if [ $panel = 1 ]; then
       right) area="= 0, 0, 12[0-7][0-9], 800," ;;
       *) session_fail "unknown panel edge $panel_edge" ;;
     esac
-    gsettings set org.mate.panel toplevel-id-list "['top']" &&
-      gsettings set org.mate.panel.toplevel:/org/mate/panel/toplevels/top/ orientation "$panel_edge" ||
+    gsettings set org.mate.panel toplevel-id-list "['top']" ||
       session_fail "the panel settings could not be written"
-    session_poll 30 "the panel did not move to the $panel_edge edge" \
-      eval 'xprop -root _NET_WORKAREA 2>/dev/null | grep -Eq "$area"'
+    # As it drops the other panels the panel writes the kept one's settings
+    # back, undoing an edge set too early: the edge is set again until it holds.
+    panel_on_edge() {
+      local key=org.mate.panel.toplevel:/org/mate/panel/toplevels/top/
+      [ "$(gsettings get $key orientation 2>/dev/null)" = "'$panel_edge'" ] ||
+        gsettings set $key orientation "$panel_edge" || return 1
+      xprop -root _NET_WORKAREA 2>/dev/null | grep -Eq "$area"
+    }
+    session_poll 30 "the panel did not move to the $panel_edge edge" panel_on_edge
   fi
 fi
 
