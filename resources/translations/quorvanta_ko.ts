@@ -509,18 +509,6 @@
             <source>Your saved note edits can't be read. New edits are kept until you quit but aren't saved.</source>
             <translation>저장된 노트 편집 내용을 읽을 수 없습니다. 새 편집 내용은 앱을 종료할 때까지 유지되지만 저장되지 않습니다.</translation>
         </message>
-        <message>
-            <source>Connected</source>
-            <translation>연결됨</translation>
-        </message>
-        <message>
-            <source>Offline. Showing the last known schedule.</source>
-            <translation>오프라인 상태입니다. 마지막으로 확인한 일정을 표시합니다.</translation>
-        </message>
-        <message>
-            <source>Offline. Can't load that day right now.</source>
-            <translation>오프라인 상태입니다. 지금은 그날의 일정을 불러올 수 없습니다.</translation>
-        </message>
     </context>
     <context>
         <name>SearchDocuments</name>
