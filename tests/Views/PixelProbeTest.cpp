@@ -1,4 +1,4 @@
-// Pixel probes on rendered pieces: the pill, the badges, the live dot and the
+// Pixel probes on rendered pieces: the pill, the accent button, the badges, the live dot and the
 // AI mark are drawn where and in the colours they must be, in both colour
 // schemes and at 1× and 2×.
 #include "ScreenshotRenderer.h"
@@ -9,6 +9,7 @@
 #include "Presentation/Theme.h"
 #include "Presentation/Tone.h"
 #include "Views/Meeting/EmptySceneView.h"
+#include "Views/Settings/AccentButton.h"
 #include "Views/Shared/HostBadge.h"
 #include "Views/Shared/KavriMark.h"
 #include "Views/Shared/PillButton.h"
@@ -136,6 +137,18 @@ TEST_F(PixelProbe, PillIsFilledWithItsColourOrTheFaintPrimaryTint)
         QColor lighter = indigo;
         lighter.setAlphaF(0.85f);
         EXPECT_TRUE(near(prominentHovered.at({6, 14}), over(lighter, background())));
+    }
+}
+
+TEST_F(PixelProbe, AccentButtonIsFilledWithTheAccentItself)
+{
+    // A style that shades buttons from the palette washed the accent out to a
+    // pale blue under the white title.
+    for (const auto &c : combinations) {
+        SCOPED_TRACE(testing::Message() << int(c.scheme) << "@" << c.scale);
+        const auto button = render([] { return new AccentButton(QStringLiteral("Sign In")); }, c.scheme, c.scale);
+        const qreal middle = (button.image.height() / button.scale - 2 * ScreenshotRenderer::margin) / 2;
+        EXPECT_TRUE(near(button.at({4, middle}), Theme::color(Theme::Color::accent, c.scheme), 3));
     }
 }
 

@@ -189,13 +189,16 @@ PrepNoteCard *card(const Meeting &m, std::optional<PrepState> state, bool ai = t
     return new PrepNoteCard(model(), m, state, people, ai, [](bool) {}, [] {}, std::make_shared<NoBrowser>());
 }
 
-// The view as it stands once its section motion ends.
+// The view as it stands once its section motion ends, with the fades' effects
+// gone as the app drops them once they end (a row still under its effect is
+// left out of a picture drawn off screen).
 template <typename W>
 W *settled(W *view)
 {
     for (QVariantAnimation *motion : view->template findChildren<QVariantAnimation *>())
         if (motion->loopCount() == 1)
             motion->setCurrentTime(motion->duration());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return view;
 }
 

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTextStream>
 
 #include <cstdio>
@@ -27,6 +29,8 @@ struct Options {
     QString output = QStringLiteral(QV_SCREENSHOTS_DIR);
     QStringList families; // empty: every family
     bool help = false;
+    // Set in the helper run that draws the pictures of one pixel ratio (see main()).
+    std::optional<int> onlyScale;
 };
 
 QStringList familyNames()
@@ -45,6 +49,8 @@ void printHelp(FILE *to)
                  "and dark, at 1x and 2x, into DIR/<family>-<view>-<variant>.png, with a contact sheet per\n"
                  "family in DIR/<family>-sheet.png, and prints each sheet's path.\n"
                  "  --out DIR, --out=DIR  the output folder (default %s)\n"
+                 "  --only-scale=N        only the pictures at Nx, without sheets (the program draws its 2x\n"
+                 "                        pictures by running itself so, on screens of that ratio)\n"
                  "  -h, --help            this text\n"
                  "Families: %s\n",
                  QV_SCREENSHOTS_DIR, qPrintable(familyNames().join(QLatin1Char(' '))));
@@ -75,6 +81,12 @@ std::optional<Options> parse(QStringList args)
             if (folder.isEmpty() || folder.startsWith(QLatin1Char('-')))
                 return refuse(QStringLiteral("--out needs a folder, not \"%1\"").arg(folder));
             options.output = folder;
+        } else if (arg.startsWith(QLatin1String("--only-scale="))) {
+            bool number = false;
+            const int scale = arg.mid(13).toInt(&number);
+            if (!number || scale < 1)
+                return refuse(QStringLiteral("--only-scale needs a whole ratio, not \"%1\"").arg(arg.mid(13)));
+            options.onlyScale = scale;
         } else if (arg.startsWith(QLatin1Char('-'))) {
             return refuse(QStringLiteral("unknown option %1").arg(arg));
         } else if (!known.contains(arg)) {
@@ -84,6 +96,27 @@ std::optional<Options> parse(QStringList args)
         }
     }
     return options;
+}
+
+// Draws the pictures of `scale` in a run of this program whose screens have
+// that pixel ratio, so that views drawing icons and pictures for their
+// screen's ratio draw them as sharp as on such a screen. Its diagnostics go
+// to this program's.
+bool renderScaleApart(const Options &options, int scale)
+{
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+    helper.setProcessEnvironment(environment);
+    helper.setProcessChannelMode(QProcess::ForwardedChannels);
+    QStringList arguments{QStringLiteral("--out"), options.output, QStringLiteral("--only-scale=%1").arg(scale)};
+    arguments.append(options.families);
+    helper.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!helper.waitForFinished(-1) || helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0) {
+        std::fprintf(stderr, "screenshots: the pictures at %dx could not all be drawn\n", scale);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -110,6 +143,20 @@ int main(int argc, char **argv)
 
     QTextStream out(stdout);
     int failures = 0;
+    // This run draws the pictures of its own screens' ratio (1); the others
+    // are drawn apart and read back for the contact sheets.
+    const int ownScale = options->onlyScale.value_or(1);
+    QList<int> otherScales;
+    if (!options->onlyScale) {
+        for (const auto &variant : ScreenshotRenderer::variants()) {
+            const int scale = int(variant.scale);
+            if (scale != ownScale && !otherScales.contains(scale))
+                otherScales.append(scale);
+        }
+    }
+    for (int scale : otherScales)
+        if (!renderScaleApart(*options, scale))
+            ++failures;
     for (const auto &family : ViewCatalogue::families()) {
         if (!options->families.isEmpty() && !options->families.contains(family.name))
             continue;
@@ -117,8 +164,20 @@ int main(int argc, char **argv)
         for (const auto &view : family.views) {
             QList<std::pair<QString, QImage>> cells;
             for (const auto &variant : ScreenshotRenderer::variants()) {
-                const QImage image = ScreenshotRenderer::render(view, variant);
                 const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(output, family.name, view.name, variant.name());
+                if (int(variant.scale) != ownScale) {
+                    if (options->onlyScale)
+                        continue;
+                    QImage image(file);
+                    if (image.isNull()) {
+                        std::fprintf(stderr, "screenshots: could not read %s\n", qPrintable(file));
+                        ++failures;
+                    }
+                    image.setDevicePixelRatio(variant.scale);
+                    cells.append({variant.name(), image});
+                    continue;
+                }
+                const QImage image = ScreenshotRenderer::render(view, variant);
                 if (image.isNull() || !image.save(file)) {
                     std::fprintf(stderr, "screenshots: could not write %s\n", qPrintable(file));
                     ++failures;
@@ -127,6 +186,8 @@ int main(int argc, char **argv)
             }
             rows.append({view.name, cells});
         }
+        if (options->onlyScale)
+            continue;
         const QString sheet = QStringLiteral("%1/%2-sheet.png").arg(output, family.name);
         if (!ScreenshotRenderer::contactSheet(family.name, rows).save(sheet)) {
             std::fprintf(stderr, "screenshots: could not write %s\n", qPrintable(sheet));

@@ -59,6 +59,13 @@ QWidget *stage(const ViewCatalogue::View &view)
     // their children once the stage is "shown" off screen.
     stage->show();
     layout->activate();
+    // A view that shows or hides a part when it learns its width (a header
+    // dropping a label on a narrow card) asks for a new layout by a posted
+    // event; the app runs it before the next paint, so the picture does too.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        layout->activate();
+    }
     return stage;
 }
 

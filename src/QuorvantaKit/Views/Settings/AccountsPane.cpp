@@ -6,6 +6,7 @@
 #include "Support/AppSettings.h"
 #include "Support/OAuthConfig.h"
 #include "Support/UserDefaults.h"
+#include "Views/Settings/AccentButton.h"
 #include "Views/Settings/ServiceHeader.h"
 #include "Views/Settings/SettingsRow.h"
 #include "Views/Settings/SettingsSection.h"
@@ -203,22 +204,16 @@ QWidget *AccountsPane::rowWidget(const AccountsPaneContent::Row &row)
     if (row.progress)
         widget->addContent(busyIndicator(widget));
     if (row.button) {
-        auto *button = new QPushButton(*row.button);
+        auto *button = row.prominent ? new AccentButton(*row.button) : new QPushButton(*row.button);
         button->setObjectName(actionName(row.action));
         button->setAccessibleName(*row.button);
         button->setEnabled(row.enabled);
         button->setAutoDefault(false);
-        if (row.prominent || row.destructive) {
+        if (row.destructive && !row.prominent) {
             QPalette palette = button->palette();
             // Only the enabled states: a disabled button keeps the palette's grey.
-            for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-                if (row.prominent) {
-                    palette.setColor(group, QPalette::Button, Theme::shared().color(Theme::Color::accent));
-                    palette.setColor(group, QPalette::ButtonText, Qt::white);
-                } else {
-                    palette.setColor(group, QPalette::ButtonText, Tone::error());
-                }
-            }
+            for (const auto group : {QPalette::Active, QPalette::Inactive})
+                palette.setColor(group, QPalette::ButtonText, Tone::error());
             button->setPalette(palette);
         }
         const Action action = row.action;

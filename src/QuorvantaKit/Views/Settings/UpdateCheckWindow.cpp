@@ -3,6 +3,7 @@
 #include "Presentation/Theme.h"
 #include "Presentation/WindowTitle.h"
 #include "Support/AppInfo.h"
+#include "Views/Settings/AccentButton.h"
 #include "Views/Settings/ThemedLabel.h"
 #include "Views/Shared/MiniSpinner.h"
 
@@ -110,20 +111,13 @@ void UpdateCheckWindow::showCheck(const Updater::UserCheck &check)
     m_buttonList.clear();
     for (int i = 0; i < m_content.buttons.size(); ++i) {
         const Button which = m_content.buttons[i];
-        auto *button = new QPushButton(UpdateCheckContent::buttonTitle(which));
+        auto *button = which == Button::installAndRelaunch ? new AccentButton(UpdateCheckContent::buttonTitle(which))
+                                                           : new QPushButton(UpdateCheckContent::buttonTitle(which));
         button->setAccessibleName(button->text());
         button->setFont(Theme::font(13));
         const bool isDefault = i == m_content.buttons.size() - 1;
         button->setDefault(isDefault);
         button->setAutoDefault(isDefault);
-        if (which == Button::installAndRelaunch) {
-            QPalette palette = button->palette();
-            for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-                palette.setColor(group, QPalette::Button, Theme::shared().color(Theme::Color::accent));
-                palette.setColor(group, QPalette::ButtonText, Qt::white);
-            }
-            button->setPalette(palette);
-        }
         connect(button, &QPushButton::clicked, this, [this, which] { act(which); });
         m_buttons->addWidget(button);
         m_buttonList.append({which, button});
