@@ -4,6 +4,7 @@
 #include "testkit/TestEnvironment.h"
 
 #include <QJsonDocument>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +30,11 @@ protected:
     }
     void TearDown() override
     {
+        // Late checks the test left waiting run out now: on a clock nobody
+        // moves any more they would wait, and stay allocated, for ever.
+        clock->advance(1h);
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
         log->flush();
         CrashReporter::resetForTesting();
     }

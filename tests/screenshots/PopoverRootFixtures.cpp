@@ -66,6 +66,7 @@ QCoro::Task<CalendarFetch> emptyCalendar()
 }
 
 // A model of its own folder, never started, whose calendar has no meetings.
+// The folder goes with the model.
 AppModel *newModel(std::function<void(AppModel::Dependencies &)> adjust = {})
 {
     auto *folder = new Folder;
@@ -79,7 +80,9 @@ AppModel *newModel(std::function<void(AppModel::Dependencies &)> adjust = {})
     d.dayFetcher = [](QDateTime, QDateTime, std::optional<QString>, Async::CancelToken) { return emptyCalendar(); };
     if (adjust)
         adjust(d);
-    return new AppModel(std::move(d));
+    auto *model = new AppModel(std::move(d));
+    QObject::connect(model, &QObject::destroyed, [folder] { delete folder; });
+    return model;
 }
 
 void spinUntil(const std::function<bool()> &done)
@@ -115,7 +118,8 @@ QCoro::Task<CalendarFetch> unreachableCalendar(QString message)
 // Signed in, with the model's message of a refresh that failed (in the fixture's language).
 AppModel &failedRefresh()
 {
-    static std::map<ViewCatalogue::Language, AppModel *> models;
+    // Never destroyed, as the models it holds are not.
+    static auto &models = *new std::map<ViewCatalogue::Language, AppModel *>;
     AppModel *&model = models[ViewCatalogue::language()];
     if (!model) {
         const QString message = text("Google Calendar didn't answer. Showing the last known schedule.",
@@ -136,7 +140,8 @@ AppModel &failedRefresh()
 // Signed in, today with long titles and long names, at the fixtures' own time.
 AppModel &longNames()
 {
-    static std::map<ViewCatalogue::Language, AppModel *> models;
+    // Never destroyed, as the models it holds are not.
+    static auto &models = *new std::map<ViewCatalogue::Language, AppModel *>;
     AppModel *&model = models[ViewCatalogue::language()];
     if (!model) {
         model = newModel([](AppModel::Dependencies &d) { d.timeZone = [] { return QTimeZone::utc(); }; });
@@ -220,6 +225,7 @@ MenuContentView *editingNote()
     model->saveNote(hero, note.text,
                     note.text + text(" Ask Kim about the pricing page.", " 가격 페이지는 김 팀장에게 물어보기."));
     MenuContentView *view = root(*model);
+    model->setParent(view); // the view's own model: both go together
     // The popup's area grows to its content over turns of the event loop,
     // which a picture made without one never takes: it is drawn as it
     // settles, without the scroll bar it shows for a moment on the way.

@@ -23,6 +23,8 @@
 #include <QVariantAnimation>
 #include <QTimeZone>
 
+#include <list>
+
 using ViewCatalogue::hovered;
 using ViewCatalogue::text;
 
@@ -41,7 +43,10 @@ public:
 // disk: every edit stays unsaved.
 AppModel *makeModel(bool notesWritable)
 {
-    auto *dir = new QTemporaryDir;
+    // The folders outlive the models, which the whole run shares, and are
+    // removed when the program ends.
+    static std::list<QTemporaryDir> folders;
+    QTemporaryDir *dir = &folders.emplace_back();
     auto *defaults = new UserDefaults(dir->filePath(QStringLiteral("settings.conf")));
     auto *notes = new PrepNoteService(dir->filePath(QStringLiteral("prepnotes.json")));
     if (!notesWritable)

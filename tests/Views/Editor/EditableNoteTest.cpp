@@ -56,6 +56,10 @@ struct NoteWindow {
         EXPECT_TRUE(showActive(window.get()));
     }
 
+    // The window goes first: closing it ends the editing, and what that
+    // saves reaches the other members, which must still be there.
+    ~NoteWindow() { window.reset(); }
+
     void open()
     {
         QWidget *target = note->noteView()->isVisible() ? static_cast<QWidget *>(note->noteView()) : note->placeholderView();

@@ -56,6 +56,10 @@ struct EditorWindow {
         EXPECT_TRUE(editor->hasFocus());
     }
 
+    // The window goes first: closing it ends the editing, and what that
+    // saves reaches the other members, which must still be there.
+    ~EditorWindow() { window.reset(); }
+
     QString userText() const
     {
         QString out;

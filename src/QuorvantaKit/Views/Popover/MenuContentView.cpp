@@ -199,7 +199,20 @@ MenuContentView::MenuContentView(AppModel &model, Dependencies dependencies, QWi
     takeNoteRequest();
 }
 
-MenuContentView::~MenuContentView() = default;
+MenuContentView::~MenuContentView()
+{
+    // QWidget's destructor still signals this view: closing the window takes
+    // the keyboard from an open note, which saves it (the model and the
+    // editing state change), or from the search field, and the children's
+    // own ending saves their notes too. By then only a QWidget is left of the
+    // view, so its slots are cut off here, while it is still whole.
+    disconnect(&m_model, nullptr, this, nullptr);
+    disconnect(m_state, nullptr, this, nullptr);
+    disconnect(&m_state->editing(), nullptr, this, nullptr);
+    disconnect(m_searchBar, nullptr, this, nullptr);
+    disconnect(m_results, nullptr, this, nullptr);
+    disconnect(&Theme::shared(), nullptr, this, nullptr);
+}
 
 QWidget *MenuContentView::makeHeader()
 {
