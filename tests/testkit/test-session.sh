@@ -37,6 +37,7 @@
 SESSION_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 SESSION_PIDS=()
 SESSION_NAMES=()
+SESSION_STARTS=()
 SESSION_DIR=""
 
 session_skip() {
@@ -86,6 +87,18 @@ session_spawn() {
 session_track() { # session_track PID NAME: stopped with the run
   SESSION_PIDS+=("$1")
   SESSION_NAMES+=("$2")
+  SESSION_STARTS+=("$(session_started "$1")")
+}
+
+# When the process PID started (clock ticks after boot), empty when there is
+# none. A pid and its start together name one process: a pid of a process
+# that has ended is soon given to another one (a busy test run goes round the
+# pids in minutes), and that one is not the run's to stop.
+session_started() {
+  local stat fields
+  IFS= read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
+  read -ra fields <<<"${stat##*) }"
+  echo "${fields[19]}"
 }
 
 session_fail() {
@@ -364,7 +377,9 @@ session_end() {
   local i
   # Newest first: the test command, then what it ran on.
   for ((i = ${#SESSION_PIDS[@]} - 1; i >= 0; i--)); do
-    session_stop "${SESSION_PIDS[$i]}"
+    if [ -n "${SESSION_STARTS[$i]}" ] && [ "$(session_started "${SESSION_PIDS[$i]}")" = "${SESSION_STARTS[$i]}" ]; then
+      session_stop "${SESSION_PIDS[$i]}"
+    fi
   done
   # What the bus started, or what detached itself.
   for i in 1 2 3; do
