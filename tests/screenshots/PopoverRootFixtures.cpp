@@ -53,8 +53,16 @@ public:
     QCoro::Task<void> signOut() override { co_return; }
 };
 
+// The models' folders lie in one folder, removed with all in it when the
+// program ends: some models live until then.
+const QTemporaryDir &allFolders()
+{
+    static const QTemporaryDir all;
+    return all;
+}
+
 struct Folder {
-    QTemporaryDir dir;
+    QTemporaryDir dir{allFolders().filePath(QStringLiteral("model-XXXXXX"))};
     UserDefaults defaults{dir.filePath(QStringLiteral("settings.conf"))};
     std::shared_ptr<SearchIndex> index = std::make_shared<SearchIndex>(dir.filePath(QStringLiteral("search.sqlite")));
     PrepNoteService notes{dir.filePath(QStringLiteral("prepnotes.json"))};
