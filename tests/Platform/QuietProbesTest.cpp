@@ -6,6 +6,8 @@
 #include "testkit/FakeClock.h"
 #include "testkit/TempDir.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
@@ -55,6 +57,22 @@ TEST(CanberraSoundPlayer, LocatesOwnAndThemeSoundsByPlainName)
     for (const QString &name : {QStringLiteral("Submarine"), QStringLiteral("../stereo/bell"),
                                QStringLiteral("stereo/bell"), QStringLiteral(".bell"), QString()})
         EXPECT_FALSE(player.locate(name).has_value()) << qPrintable(name);
+}
+
+TEST(CanberraSoundPlayer, OwnSoundsCopiedOutAreRemovedWhenTheApplicationEnds)
+{
+    // A termination ends the process once the application has announced its
+    // end, without destroying the player: the copies must go then.
+    CanberraSoundPlayer player(QStringList{}, [] { return nullptr; });
+    const auto glass = player.locate("Glass");
+    ASSERT_TRUE(glass.has_value());
+    const QString folder = QFileInfo(*glass).absolutePath();
+    QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    // Asked again (a sound as the app ends), it copies them out again.
+    const auto again = player.locate("Glass");
+    ASSERT_TRUE(again.has_value());
+    EXPECT_TRUE(QFileInfo(*again).isFile());
 }
 
 TEST(CanberraSoundPlayer, OpensTheSoundServerOffTheMainThreadOnlyWhenAsked)

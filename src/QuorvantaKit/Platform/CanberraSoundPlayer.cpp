@@ -1,5 +1,6 @@
 #include "Platform/CanberraSoundPlayer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,7 @@ CanberraSoundPlayer::CanberraSoundPlayer(std::optional<QStringList> themeFolders
 
 CanberraSoundPlayer::~CanberraSoundPlayer()
 {
+    QObject::disconnect(m_removeAtQuit);
     m_lifetime.cancel();
     // An opening under way ends first; what it opened is closed with the rest.
     context();
@@ -52,6 +54,8 @@ std::optional<QString> CanberraSoundPlayer::locate(const QString &name)
                 m_bundled.reset();
                 break;
             }
+            if (auto *app = QCoreApplication::instance(); app && !m_removeAtQuit)
+                m_removeAtQuit = QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { m_bundled.reset(); });
         }
         const QString file = m_bundled->filePath(name + extension);
         if (QFile::exists(file) || QFile::copy(resource, file))

@@ -4,6 +4,7 @@
 #include "Support/Async.h"
 
 #include <QDateTime>
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 
@@ -94,6 +95,9 @@ private:
     std::shared_ptr<Async::Clock> m_clock;
     std::future<void *> m_opening;
     std::unique_ptr<QTemporaryDir> m_bundled; // the app's own sounds, copied out of the resources
+    // Removes the copies when the application ends: a termination ends the
+    // process without destroying the player.
+    QMetaObject::Connection m_removeAtQuit;
     void *m_context = nullptr; // ca_context
     bool m_failed = false; // the last opening found no sound device, and none is under way
     quint32 m_nextID = 1;
