@@ -7,6 +7,7 @@
 #include "testkit/AppModelViewPeer.h"
 #include "testkit/RecordingBrowser.h"
 
+#include "Presentation/EmptyScene.h"
 #include "Presentation/PopoverViewState.h"
 #include "Support/DayKey.h"
 #include "Views/Editor/EditableNote.h"
@@ -289,6 +290,31 @@ TEST_F(Agenda, EmptyDaysShowTheirPanelAndTheFailedOneRetries)
     ASSERT_TRUE(retries[0].fields);
     EXPECT_EQ(retries[0].fields->value(QStringLiteral("offset")), QStringLiteral("2"));
     EXPECT_TRUE(spinUntil([&] { return !model->isLoadingDay() && !model->isRefreshing(); }));
+    drainEvents();
+}
+
+TEST_F(Agenda, AnEmptyDayIsNamedAndDrawnByItsDateInTheUsersZone)
+{
+    // Seoul is ahead of UTC: the day's first instant falls on the date before
+    // in UTC, which must name neither the day nor its scene.
+    show();
+    const struct {
+        int offset;
+        QDate date;
+        const char *headline;
+    } cases[] = {
+        {0, QDate(2026, 3, 2), "No meetings today"},
+        {2, QDate(2026, 3, 4), "No meetings on Wednesday"},
+        {-3, QDate(2026, 2, 27), "No meetings on Friday"},
+    };
+    for (const auto &c : cases) {
+        AppModelViewPeer::setDay(*model, c.offset, {});
+        drainEvents();
+        ASSERT_TRUE(agenda->emptyPanel()) << c.offset;
+        EXPECT_EQ(agenda->emptyPanel()->headline(), QString::fromUtf8(c.headline)) << c.offset;
+        EXPECT_EQ(agenda->emptyPanel()->quip(), EmptyScene::pick(EmptyScene::free(), c.date, 0).quip) << c.offset;
+    }
+    AppModelViewPeer::setDay(*model, 0, {});
     drainEvents();
 }
 

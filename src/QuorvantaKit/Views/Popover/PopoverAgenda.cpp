@@ -374,7 +374,9 @@ void PopoverAgenda::redraw()
     const AgendaSnapshot &agenda = m_model.agenda();
     m_changed = m_drawn ? AgendaSnapshot::changedMeetings(*m_drawn, agenda) : QSet<QString>();
     const QDateTime now = agenda.now;
-    const QDateTime day = m_model.displayedDay();
+    // The shown day's first instant in the user's zone, so that its date()
+    // (the day's title and scene) is the local date, not the UTC one.
+    const QDateTime day = m_model.displayedDay().toTimeZone(m_model.timeZone());
     std::vector<AgendaItem> listItems;
     std::vector<AgendaItem> earlierItems;
     std::optional<EmptyAgendaKind> emptyKind;
