@@ -7,7 +7,9 @@
 #include "testkit/AppModelViewPeer.h"
 #include "testkit/RecordingBrowser.h"
 
+#include "Presentation/AgendaRowContent.h"
 #include "Presentation/EmptyScene.h"
+#include "Presentation/FreeTimeRowContent.h"
 #include "Presentation/PopoverViewState.h"
 #include "Support/DayKey.h"
 #include "Views/Editor/EditableNote.h"
@@ -269,6 +271,31 @@ TEST_F(Agenda, RestOfTodayListsTheLiveMeetingUnderTheNextOneWithAFreeRowOfAnHour
     EXPECT_EQ(agenda->rowIDs()[0], live.id);
     EXPECT_TRUE(agenda->rowIDs()[1].startsWith(QStringLiteral("free|")));
     EXPECT_EQ(agenda->rowIDs()[2], later.id);
+}
+
+TEST_F(Agenda, AFreeRowTellsItsTimesInTheUsersZoneAndFollowsItsChange)
+{
+    const Meeting live = meeting(QStringLiteral("live"), kst(3, 2, 9, 50));
+    const Meeting next = meeting(QStringLiteral("next"), kst(3, 2, 10, 5));
+    const Meeting later = meeting(QStringLiteral("later"), next.end.addSecs(3600));
+    AppModelViewPeer::setToday(*model, {live, next, later});
+    show();
+    ASSERT_EQ(agenda->rowIDs().size(), 3);
+    const QString freeID = agenda->rowIDs()[1];
+    ASSERT_TRUE(freeID.startsWith(QStringLiteral("free|")));
+    const auto shows = [&](const QTimeZone &in) {
+        const QString text = agenda->row(freeID)->accessibleName();
+        return text.startsWith(AgendaRowContent::timeText(next.end, in)) &&
+               text.endsWith(FreeTimeRowContent::until(later.start, in));
+    };
+    EXPECT_TRUE(shows(zone)) << agenda->row(freeID)->accessibleName().toStdString();
+
+    // The machine's zone changes; the minute after it publishes the agenda again.
+    const QTimeZone bangkok("Asia/Bangkok");
+    AppModelViewPeer::setZone(*model, bangkok);
+    AppModelViewPeer::setNow(*model, clock->now().addSecs(60));
+    agenda->redraw();
+    EXPECT_TRUE(shows(bangkok)) << agenda->row(freeID)->accessibleName().toStdString();
 }
 
 TEST_F(Agenda, EmptyDaysShowTheirPanelAndTheFailedOneRetries)

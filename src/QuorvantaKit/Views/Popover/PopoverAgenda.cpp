@@ -313,7 +313,7 @@ QWidget *PopoverAgenda::meetingRowFor(const Meeting &meeting)
     auto *row = new AgendaRow(viewState(meeting), expanded, m_cards.expansion(meeting), m_services);
     const QString id = meeting.id;
     connect(row, &AgendaRow::expandedChanged, this, [this, id](bool open) { m_state.setExpanded(id, open); });
-    kept = Row{row, std::nullopt};
+    kept = Row{row, std::nullopt, {}};
     return row;
 }
 
@@ -329,11 +329,12 @@ bool PopoverAgenda::needsUpdate(const QString &meetingID) const
 QWidget *PopoverAgenda::freeRowFor(const QString &id, const AgendaItem::Free &free)
 {
     Row &kept = m_rows[id];
-    if (kept.widget && kept.free == free)
+    const QTimeZone zone = m_model.timeZone();
+    if (kept.widget && kept.free == free && kept.zone == zone)
         return kept.widget;
     delete kept.widget.data();
-    auto *row = new FreeTimeRow(free.start, free.end);
-    kept = Row{row, free};
+    auto *row = new FreeTimeRow(free.start, free.end, zone);
+    kept = Row{row, free, zone};
     return row;
 }
 
