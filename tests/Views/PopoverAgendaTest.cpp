@@ -6,10 +6,12 @@
 #include "App/AppModelPrepFixture.h"
 #include "testkit/AppModelViewPeer.h"
 #include "testkit/RecordingBrowser.h"
+#include "testkit/TestEnvironment.h"
 
 #include "Presentation/AgendaRowContent.h"
 #include "Presentation/EmptyScene.h"
 #include "Presentation/FreeTimeRowContent.h"
+#include "Presentation/MorningBriefCardContent.h"
 #include "Presentation/PopoverViewState.h"
 #include "Support/DayKey.h"
 #include "Views/Editor/EditableNote.h"
@@ -23,7 +25,9 @@
 #include "Views/Shared/IconButton.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <algorithm>
+#include <ctime>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -296,6 +300,39 @@ TEST_F(Agenda, AFreeRowTellsItsTimesInTheUsersZoneAndFollowsItsChange)
     AppModelViewPeer::setNow(*model, clock->now().addSecs(60));
     agenda->redraw();
     EXPECT_TRUE(shows(bangkok)) << agenda->row(freeID)->accessibleName().toStdString();
+}
+
+TEST_F(Agenda, TheBriefCardTellsWhenItsBriefWasMadeInTheNewZoneAfterAChange)
+{
+    // The card tells the time its brief was made in the machine's local zone,
+    // which the zone-change source has made the new one when the model hears of it.
+    std::optional<ScopedEnv> machineZone;
+    machineZone.emplace("TZ", "Asia/Seoul");
+    ::tzset();
+    busyMorning();
+    show();
+    const QString key = DayKey::of(model->displayedDay(), model->timeZone());
+    DailyBrief brief;
+    brief.day = key;
+    brief.generatedAt = kst(3, 2, 7);
+    brief.summary = QStringLiteral("A calm day.");
+    brief.stats.count = 3;
+    AppModelViewPeer::setBrief(*model, key, brief);
+    AppModelViewPeer::setBriefOpen(*model, key, true);
+    drainEvents();
+    ASSERT_TRUE(agenda->briefCard());
+    EXPECT_EQ(agenda->briefCard()->timeLabel()->text(), MorningBriefCardContent::plainShortTime(brief.generatedAt));
+
+    // Seoul to Bangkok: the same date, two hours earlier.
+    machineZone.emplace("TZ", "Asia/Bangkok");
+    ::tzset();
+    AppModelViewPeer::setZone(*model, QTimeZone("Asia/Bangkok"));
+    AppModelViewPeer::setNow(*model, clock->now().addSecs(60));
+    agenda->redraw();
+    ASSERT_TRUE(agenda->briefCard());
+    EXPECT_EQ(agenda->briefCard()->timeLabel()->text(), MorningBriefCardContent::plainShortTime(brief.generatedAt));
+    machineZone.reset();
+    ::tzset();
 }
 
 TEST_F(Agenda, EmptyDaysShowTheirPanelAndTheFailedOneRetries)

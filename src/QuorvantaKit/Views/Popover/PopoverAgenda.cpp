@@ -213,7 +213,8 @@ void PopoverAgenda::updateBriefCard()
                        m_model.briefGeneratingDays().contains(key),
                        false,
                        key,
-                       AgendaLists::briefMeetings(dayList, day, m_model.timeZone())};
+                       AgendaLists::briefMeetings(dayList, day, m_model.timeZone()),
+                       m_model.timeZone()};
     inputs.offersRegenerate = AgendaLists::offersRegenerate(inputs.briefMeetings, m_model.hasKavriKey());
     if (m_briefCard && m_briefInputs == inputs)
         return;

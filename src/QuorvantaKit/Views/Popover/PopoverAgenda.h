@@ -112,6 +112,8 @@ private:
         bool offersRegenerate = false;
         QString dayKey;
         std::vector<Meeting> briefMeetings;
+        // The zone the card's times are told in: a change tells them again.
+        QTimeZone zone;
         bool operator==(const BriefInputs &) const = default;
     };
 
