@@ -22,6 +22,7 @@
 #include "Views/Popover/EmptyAgenda.h"
 #include "Views/Popover/MorningBriefCard.h"
 #include "Views/Popover/PopoverAgenda.h"
+#include "Views/Shared/RatingButtons.h"
 #include "Views/Shared/IconButton.h"
 
 #include <QAbstractButton>
@@ -380,6 +381,25 @@ TEST_F(Agenda, AnEmptyDayIsNamedAndDrawnByItsDateInTheUsersZone)
     }
     AppModelViewPeer::setDay(*model, 0, {});
     drainEvents();
+}
+
+TEST_F(Agenda, TheHerosRatingTellsTheNotesAgeByTheModelsClock)
+{
+    busyMorning();
+    model->generatePrep(hero, true, false, false);
+    settlePrep(hero.id);
+    ASSERT_TRUE(stateOf(hero.id) && stateOf(hero.id)->note());
+    clock->advance(std::chrono::minutes(3));
+    AppModelViewPeer::setNow(*model, clock->now());
+    show();
+    auto *rating = agenda->findChild<RatingButtons *>();
+    ASSERT_TRUE(rating);
+    std::optional<FeedbackContext> asked;
+    RatingButtons::setFeedbackPresenter([&asked](const FeedbackContext &context, const QString &) { asked = context; });
+    click(rating->thumbsDown());
+    RatingButtons::setFeedbackPresenter(nullptr);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->fields.value(QStringLiteral("age_min")), QStringLiteral("3"));
 }
 
 TEST_F(Agenda, EditingANoteBelowRaisesTheEditingKey)
