@@ -370,6 +370,33 @@ TEST_F(Prep, ANoteOfAnEarlierDayGivesWayOnTheMeetingsDay)
     EXPECT_TRUE(stateOf(m.id)->isReady());
 }
 
+TEST_F(Prep, AfterAZoneChangeTheMeetingsDayStartsAtTheNewZonesMidnight)
+{
+    // The user has flown from Seoul to New York while the app ran. A note
+    // made on Monday evening in New York (Tuesday morning in Seoul) for a
+    // meeting at 09:00 on Tuesday gives way from New York's midnight on.
+    const QTimeZone newYork("America/New_York");
+    const auto inNewYork = [&](int day, int hour) {
+        return QDateTime(QDate(2026, 3, day), QTime(hour, 0), newYork).toUTC();
+    };
+    account->signedIn = true;
+    account->address = me;
+    clock->set(inNewYork(2, 20));
+    auto &model = makePrep();
+    model.start();
+    zone = newYork;
+    zoneChange->fire();
+    ASSERT_TRUE(spinUntil([&] { return model.timeZone() == newYork; }));
+
+    const Meeting m = meeting("sync", inNewYork(3, 9));
+    model.generatePrep(m, false, false, false);
+    settlePrep(m.id);
+    ASSERT_TRUE(prepNotes->cached(m, inNewYork(2, 23))) << "the evening it was made";
+    EXPECT_FALSE(prepNotes->cached(m, inNewYork(3, 8))) << "on the meeting's day, before it";
+    EXPECT_TRUE(prepNotes->cached(m, inNewYork(3, 11))) << "after the meeting";
+    settle();
+}
+
 TEST_F(Prep, TheCacheLeavesMeetingsWithAStateAlone)
 {
     google.setEvents("primary", QJsonArray{event("a", kst(3, 2, 15)), event("b", kst(3, 2, 16))});

@@ -360,7 +360,7 @@ TEST_F(MeetingViews, FacesNameTheirPeopleUnderThePointerInRowsAndTheHeroCard)
 TEST_F(MeetingViews, HeroCardKeepsRatingAndCalendarBesideTheButtonsByCuttingTheJoinTitle)
 {
     // The join title gives way first; the rating and the calendar button
-    // leave for a line of their own only when even "Join…" leaves no room.
+    // leave for a line of their own only when even "Join …" leaves no room.
     struct Case {
         int width;
         bool beside;

@@ -6,7 +6,12 @@
 #include "App/AppModelPrepFixture.h"
 #include "testkit/AppModelViewPeer.h"
 #include "testkit/RecordingBrowser.h"
+#include "testkit/TestEnvironment.h"
 
+#include "Presentation/AgendaRowContent.h"
+#include "Presentation/EmptyScene.h"
+#include "Presentation/FreeTimeRowContent.h"
+#include "Presentation/MorningBriefCardContent.h"
 #include "Presentation/PopoverViewState.h"
 #include "Support/DayKey.h"
 #include "Views/Editor/EditableNote.h"
@@ -17,10 +22,13 @@
 #include "Views/Popover/EmptyAgenda.h"
 #include "Views/Popover/MorningBriefCard.h"
 #include "Views/Popover/PopoverAgenda.h"
+#include "Views/Shared/RatingButtons.h"
 #include "Views/Shared/IconButton.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <algorithm>
+#include <ctime>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -270,6 +278,64 @@ TEST_F(Agenda, RestOfTodayListsTheLiveMeetingUnderTheNextOneWithAFreeRowOfAnHour
     EXPECT_EQ(agenda->rowIDs()[2], later.id);
 }
 
+TEST_F(Agenda, AFreeRowTellsItsTimesInTheUsersZoneAndFollowsItsChange)
+{
+    const Meeting live = meeting(QStringLiteral("live"), kst(3, 2, 9, 50));
+    const Meeting next = meeting(QStringLiteral("next"), kst(3, 2, 10, 5));
+    const Meeting later = meeting(QStringLiteral("later"), next.end.addSecs(3600));
+    AppModelViewPeer::setToday(*model, {live, next, later});
+    show();
+    ASSERT_EQ(agenda->rowIDs().size(), 3);
+    const QString freeID = agenda->rowIDs()[1];
+    ASSERT_TRUE(freeID.startsWith(QStringLiteral("free|")));
+    const auto shows = [&](const QTimeZone &in) {
+        const QString text = agenda->row(freeID)->accessibleName();
+        return text.startsWith(AgendaRowContent::timeText(next.end, in)) &&
+               text.endsWith(FreeTimeRowContent::until(later.start, in));
+    };
+    EXPECT_TRUE(shows(zone)) << agenda->row(freeID)->accessibleName().toStdString();
+
+    // The machine's zone changes; the minute after it publishes the agenda again.
+    const QTimeZone bangkok("Asia/Bangkok");
+    AppModelViewPeer::setZone(*model, bangkok);
+    AppModelViewPeer::setNow(*model, clock->now().addSecs(60));
+    agenda->redraw();
+    EXPECT_TRUE(shows(bangkok)) << agenda->row(freeID)->accessibleName().toStdString();
+}
+
+TEST_F(Agenda, TheBriefCardTellsWhenItsBriefWasMadeInTheNewZoneAfterAChange)
+{
+    // The card tells the time its brief was made in the machine's local zone,
+    // which the zone-change source has made the new one when the model hears of it.
+    std::optional<ScopedEnv> machineZone;
+    machineZone.emplace("TZ", "Asia/Seoul");
+    ::tzset();
+    busyMorning();
+    show();
+    const QString key = DayKey::of(model->displayedDay(), model->timeZone());
+    DailyBrief brief;
+    brief.day = key;
+    brief.generatedAt = kst(3, 2, 7);
+    brief.summary = QStringLiteral("A calm day.");
+    brief.stats.count = 3;
+    AppModelViewPeer::setBrief(*model, key, brief);
+    AppModelViewPeer::setBriefOpen(*model, key, true);
+    drainEvents();
+    ASSERT_TRUE(agenda->briefCard());
+    EXPECT_EQ(agenda->briefCard()->timeLabel()->text(), MorningBriefCardContent::plainShortTime(brief.generatedAt));
+
+    // Seoul to Bangkok: the same date, two hours earlier.
+    machineZone.emplace("TZ", "Asia/Bangkok");
+    ::tzset();
+    AppModelViewPeer::setZone(*model, QTimeZone("Asia/Bangkok"));
+    AppModelViewPeer::setNow(*model, clock->now().addSecs(60));
+    agenda->redraw();
+    ASSERT_TRUE(agenda->briefCard());
+    EXPECT_EQ(agenda->briefCard()->timeLabel()->text(), MorningBriefCardContent::plainShortTime(brief.generatedAt));
+    machineZone.reset();
+    ::tzset();
+}
+
 TEST_F(Agenda, EmptyDaysShowTheirPanelAndTheFailedOneRetries)
 {
     AppModelViewPeer::failToday(*model, QStringLiteral("Offline"));
@@ -290,6 +356,50 @@ TEST_F(Agenda, EmptyDaysShowTheirPanelAndTheFailedOneRetries)
     EXPECT_EQ(retries[0].fields->value(QStringLiteral("offset")), QStringLiteral("2"));
     EXPECT_TRUE(spinUntil([&] { return !model->isLoadingDay() && !model->isRefreshing(); }));
     drainEvents();
+}
+
+TEST_F(Agenda, AnEmptyDayIsNamedAndDrawnByItsDateInTheUsersZone)
+{
+    // Seoul is ahead of UTC: the day's first instant falls on the date before
+    // in UTC, which must name neither the day nor its scene.
+    show();
+    const struct {
+        int offset;
+        QDate date;
+        const char *headline;
+    } cases[] = {
+        {0, QDate(2026, 3, 2), "No meetings today"},
+        {2, QDate(2026, 3, 4), "No meetings on Wednesday"},
+        {-3, QDate(2026, 2, 27), "No meetings on Friday"},
+    };
+    for (const auto &c : cases) {
+        AppModelViewPeer::setDay(*model, c.offset, {});
+        drainEvents();
+        ASSERT_TRUE(agenda->emptyPanel()) << c.offset;
+        EXPECT_EQ(agenda->emptyPanel()->headline(), QString::fromUtf8(c.headline)) << c.offset;
+        EXPECT_EQ(agenda->emptyPanel()->quip(), EmptyScene::pick(EmptyScene::free(), c.date, 0).quip) << c.offset;
+    }
+    AppModelViewPeer::setDay(*model, 0, {});
+    drainEvents();
+}
+
+TEST_F(Agenda, TheHerosRatingTellsTheNotesAgeByTheModelsClock)
+{
+    busyMorning();
+    model->generatePrep(hero, true, false, false);
+    settlePrep(hero.id);
+    ASSERT_TRUE(stateOf(hero.id) && stateOf(hero.id)->note());
+    clock->advance(std::chrono::minutes(3));
+    AppModelViewPeer::setNow(*model, clock->now());
+    show();
+    auto *rating = agenda->findChild<RatingButtons *>();
+    ASSERT_TRUE(rating);
+    std::optional<FeedbackContext> asked;
+    RatingButtons::setFeedbackPresenter([&asked](const FeedbackContext &context, const QString &) { asked = context; });
+    click(rating->thumbsDown());
+    RatingButtons::setFeedbackPresenter(nullptr);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->fields.value(QStringLiteral("age_min")), QStringLiteral("3"));
 }
 
 TEST_F(Agenda, EditingANoteBelowRaisesTheEditingKey)

@@ -247,6 +247,36 @@ TEST(PillButton, OnlyABrandedServiceReplacesTheIcon)
     }
 }
 
+TEST(PillButton, AShrinkablePillCutsOnlyTheServiceNameAndKeepsTheVerbInEitherOrder)
+{
+    const QString service = QStringLiteral("Google Meet");
+    struct Case {
+        QString title;
+        QString verb;
+    };
+    const Case cases[] = {{QStringLiteral("Join Google Meet"), QStringLiteral("Join ")},
+                          {QStringLiteral("Google Meet 참여"), QStringLiteral(" 참여")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        PillButton pill(c.title, QStringLiteral("video.fill"), PillButton::Style::subtle(), MeetingProvider::googleMeet);
+        pill.setShrinkable(service);
+        const int full = pill.sizeHint().width();
+        const int least = pill.minimumSizeHint().width();
+        ASSERT_LT(least, full);
+        pill.resize(full, pill.sizeHint().height());
+        EXPECT_EQ(pill.shownTitle(), c.title);
+        for (const int width : {(full + least) / 2, least}) {
+            pill.resize(width, pill.sizeHint().height());
+            const QString shown = pill.shownTitle();
+            EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(c.verb)) << width << ": " << shown.toStdString();
+        }
+        pill.resize(least, pill.sizeHint().height());
+        EXPECT_EQ(pill.shownTitle(), QString(c.title).replace(service, QStringLiteral("…")));
+        EXPECT_EQ(pill.accessibleName(), c.title);
+    }
+}
+
 TEST(StatusPill, TheRingMovesOnlyWhileShownLiveAndWithMotionWelcome)
 {
     const QDateTime start(QDate(2026, 3, 2), QTime(10, 0), QTimeZone::utc());

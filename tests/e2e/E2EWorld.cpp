@@ -166,6 +166,39 @@ E2EWorld::~E2EWorld()
         m_process->kill();
         m_process->waitForFinished(5000);
     }
+    waitForBrowsers();
+}
+
+namespace {
+// Gone, or ended and not yet reaped by whoever adopted it.
+bool ended(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name < 0 || line.mid(name + 2, 1) == "Z";
+}
+} // namespace
+
+void E2EWorld::waitForBrowsers() const
+{
+    // A consent page's headless browser runs in the background for a few
+    // seconds (its time budget), then removes its profile from the temporary
+    // folder the test program made. Ending the test first would remove that
+    // folder while the browser still writes in it, and leave it behind.
+    QFile file(browserLog() + QStringLiteral(".pids"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const pid_t pid = static_cast<pid_t>(line.trimmed().toLong());
+        // Waited for, never signalled: after its end the pid may be another program's.
+        if (pid > 0)
+            waitFor([pid] { return ended(pid); }, std::chrono::seconds(30));
+    }
 }
 
 QJsonObject E2EWorld::event(const QString &id, const QString &title, const QDateTime &start, int minutes,

@@ -124,6 +124,8 @@ public:
     // Polls `condition` on a short interval until it holds or the deadline
     // passes, running the event loop meanwhile; whether it held.
     static bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds deadline);
+    // Waits for the background browsers that consent pages started to end.
+    void waitForBrowsers() const;
 
 private:
     void writeBrowser();

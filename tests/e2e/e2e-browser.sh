@@ -2,7 +2,9 @@
 # The browser of the end-to-end test: records every address it is asked to
 # open (one a line in $QV_E2E_BROWSER_LOG). A consent page of a fake server on
 # 127.0.0.1 (Google's sign-in, the Slack relay) is loaded by headless Chromium,
-# which follows the page's redirect back to the app's loopback listener.
+# which follows the page's redirect back to the app's loopback listener. The
+# background run's pid goes to $QV_E2E_BROWSER_LOG.pids, so that the test
+# waits for it to end (and to remove its profile) before removing its folders.
 url=$1
 log=${QV_E2E_BROWSER_LOG:-/dev/null}
 printf '%s\n' "$url" >> "$log"
@@ -15,6 +17,7 @@ case "$url" in
         --dump-dom "$url" > "$log.chromium" 2>&1
       rm -rf "$profile"
     ) > /dev/null 2>&1 &
+    [ -n "${QV_E2E_BROWSER_LOG:-}" ] && printf '%s\n' "$!" >> "$QV_E2E_BROWSER_LOG.pids"
     ;;
 esac
 exit 0

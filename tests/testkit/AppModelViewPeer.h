@@ -22,6 +22,8 @@ struct AppModelViewPeer {
         model.setMeetings(std::move(meetings));
     }
     static void setNow(AppModel &model, const QDateTime &now) { model.setNow(now); }
+    // The zone the model cuts days in, as after a change of the machine's zone.
+    static void setZone(AppModel &model, const QTimeZone &zone) { model.m_zone = zone; }
     // Shows another day with its meetings (offset 0 goes back to today).
     static void setDay(AppModel &model, int offset, std::vector<Meeting> meetings = {})
     {

@@ -150,6 +150,9 @@ AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
             return std::nullopt;
         return self->accountTag();
     });
+    // The meeting's day of a stored note is cut in the model's zone, which
+    // follows a change of the machine's zone.
+    d.prepNotes->setZoneSource([self, fallback = m_zone] { return self ? self->zone() : fallback; });
 
     // The agenda follows every field it is made of. These connections come
     // before any reader's, so whoever hears one of these signals finds the

@@ -232,6 +232,19 @@ TEST(SearchPromptCap, cutsOnALineBreakOrAWholeCharacter)
     }
 }
 
+TEST(SearchPromptText, datesAreTheUsersAlsoWhenTheZoneIsOnlyARule)
+{
+    // 20:00 UTC on Monday is Tuesday morning east of UTC, whatever the zone is named.
+    const QDateTime evening(QDate(2026, 3, 2), QTime(20, 0), Qt::UTC);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    for (const QTimeZone &zone : {QTimeZone("Asia/Tokyo"), QTimeZone("JST-9"), QTimeZone(9 * 3600)}) {
+        ASSERT_TRUE(zone.isValid()) << zone.id().constData();
+        const QString text = SearchPrompt::user(QStringLiteral("q"), {}, evening, QStringLiteral("English"), english, zone);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("TODAY: Tue, Mar 3, 2026\n"))) << zone.id().constData() << ": "
+                                                                                << text.toStdString();
+    }
+}
+
 TEST(SearchPromptText, goldenPrompts)
 {
     expectGolden(QStringLiteral("keyword-prompt"), SearchPrompt::keywordPrompt());

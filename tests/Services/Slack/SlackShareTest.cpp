@@ -53,6 +53,30 @@ TEST(SlackShareMessage, LinesEscapingAndPreview)
     EXPECT_EQ(plain[5], QStringLiteral("- <b>"));
 }
 
+TEST(SlackShareMessage, TheStartIsWrittenInTheUsersZoneAlsoWhereItsNameIsOnlyARule)
+{
+    // A zone from the TZ variable can be a POSIX rule, or a fixed offset,
+    // whose name the date formatter does not know.
+    const QDateTime summer(QDate(2025, 7, 1), QTime(13, 0), Qt::UTC);
+    const struct {
+        QTimeZone zone;
+        QDateTime start;
+        const char *shown;
+    } cases[] = {
+        {seoul, start, "Mar 4, 2025, 9:30"},
+        {QTimeZone("America/St_Johns"), start, "Mar 3, 2025, 9:00"},
+        {QTimeZone("JST-9"), start, "Mar 4, 2025, 9:30"},
+        {QTimeZone(5 * 3600 + 45 * 60), start, "Mar 4, 2025, 6:15"},
+        {QTimeZone("EST5EDT,M3.2.0,M11.1.0"), start, "Mar 3, 2025, 7:30"},
+        {QTimeZone("EST5EDT,M3.2.0,M11.1.0"), summer, "Jul 1, 2025, 9:00"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(c.zone.isValid()) << c.zone.id().constData();
+        const QString line = SlackShare::message("T", c.start, "", std::nullopt, english, c.zone).split('\n')[1];
+        EXPECT_TRUE(line.contains(QString::fromUtf8(c.shown))) << c.zone.id().constData() << ": " << line.toStdString();
+    }
+}
+
 TEST(SlackShareMessage, RecapAddsThreeLinesOnlyWithText)
 {
     const auto lineCount = [](const std::optional<QString> &recap) {

@@ -33,7 +33,7 @@ struct PrepNoteService::State {
     Generator generator;
     AccountSource account;
     std::shared_ptr<Async::Clock> clock;
-    QTimeZone zone;
+    ZoneSource zone;
 
     // Every note of the store (the file, and memory where newer): what the
     // fit needs without reading the note itself.
@@ -203,7 +203,8 @@ struct PrepNoteService::State {
             return std::nullopt;
         // A note of an earlier day is kept back from the start of the meeting's
         // day until the meeting ends: the day's mail may have changed it.
-        const QDateTime dayStart = meeting.start.toTimeZone(zone).date().startOfDay(zone);
+        const QTimeZone tz = zone();
+        const QDateTime dayStart = meeting.start.toTimeZone(tz).date().startOfDay(tz);
         if (it->second.generatedAt < dayStart && now >= dayStart && now < meeting.end)
             return std::nullopt;
         const PrepNote *note = this->note(meeting.id);
@@ -237,7 +238,7 @@ PrepNoteService::PrepNoteService(QString filePath, Generator generator, AccountS
         account = [] { return GoogleAuth::shared().currentEmail(); };
     m_state->account = std::move(account);
     m_state->clock = clock ? std::move(clock) : Async::Clock::system();
-    m_state->zone = std::move(zone);
+    m_state->zone = [zone = std::move(zone)] { return zone; };
 }
 
 void PrepNoteService::setAccountSource(AccountSource account)
@@ -245,6 +246,12 @@ void PrepNoteService::setAccountSource(AccountSource account)
     if (!account)
         account = [] { return GoogleAuth::shared().currentEmail(); };
     m_state->account = std::move(account);
+}
+
+void PrepNoteService::setZoneSource(ZoneSource zone)
+{
+    if (zone)
+        m_state->zone = std::move(zone);
 }
 
 PrepNoteService::~PrepNoteService()

@@ -49,6 +49,8 @@ public:
     using Generator = std::function<QCoro::Task<PrepNote>(Meeting, std::optional<QString> readerNotes, Async::Context)>;
     // The signed-in account's e-mail; absent when signed out.
     using AccountSource = std::function<std::optional<QString>()>;
+    // The user's time zone, read at each use.
+    using ZoneSource = std::function<QTimeZone()>;
 
     // What one generation reads besides the meeting. Every part left empty
     // counts as absent (no client, no reader, no Gmail permission, no token).
@@ -100,6 +102,10 @@ public:
     // of the account, which changes when the model moves from one account to
     // another, not when the sign-in already holds a new credential.
     void setAccountSource(AccountSource account);
+    // Replaces the zone the meeting's day is cut in (the one given at
+    // construction). The application model gives its own, which follows a
+    // change of the machine's zone while the app runs.
+    void setZoneSource(ZoneSource zone);
 
     // The version a note made now for the meeting carries.
     static QString noteVersion(const Meeting &meeting);

@@ -1,6 +1,7 @@
 #include "Services/Search/SearchPrompt.h"
 
 #include "Support/Error.h"
+#include "Support/IcuTimeZoneID.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,8 +37,8 @@ std::optional<QString> icuFormat(const QDateTime &when, const char *skeleton, co
     icu::SimpleDateFormat format(pattern, icuLocale, status);
     if (U_FAILURE(status))
         return std::nullopt;
-    const QByteArray zoneID = zone.isValid() ? zone.id() : QByteArrayLiteral("UTC");
-    format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneID.constData())));
+    const QString zoneID = zone.isValid() ? IcuTimeZoneID::of(zone, when) : QStringLiteral("UTC");
+    format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(zoneID.utf16(), int32_t(zoneID.size()))));
     icu::UnicodeString out;
     format.format(static_cast<UDate>(when.toMSecsSinceEpoch()), out);
     return QString(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());

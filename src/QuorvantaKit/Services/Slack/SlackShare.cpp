@@ -1,6 +1,7 @@
 #include "Services/Slack/SlackShare.h"
 
 #include "Support/AppInfo.h"
+#include "Support/IcuTimeZoneID.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -102,7 +103,7 @@ QString formattedStart(const QDateTime &start, const QLocale &locale, const QTim
     // ICU's medium date and short time are the abbreviated date ("Mar 4, 2025")
     // and the shortened time of the locale; Qt's own formats have no such date.
     const QByteArray localeName = locale.name().toUtf8();
-    const QString zoneID = QString::fromUtf8(zone.isValid() ? zone.id() : QTimeZone::systemTimeZoneId());
+    const QString zoneID = IcuTimeZoneID::of(zone.isValid() ? zone : QTimeZone::systemTimeZone(), start);
     UErrorCode status = U_ZERO_ERROR;
     UDateFormat *format = udat_open(UDAT_SHORT, UDAT_MEDIUM, localeName.constData(),
                                     reinterpret_cast<const UChar *>(zoneID.utf16()), static_cast<int32_t>(zoneID.size()),

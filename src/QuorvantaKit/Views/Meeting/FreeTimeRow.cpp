@@ -9,15 +9,16 @@
 
 #include <QHBoxLayout>
 
-FreeTimeRow::FreeTimeRow(const QDateTime &start, const QDateTime &end, QWidget *parent) : QWidget(parent)
+FreeTimeRow::FreeTimeRow(const QDateTime &start, const QDateTime &end, const QTimeZone &zone, QWidget *parent)
+    : QWidget(parent)
 {
     m_texts = {FreeTimeRowContent::freeWord(), FreeTimeRowContent::separator(),
                FreeTimeRowContent::length(double(start.msecsTo(end)) / 1000.0), FreeTimeRowContent::separator(),
-               FreeTimeRowContent::until(end)};
+               FreeTimeRowContent::until(end, zone)};
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(8);
-    auto *time = ClampedText::meetingLine(AgendaRowContent::timeText(start), Theme::font(12, QFont::Medium),
+    auto *time = ClampedText::meetingLine(AgendaRowContent::timeText(start, zone), Theme::font(12, QFont::Medium),
                                  Theme::Color::secondaryLabel);
     time->setFixedWidth(62);
     layout->addWidget(time, 0, Qt::AlignVCenter);
@@ -26,7 +27,7 @@ FreeTimeRow::FreeTimeRow(const QDateTime &start, const QDateTime &end, QWidget *
     layout->addWidget(cup, 0, Qt::AlignVCenter);
     m_pill = new FreeTimePill(m_texts);
     layout->addWidget(m_pill, 1, Qt::AlignVCenter);
-    setAccessibleName(AgendaRowContent::timeText(start) + QLatin1Char(' ') + m_texts.join(QLatin1Char(' ')));
+    setAccessibleName(AgendaRowContent::timeText(start, zone) + QLatin1Char(' ') + m_texts.join(QLatin1Char(' ')));
 }
 
 QRect FreeTimeRow::pillRect() const

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <QTimeZone>
 #include <QWidget>
 
 class FreeTimePill;
@@ -11,7 +12,9 @@ class FreeTimePill;
 class FreeTimeRow : public QWidget {
     Q_OBJECT
 public:
-    FreeTimeRow(const QDateTime &start, const QDateTime &end, QWidget *parent = nullptr);
+    // The times are told in `zone`.
+    FreeTimeRow(const QDateTime &start, const QDateTime &end, const QTimeZone &zone = QTimeZone::systemTimeZone(),
+                QWidget *parent = nullptr);
 
     // The pill's texts in order: "Free", "·", the length, "·", "until …".
     QStringList pillTexts() const { return m_texts; }

@@ -155,6 +155,7 @@ void HeroCard::refreshActions(bool remake)
     ActionInputs inputs;
     inputs.joinURL = meeting.joinURL;
     inputs.joinTitle = meeting.joinURL ? HeroCardContent::joinTitle(meeting) : QString();
+    inputs.joinService = meeting.joinURL ? meeting.joinServiceName().value_or(QString()) : QString();
     inputs.isLive = m_isLive;
     if (HeroCardContent::showsRating(isExpanded(), shown.prepState) && expansion().makeRating)
         if (const PrepNote *note = shown.prepState->note()) {
@@ -180,8 +181,9 @@ void HeroCard::refreshActions(bool remake)
         const QUrl url = *inputs.joinURL;
         m_join = new PillButton(inputs.joinTitle, u"video.fill"_symbol, PillButton::Style::filled(cardColor()),
                                 MeetingProvider(url), [this, url] { services().openLink(url); });
-        // A long service name gives way before the controls on the right do.
-        m_join->setShrinkable(true);
+        // A long service name gives way before the controls on the right do;
+        // the verb stays.
+        m_join->setShrinkable(inputs.joinService);
         actionRow->addWidget(m_join, 0, Qt::AlignVCenter);
     }
     m_prep = new PillButton(prepTitle, u"kavri"_symbol, PillButton::Style::subtle(), std::nullopt,

@@ -48,6 +48,8 @@ private:
     struct ActionInputs {
         std::optional<QUrl> joinURL;
         QString joinTitle;
+        // The service's name in the title: the part that gives way when short of room.
+        QString joinService;
         bool isLive = false;
         std::optional<PrepNote> ratedNote;
         bool edited = false;

@@ -56,7 +56,8 @@ MeetingExpansion AgendaCardFactory::expansion(const Meeting &meeting) const
         card->setState(state.prepState);
         card->setPeople(peopleOf(state));
     };
-    out.makeRating = [](const MeetingViewState &state) -> QWidget * {
+    // The note's age in the rating is told by the model's clock.
+    out.makeRating = [clock = model->clock()](const MeetingViewState &state) -> QWidget * {
         const PrepNote *note = state.prepState ? state.prepState->note() : nullptr;
         if (!note)
             return nullptr;
@@ -64,9 +65,9 @@ MeetingExpansion AgendaCardFactory::expansion(const Meeting &meeting) const
         const Meeting rates = state.meeting;
         const bool edited = state.noteEdit.has_value();
         return new RatingButtons(
-            [rated, rates, edited] {
+            [rated, rates, edited, clock] {
                 return PrepNoteCardContent::ratingContext(rated, rates, edited, PrepNoteCardContent::RatedFrom::preview,
-                                                          QDateTime::currentDateTimeUtc());
+                                                          clock->now());
             },
             QCoreApplication::translate("PrepNoteCard", "What was off about this prep note?"),
             PrepNoteCardContent::ratingIdentity(rates.id, rated.generatedAt), false);

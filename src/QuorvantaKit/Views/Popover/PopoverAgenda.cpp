@@ -213,7 +213,8 @@ void PopoverAgenda::updateBriefCard()
                        m_model.briefGeneratingDays().contains(key),
                        false,
                        key,
-                       AgendaLists::briefMeetings(dayList, day, m_model.timeZone())};
+                       AgendaLists::briefMeetings(dayList, day, m_model.timeZone()),
+                       m_model.timeZone()};
     inputs.offersRegenerate = AgendaLists::offersRegenerate(inputs.briefMeetings, m_model.hasKavriKey());
     if (m_briefCard && m_briefInputs == inputs)
         return;
@@ -313,7 +314,7 @@ QWidget *PopoverAgenda::meetingRowFor(const Meeting &meeting)
     auto *row = new AgendaRow(viewState(meeting), expanded, m_cards.expansion(meeting), m_services);
     const QString id = meeting.id;
     connect(row, &AgendaRow::expandedChanged, this, [this, id](bool open) { m_state.setExpanded(id, open); });
-    kept = Row{row, std::nullopt};
+    kept = Row{row, std::nullopt, {}};
     return row;
 }
 
@@ -329,11 +330,12 @@ bool PopoverAgenda::needsUpdate(const QString &meetingID) const
 QWidget *PopoverAgenda::freeRowFor(const QString &id, const AgendaItem::Free &free)
 {
     Row &kept = m_rows[id];
-    if (kept.widget && kept.free == free)
+    const QTimeZone zone = m_model.timeZone();
+    if (kept.widget && kept.free == free && kept.zone == zone)
         return kept.widget;
     delete kept.widget.data();
-    auto *row = new FreeTimeRow(free.start, free.end);
-    kept = Row{row, free};
+    auto *row = new FreeTimeRow(free.start, free.end, zone);
+    kept = Row{row, free, zone};
     return row;
 }
 
@@ -374,7 +376,9 @@ void PopoverAgenda::redraw()
     const AgendaSnapshot &agenda = m_model.agenda();
     m_changed = m_drawn ? AgendaSnapshot::changedMeetings(*m_drawn, agenda) : QSet<QString>();
     const QDateTime now = agenda.now;
-    const QDateTime day = m_model.displayedDay();
+    // The shown day's first instant in the user's zone, so that its date()
+    // (the day's title and scene) is the local date, not the UTC one.
+    const QDateTime day = m_model.displayedDay().toTimeZone(m_model.timeZone());
     std::vector<AgendaItem> listItems;
     std::vector<AgendaItem> earlierItems;
     std::optional<EmptyAgendaKind> emptyKind;

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <optional>
@@ -88,8 +89,10 @@ protected:
 private:
     struct Row {
         QPointer<QWidget> widget;
-        // For a free row, the gap it shows (a new end makes a new row).
+        // For a free row, the gap it shows (a new end makes a new row) and
+        // the zone its times are told in (a new zone makes a new row too).
         std::optional<AgendaItem::Free> free;
+        QTimeZone zone;
     };
     struct StripInputs {
         std::vector<Meeting> allDay;
@@ -109,6 +112,8 @@ private:
         bool offersRegenerate = false;
         QString dayKey;
         std::vector<Meeting> briefMeetings;
+        // The zone the card's times are told in: a change tells them again.
+        QTimeZone zone;
         bool operator==(const BriefInputs &) const = default;
     };
 

@@ -50,23 +50,46 @@ QSize PillButton::sizeHint() const
     return {int(std::ceil(width)), int(ButtonStyle::pillHeight)};
 }
 
-void PillButton::setShrinkable(bool shrinkable)
+void PillButton::setShrinkable(const QString &part)
 {
-    m_shrinkable = shrinkable;
-    setSizePolicy(shrinkable ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_shrinkable = text().contains(part) ? part : QString();
+    setSizePolicy(m_shrinkable.isEmpty() ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
     updateGeometry();
 }
 
 QSize PillButton::minimumSizeHint() const
 {
     const QSize full = sizeHint();
-    if (!m_shrinkable)
+    if (m_shrinkable.isEmpty())
         return full;
-    const QString firstWord = text().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-    const QString least = firstWord == text() ? text() : firstWord + QStringLiteral("…");
+    QString least = text();
+    least.replace(least.indexOf(m_shrinkable), m_shrinkable.size(), QStringLiteral("…"));
     const qreal width = ButtonStyle::pillPadding * 2 + iconWidth() + ButtonStyle::pillSpacing
                         + QFontMetricsF(pillTitleFont()).horizontalAdvance(least);
     return {std::min(full.width(), int(std::ceil(width)) + 1), full.height()};
+}
+
+QString PillButton::fittedTitle(const QFontMetricsF &metrics, qreal width) const
+{
+    const QString full = text();
+    if (metrics.horizontalAdvance(full) <= width || m_shrinkable.isEmpty())
+        return metrics.elidedText(full, Qt::ElideRight, width);
+    const qsizetype at = full.indexOf(m_shrinkable);
+    const QString before = full.left(at);
+    const QString after = full.mid(at + m_shrinkable.size());
+    const qreal room = width - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
+    QString part = metrics.elidedText(m_shrinkable, Qt::ElideRight, room);
+    if (part.isEmpty())
+        part = QStringLiteral("…");
+    const QString fitted = before + part + after;
+    // Narrower than its least: the whole title is cut at its end.
+    return metrics.horizontalAdvance(fitted) <= width + 0.5 ? fitted : metrics.elidedText(full, Qt::ElideRight, width);
+}
+
+QString PillButton::shownTitle() const
+{
+    const qreal available = width() - 2 * ButtonStyle::pillPadding - iconWidth() - ButtonStyle::pillSpacing;
+    return fittedTitle(QFontMetricsF(pillTitleFont()), std::max<qreal>(0, available));
 }
 
 void PillButton::paintEvent(QPaintEvent *)
@@ -100,8 +123,7 @@ void PillButton::paintEvent(QPaintEvent *)
     // Icon and title centred together, as wide as the button allows.
     const QFont font = pillTitleFont();
     const QFontMetricsF metrics(font);
-    const qreal available = capsule.width() - 2 * ButtonStyle::pillPadding - iconWidth() - ButtonStyle::pillSpacing;
-    const QString title = metrics.elidedText(text(), Qt::ElideRight, std::max<qreal>(0, available));
+    const QString title = shownTitle();
     const qreal contentWidth = iconWidth() + ButtonStyle::pillSpacing + metrics.horizontalAdvance(title);
     qreal x = capsule.center().x() - contentWidth / 2;
     const QRectF iconBox(x, capsule.top(), std::max<qreal>(0, iconWidth()), capsule.height());

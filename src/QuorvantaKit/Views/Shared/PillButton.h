@@ -5,6 +5,7 @@
 #include "Views/Shared/HoverButton.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 
 #include <functional>
 #include <optional>
@@ -28,12 +29,16 @@ public:
                QWidget *parent = nullptr);
 
     QString title() const { return text(); }
+    // The title as drawn at the button's width.
+    QString shownTitle() const;
     // Whether the service badge stands in for the icon.
     bool showsBadge() const;
 
-    // A shrinkable pill gives up width when its row is short of room, down to
-    // its title's first word and "…" ("Join…"); the title is cut with "…".
-    void setShrinkable(bool shrinkable);
+    // A shrinkable pill gives up width when its row is short of room. Only
+    // `part` of its title (a service's name) is cut, with "…", the words
+    // around it stay, in whatever order a language puts them ("Join Google
+    // M…", "Google M… 참여"), down to "Join …". An empty part: not shrinkable.
+    void setShrinkable(const QString &part);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -45,9 +50,11 @@ protected:
 private:
     // The icon's width; for a pill without icon, minus the gap after it, so both go.
     qreal iconWidth() const;
+    // The title as drawn in `width`: whole, or with its shrinkable part cut.
+    QString fittedTitle(const QFontMetricsF &metrics, qreal width) const;
 
     QString m_systemImage;
     Style m_style;
     std::optional<MeetingProvider> m_provider;
-    bool m_shrinkable = false;
+    QString m_shrinkable;
 };
