@@ -74,7 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringLiteral("東京都港区六本木6-10-1 六本木ヒルズ"), std::nullopt},
         LocationCase{"parts trimmed and joined", QStringLiteral("  Cafe Luna ;\n 12 Main St  "),
                      QStringLiteral("Cafe Luna, 12 Main St")},
-        LocationCase{"Korean online word", QStringLiteral("온라인 (줌)"), std::nullopt}));
+        LocationCase{"Korean online word", QStringLiteral("온라인 (줌)"), std::nullopt},
+        // Every line break ends a part as a line feed does: a part never keeps
+        // a carriage return, and a line of nothing but line breaks is no place.
+        LocationCase{"online call on lines ending in CR LF", QStringLiteral("Zoom meeting\r\n\r\nhttps://zoom.us/j/123"),
+                     std::nullopt},
+        LocationCase{"place lines ending in CR LF", QStringLiteral("Cafe Luna\r\n\r\n100 Pine Street"),
+                     QStringLiteral("Cafe Luna, 100 Pine Street")},
+        LocationCase{"lines parted by CR, form feed and line separator",
+                     QStringLiteral("Cafe Luna\r12 Main St\f,\v\u2028\u2029Tower B"),
+                     QStringLiteral("Cafe Luna, 12 Main St, Tower B")},
+        LocationCase{"only line breaks between commas", QStringLiteral(",\f\f\f,\f\f"), std::nullopt}));
 
 TEST(PlaceQueryMemo, BlankLocationsGiveNoneAndAreNotMemoised)
 {

@@ -194,7 +194,9 @@ std::optional<QString> computeMapLocation(const QString &raw, const Meeting &mee
 
     // From the first blank of a run only: a later one would find the same end.
     static const QRegularExpression separator = pattern("(?<!\\s)\\s+[/|]\\s+");
-    static const QRegularExpression splitter(QStringLiteral("[,;\\n]"));
+    // Every line break ends a part, as a line feed does: a text with CR LF or
+    // other line ends must not keep a part that is only a line break.
+    static const QRegularExpression splitter(QStringLiteral("[,;\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]"));
     const QString text = replaced(raw, separator, QStringLiteral(";"));
 
     QStringList kept;
