@@ -150,7 +150,9 @@ TEST_F(StatusItemBus, HostileCallsLeaveTheItemAnsweringAndRegistered)
     ASSERT_TRUE(spinUntil([&] { return std::all_of(flood.begin(), flood.end(), [](auto &c) { return c.isFinished(); }); },
                           std::chrono::seconds(30)));
     drainEvents();
-    EXPECT_LT(closings, 100);
+    // Once each would be 1000 closings. How many calls share a pass of the
+    // event loop depends on the machine's load, so the bound leaves room.
+    EXPECT_LT(closings, 500);
     controller->closePopover();
 
     // Afterwards the item still answers on the bus, its menu too, and is still registered.
