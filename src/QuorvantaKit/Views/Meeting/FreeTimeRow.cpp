@@ -18,7 +18,8 @@ FreeTimeRow::FreeTimeRow(const QDateTime &start, const QDateTime &end, const QTi
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(8);
-    auto *time = ClampedText::meetingLine(AgendaRowContent::timeText(start, zone), Theme::font(12, QFont::Medium),
+    const QString startText = AgendaRowContent::timeText(start, zone);
+    auto *time = ClampedText::meetingLine(startText, Theme::font(12, QFont::Medium),
                                  Theme::Color::secondaryLabel);
     time->setFixedWidth(62);
     layout->addWidget(time, 0, Qt::AlignVCenter);
@@ -27,7 +28,7 @@ FreeTimeRow::FreeTimeRow(const QDateTime &start, const QDateTime &end, const QTi
     layout->addWidget(cup, 0, Qt::AlignVCenter);
     m_pill = new FreeTimePill(m_texts);
     layout->addWidget(m_pill, 1, Qt::AlignVCenter);
-    setAccessibleName(AgendaRowContent::timeText(start, zone) + QLatin1Char(' ') + m_texts.join(QLatin1Char(' ')));
+    setAccessibleName(startText + QLatin1Char(' ') + m_texts.join(QLatin1Char(' ')));
 }
 
 QRect FreeTimeRow::pillRect() const

@@ -5,10 +5,11 @@
 #include "Views/Shared/HoverButton.h"
 
 #include <QColor>
-#include <QFontMetricsF>
 
 #include <functional>
 #include <optional>
+
+class QFontMetricsF;
 
 // A capsule button with an icon and a title: `prominent` fills the capsule
 // with a colour and draws white, `subtle` tints it faintly with the primary
