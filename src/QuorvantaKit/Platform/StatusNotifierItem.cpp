@@ -14,6 +14,7 @@
 #include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QTimer>
 
 using namespace StatusNotifierTypes;
 
@@ -170,10 +171,44 @@ bool StatusNotifierItem::publish()
     m_watcher = new QDBusServiceWatcher(watcherService, m_bus,
                                         QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
                                         this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { registerWithWatcher(); });
+    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        m_registeredAgain = 0;
+        registerWithWatcher();
+    });
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { watcherGone(); });
+    m_bus.connect(watcherService, watcherPath, watcherService, QStringLiteral("StatusNotifierItemUnregistered"), this,
+                  SLOT(itemUnregistered(QString)));
     registerWithWatcher();
     return true;
+}
+
+void StatusNotifierItem::itemUnregistered(const QString &item)
+{
+    // Watchers name an item by its service, some with its object path after it.
+    if (!m_published || (item != m_service && !item.startsWith(m_service + u'/')))
+        return;
+    // The host let the item go while the item is still on the bus: a panel
+    // that is busy as the item registers may fail to read it and drop it,
+    // and the item would be gone from the panel for good. It registers again
+    // after a pause, a few times at most, so a host that keeps refusing it is
+    // not asked forever; then it counts as unregistered.
+    constexpr int mostTimes = 3;
+    if (m_registeredAgain >= mostTimes) {
+        Log::shared().write(Log::Level::warning, Log::Category::app, QStringLiteral("tray.dropped"), std::nullopt,
+                            {{QStringLiteral("times"), m_registeredAgain}});
+        if (m_registered) {
+            m_registered = false;
+            emit registrationChanged(false);
+        }
+        return;
+    }
+    ++m_registeredAgain;
+    Log::shared().write(Log::Level::notice, Log::Category::app, QStringLiteral("tray.register_again"), std::nullopt,
+                        {{QStringLiteral("time"), m_registeredAgain}});
+    QTimer::singleShot(std::chrono::milliseconds(500 * m_registeredAgain), this, [this] {
+        if (m_published)
+            registerWithWatcher();
+    });
 }
 
 void StatusNotifierItem::registerWithWatcher()

@@ -78,6 +78,9 @@ signals:
     // the bus for good, and a new item on a new connection must take its place.
     void connectionLost();
 
+private slots:
+    void itemUnregistered(const QString &item);
+
 private:
     friend class StatusNotifierItemAdaptor;
     void registerWithWatcher();
@@ -97,6 +100,8 @@ private:
     bool m_published = false;
     bool m_registered = false;
     bool m_connectionLost = false;
+    // Registrations made again since the watcher came, after it dropped the item.
+    int m_registeredAgain = 0;
     StatusNotifierItemAdaptor *m_adaptor = nullptr;
     DBusMenuExporter *m_menu = nullptr;
     QDBusServiceWatcher *m_watcher = nullptr;
