@@ -184,23 +184,27 @@ TEST_F(StatusNotifierItemTest, RegistersAgainWhenTheWatcherRestarts)
 }
 
 // A panel that was busy as the item registered may fail to read it and let it
-// go while the item is still on the bus: the item registers again, however the
-// watcher names it; another item's going changes nothing.
+// go while the item is still on the bus: the item registers again, under the
+// connection's unique name, however the watcher names it; another item's going
+// changes nothing.
 TEST_F(StatusNotifierItemTest, RegistersAgainWhenTheHostDropsTheItem)
 {
+    QDBusConnection app = bus.connect("app-unique");
+    item = std::make_unique<StatusNotifierItem>(app, QStringLiteral("quorvanta"));
     publish();
     std::vector<bool> changes;
     QObject::connect(item.get(), &StatusNotifierItem::registrationChanged, [&](bool r) { changes.push_back(r); });
-    const QString registration = item->serviceName() + "/StatusNotifierItem";
-    for (const QString &named : {item->serviceName(), registration}) {
+    const QString again = app.baseService() + "/StatusNotifierItem";
+    for (const QString &named :
+         {item->serviceName(), item->serviceName() + "/StatusNotifierItem", app.baseService() + "@/StatusNotifierItem"}) {
         SCOPED_TRACE(named.toStdString());
         watcher->dropItem(named);
-        ASSERT_TRUE(watcher->registrations.isEmpty());
-        EXPECT_TRUE(spinUntil([&] { return watcher->registrations == QStringList{registration}; }));
+        watcher->registrations.clear();
+        EXPECT_TRUE(spinUntil([&] { return watcher->registrations == QStringList{again}; }));
     }
     watcher->dropItem("org.kde.StatusNotifierItem-1-1");
     spinUntil([] { return false; }, std::chrono::milliseconds(700));
-    EXPECT_EQ(watcher->registrations, QStringList{registration});
+    EXPECT_EQ(watcher->registrations, QStringList{again});
     EXPECT_TRUE(item->isRegistered());
     EXPECT_EQ(std::count(changes.begin(), changes.end(), false), 0) << "the item never counted as unregistered";
 }
@@ -213,10 +217,10 @@ TEST_F(StatusNotifierItemTest, GivesUpOnAHostThatKeepsDroppingTheItem)
     std::vector<bool> changes;
     QObject::connect(item.get(), &StatusNotifierItem::registrationChanged, [&](bool r) { changes.push_back(r); });
     for (int time = 1; time <= 3; ++time) {
-        watcher->dropItem(item->serviceName());
+        watcher->dropItem(watcher->registrations.value(0));
         ASSERT_TRUE(spinUntil([&] { return watcher->registrations.size() == 1; })) << "time " << time;
     }
-    watcher->dropItem(item->serviceName());
+    watcher->dropItem(watcher->registrations.value(0));
     ASSERT_TRUE(spinUntil([&] { return !item->isRegistered(); }));
     spinUntil([] { return false; }, std::chrono::milliseconds(2500));
     EXPECT_TRUE(watcher->registrations.isEmpty());

@@ -83,7 +83,8 @@ private slots:
 
 private:
     friend class StatusNotifierItemAdaptor;
-    void registerWithWatcher();
+    // Registers under NAME, by default the item's service name.
+    void registerWithWatcher(const QString &name = {});
     void watcherGone();
 
     QDBusConnection m_bus;
