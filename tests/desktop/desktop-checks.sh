@@ -148,10 +148,14 @@ item_property() {
   dbus-send --session --print-reply=literal --dest="$(item_service)" /StatusNotifierItem \
     org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem "string:$1" 2>/dev/null
 }
-item_registered() {
-  dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems \
-    2>/dev/null | grep -q "$(item_service)"
+item_registered() { # the watcher lists the item under its service name or its connection's unique name
+  local items owner
+  items=$(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems 2>/dev/null)
+  grep -q "$(item_service)" <<<"$items" && return 0
+  owner=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetNameOwner "string:$(item_service)" 2>/dev/null | tr -d ' ')
+  [ -n "$owner" ] && grep -qF -e "\"$owner/" -e "\"$owner@" <<<"$items"
 }
 xembed_icon() { # the app's tray icon window, as WxH+X+Y
   local id
