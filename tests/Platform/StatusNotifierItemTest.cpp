@@ -9,6 +9,8 @@
 #include <QDBusVariant>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace QuorvantaTest;
@@ -179,6 +181,52 @@ TEST_F(StatusNotifierItemTest, RegistersAgainWhenTheWatcherRestarts)
     ASSERT_GE(changes.size(), 2);
     EXPECT_FALSE(changes.front());
     EXPECT_TRUE(changes.back());
+}
+
+// A panel that was busy as the item registered may fail to read it and let it
+// go while the item is still on the bus: the item registers again, under the
+// connection's unique name, however the watcher names it; another item's going
+// changes nothing.
+TEST_F(StatusNotifierItemTest, RegistersAgainWhenTheHostDropsTheItem)
+{
+    QDBusConnection app = bus.connect("app-unique");
+    item = std::make_unique<StatusNotifierItem>(app, QStringLiteral("quorvanta"));
+    publish();
+    std::vector<bool> changes;
+    QObject::connect(item.get(), &StatusNotifierItem::registrationChanged, [&](bool r) { changes.push_back(r); });
+    const QString again = app.baseService() + "/StatusNotifierItem";
+    for (const QString &named :
+         {item->serviceName(), item->serviceName() + "/StatusNotifierItem", app.baseService() + "@/StatusNotifierItem"}) {
+        SCOPED_TRACE(named.toStdString());
+        watcher->dropItem(named);
+        watcher->registrations.clear();
+        EXPECT_TRUE(spinUntil([&] { return watcher->registrations == QStringList{again}; }));
+    }
+    watcher->dropItem("org.kde.StatusNotifierItem-1-1");
+    spinUntil([] { return false; }, std::chrono::milliseconds(700));
+    EXPECT_EQ(watcher->registrations, QStringList{again});
+    EXPECT_TRUE(item->isRegistered());
+    EXPECT_EQ(std::count(changes.begin(), changes.end(), false), 0) << "the item never counted as unregistered";
+}
+
+// A host that drops the item each time is not asked forever: the item then
+// counts as unregistered, so the app falls back to another way to show itself.
+TEST_F(StatusNotifierItemTest, GivesUpOnAHostThatKeepsDroppingTheItem)
+{
+    publish();
+    std::vector<bool> changes;
+    QObject::connect(item.get(), &StatusNotifierItem::registrationChanged, [&](bool r) { changes.push_back(r); });
+    for (int time = 1; time <= 3; ++time) {
+        watcher->dropItem(watcher->registrations.value(0));
+        ASSERT_TRUE(spinUntil([&] { return watcher->registrations.size() == 1; })) << "time " << time;
+    }
+    watcher->dropItem(watcher->registrations.value(0));
+    ASSERT_TRUE(spinUntil([&] { return !item->isRegistered(); }));
+    spinUntil([] { return false; }, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(watcher->registrations.isEmpty());
+    ASSERT_FALSE(changes.empty());
+    EXPECT_FALSE(changes.back());
+    EXPECT_EQ(std::count(changes.begin(), changes.end(), false), 1);
 }
 
 TEST_F(StatusNotifierItemTest, WaitsForAWatcherThatStartsLater)

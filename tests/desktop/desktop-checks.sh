@@ -148,10 +148,14 @@ item_property() {
   dbus-send --session --print-reply=literal --dest="$(item_service)" /StatusNotifierItem \
     org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem "string:$1" 2>/dev/null
 }
-item_registered() {
-  dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems \
-    2>/dev/null | grep -q "$(item_service)"
+item_registered() { # the watcher lists the item under its service name or its connection's unique name
+  local items owner
+  items=$(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems 2>/dev/null)
+  grep -q "$(item_service)" <<<"$items" && return 0
+  owner=$(dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetNameOwner "string:$(item_service)" 2>/dev/null | tr -d ' ')
+  [ -n "$owner" ] && grep -qF -e "\"$owner/" -e "\"$owner@" <<<"$items"
 }
 xembed_icon() { # the app's tray icon window, as WxH+X+Y
   local id
@@ -191,6 +195,13 @@ settled() {
     mv "$work/b.png" "$work/a.png"
   done
   return 1
+}
+item_complete() { # item_box holds the item, with its label where the host draws one
+  [ -n "$item_box" ] || return 1
+  [ "$title" = label ] || return 0
+  local w h
+  read -r _ _ w h < <(box_parts "$item_box")
+  [ "$w" -ge $((3 * h)) ]
 }
 box_parts() { local b=$1; local w=${b%%x*} r=${b#*x}; local h=${r%%+*}; r=${r#*+}; echo "${r%%+*} ${r#*+} $w $h"; }
 overlap() { # overlap "X Y W H" "X Y W H"
@@ -341,10 +352,14 @@ check_alert() {
   fi
   [ "$alert_way" = panel ] && poll 10 eval '[ -n "$(window_geometry "Design review")" ]'
   sleep 1.5
-  shot "$out/08-alert.png"
   geometry=$(window_geometry "Design review")
+  # The server draws the notification a moment after it came (later on a loaded desktop).
   local drawn=""
-  [ -n "$server_box" ] && drawn=$(changed_box "$out/07-before-alert.png" "$out/08-alert.png" "$server_box")
+  if [ -n "$server_box" ]; then
+    poll 10 eval 'shot "$out/08-alert.png"; drawn=$(changed_box "$out/07-before-alert.png" "$out/08-alert.png" "$server_box"); [ -n "$drawn" ]'
+  else
+    shot "$out/08-alert.png"
+  fi
   check notification_drawn "where the server drew another program's: ${server_box:-nowhere}" test -n "$drawn"
   if [ "$alert_way" = panel ]; then
     check alert_panel_shown "${geometry:-none}" test -n "$geometry"
@@ -393,10 +408,14 @@ fi
 # --- The tray item: registered and drawn -----------------------------------
 if [ "$tray" = sni ]; then
   check item_registered "$(item_service)" poll 20 item_registered
+  # The item is drawn once a picture of the panel that holds still differs
+  # from the desktop's (where the host draws a label: by the label too). A
+  # host draws the item in steps (its icon, then its label), and one that
+  # failed to read the item lets it go until the app registers it again: a
+  # single picture may fall between them.
   item_box=""
-  poll 20 eval 'shot "$work/now.png"; item_box=$(changed_box "$out/01-desktop.png" "$work/now.png" "$region"); [ -n "$item_box" ]'
-  settled "$region" 10
-  shot "$out/02-item.png"
+  poll 40 eval 'settled "$region" 6 && item_box=$(changed_box "$out/01-desktop.png" "$work/b.png" "$region") && item_complete'
+  cp "$work/b.png" "$out/02-item.png" 2>/dev/null || shot "$out/02-item.png"
   item_box=$(changed_box "$out/01-desktop.png" "$out/02-item.png" "$region")
 else
   item_box=""
@@ -460,8 +479,8 @@ if poll 6 popup_shown; then
     poll 5 popup_shown || continue
     sleep 0.8
     pointer click 1
-    sleep 1.5
-    if popup_hidden; then closed=$((closed + 1)); else press Escape; poll 3 popup_hidden; fi
+    # It closes (a loaded desktop may take a while), then stays closed.
+    if poll 5 popup_hidden && sleep 1.5 && popup_hidden; then closed=$((closed + 1)); else press Escape; poll 3 popup_hidden; fi
   done
   check click_on_icon_closes_popup "$closed of 3 times" test "$closed" = 3
 else

@@ -87,6 +87,12 @@ void FakeStatusNotifierWatcher::stop()
     m_started = false;
 }
 
+void FakeStatusNotifierWatcher::dropItem(const QString &item)
+{
+    registrations.removeIf([&](const QString &each) { return each == item || each.startsWith(item + u'/'); });
+    emit findChild<FakeWatcherAdaptor *>()->StatusNotifierItemUnregistered(item);
+}
+
 void FakeStatusNotifierWatcher::registerItem(const QString &serviceOrPath, const QString &sender)
 {
     const QString path = serviceOrPath.startsWith(u'/') ? serviceOrPath : QStringLiteral("/StatusNotifierItem");

@@ -24,6 +24,10 @@ public:
     bool start();
     // Gives the name up, as a panel that exits does.
     void stop();
+    // Lets a registered item go while the item stays on the bus, as a panel
+    // that failed to read it does: says so with StatusNotifierItemUnregistered
+    // naming it as given ("<service>" or "<service>/<path>").
+    void dropItem(const QString &item);
 
     // "<service>/<path>" of each registration, in order (one per RegisterStatusNotifierItem).
     QStringList registrations;

@@ -14,6 +14,7 @@
 #include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
+#include <QTimer>
 
 using namespace StatusNotifierTypes;
 
@@ -170,17 +171,58 @@ bool StatusNotifierItem::publish()
     m_watcher = new QDBusServiceWatcher(watcherService, m_bus,
                                         QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
                                         this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { registerWithWatcher(); });
+    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+        m_registeredAgain = 0;
+        registerWithWatcher();
+    });
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { watcherGone(); });
+    m_bus.connect(watcherService, watcherPath, watcherService, QStringLiteral("StatusNotifierItemUnregistered"), this,
+                  SLOT(itemUnregistered(QString)));
     registerWithWatcher();
     return true;
 }
 
-void StatusNotifierItem::registerWithWatcher()
+void StatusNotifierItem::itemUnregistered(const QString &item)
+{
+    // Watchers name an item by the name it registered under (its service, or
+    // the connection's unique name), some with its object path after it.
+    const auto names = [&](const QString &name) {
+        return item == name || item.startsWith(name + u'/') || item.startsWith(name + u'@');
+    };
+    if (!m_published || !(names(m_service) || names(m_bus.baseService())))
+        return;
+    // The host let the item go while the item is still on the bus: a panel
+    // that watches the item's service name apart from reading the item may,
+    // when busy, take the name's first report for a change of owner, fail to
+    // read the item again and drop it; the item would be gone from the panel
+    // for good. It registers again after a pause under the connection's
+    // unique name, which such a panel reads once and does not watch; a few
+    // times at most, so a host that keeps refusing it is not asked forever,
+    // and then it counts as unregistered.
+    constexpr int mostTimes = 3;
+    if (m_registeredAgain >= mostTimes) {
+        Log::shared().write(Log::Level::warning, Log::Category::app, QStringLiteral("tray.dropped"), std::nullopt,
+                            {{QStringLiteral("times"), m_registeredAgain}});
+        if (m_registered) {
+            m_registered = false;
+            emit registrationChanged(false);
+        }
+        return;
+    }
+    ++m_registeredAgain;
+    Log::shared().write(Log::Level::notice, Log::Category::app, QStringLiteral("tray.register_again"), std::nullopt,
+                        {{QStringLiteral("time"), m_registeredAgain}});
+    QTimer::singleShot(std::chrono::milliseconds(500 * m_registeredAgain), this, [this] {
+        if (m_published)
+            registerWithWatcher(m_bus.baseService());
+    });
+}
+
+void StatusNotifierItem::registerWithWatcher(const QString &name)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
                                                        QStringLiteral("RegisterStatusNotifierItem"));
-    call << m_service;
+    call << (name.isEmpty() ? m_service : name);
     auto *pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 5000), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *watcher) {
         watcher->deleteLater();

@@ -78,9 +78,13 @@ signals:
     // the bus for good, and a new item on a new connection must take its place.
     void connectionLost();
 
+private slots:
+    void itemUnregistered(const QString &item);
+
 private:
     friend class StatusNotifierItemAdaptor;
-    void registerWithWatcher();
+    // Registers under NAME, by default the item's service name.
+    void registerWithWatcher(const QString &name = {});
     void watcherGone();
 
     QDBusConnection m_bus;
@@ -97,6 +101,8 @@ private:
     bool m_published = false;
     bool m_registered = false;
     bool m_connectionLost = false;
+    // Registrations made again since the watcher came, after it dropped the item.
+    int m_registeredAgain = 0;
     StatusNotifierItemAdaptor *m_adaptor = nullptr;
     DBusMenuExporter *m_menu = nullptr;
     QDBusServiceWatcher *m_watcher = nullptr;

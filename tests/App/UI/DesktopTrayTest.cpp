@@ -104,6 +104,18 @@ protected:
     }
     void TearDown() override
     {
+        // The panel drops the item a moment after it left the bus, and lays
+        // itself out anew: the next test's pictures of the panel are taken
+        // once it has, so that they never hold this item.
+        if (controller && drawnItem.isValid()) {
+            const QString file = shots + "/tray-gone-" + label + ".png";
+            const QImage withItem = screenshot(file);
+            const QRect box = drawnItem.united(markerBox(withItem));
+            controller.reset();
+            EXPECT_TRUE(spinUntil([&] { return screenshot(file).copy(box) != withItem.copy(box); }, std::chrono::seconds(15)))
+                << "the panel still draws the item after it left";
+            settledScreen("tray-gone-" + label + ".png");
+        }
         controller.reset();
         AppModelTest::TearDown();
     }
@@ -137,7 +149,28 @@ protected:
                 return icon.width() >= 12 && icon.height() >= 12;
             },
             std::chrono::seconds(15));
+        drawnItem = icon;
         return icon;
+    }
+
+    // The screen once two pictures of it half a second apart are the same:
+    // the panel has finished drawing. Events go on between the pictures, so
+    // that the item answers the panel's questions meanwhile.
+    QImage settledScreen(const QString &file)
+    {
+        QImage last = screenshot(shots + "/" + file);
+        QImage now;
+        spinUntil(
+            [&] {
+                spinUntil([] { return false; }, std::chrono::milliseconds(500));
+                now = screenshot(shots + "/" + file);
+                if (now == last)
+                    return true;
+                last = now;
+                return false;
+            },
+            std::chrono::seconds(15));
+        return now;
     }
 
     // Waits until the popup has kept one geometry for a moment.
@@ -194,6 +227,8 @@ protected:
     Edge edge = Edge::top;
     bool dark = false;
     QImage panel;
+    // Where the last picture of the panel (`panel`) shows the test's item.
+    QRect drawnItem;
     std::unique_ptr<StatusItemController> controller;
 };
 
@@ -247,6 +282,7 @@ TEST_F(DesktopTray, ThePanelDrawsTheItemAndAClickOpensThePopupNextToIt)
                 panel = screenshot(shots + "/" + file);
                 const QRect box = markerBox(panel);
                 drawn = panel.copy(box);
+                drawnItem = box;
                 return box.width() >= 12 && box.height() >= 12 && drawn != before;
             },
             std::chrono::seconds(15));
@@ -356,7 +392,7 @@ TEST_F(DesktopTray, TheSymbolsAreDrawnInThePanelsColour)
     make();
     const std::optional<QColor> ink = TrayColors::x11Foreground();
     ASSERT_TRUE(ink) << "the panel's tray publishes no colours";
-    const QImage before = screenshot(shots + "/tray-colour-before-" + label + ".png");
+    const QImage before = settledScreen("tray-colour-before-" + label + ".png");
     StatusItemController::Dependencies d = trayDeps();
     d.panelColor = StatusItemController::standard().panelColor;
     // The application's own palette says the opposite of the panel.
@@ -364,12 +400,14 @@ TEST_F(DesktopTray, TheSymbolsAreDrawnInThePanelsColour)
     start(d);
     EXPECT_EQ(controller->symbolColor(), *ink);
 
-    // What the panel drew for the item: where the screen changed.
+    // What the panel drew for the item: where the screen changed, once the
+    // panel has finished drawing (it makes room for the item a moment before
+    // it draws the symbol there).
     QImage after;
     QRect changed;
     spinUntil(
         [&] {
-            after = screenshot(shots + "/tray-colour-" + label + ".png");
+            after = settledScreen("tray-colour-" + label + ".png");
             changed = {};
             for (int y = 0; y < after.height(); ++y)
                 for (int x = 0; x < after.width(); ++x)
@@ -379,6 +417,7 @@ TEST_F(DesktopTray, TheSymbolsAreDrawnInThePanelsColour)
         },
         std::chrono::seconds(15));
     ASSERT_TRUE(changed.width() >= 12) << "the panel drew nothing for the item";
+    drawnItem = changed;
     // Pixels in the symbol's colour, on a panel background it stands out from.
     int inked = 0;
     QColor background;
