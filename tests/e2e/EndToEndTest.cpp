@@ -189,13 +189,41 @@ protected:
         exposed(QStringLiteral("popupHost"));
     }
 
-    // Clicks a widget once it is shown; false when it never was.
+    // Waits until the widget is shown and at rest: no animation changes it or
+    // what holds it, and two looks in a row find it in the same place. A click
+    // aimed earlier may land beside it: a note card still unfolding is cut
+    // short, and the middle of the text it holds is not yet on the screen.
+    static bool atRest(const QString &name, std::chrono::milliseconds deadline = 10s)
+    {
+        const auto place = [](const QJsonObject &w) {
+            QJsonObject kept;
+            for (const char *key : {"visible", "x", "y", "width", "height", "windowX", "windowY"})
+                kept.insert(QLatin1String(key), w.value(QLatin1String(key)));
+            return kept;
+        };
+        QJsonObject last;
+        return E2EWorld::waitFor(
+            [&] {
+                const QJsonObject now = widget(name);
+                const bool still = now.value(QStringLiteral("visible")).toBool() && !now.value(QStringLiteral("moving")).toBool()
+                    && place(now) == place(last);
+                last = now;
+                return still;
+            },
+            deadline);
+    }
+
+    // Clicks a widget once it is shown and at rest; false when it never was.
     static bool clickWhenShown(const QString &name, std::chrono::milliseconds deadline = 10s)
     {
         if (!E2EWorld::waitFor([&] { return widget(name).value(QStringLiteral("visible")).toBool(); }, deadline))
             return false;
         exposed(name);
+        if (!atRest(name))
+            return false;
         world->probe(QStringLiteral("reveal"), {name});
+        if (!atRest(name))
+            return false;
         clickAt(widget(name));
         return true;
     }
@@ -348,6 +376,12 @@ TEST_F(EndToEnd, Step2_TypingThenATerminationKeepsTheWords)
     ASSERT_TRUE(E2EWorld::waitFor([] { return widget(QStringLiteral("Note")).value(QStringLiteral("focused")).toBool(); }, 5s))
         << "the click into the note opened no editor with the keyboard";
     type(QStringLiteral(" Bring the deck."));
+    // The keys reach the app through the X server, after xdotool has ended:
+    // the app is ended once its open editor holds them.
+    ASSERT_TRUE(E2EWorld::waitFor(
+        [] { return widget(QStringLiteral("Note")).value(QStringLiteral("text")).toString().endsWith(QStringLiteral(" Bring the deck.")); },
+        5s))
+        << "the editor holds: " << widget(QStringLiteral("Note")).value(QStringLiteral("text")).toString().toStdString();
     EXPECT_EQ(world->terminate(), 0) << "SIGTERM did not end the app cleanly";
 
     world->start();
@@ -417,8 +451,9 @@ TEST_F(EndToEnd, Step4_AlertPanelNotificationAndJoin)
     exposed(QStringLiteral("Meeting alert"));
     shoot(4, "alert");
 
+    ASSERT_TRUE(atRest(QStringLiteral("Join now"))) << "the panel has no Join button at rest: "
+                                                    << QJsonDocument(widget(QStringLiteral("Join now"))).toJson(QJsonDocument::Compact).toStdString();
     const QJsonObject join = widget(QStringLiteral("Join now"));
-    ASSERT_TRUE(join.value(QStringLiteral("visible")).toBool()) << "the panel has no Join button";
     clickAt(join);
     EXPECT_TRUE(E2EWorld::waitFor(
         [] {
@@ -508,6 +543,7 @@ TEST_F(EndToEnd, Step6_ShareTheNoteToSlack)
     };
     ASSERT_TRUE(E2EWorld::waitFor(sendReady, 5s)) << "no channel was picked";
     shoot(6, "share-window");
+    ASSERT_TRUE(atRest(QStringLiteral("Send")));
     clickAt(widget(QStringLiteral("Send")));
     ASSERT_TRUE(E2EWorld::waitFor([] { return world->slack.count(QStringLiteral("chat.postMessage")) == 1; }, 15s))
         << "Slack received no message";
@@ -531,8 +567,9 @@ TEST_F(EndToEnd, Step7_SettingsFromTheTrayMenu)
     exposed(QStringLiteral("settingsWindow"));
     shoot(7, "settings");
     ASSERT_TRUE(shown) << "windows: " << world->probe(QStringLiteral("windows")).toString().toStdString();
+    ASSERT_TRUE(atRest(QStringLiteral("Show the next meeting's time and title")))
+        << "the settings show no \"show next meeting\" switch";
     const QJsonObject toggle = widget(QStringLiteral("Show the next meeting's time and title"));
-    ASSERT_TRUE(toggle.value(QStringLiteral("visible")).toBool()) << "the settings show no \"show next meeting\" switch";
     EXPECT_TRUE(toggle.value(QStringLiteral("checked")).toBool());
     const auto showsAMeeting = [] {
         const QString label = world->itemProperty(QStringLiteral("XAyatanaLabel")).toString() + u' ' + title();
