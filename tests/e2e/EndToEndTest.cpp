@@ -187,6 +187,18 @@ protected:
         world->activateItem();
         ASSERT_TRUE(E2EWorld::waitFor(popupShown, 10s)) << "the click opened no popup";
         exposed(QStringLiteral("popupHost"));
+        // The window manager gives the popup the keyboard after it is shown; a
+        // popup closes when it loses the keyboard, so clicks into it wait for that.
+        ASSERT_TRUE(E2EWorld::waitFor([] { return widget(QStringLiteral("popupHost")).value(QStringLiteral("active")).toBool(); }, 10s))
+            << "the popup never took the keyboard";
+    }
+
+    // Waits until the widget holds the keyboard, so that typed keys reach it:
+    // a window just shown or clicked is given the keyboard by the window
+    // manager a moment later.
+    static bool focused(const QString &name)
+    {
+        return E2EWorld::waitFor([&] { return widget(name).value(QStringLiteral("focused")).toBool(); }, 10s);
     }
 
     // Waits until the widget is shown and at rest: no animation changes it or
@@ -475,6 +487,7 @@ TEST_F(EndToEnd, Step5_SearchInThePopupFindsTheEdit)
 {
     openPopup();
     ASSERT_TRUE(clickWhenShown(QStringLiteral("Search meetings and notes"))) << "the popup has no search field";
+    ASSERT_TRUE(focused(QStringLiteral("Search meetings and notes"))) << "the click into the search field gave it no keyboard";
     type(editedWord);
     const QString hitRow = QStringLiteral("Search results/Design review");
     const bool found = E2EWorld::waitFor([&] { return widget(hitRow).value(QStringLiteral("visible")).toBool(); }, 15s);
@@ -533,6 +546,8 @@ TEST_F(EndToEnd, Step6_ShareTheNoteToSlack)
 
     const QString to = QStringLiteral("To:");
     ASSERT_TRUE(clickWhenShown(to)) << "no share window; windows: " << world->probe(QStringLiteral("windows")).toString().toStdString();
+    ASSERT_TRUE(focused(to)) << "the click into the recipient field gave it no keyboard: "
+                             << QJsonDocument(widget(to)).toJson(QJsonDocument::Compact).toStdString();
     type(QStringLiteral("general"));
     ASSERT_TRUE(E2EWorld::waitFor([&] { return widget(to).value(QStringLiteral("text")).toString() == QStringLiteral("general"); }, 5s))
         << "the recipient search did not take the typing";
@@ -546,7 +561,8 @@ TEST_F(EndToEnd, Step6_ShareTheNoteToSlack)
     ASSERT_TRUE(atRest(QStringLiteral("Send")));
     clickAt(widget(QStringLiteral("Send")));
     ASSERT_TRUE(E2EWorld::waitFor([] { return world->slack.count(QStringLiteral("chat.postMessage")) == 1; }, 15s))
-        << "Slack received no message";
+        << "Slack received no message; button: " << QJsonDocument(widget(QStringLiteral("Send"))).toJson(QJsonDocument::Compact).toStdString()
+        << "\nwindows: " << world->probe(QStringLiteral("windows")).toString().toStdString();
     const QJsonObject body = FakeSlackServer::jsonBody(world->slack.requests(QStringLiteral("chat.postMessage")).first());
     EXPECT_EQ(body.value(QStringLiteral("channel")).toString(), QStringLiteral("C0GENERAL"));
     EXPECT_TRUE(body.value(QStringLiteral("text")).toString().contains(QStringLiteral("Design review")));
