@@ -134,6 +134,7 @@ QJsonObject describe(QWidget *widget)
             {QStringLiteral("windowY"), inWindow.y()},
             {QStringLiteral("text"), textOf(widget)},
             {QStringLiteral("window"), widget->window()->windowTitle()},
+            {QStringLiteral("windowId"), QString::number(widget->window()->internalWinId())},
             {QStringLiteral("active"), widget->window()->isActiveWindow()},
             {QStringLiteral("focused"), widget->hasFocus()},
             {QStringLiteral("moving"), moving(widget)},

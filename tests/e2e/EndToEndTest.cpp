@@ -241,28 +241,17 @@ protected:
     }
 
     // A real click in the middle of a widget, placed inside its window as the
-    // X server has it (a window just shown may not know its place yet).
+    // X server has it (a window just shown may not know its place yet). The
+    // window is the one the app names: a search of the windows by title can
+    // come back empty while other programs' windows come and go, and the
+    // click would land at the same numbers on the screen instead.
     static void clickAt(const QJsonObject &w)
     {
-        // xdotool matches names with a POSIX regular expression and finds no
-        // name holding a character outside ASCII (the titles' dash in
-        // "General — Quorvanta"): the title is matched up to the first such
-        // character, escaping only the expression's own special characters.
-        QString windowTitle = QStringLiteral("^");
-        bool whole = true;
-        for (const QChar c : w.value(QStringLiteral("window")).toString()) {
-            if (c.unicode() > 0x7e) {
-                whole = false;
-                break;
-            }
-            if (QStringLiteral(".[]{}()\\*+?^$|").contains(c))
-                windowTitle += u'\\';
-            windowTitle += c;
+        const QString id = w.value(QStringLiteral("windowId")).toString();
+        if (id.isEmpty() || id == QStringLiteral("0")) {
+            ADD_FAILURE() << "no window to click in: " << QJsonDocument(w).toJson(QJsonDocument::Compact).toStdString();
+            return;
         }
-        if (whole)
-            windowTitle += u'$';
-        const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                         QStringLiteral("--name"), windowTitle}).split(u'\n').value(0);
         const int x = w.value(QStringLiteral("windowX")).toInt() + w.value(QStringLiteral("width")).toInt() / 2;
         const int y = w.value(QStringLiteral("windowY")).toInt() + w.value(QStringLiteral("height")).toInt() / 2;
         run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(x),
