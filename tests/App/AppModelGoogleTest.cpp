@@ -50,6 +50,29 @@ protected:
         settle();
     }
 
+    // The real Google sign-in against the fake OAuth server, its keyring the fixture's.
+    std::unique_ptr<GoogleAuth> realAuth(FakeOAuthServer &oauth)
+    {
+        AppInfo::overrideInfoForTesting(
+            QVariantMap{{"CFBundleIdentifier", "com.tarvel.quorvanta"}, {"QVGoogleClientSecret", ""}});
+        GoogleAuth::Options options;
+        options.secrets = keychain;
+        options.defaults = std::make_shared<UserDefaults>(dir.filePath("auth.conf"));
+        options.browser = std::make_shared<ScriptedBrowser>();
+        options.clock = clock;
+        options.endpoints = oauth.endpoints();
+        options.clientID = [] { return std::optional<QString>("client-1.apps"); };
+        return std::make_unique<GoogleAuth>(options);
+    }
+    void endRealAuth(std::unique_ptr<GoogleAuth> &auth)
+    {
+        drainEvents();
+        model.reset();
+        auth.reset();
+        HTTP::session().manager()->clearConnectionCache();
+        AppInfo::overrideInfoForTesting(std::nullopt);
+    }
+
     int popoverOpened = 0;
 };
 
@@ -116,20 +139,12 @@ TEST_F(GoogleAccount, SignInLogsTheDomainAndScopeCountThenRefreshes)
 
 TEST_F(GoogleAccount, SignsInAndOutThroughTheRealGoogleSignIn)
 {
-    AppInfo::overrideInfoForTesting(QVariantMap{{"CFBundleIdentifier", "com.tarvel.quorvanta"}, {"QVGoogleClientSecret", ""}});
     FakeOAuthServer oauth;
     const QString id = FakeOAuthServer::jwt({{"email", "Lee@Elsewhere.TEST"}, {"exp", 1900000000}});
     oauth.http.on("POST", "/token",
                   FakeHttpServer::Response::json(FakeOAuthServer::tokenAnswer(
                       "access-1", QStringLiteral("refresh-1"), 3599, QStringLiteral("openid email ") + GoogleAuth::calendarScope, id)));
-    GoogleAuth::Options options;
-    options.secrets = keychain;
-    options.defaults = std::make_shared<UserDefaults>(dir.filePath("auth.conf"));
-    options.browser = std::make_shared<ScriptedBrowser>();
-    options.clock = clock;
-    options.endpoints = oauth.endpoints();
-    options.clientID = [] { return std::optional<QString>("client-1.apps"); };
-    auto auth = std::make_unique<GoogleAuth>(options);
+    auto auth = realAuth(oauth);
     defaults->set(AppModel::accountLastRefKey, Log::ref(me));
     touch(briefInput());
     auto d = deps();
@@ -150,11 +165,46 @@ TEST_F(GoogleAccount, SignsInAndOutThroughTheRealGoogleSignIn)
     EXPECT_FALSE(keychain->contains(GoogleAuth::credentialKey));
     EXPECT_FALSE(defaults->hasStoredValue(AppModel::accountLastRefKey));
 
-    drainEvents();
-    model.reset();
-    auth.reset();
-    HTTP::session().manager()->clearConnectionCache();
-    AppInfo::overrideInfoForTesting(std::nullopt);
+    endRealAuth(auth);
+}
+
+// The keyring refuses the new account's credential (a locked keyring whose
+// prompt was dismissed): the sign-in fails, but the credential stays in use for
+// the run, so the app must not go on showing the earlier account over the new
+// one's calendar, mail and directory.
+TEST_F(GoogleAccount, ASwitchWhoseCredentialTheKeyringRefusesShowsTheAccountItsTokensBelongTo)
+{
+    FakeOAuthServer oauth;
+    const QString id = FakeOAuthServer::jwt({{"email", other}, {"exp", 1900000000}});
+    oauth.http.on("POST", "/token",
+                  FakeHttpServer::Response::json(FakeOAuthServer::tokenAnswer(
+                      "access-2", QStringLiteral("refresh-2"), 3599, QStringLiteral("openid email ") + GoogleAuth::calendarScope, id)));
+    GoogleCredential first = FakeGoogleAccount::credential(me, GoogleAuth::scopes());
+    first.expiresAt = clock->now().addSecs(3600);
+    keychain->put(GoogleAuth::credentialKey, first.toJSONBytes());
+    auto auth = realAuth(oauth);
+    await(auth->load());
+    defaults->set(AppModel::accountLastRefKey, Log::ref(me));
+    touch(briefInput());
+    auto d = deps();
+    d.google = GoogleAccountSource::over(*auth);
+    model = std::make_unique<AppModel>(d);
+    model->publishGoogleAccount(true, me, {});
+
+    keychain->failWrites = true;
+    model->signInWithGoogle();
+    ASSERT_TRUE(spinUntil([this] { return !model->isGoogleSigningIn(); }));
+    settle();
+
+    EXPECT_EQ(auth->currentEmail(), other);
+    EXPECT_EQ(model->googleEmail(), other);
+    EXPECT_EQ(defaults->string(AppModel::accountLastRefKey), Log::ref(other));
+    EXPECT_FALSE(QFile::exists(briefInput()));
+    // The user is still told that the sign-in could not be kept.
+    EXPECT_TRUE(model->googleSignInError().has_value());
+    EXPECT_EQ(popoverOpened, 0);
+
+    endRealAuth(auth);
 }
 
 TEST_F(GoogleAccount, OneSignInAtATimeAndCancellingShowsNoText)

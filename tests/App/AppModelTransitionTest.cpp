@@ -6,9 +6,11 @@
 // request goes out, as with a real token), the real search index and prep-note
 // service, and a fake clock.
 
+#include "AppModelPrepFixture.h"
 #include "AppModelSearchPeer.h"
 
 #include "App/StoredBriefs.h"
+#include "Services/Search/SearchModel.h"
 #include "Support/DayKey.h"
 #include "Support/Log.h"
 
@@ -240,6 +242,16 @@ protected:
         for (const auto &brief : model->briefsByDay())
             if (brief.summary.value_or(QString()).contains(mark))
                 found.append(QStringLiteral("brief: ") + brief.day);
+        for (auto it = model->briefs().cbegin(); it != model->briefs().cend(); ++it)
+            for (const auto &row : *it)
+                if (row.brief.summary.value_or(QString()).contains(mark))
+                    found.append(QStringLiteral("people brief: ") + it.key());
+        for (const auto &warning : model->travelWarnings())
+            if (warning.fromTitle.contains(mark))
+                found.append(QStringLiteral("travel: ") + warning.fromTitle);
+        if (const auto &answer = model->searchAnswer())
+            if (answer->text.value_or(QString()).contains(mark) || answer->error.value_or(QString()).contains(mark))
+                found.append(QStringLiteral("search answer: ") + answer->question);
         return found;
     }
 
@@ -552,6 +564,261 @@ TEST_F(Transitions, SeededSchedulesLeaveNothingOfAnotherAccountAndLoseNoEdit)
         runSchedule(schedule, drains, "seed " + std::to_string(seed) + ": " + nameOf(schedule));
         if (HasFailure())
             break;
+    }
+}
+
+// ---- Work in flight ----
+
+// Each kind of an account's work held where its answer comes from, while the
+// account is switched away, signed out, or switched away and back; then the
+// answers come, as a server's answer already on its way comes whatever
+// cancelled the work meanwhile. What the held work makes is marked "stale".
+class MidFlight : public Transitions {
+protected:
+    enum class Work { none, refresh, prepNote, peopleBriefs, dailyBrief, searchAnswer, travel };
+    enum class Move { switchAway, signOut, switchBack };
+
+    void SetUp() override
+    {
+        Transitions::SetUp();
+        makeNote = [this](Meeting meeting, std::optional<QString> readerNotes, Async::Context) {
+            return heldNote(this, std::move(meeting), std::move(readerNotes));
+        };
+        google.setEvents("primary", dayOf(QStringLiteral("alpha"), first));
+        other.setEvents("primary", dayOf(QStringLiteral("beta"), second));
+    }
+
+    AppModel::Dependencies deps() override
+    {
+        AppModel::Dependencies d = Transitions::deps();
+        d.briefBuilder = [this](QDateTime day, std::vector<Meeting> meetings, MorningBriefService::PrepTexts,
+                                Async::Context) { return heldDailyBrief(this, std::move(day), std::move(meetings)); };
+        d.kavriClient = [this]() -> std::optional<KavriClient> { return rig.client; };
+        d.prepReader = [this](Meeting) { return readerOf(this); };
+        d.attendeeBrief = [this](Attendee attendee, Meeting meeting, PrepNoteReader, QString, bool, KavriClient,
+                                 Async::Context) { return heldPersonBrief(this, std::move(attendee), std::move(meeting)); };
+        d.searchModel = [this]() -> std::shared_ptr<SearchModel> { return std::make_shared<HeldAnswers>(this); };
+        d.travelBuilder = [this](std::vector<Meeting> meetings) { return heldTravel(this, std::move(meetings)); };
+        return d;
+    }
+
+    // Two meetings in person ten minutes apart on each of three days, with a colleague.
+    static QJsonArray dayOf(const QString &mark, const QString &self)
+    {
+        const QJsonArray attendees{QJsonObject{{"email", self}, {"self", true}, {"responseStatus", "accepted"}},
+                                   QJsonObject{{"email", "kim@partner.test"}, {"responseStatus", "accepted"}}};
+        QJsonArray out;
+        for (int day = 2; day <= 4; ++day) {
+            out.append(event(mark + QStringLiteral("-one-") + QString::number(day), kst(3, day, 10), 60,
+                             {{"location", mark + QStringLiteral(" Office North")}, {"attendees", attendees}}));
+            out.append(event(mark + QStringLiteral("-two-") + QString::number(day), kst(3, day, 11, 10), 50,
+                             {{"location", mark + QStringLiteral(" Office South")}, {"attendees", attendees}}));
+        }
+        return out;
+    }
+
+    // Waits while this kind of work is held; tells whether the work began before the move.
+    static QCoro::Task<bool> pass(MidFlight *test, Work work)
+    {
+        const bool early = !test->moved;
+        if (test->holding == work) {
+            // Not the work's own token: the answer comes whatever cancelled the work.
+            const Async::CancelToken anyway;
+            co_await test->gate.pass(anyway);
+        }
+        co_return early;
+    }
+    static QString made(bool early) { return early ? QStringLiteral("stale") : QStringLiteral("fresh"); }
+
+    static QCoro::Task<PrepNote> heldNote(MidFlight *test, Meeting meeting, std::optional<QString> readerNotes)
+    {
+        const bool early = co_await pass(test, Work::prepNote);
+        PrepNote out;
+        out.meetingID = meeting.id;
+        out.version = PrepNoteService::noteVersion(meeting);
+        out.text = made(early) + QStringLiteral(" prep for ") + meeting.title + QStringLiteral(". ") +
+                   readerNotes.value_or(QString());
+        out.generatedAt = test->clock->now();
+        co_return out;
+    }
+
+    static QCoro::Task<MorningBriefService::Generated> heldDailyBrief(MidFlight *test, QDateTime day,
+                                                                      std::vector<Meeting> meetings)
+    {
+        const bool early = co_await pass(test, Work::dailyBrief);
+        auto building = briefFrom(std::move(day), std::move(meetings));
+        MorningBriefService::Generated out = co_await std::move(building);
+        out.brief.summary = made(early) + QLatin1Char(' ') + out.brief.summary.value_or(QString());
+        co_return out;
+    }
+
+    static QCoro::Task<PrepNoteReader> readerOf(MidFlight *test)
+    {
+        PrepNoteReader reader;
+        reader.email = test->model ? test->model->googleEmail() : std::nullopt;
+        co_return reader;
+    }
+
+    static QCoro::Task<AttendeeBrief> heldPersonBrief(MidFlight *test, Attendee attendee, Meeting meeting)
+    {
+        const bool early = co_await pass(test, Work::peopleBriefs);
+        AttendeeBrief out;
+        out.email = attendee.email;
+        out.name = attendee.email;
+        out.summary = made(early) + QStringLiteral(" brief for ") + meeting.title;
+        co_return out;
+    }
+
+    static QCoro::Task<std::map<QString, TravelWarning>> heldTravel(MidFlight *test, std::vector<Meeting> meetings)
+    {
+        const bool early = co_await pass(test, Work::travel);
+        std::map<QString, TravelWarning> out;
+        if (meetings.size() >= 2)
+            out.emplace(meetings[1].id, TravelWarning{made(early) + QLatin1Char(' ') + meetings[0].title, 30, 10, true});
+        co_return out;
+    }
+
+    class HeldAnswers final : public SearchModel {
+    public:
+        explicit HeldAnswers(MidFlight *test) : m_test(test) {}
+        QCoro::Task<QString> complete(QString, QString user, int, double, bool, Async::Context) override
+        {
+            return answer(m_test, std::move(user));
+        }
+
+    private:
+        static QCoro::Task<QString> answer(MidFlight *test, QString user)
+        {
+            const bool early = co_await pass(test, Work::searchAnswer);
+            co_return made(early) + QStringLiteral(" answer about ") +
+                (user.contains(QStringLiteral("beta")) ? QStringLiteral("beta") : QStringLiteral("alpha")) +
+                QStringLiteral(" [1].");
+        }
+        MidFlight *m_test;
+    };
+
+    std::optional<Meeting> firstShown() const
+    {
+        if (model->meetings().empty())
+            return std::nullopt;
+        return model->meetings().front();
+    }
+
+    // Starts the work and waits until it is held.
+    void start(Work work, const std::string &name)
+    {
+        switch (work) {
+        case Work::none:
+            return;
+        case Work::refresh:
+            google.holdNext(primaryEvents);
+            Async::startVoid(model->refresh());
+            ASSERT_TRUE(spinUntil([this] { return google.heldCount() == 1; })) << name;
+            return;
+        case Work::travel:
+            // Begun by the sign-in's refresh.
+            break;
+        case Work::prepNote:
+            ASSERT_TRUE(firstShown()) << name;
+            model->generatePrep(*firstShown(), true, false, false);
+            break;
+        case Work::peopleBriefs:
+            ASSERT_TRUE(firstShown()) << name;
+            model->ensureBriefs(*firstShown());
+            break;
+        case Work::dailyBrief:
+            ASSERT_TRUE(model->generateBrief(kst(3, 3, 9), model->meetings(), false)) << name;
+            break;
+        case Work::searchAnswer:
+            model->updateSearch(QStringLiteral("alpha"));
+            clock->advance(AppModel::searchDebounce);
+            ASSERT_TRUE(spinUntil([this] { return !model->isSearching(); })) << name;
+            ASSERT_FALSE(model->searchHits().isEmpty()) << name;
+            model->askKavri();
+            break;
+        }
+        ASSERT_TRUE(spinUntil([this] { return gate.waiting > 0; })) << name;
+    }
+
+    void move(Move how, const std::string &name)
+    {
+        moved = true;
+        switch (how) {
+        case Move::signOut:
+            model->signOutGoogle();
+            break;
+        case Move::switchAway:
+        case Move::switchBack:
+            account->nextCredential = FakeGoogleAccount::credential(second);
+            model->signInWithGoogle();
+            if (how == Move::switchAway)
+                break;
+            ASSERT_TRUE(spinUntil([this] { return model->googleEmail() == second && !model->isGoogleSigningIn(); }))
+                << name;
+            account->nextCredential = FakeGoogleAccount::credential(first);
+            model->signInWithGoogle();
+            break;
+        }
+    }
+
+    Work holding = Work::none;
+    bool moved = false;
+    Gate gate;
+    AITestRig rig;
+};
+
+TEST_F(MidFlight, NothingTheOldAccountHadInFlightLandsAfterASwitchASignOutOrASwitchBack)
+{
+    const Work works[] = {Work::refresh, Work::prepNote, Work::peopleBriefs,
+                          Work::dailyBrief, Work::searchAnswer, Work::travel};
+    const char *workNames[] = {"", "refresh", "prep note", "people briefs", "daily brief", "search answer", "travel"};
+    const struct {
+        Move how;
+        const char *name;
+        std::optional<QString> ends; // the account shown at the end
+    } moves[] = {{Move::switchAway, "switch", second}, {Move::signOut, "sign-out", std::nullopt},
+                 {Move::switchBack, "switch and back", first}};
+    int run = 200;
+    for (const Work work : works) {
+        for (const auto &m : moves) {
+            const std::string name = std::string(workNames[int(work)]) + ", " + m.name;
+            rebuild(run++);
+            holding = work;
+            moved = false;
+            gate.open = work != Work::travel;
+            signIn(first);
+            gate.open = false;
+            ASSERT_FALSE(model->meetings().empty()) << name;
+            start(work, name);
+            if (HasFatalFailure())
+                return;
+            move(m.how, name);
+            // The next account's day is shown without waiting for the old account's answer.
+            if (m.ends) {
+                const QString mark = markOf(m.ends);
+                EXPECT_TRUE(spinUntil([&] { return !model->isInAccountTransition() && model->googleEmail() == m.ends &&
+                                                   firstShown() && firstShown()->title.startsWith(mark); },
+                                      std::chrono::seconds(5)))
+                    << name;
+            }
+            gate.release();
+            google.release();
+            settleAll();
+            model->tick();
+            settleAll();
+
+            EXPECT_EQ(model->googleEmail(), m.ends) << name;
+            expectClean(name);
+            EXPECT_EQ(leftovers(QStringLiteral("stale")), QStringList()) << name;
+            // Nothing cancelled shows as a failure of the account now shown.
+            EXPECT_EQ(model->errorMessage(), std::nullopt) << name;
+            EXPECT_EQ(model->googleSignInError(), std::nullopt) << name;
+            for (auto it = model->prep().cbegin(); it != model->prep().cend(); ++it)
+                EXPECT_FALSE(it->isFailed()) << name << " " << it.key().toStdString();
+            EXPECT_TRUE(model->regenerateFailures().isEmpty()) << name;
+            if (const auto &answer = model->searchAnswer())
+                EXPECT_EQ(answer->error, std::nullopt) << name;
+        }
     }
 }
 

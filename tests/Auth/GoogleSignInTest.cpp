@@ -372,6 +372,63 @@ TEST_F(GoogleSignInTest, AFailedSaveFailsTheSignInButKeepsTheCredentialForTheRun
     EXPECT_EQ(await(auth.accessToken()), "a");
 }
 
+// The keyring may take its time over the new account's credential (an unlock
+// prompt): until the sign-in returns, the app still shows the old account,
+// so every token handed out meanwhile is the old account's, and a refresh of
+// the old account that ends meanwhile never writes it over the new one.
+TEST_F(GoogleSignInTest, WhileTheNewAccountIsSavedTheOldAccountsTokensAreHandedOut)
+{
+    const QString id = FakeOAuthServer::jwt({{"email", "lee@elsewhere.test"}, {"exp", 1900000000}});
+    // The old account's refresh is answered only when the test says so.
+    std::promise<void> answerRefresh;
+    oauth.http.onHandler("POST", "/token", [id, refreshAnswered = answerRefresh.get_future().share()](
+                                               const FakeHttpServer::Request &request) {
+        if (FakeOAuthServer::form(request.body).value("grant_type") == "refresh_token") {
+            refreshAnswered.wait_for(std::chrono::seconds(30));
+            return Response::json(FakeOAuthServer::tokenAnswer("old-access-2", QStringLiteral("refresh-1"), 3599,
+                                                               GoogleAuth::calendarScope));
+        }
+        return Response::json(FakeOAuthServer::tokenAnswer("new-access", QStringLiteral("refresh-new"), 3599,
+                                                           QStringLiteral("openid email ") + GoogleAuth::calendarScope, id));
+    });
+    auto &auth = signedIn(3600);
+    auto refreshing = auth.accessToken(true);
+    ASSERT_TRUE(spinUntil([&] { return oauth.http.count("/token") == 1; }));
+    keychain->holdWrites = true;
+    auto signingIn = auth.signIn();
+    ASSERT_TRUE(spinUntil([&] { return keychain->heldWrites == 1; }));
+
+    EXPECT_EQ(auth.currentEmail(), "kim@example.com");
+    EXPECT_EQ(await(auth.accessToken()), "old-access");
+    // The old account's refresh ends during the save: the account is about to
+    // change, so its caller learns so and nothing of it is kept.
+    answerRefresh.set_value();
+    EXPECT_EQ(authErrorOf([&] { await(std::move(refreshing)); }), AuthError::Kind::notSignedIn);
+    EXPECT_EQ(auth.credential()->refreshToken, "refresh-1");
+
+    keychain->releaseWrites();
+    EXPECT_EQ(await(std::move(signingIn)).email, "lee@elsewhere.test");
+    EXPECT_EQ(auth.currentEmail(), "lee@elsewhere.test");
+    EXPECT_EQ(await(auth.accessToken()), "new-access");
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->refreshToken, "refresh-new");
+}
+
+TEST_F(GoogleSignInTest, ASignOutWhileTheNewCredentialIsSavedSticks)
+{
+    answerToken(FakeOAuthServer::tokenAnswer("new-access", QStringLiteral("refresh-new"), 3599, GoogleAuth::calendarScope));
+    auto &auth = signedIn(3600);
+    keychain->holdWrites = true;
+    auto signingIn = auth.signIn();
+    ASSERT_TRUE(spinUntil([&] { return keychain->heldWrites == 1; }));
+    auto signingOut = auth.signOut();
+    keychain->releaseWrites();
+    await(std::move(signingOut));
+    EXPECT_EQ(authErrorOf([&] { await(std::move(signingIn)); }), AuthError::Kind::cancelled);
+    EXPECT_FALSE(auth.isSignedIn());
+    EXPECT_FALSE(keychain->contains(GoogleAuth::credentialKey));
+}
+
 TEST_F(GoogleSignInTest, StoredCredentialIsReadOnceAtStart)
 {
     const auto c = credential("a", "r", clock->now().addSecs(600));

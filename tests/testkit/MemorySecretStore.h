@@ -10,6 +10,8 @@
 #include <QPair>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 // The one in-memory secret store of the tests: put behind a Keychain in place
@@ -23,6 +25,10 @@ public:
     QMap<QPair<QString, QString>, QString> labels;
     std::atomic<qint32> failWith = 0;
     std::atomic<bool> failWrites = false;
+    // While set, writes and deletes wait (on the keyring's worker thread, as
+    // behind an unlock prompt) until releaseWrites(); heldWrites counts them.
+    std::atomic<bool> holdWrites = false;
+    std::atomic<int> heldWrites = 0;
     std::atomic<int> reads = 0;
     std::atomic<int> writes = 0;
     // Calls made on the application's main thread (the keyring belongs on its worker).
@@ -42,6 +48,7 @@ public:
     }
     Result write(const QString &service, const QString &account, const QString &label, const QByteArray &data) override
     {
+        waitWhileHeld();
         std::lock_guard guard(m_lock);
         noteThread();
         ++writes;
@@ -53,6 +60,7 @@ public:
     }
     Result remove(const QString &service, const QString &account) override
     {
+        waitWhileHeld();
         std::lock_guard guard(m_lock);
         noteThread();
         ++writes;
@@ -82,7 +90,28 @@ public:
         items.insert(item(key), bytes);
     }
 
+    // Lets the held writes go on; later ones pass too.
+    void releaseWrites()
+    {
+        {
+            std::lock_guard guard(m_holdLock);
+            holdWrites = false;
+        }
+        m_holdWake.notify_all();
+    }
+
 private:
+    void waitWhileHeld()
+    {
+        std::unique_lock lock(m_holdLock);
+        if (!holdWrites)
+            return;
+        ++heldWrites;
+        // A test that never releases does not hang the worker for good.
+        m_holdWake.wait_for(lock, std::chrono::seconds(30), [this] { return !holdWrites; });
+        --heldWrites;
+    }
+
     void noteThread()
     {
         if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
@@ -96,4 +125,6 @@ private:
     }
 
     mutable std::mutex m_lock;
+    std::mutex m_holdLock;
+    std::condition_variable m_holdWake;
 };

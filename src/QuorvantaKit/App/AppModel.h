@@ -600,6 +600,7 @@ private:
                                        Async::CancelToken token, quint64 generation);
     // Cancels the running other-day load; the loading flag falls when no load follows.
     void cancelDayTask();
+    void cancelRefreshFetch();
     QCoro::Task<CalendarFetch> defaultDayFetch(QDateTime from, QDateTime to, std::optional<QString> account,
                                                Async::CancelToken token);
     static QCoro::Task<CalendarFetch> defaultDayFetchIn(CalendarFetcher calendar, PeopleDirectory *directory, bool all,
@@ -917,6 +918,8 @@ private:
     std::vector<Meeting> m_soonAfterMidnight;
     std::map<QDateTime, DayCacheEntry> m_dayCache;
     std::optional<Async::CancelToken> m_dayTask;
+    // The running refresh's fetch; cancelled when the account changes.
+    std::optional<Async::CancelToken> m_refreshTask;
     bool m_started = false;
     bool m_refreshFailedOffline = false;
     QDateTime m_currentDay;

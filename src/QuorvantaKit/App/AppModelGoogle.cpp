@@ -178,10 +178,25 @@ QCoro::Task<void> AppModel::signInWithGoogleIn(QPointer<AppModel> self, bool was
         co_return;
     }
     if (error) {
-        if (AuthError::is(error, AuthError::Kind::cancelled))
+        if (AuthError::is(error, AuthError::Kind::cancelled)) {
             logGoogle(Log::Level::info, Log::Category::auth, QStringLiteral("google.sign_in_cancelled"));
-        else
+        } else {
+            // A sign-in whose credential the keyring refused keeps it for this
+            // run: every request now carries its tokens. Shown under the
+            // account signed in before, its data would pass for that one's.
+            if (wasSignedIn && self->m_isGoogleSignedIn && google->isSignedIn()
+                && accountRef(google->email()) != accountRef(self->m_googleEmail)) {
+                GoogleCredential held;
+                held.email = google->email();
+                const QSet<QString> scopes = google->scopes();
+                held.scopes = QStringList(scopes.begin(), scopes.end());
+                auto publishing = googleSignedIn(self, std::move(held), generation);
+                co_await std::move(publishing);
+                if (!self)
+                    co_return;
+            }
             self->googleSignInFailed(error, wasSignedIn);
+        }
         self->setIsGoogleSigningIn(false);
         co_return;
     }
@@ -439,6 +454,7 @@ QCoro::Task<bool> AppModel::resetAccountDataIn(QPointer<AppModel> self)
     self->cancelPrepWork();
     self->cancelTravelChecks();
     self->cancelDayTask();
+    self->cancelRefreshFetch();
 
     const QString support = self->m_deps.supportDirectory;
     self->m_deps.prepNotes->clear();

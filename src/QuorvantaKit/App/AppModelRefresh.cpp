@@ -195,6 +195,7 @@ QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
     const CalendarFetcher calendar = self->m_deps.calendar;
     PeopleDirectory *directory = self->m_deps.directory;
     const Async::CancelToken token = self->m_lifetime.child();
+    self->m_refreshTask = token;
     // The account as it was when the refresh started; the result is dropped
     // when it differs at the end of the fetch, also when the same address
     // signed out and in again meanwhile (another generation).
@@ -330,6 +331,7 @@ void AppModel::refreshFailed(const std::exception_ptr &error)
 
 void AppModel::finishRefresh()
 {
+    m_refreshTask.reset();
     setIsRefreshing(false);
     // A quiet moment: what the refresh freed goes back to the system.
     m_freedMemory->releaseIfDue();
@@ -337,6 +339,14 @@ void AppModel::finishRefresh()
         m_needsRefresh = false;
         requestRefresh();
     }
+}
+
+void AppModel::cancelRefreshFetch()
+{
+    // The fetch of an account that leaves: the next account's refresh, which
+    // waits for a running one, need not wait for its answer too.
+    if (m_refreshTask)
+        m_refreshTask->cancel();
 }
 
 // ---- Network and settings ----

@@ -336,14 +336,29 @@ QCoro::Task<GoogleCredential> GoogleAuth::runSignIn(QPointer<GoogleAuth> self, s
         co_await revokeToken(options.endpoints.revocation, credential.refreshToken);
         throw AuthError::cancelled();
     }
-    self->setCredential(credential);
-    // A failure is thrown; the credential stays in use for this run.
-    auto save = keychain.write(credential.toJSONBytes(), credentialKey);
-    co_await std::move(save);
+    // The new credential is handed out only once the save has ended: the
+    // keyring may take long (an unlock prompt), and until the sign-in returns
+    // the app still works for the account it shows, whose requests must not
+    // go out with another account's tokens. A refresh that ends meanwhile
+    // keeps nothing (it would write the old account over the new one).
+    ++self->m_signInSaves;
+    std::exception_ptr saveError;
+    try {
+        auto save = keychain.write(credential.toJSONBytes(), credentialKey);
+        co_await std::move(save);
+    } catch (...) {
+        saveError = std::current_exception();
+    }
+    if (self)
+        --self->m_signInSaves;
     // A sign-out during the save has queued its delete after this write and
     // forgotten the credential: the sign-in ends as cancelled.
     if (!self || self->m_signOuts != signOuts)
         throw AuthError::cancelled();
+    self->setCredential(credential);
+    // A failure is thrown; the credential stays in use for this run.
+    if (saveError)
+        std::rethrow_exception(saveError);
     // The new item replaced whatever a refused sign-out left behind.
     options.defaults->remove(pendingDeleteKey);
     co_return credential;
@@ -476,7 +491,7 @@ QCoro::Task<GoogleAuth::RefreshOutcome> GoogleAuth::runRefresh(QPointer<GoogleAu
         error = std::current_exception();
     }
     const bool unchanged = self && !token.isCancelled() && self->m_credential
-                           && self->m_credential->refreshToken == copy.refreshToken;
+                           && self->m_credential->refreshToken == copy.refreshToken && self->m_signInSaves == 0;
     if (error) {
         bool refused = false;
         try {

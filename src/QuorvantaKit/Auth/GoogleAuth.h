@@ -182,4 +182,6 @@ private:
     // Raised by every sign-out: a sign-in whose redirect had already arrived
     // when the user signed out keeps nothing of what it got.
     quint64 m_signOuts = 0;
+    // Sign-ins whose new credential is being saved, not yet handed out.
+    int m_signInSaves = 0;
 };
