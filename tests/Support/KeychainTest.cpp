@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <glib-object.h>
+
+#include <cstdlib>
+
 using QuorvantaTest::CapturedLog;
 using QuorvantaTest::ScopedEnv;
 
@@ -142,4 +146,32 @@ TEST(KeychainSecretService, UnreachableServiceFailsWithNotAvailable)
     EXPECT_EQ(written.status, KeychainError::notAvailable);
     EXPECT_FALSE(written.detail.isEmpty());
     EXPECT_EQ(store.remove("svc", "acct").status, KeychainError::notAvailable);
+}
+
+// GLib deadlocks when two threads set up GIO's D-Bus classes for the first
+// time at once; the keyring's worker (through libsecret) and the main thread
+// (Qt's network reachability backend) did so as the model started, and the
+// app hung. The store sets them up on the thread that makes it, before any
+// call can run on the worker. Checked in a process of its own, where nothing
+// has set them up yet.
+TEST(KeychainSecretService, MakingTheStoreSetsUpTheBusClassesOnItsThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto ready = [] {
+        for (const char *name : {"GDBusConnection", "GDBusProxy"}) {
+            const GType type = g_type_from_name(name);
+            if (type == 0 || !g_type_class_peek(type))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_EXIT(
+        {
+            // Ready before the store: the check would prove nothing.
+            if (ready())
+                std::_Exit(2);
+            LibsecretStore store;
+            std::_Exit(ready() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

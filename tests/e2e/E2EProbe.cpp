@@ -5,6 +5,7 @@
 #include "Platform/BrowserOpener.h"
 #include "Support/UserDefaults.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -16,10 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QTextEdit>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,6 +84,36 @@ QString textOf(QWidget *widget)
     return {};
 }
 
+// The widget an animation changes: the one its target (a property
+// animation's) or its owner is, or belongs to (an opacity effect's widget).
+QWidget *animatedWidget(QAbstractAnimation *animation)
+{
+    for (QObject *at = animation; at; at = at->parent()) {
+        if (auto *property = qobject_cast<QPropertyAnimation *>(at); property && property->targetObject()) {
+            for (QObject *target = property->targetObject(); target; target = target->parent())
+                if (auto *widget = qobject_cast<QWidget *>(target))
+                    return widget;
+        }
+        if (auto *widget = qobject_cast<QWidget *>(at))
+            return widget;
+    }
+    return nullptr;
+}
+
+// Whether an animation under way changes the widget or one that holds it (a
+// card unfolding around it, its window fading in): until it ends, the widget
+// is not yet where, or as, it will be shown.
+bool moving(QWidget *widget)
+{
+    const auto animations = widget->window()->findChildren<QAbstractAnimation *>();
+    return std::any_of(animations.cbegin(), animations.cend(), [widget](QAbstractAnimation *animation) {
+        if (animation->state() != QAbstractAnimation::Running)
+            return false;
+        QWidget *animated = animatedWidget(animation);
+        return animated && (animated == widget || animated->isAncestorOf(widget));
+    });
+}
+
 QJsonObject describe(QWidget *widget)
 {
     const QRect frame(widget->mapToGlobal(QPoint(0, 0)), widget->size());
@@ -100,8 +134,10 @@ QJsonObject describe(QWidget *widget)
             {QStringLiteral("windowY"), inWindow.y()},
             {QStringLiteral("text"), textOf(widget)},
             {QStringLiteral("window"), widget->window()->windowTitle()},
+            {QStringLiteral("windowId"), QString::number(widget->window()->internalWinId())},
             {QStringLiteral("active"), widget->window()->isActiveWindow()},
             {QStringLiteral("focused"), widget->hasFocus()},
+            {QStringLiteral("moving"), moving(widget)},
             {QStringLiteral("exposed"), widget->window()->windowHandle() && widget->window()->windowHandle()->isExposed()}};
 }
 

@@ -20,8 +20,10 @@ public slots:
     // A widget by object name, accessible name or its text ("Outer/Inner": one
     // inside another; a visible one first, a name before a text), as JSON: found,
     // className, enabled, checked, visible, x, y, width, height (global), windowX, windowY (inside its window),
-    // text, window (its window's title), active (its window has the focus),
-    // exposed (its window is on the screen and drawn).
+    // text, window (its window's title), windowId (its window's id on the
+    // display, 0 when it has none), active (its window has the focus),
+    // exposed (its window is on the screen and drawn), moving (an animation
+    // under way changes it or a widget holding it).
     Q_SCRIPTABLE QString widget(const QString &name);
     // Scrolls the widget found as widget() finds it into its scroll area's
     // view, as a user would before clicking it; false when there is none.

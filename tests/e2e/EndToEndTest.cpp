@@ -187,42 +187,71 @@ protected:
         world->activateItem();
         ASSERT_TRUE(E2EWorld::waitFor(popupShown, 10s)) << "the click opened no popup";
         exposed(QStringLiteral("popupHost"));
+        // The window manager gives the popup the keyboard after it is shown; a
+        // popup closes when it loses the keyboard, so clicks into it wait for that.
+        ASSERT_TRUE(E2EWorld::waitFor([] { return widget(QStringLiteral("popupHost")).value(QStringLiteral("active")).toBool(); }, 10s))
+            << "the popup never took the keyboard";
     }
 
-    // Clicks a widget once it is shown; false when it never was.
+    // Waits until the widget holds the keyboard, so that typed keys reach it:
+    // a window just shown or clicked is given the keyboard by the window
+    // manager a moment later.
+    static bool focused(const QString &name)
+    {
+        return E2EWorld::waitFor([&] { return widget(name).value(QStringLiteral("focused")).toBool(); }, 10s);
+    }
+
+    // Waits until the widget is shown and at rest: no animation changes it or
+    // what holds it, and two looks in a row find it in the same place. A click
+    // aimed earlier may land beside it: a note card still unfolding is cut
+    // short, and the middle of the text it holds is not yet on the screen.
+    static bool atRest(const QString &name, std::chrono::milliseconds deadline = 10s)
+    {
+        const auto place = [](const QJsonObject &w) {
+            QJsonObject kept;
+            for (const char *key : {"visible", "x", "y", "width", "height", "windowX", "windowY"})
+                kept.insert(QLatin1String(key), w.value(QLatin1String(key)));
+            return kept;
+        };
+        QJsonObject last;
+        return E2EWorld::waitFor(
+            [&] {
+                const QJsonObject now = widget(name);
+                const bool still = now.value(QStringLiteral("visible")).toBool() && !now.value(QStringLiteral("moving")).toBool()
+                    && place(now) == place(last);
+                last = now;
+                return still;
+            },
+            deadline);
+    }
+
+    // Clicks a widget once it is shown and at rest; false when it never was.
     static bool clickWhenShown(const QString &name, std::chrono::milliseconds deadline = 10s)
     {
         if (!E2EWorld::waitFor([&] { return widget(name).value(QStringLiteral("visible")).toBool(); }, deadline))
             return false;
         exposed(name);
+        if (!atRest(name))
+            return false;
         world->probe(QStringLiteral("reveal"), {name});
+        if (!atRest(name))
+            return false;
         clickAt(widget(name));
         return true;
     }
 
     // A real click in the middle of a widget, placed inside its window as the
-    // X server has it (a window just shown may not know its place yet).
+    // X server has it (a window just shown may not know its place yet). The
+    // window is the one the app names: a search of the windows by title can
+    // come back empty while other programs' windows come and go, and the
+    // click would land at the same numbers on the screen instead.
     static void clickAt(const QJsonObject &w)
     {
-        // xdotool matches names with a POSIX regular expression and finds no
-        // name holding a character outside ASCII (the titles' dash in
-        // "General — Quorvanta"): the title is matched up to the first such
-        // character, escaping only the expression's own special characters.
-        QString windowTitle = QStringLiteral("^");
-        bool whole = true;
-        for (const QChar c : w.value(QStringLiteral("window")).toString()) {
-            if (c.unicode() > 0x7e) {
-                whole = false;
-                break;
-            }
-            if (QStringLiteral(".[]{}()\\*+?^$|").contains(c))
-                windowTitle += u'\\';
-            windowTitle += c;
+        const QString id = w.value(QStringLiteral("windowId")).toString();
+        if (id.isEmpty() || id == QStringLiteral("0")) {
+            ADD_FAILURE() << "no window to click in: " << QJsonDocument(w).toJson(QJsonDocument::Compact).toStdString();
+            return;
         }
-        if (whole)
-            windowTitle += u'$';
-        const QString id = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                         QStringLiteral("--name"), windowTitle}).split(u'\n').value(0);
         const int x = w.value(QStringLiteral("windowX")).toInt() + w.value(QStringLiteral("width")).toInt() / 2;
         const int y = w.value(QStringLiteral("windowY")).toInt() + w.value(QStringLiteral("height")).toInt() / 2;
         run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(x),
@@ -348,6 +377,12 @@ TEST_F(EndToEnd, Step2_TypingThenATerminationKeepsTheWords)
     ASSERT_TRUE(E2EWorld::waitFor([] { return widget(QStringLiteral("Note")).value(QStringLiteral("focused")).toBool(); }, 5s))
         << "the click into the note opened no editor with the keyboard";
     type(QStringLiteral(" Bring the deck."));
+    // The keys reach the app through the X server, after xdotool has ended:
+    // the app is ended once its open editor holds them.
+    ASSERT_TRUE(E2EWorld::waitFor(
+        [] { return widget(QStringLiteral("Note")).value(QStringLiteral("text")).toString().endsWith(QStringLiteral(" Bring the deck.")); },
+        5s))
+        << "the editor holds: " << widget(QStringLiteral("Note")).value(QStringLiteral("text")).toString().toStdString();
     EXPECT_EQ(world->terminate(), 0) << "SIGTERM did not end the app cleanly";
 
     world->start();
@@ -417,8 +452,9 @@ TEST_F(EndToEnd, Step4_AlertPanelNotificationAndJoin)
     exposed(QStringLiteral("Meeting alert"));
     shoot(4, "alert");
 
+    ASSERT_TRUE(atRest(QStringLiteral("Join now"))) << "the panel has no Join button at rest: "
+                                                    << QJsonDocument(widget(QStringLiteral("Join now"))).toJson(QJsonDocument::Compact).toStdString();
     const QJsonObject join = widget(QStringLiteral("Join now"));
-    ASSERT_TRUE(join.value(QStringLiteral("visible")).toBool()) << "the panel has no Join button";
     clickAt(join);
     EXPECT_TRUE(E2EWorld::waitFor(
         [] {
@@ -440,6 +476,7 @@ TEST_F(EndToEnd, Step5_SearchInThePopupFindsTheEdit)
 {
     openPopup();
     ASSERT_TRUE(clickWhenShown(QStringLiteral("Search meetings and notes"))) << "the popup has no search field";
+    ASSERT_TRUE(focused(QStringLiteral("Search meetings and notes"))) << "the click into the search field gave it no keyboard";
     type(editedWord);
     const QString hitRow = QStringLiteral("Search results/Design review");
     const bool found = E2EWorld::waitFor([&] { return widget(hitRow).value(QStringLiteral("visible")).toBool(); }, 15s);
@@ -498,6 +535,8 @@ TEST_F(EndToEnd, Step6_ShareTheNoteToSlack)
 
     const QString to = QStringLiteral("To:");
     ASSERT_TRUE(clickWhenShown(to)) << "no share window; windows: " << world->probe(QStringLiteral("windows")).toString().toStdString();
+    ASSERT_TRUE(focused(to)) << "the click into the recipient field gave it no keyboard: "
+                             << QJsonDocument(widget(to)).toJson(QJsonDocument::Compact).toStdString();
     type(QStringLiteral("general"));
     ASSERT_TRUE(E2EWorld::waitFor([&] { return widget(to).value(QStringLiteral("text")).toString() == QStringLiteral("general"); }, 5s))
         << "the recipient search did not take the typing";
@@ -508,9 +547,11 @@ TEST_F(EndToEnd, Step6_ShareTheNoteToSlack)
     };
     ASSERT_TRUE(E2EWorld::waitFor(sendReady, 5s)) << "no channel was picked";
     shoot(6, "share-window");
+    ASSERT_TRUE(atRest(QStringLiteral("Send")));
     clickAt(widget(QStringLiteral("Send")));
     ASSERT_TRUE(E2EWorld::waitFor([] { return world->slack.count(QStringLiteral("chat.postMessage")) == 1; }, 15s))
-        << "Slack received no message";
+        << "Slack received no message; button: " << QJsonDocument(widget(QStringLiteral("Send"))).toJson(QJsonDocument::Compact).toStdString()
+        << "\nwindows: " << world->probe(QStringLiteral("windows")).toString().toStdString();
     const QJsonObject body = FakeSlackServer::jsonBody(world->slack.requests(QStringLiteral("chat.postMessage")).first());
     EXPECT_EQ(body.value(QStringLiteral("channel")).toString(), QStringLiteral("C0GENERAL"));
     EXPECT_TRUE(body.value(QStringLiteral("text")).toString().contains(QStringLiteral("Design review")));
@@ -531,8 +572,9 @@ TEST_F(EndToEnd, Step7_SettingsFromTheTrayMenu)
     exposed(QStringLiteral("settingsWindow"));
     shoot(7, "settings");
     ASSERT_TRUE(shown) << "windows: " << world->probe(QStringLiteral("windows")).toString().toStdString();
+    ASSERT_TRUE(atRest(QStringLiteral("Show the next meeting's time and title")))
+        << "the settings show no \"show next meeting\" switch";
     const QJsonObject toggle = widget(QStringLiteral("Show the next meeting's time and title"));
-    ASSERT_TRUE(toggle.value(QStringLiteral("visible")).toBool()) << "the settings show no \"show next meeting\" switch";
     EXPECT_TRUE(toggle.value(QStringLiteral("checked")).toBool());
     const auto showsAMeeting = [] {
         const QString label = world->itemProperty(QStringLiteral("XAyatanaLabel")).toString() + u' ' + title();

@@ -71,6 +71,21 @@ SecretStore::Result lockedItemCheck(const QByteArray &service, const QByteArray 
 
 const char *const LibsecretStore::schemaName = "com.tarvel.quorvanta.Credential";
 
+LibsecretStore::LibsecretStore()
+{
+    // The store's calls run on the keyring's worker thread while the main
+    // thread may use GIO's D-Bus classes too (Qt's network reachability
+    // backend makes a D-Bus proxy as the model starts). GLib deadlocks when
+    // two threads set up these classes for the first time at once: one runs
+    // the proxy's class set-up, which names the connection's type, while the
+    // other is registering that type and waits for the first to finish. The
+    // app then hangs at its start. Setting the classes up here, on the thread
+    // that makes the store and before any call can run, leaves the threads
+    // nothing to set up together.
+    for (const GType type : {G_TYPE_DBUS_CONNECTION, G_TYPE_DBUS_PROXY})
+        g_type_class_unref(g_type_class_ref(type));
+}
+
 SecretStore::ReadResult LibsecretStore::read(const QString &service, const QString &account)
 {
     GError *error = nullptr;

@@ -13,6 +13,9 @@ public:
     // The schema name that marks this application's items.
     static const char *const schemaName;
 
+    // Sets up GIO's D-Bus classes on the calling thread (see the source).
+    LibsecretStore();
+
     ReadResult read(const QString &service, const QString &account) override;
     Result write(const QString &service, const QString &account, const QString &label, const QByteArray &data) override;
     Result remove(const QString &service, const QString &account) override;
