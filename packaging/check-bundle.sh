@@ -14,6 +14,7 @@ set -euo pipefail
 archive=$1
 version=$2
 system_list=$3
+here=$(cd "$(dirname "$0")" && pwd)
 unpacker=${4:-}
 [ -f "$archive" ] || { echo "no bundle at $archive"; exit 1; }
 fail() { echo "FAIL: $*"; exit 1; }
@@ -40,6 +41,19 @@ for file in quorvanta.bundle bin/quorvanta libexec/quorvanta libexec/qt.conf \
             lib/libarchive.so.13 lib/compat/cxx/libstdc++.so.6 lib/compat/glib/libglib-2.0.so.0; do
   [ -e "$bundle/$file" ] || fail "missing in the bundle: $file"
 done
+
+# Every library every file of the bundle needs is in it or is one the bundle
+# takes from the system (a file list names only what must be there; this finds
+# what is missing).
+bash "$here/check-bundle-libraries.sh" "$bundle" "$system_list" ||
+  fail "the bundle's libraries are not where they should be"
+# And it notices one taken away, which this machine's own copy would stand in for.
+mv "$bundle/lib/libxkbcommon-x11.so.0" "$work/"
+if bash "$here/check-bundle-libraries.sh" "$bundle" "$system_list" > "$work/without.log" 2>&1 ||
+   ! grep -q 'libxkbcommon-x11.so.0 => /' "$work/without.log"; then
+  cat "$work/without.log"; fail "the library check passes a bundle without lib/libxkbcommon-x11.so.0"
+fi
+mv "$work/libxkbcommon-x11.so.0" "$bundle/lib/"
 
 # Nothing the bundle takes from the system is carried.
 system_re=$(grep -v '^#' "$system_list" | grep -v '^$' | paste -sd'|')

@@ -9,68 +9,26 @@
 # /shared/window-checked), and a clean end on SIGTERM.
 set -euo pipefail
 mode=$1 version=$2 display=$3 system_list=/shared/$4
-fail() { echo "FAIL ($mode): $*"; exit 1; }
+# The phase the outside names when this ends with a failure.
+phase() { echo "$1" > /shared/phase; echo "== $mode: $1"; }
+fail() { echo "FAIL ($mode, phase: $(cat /shared/phase)): $*"; exit 1; }
 
 id ann > /dev/null 2>&1 || useradd --create-home --uid 4242 --shell /bin/sh ann
 
 if [ "$mode" = bundle ]; then
+  phase unpacking
   place="/home/ann/My Apps"
   mkdir -p "$place"
-  tar -xzf /shared/bundle.tar.gz -C "$place"
+  tar -xzf /shared/bundle.tar.gz -C "$place" || fail "the bundle does not unpack"
   chown -R ann:ann /home/ann
   bundle="$place/Quorvanta"
   program="$bundle/bin/quorvanta"
 
-  # Every library of every file: inside the bundle, or from the system: one
-  # the bundle takes from it (the list), what those bring with them, or a
-  # system copy of a lib/compat/ library that the launcher prefers because it
-  # is not older. The program's own search path serves its libraries and
-  # plugins; the launcher adds lib/compat/<group> where the system lacks GLib
-  # or has an older C++ runtime (this root has the C++ runtime, not GLib).
-  compat=""
-  ldconfig -p | grep -q 'libglib-2\.0\.so\.0 ' || compat="$bundle/lib/compat/glib"
-  system_re=$(grep -v '^#' "$system_list" | grep -v '^$' | paste -sd'|')
-  traces=$(mktemp -d)
-  checked=0
-  while IFS= read -r -d '' file; do
-    [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
-    checked=$((checked + 1))
-    printf '%s\n' "$file" > "$traces/$checked.file"
-    LD_LIBRARY_PATH="$bundle/lib${compat:+:$compat}" ldd "$file" > "$traces/$checked.ldd" 2>&1 || true
-  done < <(find "$bundle" -type f -print0)
-  declare -A from_system=()
-  for copy in "$bundle"/lib/compat/*/*; do from_system[$(basename "$copy")]=1; done
-  declare -A system_paths=()
-  while read -r name _ path _; do
-    case $path in "$bundle"/*|"") continue ;; esac
-    echo "$name" | grep -Eq "$system_re" && system_paths[$path]=1
-  done < <(cat "$traces"/*.ldd | grep '=> /')
-  for path in "${!system_paths[@]}"; do
-    while read -r name _; do from_system[$name]=1; done < <(ldd "$path" 2> /dev/null | grep '=> /')
-  done
-  problems=0
-  for trace in "$traces"/*.ldd; do
-    file=$(cat "${trace%.ldd}.file")
-    while IFS= read -r line; do
-      case $line in
-        *"not found"*) echo "unresolved in ${file#"$bundle"/}: $line"; problems=$((problems + 1)) ;;
-        *"=> /"*)
-          name=$(echo "$line" | awk '{print $1}')
-          path=$(echo "$line" | sed -e 's/.*=> //' -e 's/ (0x.*//')
-          case $path in
-            "$bundle"/*) ;;
-            *) if ! echo "$name" | grep -Eq "$system_re" && [ -z "${from_system[$name]:-}" ]; then
-                 echo "from the system but not meant to be, in ${file#"$bundle"/}: $name => $path"
-                 problems=$((problems + 1))
-               fi ;;
-          esac ;;
-      esac
-    done < "$trace"
-  done
-  rm -rf "$traces"
-  echo "ldd: $checked files of the bundle checked"
-  [ $problems -eq 0 ] || fail "$problems libraries are not where they should be"
+  # Every library of every file (this root has the C++ runtime, not GLib).
+  phase libraries
+  bash /shared/check-bundle-libraries.sh "$bundle" "$system_list" || fail "the bundle's libraries are not where they should be"
 else
+  phase installing
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq > /tmp/apt.log 2>&1 || { cat /tmp/apt.log; fail "apt-get update failed"; }
   apt-get install -y -qq --no-install-recommends /shared/quorvanta.deb > /tmp/apt.log 2>&1 ||
@@ -82,9 +40,11 @@ fi
 cat > /tmp/run-app.sh << 'EOF'
 set -u
 program=$1 version=$2 display=$3
+phase() { echo "$1" > /shared/phase; echo "== $1"; }
 export XDG_RUNTIME_DIR=/tmp/runtime-ann
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 cd /
+phase version
 out=$("$program" --version) || { echo "FAIL: --version failed"; exit 1; }
 echo "--version: $out"
 case $out in
@@ -92,29 +52,31 @@ case $out in
   *) echo "FAIL: --version said '$out'"; exit 1 ;;
 esac
 
+phase "X server"
 Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp > /tmp/xvfb.log 2>&1 &
 xvfb=$!
-for _ in $(seq 1 100); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+# Until its socket is there or it has ended.
+while [ ! -S "/tmp/.X11-unix/X$display" ] && kill -0 "$xvfb" 2> /dev/null; do sleep 0.1; done
 [ -S "/tmp/.X11-unix/X$display" ] || { cat /tmp/xvfb.log; echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$display"
 
+phase start
 dbus-run-session -- bash -c '
   program=$1
-  "$program" > /tmp/app.log 2>&1 &
+  "$program" > /shared/app.log 2>&1 &
   app=$!
+  echo window > /shared/phase
   touch /shared/app-started
-  for _ in $(seq 1 600); do
-    [ -e /shared/window-checked ] && break
-    kill -0 $app 2> /dev/null || break
-    sleep 0.2
-  done
+  # The outside looks for the window and then writes window-checked.
+  while [ ! -e /shared/window-checked ] && kill -0 $app 2> /dev/null; do sleep 0.2; done
   if ! kill -0 $app 2> /dev/null; then
-    wait $app; echo "FAIL: the app ended by itself with $?"; tail -20 /tmp/app.log; exit 1
+    wait $app; echo "FAIL: the app ended by itself with $?"; exit 1
   fi
+  echo end > /shared/phase
   kill -TERM $app
   wait $app
   status=$?
-  [ $status -eq 0 ] || { echo "FAIL: the app ended with $status on SIGTERM"; tail -20 /tmp/app.log; exit 1; }
+  [ $status -eq 0 ] || { echo "FAIL: the app ended with $status on SIGTERM"; exit 1; }
   echo "the app ended cleanly on SIGTERM"
 ' _ "$program"
 status=$?

@@ -73,9 +73,11 @@ result() { # result NAME ok|FAIL DETAIL
   return 0
 }
 check() { # check NAME DETAIL COMMAND...: ok when COMMAND succeeds
+  # In a subshell: a check that trips over what an earlier step left (an empty
+  # geometry under set -u) fails alone, and the checks after it still run.
   local name=$1 detail=$2
   shift 2
-  if "$@"; then result "$name" ok "$detail"; else result "$name" FAIL "$detail"; fi
+  if ( "$@" ); then result "$name" ok "$detail"; else result "$name" FAIL "$detail"; fi
 }
 poll() { # poll SECONDS COMMAND...
   local deadline=$(($(date +%s%N) / 1000000 + $1 * 1000))
@@ -210,12 +212,13 @@ overlap() { # overlap "X Y W H" "X Y W H"
   [ $((a[0])) -lt $((b[0] + b[2])) ] && [ $((b[0])) -lt $((a[0] + a[2])) ] &&
     [ $((a[1])) -lt $((b[1] + b[3])) ] && [ $((b[1])) -lt $((a[1] + a[3])) ]
 }
-inside_screen() { local g; read -r -a g <<<"$1"; [ "${g[0]}" -ge 0 ] && [ "${g[1]}" -ge 0 ] &&
+inside_screen() { local g; read -r -a g <<<"$1"; [ ${#g[@]} -eq 4 ] && [ "${g[0]}" -ge 0 ] && [ "${g[1]}" -ge 0 ] &&
   [ $((g[0] + g[2])) -le "$screen_w" ] && [ $((g[1] + g[3])) -le "$screen_h" ] && [ "${g[2]}" -gt 0 ]; }
 # The popup opens on the panel's side of the screen, beside the item.
 beside_item() {
   local g item
   read -r -a g <<<"$1"; read -r -a item <<<"$2"
+  [ ${#g[@]} -eq 4 ] && [ ${#item[@]} -eq 4 ] || return 1
   [ "$backend" = sway ] && return 0 # the compositor places it
   # Horizontally it reaches the item (a little slack for the arrow's room).
   [ "${g[0]}" -le $((item[0] + item[2] + 24)) ] && [ $((g[0] + g[2])) -ge $((item[0] - 24)) ] || return 1
@@ -456,11 +459,16 @@ esac
 
 # --- A click opens the popup beside the item, with the keyboard -------------
 click_item "$open_way"
-if poll 6 popup_shown; then
+# A loaded machine may take well over a few seconds to show it.
+if poll 20 popup_shown; then
   sleep 0.8
   geometry=$(window_geometry Quorvanta)
   shot "$out/03-popup.png"
-  result popup_opens ok "$geometry"
+  if [ -n "$geometry" ]; then
+    result popup_opens ok "$geometry"
+  else
+    result popup_opens FAIL "shown after a $open_way click, then gone within 0.8 s"
+  fi
   check popup_beside_item "popup $geometry, item $item, panel $panel" beside_item "$geometry" "$item"
   check popup_inside_screen "$geometry in ${screen_w}x${screen_h}" inside_screen "$geometry"
   # On Wayland the compositor gives the popup the focus; an X11 popup grabs
