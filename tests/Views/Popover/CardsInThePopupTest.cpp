@@ -311,3 +311,37 @@ TEST_F(CardsInThePopup, TheHeroCardsMenuOpensOnItsHeaderAndTitleOnly)
         drainEvents();
     }
 }
+
+TEST_F(CardsInThePopup, TheHeroCardLosesNoWidthWhenTheListScrolls)
+{
+    HeroCard *card = hero(*view);
+    ASSERT_TRUE(card && card->joinButton() && card->rating());
+    ASSERT_EQ(view->agendaArea()->verticalScrollBar()->maximum(), 0) << "the short day scrolls";
+    const int width = card->width();
+    const QString join = card->joinButton()->shownTitle();
+    const QString prep = card->prepButton()->shownTitle();
+
+    // A long day: the agenda scrolls, its scroll bar shows.
+    QJsonArray day{served("review", kst(3, 2, 10, 30), {})};
+    for (int hour = 11; hour <= 22; ++hour)
+        day.append(served(QStringLiteral("planning %1").arg(hour), kst(3, 2, hour), {}));
+    google.setEvents("primary", day);
+    refreshAndSettle();
+    ASSERT_TRUE(spinUntil([this] { return view->agendaArea()->verticalScrollBar()->maximum() > 0; }));
+    ASSERT_EQ(hero(*view), card);
+    ASSERT_TRUE(stateOf(reviewID) && stateOf(reviewID)->isReady());
+    drainEvents();
+
+    // The scroll bar lies over the list: the card and its buttons keep their room.
+    EXPECT_EQ(card->width(), width);
+    EXPECT_EQ(card->joinButton()->shownTitle(), join);
+    EXPECT_EQ(card->prepButton()->shownTitle(), prep);
+    EXPECT_EQ(prep, QStringLiteral("Read note"));
+    // The rating and the calendar button stay on the buttons' line.
+    const QRect joinRect(card->joinButton()->mapTo(card, QPoint()), card->joinButton()->size());
+    const QRect trailing(card->trailingActions()->mapTo(card, QPoint()), card->trailingActions()->size());
+    EXPECT_TRUE(card->rating()->isVisible());
+    EXPECT_GE(trailing.center().y(), joinRect.top());
+    EXPECT_LE(trailing.center().y(), joinRect.bottom());
+    EXPECT_LE(trailing.right(), card->width());
+}
