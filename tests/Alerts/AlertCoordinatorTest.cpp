@@ -470,9 +470,10 @@ TEST(AlertCoordinator, TwoAlertsInOneTickSoundOneSeries)
     EXPECT_EQ(alertEpoch.msecsTo(rig.sound->plays[2].at) - alertEpoch.msecsTo(rig.sound->plays[0].at), 2800);
 }
 
-TEST(AlertCoordinator, FiredAndQuietlyNotifiedSetsAreCutBackToTheCurrentMeetings)
+TEST(AlertCoordinator, FiredIsCutBackToTheCurrentMeetingsAndQuietlyNotifiedOnlyByAReset)
 {
     for (const bool doNotDisturb : {false, true}) {
+        SCOPED_TRACE(doNotDisturb ? "do not disturb" : "rung");
         AlertRig rig;
         rig.defaults->set(AppSettings::Key::alertSilenceDuringFocus, true);
         rig.probes.doNotDisturb->on = doNotDisturb;
@@ -483,13 +484,24 @@ TEST(AlertCoordinator, FiredAndQuietlyNotifiedSetsAreCutBackToTheCurrentMeetings
         rig.tick();
         const QSet<QString> &keys = doNotDisturb ? rig.alerts->quietNotified() : rig.alerts->fired();
         EXPECT_EQ(keys.size(), 501);
-        // The next check that raises something keeps the keys of its own list:
-        // m0 stays rung (or notified), the others are forgotten.
         rig.meetings = {crowd[0], alertMeeting("new", 120)};
         const size_t posted = rig.notifier->posted.size();
         rig.tick();
         EXPECT_EQ(rig.notifier->posted.size(), posted + 1) << "only the new meeting is alerted";
-        EXPECT_EQ(keys, (QSet<QString>{crowd[0].alertKey(), rig.meetings[1].alertKey()}));
+        if (!doNotDisturb) {
+            // The next check that raises something keeps the keys of its own
+            // list: m0 stays rung, the others are forgotten.
+            EXPECT_EQ(keys, (QSet<QString>{crowd[0].alertKey(), rig.meetings[1].alertKey()}));
+            continue;
+        }
+        // The quietly notified keys stay: the crowd back in the list during
+        // the same quiet time is not notified a second time.
+        EXPECT_EQ(keys.size(), 502);
+        rig.meetings = crowd;
+        rig.tick();
+        EXPECT_EQ(rig.notifier->posted.size(), posted + 1);
+        rig.alerts->reset();
+        EXPECT_TRUE(rig.alerts->quietNotified().isEmpty());
     }
 }
 

@@ -174,6 +174,56 @@ TEST_F(Brief, AFailedAttemptIsTriedAgainTenMinutesLater)
     EXPECT_TRUE(model.briefUnseen());
 }
 
+TEST_F(Brief, ABriefMadeDueByAnEventStartsWithinATick)
+{
+    struct Case {
+        const char *name;
+        bool enabledAtStart;
+        // Before the event: the brief made at the start fails.
+        bool failsFirst;
+        std::function<void()> event;
+    };
+    const Case cases[] = {
+        {"switched on after its time", false, false,
+         [this] { defaults->set(AppSettings::Key::briefEnabled, true); }},
+        {"the network returns after a failed brief", true, true,
+         [this] {
+             networkLine->set(true);
+             networkLine->set(false);
+             networkLine->set(true);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        briefs.calls.clear();
+        defaults->set(AppSettings::Key::briefEnabled, c.enabledAtStart);
+        // Started at 9:00:10, two hours after the brief's time; the first refresh ends with a tick.
+        clock->set(kst(3, 2, 9, 0, 10));
+        google.setEvents("primary", QJsonArray{event("a", kst(3, 2, 10))});
+        account->signedIn = true;
+        account->address = me;
+        make().start();
+        ASSERT_TRUE(spinUntil([&] { return model->lastRefresh().has_value(); }));
+        settle();
+        ASSERT_EQ(briefs.calls.size(), c.enabledAtStart ? 1u : 0u);
+        if (c.failsFirst)
+            briefs.finish(generated(today, Reason::kavriFailed));
+        const size_t before = briefs.calls.size();
+
+        clock->advance(20s); // the next minute is 30 s away
+        c.event();
+        drainEvents();
+        clock->advance(5s);
+        EXPECT_EQ(briefs.calls.size(), before + 1) << "not within 5 s of the event";
+        for (auto &call : briefs.calls)
+            if (!call.answer->isDone())
+                call.answer->finish(generated(today));
+        drainEvents();
+        model.reset();
+        defaults->remove(StoredBriefs::key);
+    }
+}
+
 TEST_F(Brief, AFailedRegenerationKeepsTheBriefShown)
 {
     auto &model = refreshedAt(kst(3, 2, 8));

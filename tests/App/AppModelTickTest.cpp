@@ -1,7 +1,9 @@
 // The tick wakes when something it does is due rather than every few
 // seconds; what it does stays the same.
 
-#include "AppModelFixture.h"
+#include "AppModelPrepFixture.h"
+
+#include "testkit/AppModelViewPeer.h"
 
 using namespace AppTest;
 using namespace std::chrono_literals;
@@ -133,7 +135,77 @@ TEST_F(TickWake, AutomaticPrepWakesAsAMeetingEntersItsWindow)
     settle();
     ASSERT_TRUE(model->hasKavriKey());
     EXPECT_EQ(model->nextTickDue(kst(3, 2, 10, 5, 10)), kst(3, 2, 10, 5, 30));
-    EXPECT_EQ(model->nextTickDue(kst(3, 2, 10, 5, 40)), kst(3, 2, 10, 6)) << "past it: the next minute";
+    EXPECT_EQ(model->nextTickDue(kst(3, 2, 10, 5, 40)), kst(3, 2, 10, 5, 40))
+        << "inside the window and not yet prepared: at once";
+}
+
+class DueAtOnce : public PrepModelTest {
+protected:
+    // Started signed in at `at` with the day's events, the first refresh ended.
+    AppModel &startedAt(const QDateTime &at, const QJsonArray &events)
+    {
+        clock->set(at);
+        google.setEvents("primary", events);
+        account->signedIn = true;
+        account->address = me;
+        model = std::make_unique<AppModel>(prepDeps());
+        model->start();
+        EXPECT_TRUE(spinUntil([&] { return model->lastRefresh().has_value(); }));
+        settle();
+        return *model;
+    }
+};
+
+TEST_F(DueAtOnce, AutomaticPrepMadeDueByAnEventStartsWithinATick)
+{
+    struct Case {
+        const char *name;
+        // Each case its own meeting: a note made in one is not found cached by the next.
+        QString eventID;
+        bool aiAtStart;
+        std::vector<Outcome> outcomes;
+        // Brings the prep note due, 30 s after the start at 10:04:30.
+        std::function<void(AppModel &)> event;
+        // The event's work, seen once it has run.
+        std::function<bool()> done;
+    };
+    QString id;
+    const Case cases[] = {
+        // The meeting's window opened at 10:05:00 while the AI service was away.
+        {"the AI service becomes available inside the window", "window", false, {},
+         [this](AppModel &m) {
+             ai->client = true;
+             AppModelViewPeer::setHasKavriKey(m, true);
+         },
+         [this, &id] { return stateOf(id).has_value(); }},
+        // Prepared at the start, offline; its retry is booked for two minutes later.
+        {"the network returns with an offline retry pending", "retry", true, {{std::nullopt, offline()}},
+         [this](AppModel &) {
+             networkLine->set(true);
+             networkLine->set(false);
+             networkLine->set(true);
+         },
+         [this] { return !events("auto.retry").empty(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ai->client = c.aiAtStart;
+        outcomes = c.outcomes;
+        id = QStringLiteral("primary|") + c.eventID;
+        // The meeting at 10:20 has its window from 10:05:00: the start is
+        // inside it for the case that starts with the AI service, else before it.
+        const QDateTime start = c.aiAtStart ? kst(3, 2, 10, 5, 10) : kst(3, 2, 10, 4, 30);
+        auto &m = startedAt(start, QJsonArray{event(c.eventID, kst(3, 2, 10, 20))});
+        settlePrep(id);
+        clock->advance(std::chrono::seconds(60 - start.time().second() + 20)); // 20 s past the next minute
+        ASSERT_FALSE(c.done());
+        c.event(m);
+        drainEvents();
+        clock->advance(5s);
+        settlePrep(id);
+        EXPECT_TRUE(c.done()) << "not within 5 s of the event";
+        model.reset();
+    }
 }
 
 } // namespace

@@ -162,10 +162,11 @@ void AlertCoordinator::check(const std::vector<Meeting> &meetings, const QDateTi
         }
     }
 
-    // Cut back in one step to the keys of the meetings still in the list:
-    // a meeting of the list that has rung (or was notified quietly) stays so.
+    // Cut back in one step to the keys of the meetings still in the list: a
+    // meeting of the list that has rung stays so. The quietly notified keys
+    // are kept until a reset, so that a meeting that leaves the list and
+    // comes back during the same quiet time gets no second notification.
     keepListedKeys(m_fired, meetings);
-    keepListedKeys(m_quietNotified, meetings);
 }
 
 std::optional<QDateTime> AlertCoordinator::nextCheck(const std::vector<Meeting> &meetings, const QDateTime &now) const

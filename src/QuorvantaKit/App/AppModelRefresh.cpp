@@ -90,8 +90,10 @@ QDateTime AppModel::nextTickDue(const QDateTime &now) const
     const std::vector<Meeting> meetings = m_agenda.todayAndLookAhead();
     consider(m_deps.alerts->nextCheck(meetings, now));
 
-    // Today's daily brief at its time, or after a failure's wait; one waiting
-    // for today's first refresh is started by the tick that ends it.
+    // Today's daily brief at its time, or after a failure's wait. One already
+    // due (switched on after its time, its wait cut short by the network's
+    // return) starts at once; one waiting for today's first refresh is
+    // started by the tick that ends it.
     const UserDefaults &defaults = *m_deps.defaults;
     if (m_isGoogleSignedIn && defaults.boolean(AppSettings::Key::briefEnabled)) {
         const QString today = dayKey(now);
@@ -102,17 +104,20 @@ QDateTime AppModel::nextTickDue(const QDateTime &now) const
                 consider(due);
             else if (m_briefRetryAfter && *m_briefRetryAfter > now)
                 consider(m_briefRetryAfter);
+            else if (m_lastRefresh && *m_lastRefresh >= startOfDay(now))
+                consider(due);
         }
     }
 
-    // Automatic prep notes: a meeting entering its window, a booked retry.
+    // Automatic prep notes: a meeting entering its window, or inside it and
+    // not yet started (the AI service has just become available); a booked retry.
     if (m_hasKavriKey && m_isGoogleSignedIn) {
         for (const Meeting &meeting : meetings) {
             if (meeting.isAllDay || m_prep.contains(meeting.id) || m_autoPrepAttempted.contains(meeting.alertKey()))
                 continue;
-            const QDateTime opens = meeting.start.addSecs(-autoPrepWindowSeconds);
-            if (opens > now)
-                consider(opens);
+            if (meeting.start <= now)
+                continue;
+            consider(meeting.start.addSecs(-autoPrepWindowSeconds));
         }
         for (const auto &[key, at] : m_autoPrepRetries.due)
             consider(at);
@@ -362,6 +367,8 @@ void AppModel::networkRestored(const QDateTime &now)
     m_deps.updater->retryOffline(QStringLiteral("network"));
     if (refreshNow)
         requestRefresh();
+    // The retries brought forward and a failed brief's wait ended are due now.
+    scheduleTick();
 }
 
 void AppModel::settingsChanged()

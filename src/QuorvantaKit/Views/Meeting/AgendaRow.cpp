@@ -109,7 +109,7 @@ AgendaRow::AgendaRow(MeetingViewState state, bool isExpanded, MeetingExpansion e
     m_mainRow->addSpacing(6);
     column()->addWidget(m_mainLine);
 
-    finishBuilding(m_mainLine);
+    finishBuilding({m_mainLine});
 }
 
 QAbstractButton *AgendaRow::mainLine() const

@@ -61,8 +61,8 @@ HeroCard::HeroCard(MeetingViewState state, bool isLive, bool isExpanded, Meeting
     QVBoxLayout *col = column();
 
     // Header: countdown, host badge, time.
-    auto *header = new QWidget(content());
-    QHBoxLayout *headerRow = hrow(header, 8);
+    m_header = new QWidget(content());
+    QHBoxLayout *headerRow = hrow(m_header, 8);
     m_pill = new StatusPill(this->state().meeting.start, this->state().now, m_isLive);
     headerRow->addWidget(m_pill, 0, Qt::AlignVCenter);
     m_hostBadge = new HostBadge(false);
@@ -70,7 +70,7 @@ HeroCard::HeroCard(MeetingViewState state, bool isLive, bool isExpanded, Meeting
     headerRow->addStretch(1);
     m_time = ClampedText::meetingLine(QString(), Theme::font(12, QFont::Medium), Theme::Color::secondaryLabel);
     headerRow->addWidget(m_time, 0, Qt::AlignVCenter);
-    col->addWidget(header);
+    col->addWidget(m_header);
 
     m_title = ClampedText::meetingLine(QString(), Theme::font(17, QFont::DemiBold), Theme::Color::label, 2);
     col->addWidget(m_title);
@@ -83,7 +83,9 @@ HeroCard::HeroCard(MeetingViewState state, bool isLive, bool isExpanded, Meeting
     m_actionsSlot->layout()->setSpacing(heroLayout().spacing);
     col->addWidget(m_actionsSlot);
 
-    finishBuilding(this);
+    // The meeting's menu belongs to the header and the title; the people,
+    // the place, the preview, the buttons and the unfolded note have none.
+    finishBuilding({m_header, m_title});
 }
 
 void HeroCard::setState(MeetingViewState state, bool isLive)
@@ -120,8 +122,9 @@ std::optional<TravelWarning> HeroCard::shownTravel() const
 void HeroCard::refreshParts(bool remake)
 {
     const Meeting &meeting = state().meeting;
-    m_pill->setNow(state().now);
-    m_pill->setLive(m_isLive);
+    // The countdown follows the meeting's start as well as the clock: a
+    // meeting moved by a refresh counts down to its new start.
+    m_pill->setTimes(meeting.start, state().now, m_isLive);
     m_hostBadge->setVisible(HeroCardContent::showsHostBadge(meeting));
     m_time->setText(HeroCardContent::timeText(meeting));
     m_title->setText(meeting.title);

@@ -34,6 +34,9 @@ public:
     QWidget *rating() const { return m_rating; }
     QWidget *hostBadge() const { return m_hostBadge && !m_hostBadge->isHidden() ? m_hostBadge : nullptr; }
     QWidget *peopleRow() const { return m_people; }
+    // The header (countdown, host badge, time) and the title: where the meeting's menu opens.
+    QWidget *headerRow() const { return m_header; }
+    ClampedText *titleText() const { return m_title; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -62,6 +65,7 @@ private:
     void placeTrailingActions();
 
     bool m_isLive;
+    QWidget *m_header = nullptr;
     StatusPill *m_pill = nullptr;
     QWidget *m_hostBadge = nullptr;
     ClampedText *m_time = nullptr;

@@ -54,10 +54,10 @@ void MeetingCard::fill(QWidget *holder, QWidget *part, Qt::Alignment alignment)
     holder->setVisible(part != nullptr);
 }
 
-void MeetingCard::finishBuilding(QWidget *menuTarget)
+void MeetingCard::finishBuilding(const QList<QWidget *> &menuTargets)
 {
-    // Right click or the menu key on the target opens the meeting's menu.
-    m_menu = MeetingContextMenu::attach(menuTarget, [this] { return m_state.meeting; }, m_services);
+    // Right click or the menu key on a target opens the meeting's menu.
+    m_menu = MeetingContextMenu::attach(menuTargets, [this] { return m_state.meeting; }, m_services);
     connect(&Theme::shared(), &Theme::changed, this, [this] { refresh(true); });
     m_built = true;
     syncNoteCard();

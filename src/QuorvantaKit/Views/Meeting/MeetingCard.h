@@ -81,8 +81,8 @@ protected:
     QWidget *placeSlot() const { return m_placeSlot; }
     QWidget *previewSlot() const { return m_previewSlot; }
     // The end of the subclass's constructor: the parts are filled in, the
-    // context menu is attached to `menuTarget` and the colour scheme followed.
-    void finishBuilding(QWidget *menuTarget);
+    // context menu is attached to `menuTargets` and the colour scheme followed.
+    void finishBuilding(const QList<QWidget *> &menuTargets);
 
     // Brings the subclass's own parts up to the state and the expansion;
     // `remake` asks for every part to be made anew (the colours changed).

@@ -7,16 +7,21 @@
 #include <QMenu>
 #include <QWidget>
 
-MeetingContextMenu::MeetingContextMenu(QWidget *target, std::function<Meeting()> meeting, MeetingServices services)
-    : QObject(target), m_target(target), m_meeting(std::move(meeting)), m_services(services.resolved())
+MeetingContextMenu::MeetingContextMenu(const QList<QWidget *> &targets, std::function<Meeting()> meeting,
+                                       MeetingServices services)
+    : QObject(targets.value(0)), m_meeting(std::move(meeting)), m_services(services.resolved())
 {
-    target->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(target, &QWidget::customContextMenuRequested, this, &MeetingContextMenu::open);
+    for (QWidget *target : targets) {
+        target->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(target, &QWidget::customContextMenuRequested, this,
+                [this, target](const QPoint &pos) { open(target, pos); });
+    }
 }
 
-MeetingContextMenu *MeetingContextMenu::attach(QWidget *target, std::function<Meeting()> meeting, MeetingServices services)
+MeetingContextMenu *MeetingContextMenu::attach(const QList<QWidget *> &targets, std::function<Meeting()> meeting,
+                                               MeetingServices services)
 {
-    return new MeetingContextMenu(target, std::move(meeting), std::move(services));
+    return new MeetingContextMenu(targets, std::move(meeting), std::move(services));
 }
 
 QMenu *MeetingContextMenu::menu(const Meeting &meeting, const MeetingServices &given, QWidget *parent)
@@ -48,11 +53,11 @@ QMenu *MeetingContextMenu::menu(const Meeting &meeting, const MeetingServices &g
     return menu;
 }
 
-void MeetingContextMenu::open(const QPoint &pos)
+void MeetingContextMenu::open(QWidget *target, const QPoint &pos)
 {
     if (m_lastMenu)
         m_lastMenu->deleteLater();
-    m_lastMenu = menu(m_meeting(), m_services, m_target);
+    m_lastMenu = menu(m_meeting(), m_services, target);
     m_lastMenu->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_lastMenu, &QObject::destroyed, this, [this, menu = m_lastMenu] {
         if (m_lastMenu == menu)
@@ -60,5 +65,5 @@ void MeetingContextMenu::open(const QPoint &pos)
     });
     emit aboutToShow(m_lastMenu);
     if (!m_lastMenu->isEmpty())
-        m_lastMenu->popup(m_target->mapToGlobal(pos));
+        m_lastMenu->popup(target->mapToGlobal(pos));
 }

@@ -1,6 +1,44 @@
 #include "Views/Popover/PopoverScrollArea.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScrollBar>
+
+namespace {
+// The desktop's style with its scroll bars made transient: thin, over the
+// content rather than beside it, shown while the list moves or the pointer
+// is on them. The popup is narrow, and a bar beside the content would take
+// its width from every card whenever the list is longer than the popup.
+class OverlayScrollBarStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ScrollBar_Transient)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        // The whole bar lies over the content: the content keeps its width.
+        if (metric == PM_ScrollView_ScrollBarOverlap)
+            return QProxyStyle::pixelMetric(PM_ScrollBarExtent, option, widget);
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QStyle *overlayScrollBarStyle()
+{
+    // One for the process, made from the application's style on first use.
+    static QPointer<OverlayScrollBarStyle> style;
+    if (!style) {
+        style = new OverlayScrollBarStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+} // namespace
 
 PopoverScrollArea::PopoverScrollArea(QWidget *content, QWidget *parent) : QScrollArea(parent)
 {
@@ -8,6 +46,7 @@ PopoverScrollArea::PopoverScrollArea(QWidget *content, QWidget *parent) : QScrol
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    verticalScrollBar()->setStyle(overlayScrollBarStyle());
     // The popup paints every background; the area and its content stay clear.
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);

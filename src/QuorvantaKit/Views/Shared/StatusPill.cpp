@@ -53,6 +53,16 @@ void StatusPill::setLive(bool isLive)
     refresh();
 }
 
+void StatusPill::setTimes(const QDateTime &start, const QDateTime &now, bool isLive)
+{
+    if (start == m_start && now == m_now && isLive == m_isLive)
+        return;
+    m_start = start;
+    m_now = now;
+    m_isLive = isLive;
+    refresh();
+}
+
 QString StatusPill::text() const
 {
     return StatusPillContent::label(m_start, m_now, m_isLive);

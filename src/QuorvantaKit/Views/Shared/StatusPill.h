@@ -16,6 +16,9 @@ public:
 
     void setNow(const QDateTime &now);
     void setLive(bool isLive);
+    // Everything the caption is made from at once: a meeting that moved
+    // brings its new start along with the clock.
+    void setTimes(const QDateTime &start, const QDateTime &now, bool isLive);
     QString text() const;
     // Whether the ring's animation runs now.
     bool isPulsing() const;
