@@ -2318,6 +2318,10 @@
             <translation>업데이트를 확인하지 못했습니다</translation>
         </message>
         <message>
+            <source>This copy of Quorvanta doesn't update itself</source>
+            <translation>이 Quorvanta는 스스로 업데이트하지 않습니다</translation>
+        </message>
+        <message>
             <source>Install and Relaunch</source>
             <translation>설치 후 다시 시작</translation>
         </message>
@@ -2353,8 +2357,8 @@
             <translation>Quorvanta는 이동식 미디어나 임시 폴더, 다운로드 폴더에서 옮긴 뒤에 스스로 업데이트할 수 있습니다.</translation>
         </message>
         <message>
-            <source>This copy of Quorvanta does not update itself.</source>
-            <translation>이 Quorvanta는 스스로 업데이트하지 않습니다.</translation>
+            <source>Install a newer version the same way as this one.</source>
+            <translation>새 버전은 이 버전을 설치한 방법 그대로 설치하세요.</translation>
         </message>
     </context>
     <context>
