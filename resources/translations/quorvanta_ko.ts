@@ -232,6 +232,37 @@
         </message>
     </context>
     <context>
+        <name>SignInFailureText</name>
+        <message>
+            <source>Sign-in couldn't finish: %1</source>
+            <translation>로그인을 마치지 못했습니다: %1</translation>
+        </message>
+        <message>
+            <source>Google didn't answer in time. Please try again.</source>
+            <translation>Google이 제때 응답하지 않았습니다. 다시 시도하세요.</translation>
+        </message>
+        <message>
+            <source>Quorvanta couldn't make a secure connection to Google. Please try again.</source>
+            <translation>Quorvanta가 Google과 보안 연결을 맺지 못했습니다. 다시 시도하세요.</translation>
+        </message>
+        <message>
+            <source>Google's answer could not be read. Please try again.</source>
+            <translation>Google의 응답을 읽을 수 없습니다. 다시 시도하세요.</translation>
+        </message>
+        <message>
+            <source>Quorvanta couldn't reach Google. Check your internet connection, then try again.</source>
+            <translation>Quorvanta가 Google에 연결하지 못했습니다. 인터넷 연결을 확인한 뒤 다시 시도하세요.</translation>
+        </message>
+        <message>
+            <source>Google had a problem (HTTP %1). Please try again in a few minutes.</source>
+            <translation>Google에 문제가 생겼습니다(HTTP %1). 몇 분 뒤에 다시 시도하세요.</translation>
+        </message>
+        <message>
+            <source>Google refused it (HTTP %1). With a Google client of your own, check its client ID and secret.</source>
+            <translation>Google이 거부했습니다(HTTP %1). 직접 만든 Google 클라이언트를 쓴다면 클라이언트 ID와 시크릿을 확인하세요.</translation>
+        </message>
+    </context>
+    <context>
         <name>GoogleAPI</name>
         <message>
             <source>Google API error (HTTP %1).</source>
