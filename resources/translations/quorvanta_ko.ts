@@ -232,6 +232,37 @@
         </message>
     </context>
     <context>
+        <name>SignInFailureText</name>
+        <message>
+            <source>Sign-in couldn't finish: %1</source>
+            <translation>로그인을 마치지 못했습니다: %1</translation>
+        </message>
+        <message>
+            <source>Google didn't answer in time. Please try again.</source>
+            <translation>Google이 제때 응답하지 않았습니다. 다시 시도하세요.</translation>
+        </message>
+        <message>
+            <source>Quorvanta couldn't make a secure connection to Google. Please try again.</source>
+            <translation>Quorvanta가 Google과 보안 연결을 맺지 못했습니다. 다시 시도하세요.</translation>
+        </message>
+        <message>
+            <source>Google's answer could not be read. Please try again.</source>
+            <translation>Google의 응답을 읽을 수 없습니다. 다시 시도하세요.</translation>
+        </message>
+        <message>
+            <source>Quorvanta couldn't reach Google. Check your internet connection, then try again.</source>
+            <translation>Quorvanta가 Google에 연결하지 못했습니다. 인터넷 연결을 확인한 뒤 다시 시도하세요.</translation>
+        </message>
+        <message>
+            <source>Google had a problem (HTTP %1). Please try again in a few minutes.</source>
+            <translation>Google에 문제가 생겼습니다(HTTP %1). 몇 분 뒤에 다시 시도하세요.</translation>
+        </message>
+        <message>
+            <source>Google refused it (HTTP %1). With a Google client of your own, check its client ID and secret.</source>
+            <translation>Google이 거부했습니다(HTTP %1). 직접 만든 Google 클라이언트를 쓴다면 클라이언트 ID와 시크릿을 확인하세요.</translation>
+        </message>
+    </context>
+    <context>
         <name>GoogleAPI</name>
         <message>
             <source>Google API error (HTTP %1).</source>
@@ -2318,6 +2349,10 @@
             <translation>업데이트를 확인하지 못했습니다</translation>
         </message>
         <message>
+            <source>This copy of Quorvanta doesn't update itself</source>
+            <translation>이 Quorvanta는 스스로 업데이트하지 않습니다</translation>
+        </message>
+        <message>
             <source>Install and Relaunch</source>
             <translation>설치 후 다시 시작</translation>
         </message>
@@ -2353,8 +2388,8 @@
             <translation>Quorvanta는 이동식 미디어나 임시 폴더, 다운로드 폴더에서 옮긴 뒤에 스스로 업데이트할 수 있습니다.</translation>
         </message>
         <message>
-            <source>This copy of Quorvanta does not update itself.</source>
-            <translation>이 Quorvanta는 스스로 업데이트하지 않습니다.</translation>
+            <source>Install a newer version the same way as this one.</source>
+            <translation>새 버전은 이 버전을 설치한 방법 그대로 설치하세요.</translation>
         </message>
     </context>
     <context>

@@ -128,6 +128,29 @@ TEST_F(SystemNotifierTest, OneJoinButtonOnEveryDesktopsServer)
     ASSERT_TRUE(spinUntil([&] { return !browser->opened.isEmpty(); }));
 }
 
+TEST_F(SystemNotifierTest, AMeetingWithoutALinkThatOpensOffersNoAction)
+{
+    // The settings' test alert has no link: a Join there, or a click, would do nothing.
+    struct Case {
+        const char *name;
+        std::optional<QUrl> link;
+    };
+    const Case cases[] = {
+        {"no link", std::nullopt},
+        {"not a link", QUrl(QStringLiteral("not a link"))},
+        {"a link without a host", QUrl(QStringLiteral("https://"))},
+    };
+    for (const QString serverName : {QStringLiteral("fake"), QStringLiteral("Xfce Notify Daemon")}) {
+        for (const Case &c : cases) {
+            start(QStringList{QStringLiteral("actions"), QStringLiteral("body")}, true, serverName);
+            Meeting m = meeting();
+            m.joinURL = c.link;
+            notifier->postNotification(m, std::nullopt, false);
+            EXPECT_EQ(waitForNotification(1).actions, QStringList()) << c.name << " on " << serverName.toStdString();
+        }
+    }
+}
+
 TEST_F(SystemNotifierTest, SubtitleFollowsTheTimeOfPosting)
 {
     struct Case {

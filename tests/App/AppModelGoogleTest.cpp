@@ -233,6 +233,8 @@ struct FailureCase {
     const char *name;
     bool signedInBefore;
     bool offline;
+    int urlCode = 0; // a transport failure of the code's exchange, else the browser's refusal
+    QString shown = QStringLiteral("Access was denied in the browser.");
 };
 
 class SignInFailure : public GoogleAccount, public ::testing::WithParamInterface<FailureCase> {};
@@ -240,9 +242,8 @@ class SignInFailure : public GoogleAccount, public ::testing::WithParamInterface
 TEST_P(SignInFailure, ShowsTheTextAndOpensThePopoverOnlyForTheConnectScreen)
 {
     const auto &c = GetParam();
-    const std::exception_ptr error = c.offline ? std::make_exception_ptr(URLError(URLError::notConnectedToInternet))
+    const std::exception_ptr error = c.urlCode ? std::make_exception_ptr(URLError(c.urlCode))
                                                : std::make_exception_ptr(AuthError::denied("access_denied"));
-    const QString text = Log::message(error);
     account->nextError = error;
     if (c.signedInBefore)
         makeSignedIn();
@@ -253,8 +254,10 @@ TEST_P(SignInFailure, ShowsTheTextAndOpensThePopoverOnlyForTheConnectScreen)
     model->signInWithGoogle();
     ASSERT_TRUE(spinUntil([this] { return !model->isGoogleSigningIn(); }));
 
-    EXPECT_EQ(model->googleSignInError(), text);
-    EXPECT_EQ(model->errorMessage(), text);
+    // The user reads that the sign-in could not finish and why, in the app's
+    // words; the log keeps the error's own text.
+    EXPECT_EQ(model->googleSignInError(), c.shown);
+    EXPECT_EQ(model->errorMessage(), c.shown);
     EXPECT_EQ(model->isGoogleSignedIn(), c.signedInBefore);
     EXPECT_EQ(popoverOpened, c.signedInBefore ? 0 : 1);
     log.flushed();
@@ -262,13 +265,21 @@ TEST_P(SignInFailure, ShowsTheTextAndOpensThePopoverOnlyForTheConnectScreen)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].level, c.offline ? Log::Level::warning : Log::Level::error);
     EXPECT_EQ(entries[0].fields->value("offline"), c.offline ? "true" : "");
-    EXPECT_EQ(entries[0].msg, text);
+    EXPECT_EQ(entries[0].msg, Log::message(error));
 }
+
+const QString unreachable =
+    QStringLiteral("Sign-in couldn't finish: Quorvanta couldn't reach Google. Check your internet connection, then try again.");
 
 INSTANTIATE_TEST_SUITE_P(, SignInFailure,
                          ::testing::Values(FailureCase{"FromTheConnectScreen", false, false},
                                            FailureCase{"FromTheSettingsWhileSignedIn", true, false},
-                                           FailureCase{"Offline", false, true}),
+                                           FailureCase{"Offline", false, true, URLError::notConnectedToInternet, unreachable},
+                                           // No network with a client of one's own: the name of Google's server is not found.
+                                           FailureCase{"NoServerFound", false, false, URLError::dnsLookupFailed, unreachable},
+                                           FailureCase{"NoAnswerInTime", true, false, URLError::timedOut,
+                                                       QStringLiteral("Sign-in couldn't finish: Google didn't answer in "
+                                                                      "time. Please try again.")}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GoogleAccount, ANewAttemptClearsTheLastFailure)

@@ -1,7 +1,10 @@
 #include "Auth/AuthError.h"
 #include "Auth/GoogleCredential.h"
 #include "Auth/PKCE.h"
+#include "Auth/SignInFailureText.h"
 #include "Support/DecodingError.h"
+#include "Support/HTTPError.h"
+#include "Support/URLError.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -146,4 +149,38 @@ TEST(GoogleAuthTokens, OutOfRangeExpiriesAndLifetimes)
     EXPECT_EQ(lifetime(R"({"access_token":"a","expires_in":100000000000000})"), 365 * 86400);
     EXPECT_EQ(lifetime(R"({"access_token":"a","expires_in":-5})"), 0);
     EXPECT_EQ(lifetime(R"({"access_token":"a"})"), std::nullopt);
+}
+
+TEST(SignInFailureText, SaysTheSignInCouldNotFinishAndWhyInTheAppsWords)
+{
+    struct Case {
+        const char *name;
+        std::exception_ptr error;
+        QString shown;
+    };
+    const QString unreachable = QStringLiteral(
+        "Sign-in couldn't finish: Quorvanta couldn't reach Google. Check your internet connection, then try again.");
+    const Case cases[] = {
+        {"no server of that name", std::make_exception_ptr(URLError(URLError::cannotFindHost)), unreachable},
+        {"refused connection", std::make_exception_ptr(URLError(URLError::cannotConnectToHost)), unreachable},
+        {"timed out", std::make_exception_ptr(URLError(URLError::timedOut)),
+         QStringLiteral("Sign-in couldn't finish: Google didn't answer in time. Please try again.")},
+        {"untrusted certificate", std::make_exception_ptr(URLError(URLError::serverCertificateUntrusted)),
+         QStringLiteral("Sign-in couldn't finish: Quorvanta couldn't make a secure connection to Google. Please try again.")},
+        // The server's own body is outside text and never shown.
+        {"client refused", std::make_exception_ptr(HTTPError(401, QStringLiteral("{\"error\":\"invalid_client\"}"))),
+         QStringLiteral("Sign-in couldn't finish: Google refused it (HTTP 401). With a Google client of your own, check "
+                        "its client ID and secret.")},
+        {"server trouble", std::make_exception_ptr(HTTPError(503, QStringLiteral("<html>busy</html>"))),
+         QStringLiteral("Sign-in couldn't finish: Google had a problem (HTTP 503). Please try again in a few minutes.")},
+        {"unreadable answer",
+         std::make_exception_ptr(DecodingError(DecodingError::Kind::keyNotFound, {}, QStringLiteral("x"),
+                                               QStringLiteral("access_token"))),
+         QStringLiteral("Sign-in couldn't finish: Google's answer could not be read. Please try again.")},
+        // The sign-in's own errors already speak of the sign-in.
+        {"denied in the browser", std::make_exception_ptr(AuthError::denied("access_denied")),
+         QStringLiteral("Access was denied in the browser.")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SignInFailureText::of(c.error), c.shown) << c.name;
 }

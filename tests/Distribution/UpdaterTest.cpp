@@ -486,15 +486,40 @@ TEST(Updater, CheckForUpdatesDrivesTheWindowsState)
     EXPECT_EQ(rig.engine->prepares, 1);
     EXPECT_EQ(rig.engine->installs, 1);
 
-    // The package's copy: the window says where updates come from.
-    UpdateRig packaged;
-    auto deps = packaged.deps();
-    deps.executable = [] { return QStringLiteral("/usr/bin/quorvanta"); };
-    TestUpdater updater(deps);
-    updater.start();
-    updater.checkForUpdates();
-    EXPECT_EQ(updater.userCheck().phase, Phase::failed);
-    EXPECT_TRUE(updater.userCheck().error.contains(QStringLiteral("package manager")));
+}
+
+TEST(Updater, ACopyThatDoesNotUpdateItselfSaysWhereItsUpdatesComeFrom)
+{
+    // Nothing failed: the window tells the case, never a failed check.
+    using Phase = Updater::UserCheck::Phase;
+    struct Case {
+        const char *name;
+        bool bundle;
+        QString executable; // when not the bundle's
+        AppMover::Location location;
+        QString says;
+    };
+    const Case cases[] = {
+        {"the Debian package", false, QStringLiteral("/usr/bin/quorvanta"), AppMover::Location::installed,
+         QStringLiteral("package manager")},
+        {"removable media", true, {}, AppMover::Location::diskImage, QStringLiteral("moved off removable media")},
+        {"a build tree", false, QStringLiteral("/home/ana/src/build/quorvanta"), AppMover::Location::elsewhere,
+         QStringLiteral("the same way")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateRig rig;
+        const QString bundle = rig.makeBundle(QStringLiteral("media/Quorvanta"), "1.0");
+        auto deps = rig.deps();
+        const QString exe = c.bundle ? bundle + QStringLiteral("/bin/quorvanta") : c.executable;
+        deps.executable = [exe] { return exe; };
+        deps.locate = [c](const QString &) { return c.location; };
+        TestUpdater updater(deps);
+        updater.start();
+        updater.checkForUpdates();
+        EXPECT_EQ(updater.userCheck().phase, Phase::doesNotUpdate);
+        EXPECT_TRUE(updater.userCheck().error.contains(c.says)) << updater.userCheck().error.toStdString();
+    }
 }
 
 } // namespace

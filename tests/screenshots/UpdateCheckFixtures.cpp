@@ -40,7 +40,7 @@ void addUpdateCheck(QList<ViewCatalogue::Family> &families)
                          {}});
     family.views.append({QStringLiteral("package"),
                          [] {
-                             return window({Phase::failed, {}, {},
+                             return window({Phase::doesNotUpdate, {}, {},
                                             ViewCatalogue::text("This copy of Quorvanta is updated by the system's package manager.",
                                                                 "이 Quorvanta는 시스템 패키지 관리자가 업데이트합니다.")});
                          },

@@ -17,6 +17,19 @@ void logNotifier(Log::Level level, const QString &event, const std::optional<QSt
 // The text as a server that reads markup shows it literally.
 QString escaped(const QString &text, bool markup) { return markup ? text.toHtmlEscaped() : text; }
 
+// The link a meeting notification opens: its "joinURL" when that forms a
+// link with a scheme and a host, else none.
+std::optional<QUrl> joinLink(const QMap<QString, QString> &userInfo)
+{
+    const QString link = userInfo.value(QStringLiteral("joinURL"));
+    if (link.isEmpty())
+        return std::nullopt;
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
 } // namespace
 
 SystemNotifier::SystemNotifier(Dependencies deps, QObject *parent) : QObject(parent), m_deps(std::move(deps))
@@ -92,11 +105,15 @@ NotificationServer::Notification SystemNotifier::notification(const Notification
         // The "default" action is a click on the notification; it has a label
         // for the servers that show one. A server that draws it as a button of
         // its own would show Join twice: there the Join button alone opens the link.
+        // A meeting without a link that opens offers no action at all: its
+        // Join, and a click on it, would do nothing.
         const bool defaultAction = !NotificationServer::drawsDefaultActionAsButton(serverName);
         if (request.category == NotificationRequest::Category::meeting) {
-            if (defaultAction)
-                n.actions = {QStringLiteral("default"), NotificationRequest::tr("Join")};
-            n.actions << QStringLiteral("join") << NotificationRequest::tr("Join");
+            if (joinLink(request.userInfo)) {
+                if (defaultAction)
+                    n.actions = {QStringLiteral("default"), NotificationRequest::tr("Join")};
+                n.actions << QStringLiteral("join") << NotificationRequest::tr("Join");
+            }
         } else {
             n.actions = {QStringLiteral("default"), NotificationRequest::tr("Open Quorvanta")};
         }
@@ -179,13 +196,10 @@ void SystemNotifier::onActionInvoked(quint32 id, const QString &actionKey)
     }
     if (actionKey != QLatin1String("join") && actionKey != QLatin1String("default"))
         return;
-    const QString link = info.value(QStringLiteral("joinURL"));
-    if (link.isEmpty())
+    const std::optional<QUrl> url = joinLink(info);
+    if (!url)
         return;
-    const QUrl url(link, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return;
-    QMetaObject::invokeMethod(this, [browser = m_deps.browser, url] { browser->open(url); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [browser = m_deps.browser, url = *url] { browser->open(url); }, Qt::QueuedConnection);
 }
 
 void SystemNotifier::onClosed(quint32 id)

@@ -2,6 +2,7 @@
 
 #include "App/AppActions.h"
 #include "Auth/AuthError.h"
+#include "Auth/SignInFailureText.h"
 #include "Diagnostics/ErrorReporting.h"
 #include "Diagnostics/ReportSpool.h"
 #include "Models/ScheduleStore.h"
@@ -271,9 +272,9 @@ void AppModel::googleSignInFailed(const std::exception_ptr &error, bool wasSigne
     Log::Fields fields = Log::withError({}, error);
     if (noNetwork)
         fields.insert(QStringLiteral("offline"), true);
-    const QString text = Log::message(error);
     logGoogle(noNetwork ? Log::Level::warning : Log::Level::error, Log::Category::auth, QStringLiteral("google.sign_in_failed"),
-        fields, text);
+        fields, Log::message(error));
+    const QString text = SignInFailureText::of(error);
     setErrorMessage(text);
     setGoogleSignInError(text);
     // The connect screen shows the failure; a signed-in user reconnecting from

@@ -261,14 +261,15 @@ void Updater::checkForUpdates()
 {
     if (!m_started) {
         UserCheck check;
-        check.phase = UserCheck::Phase::failed;
+        // Nothing went wrong: this copy's updates come another way, and the window says which.
+        check.phase = UserCheck::Phase::doesNotUpdate;
         if (m_notInstalledReason == QLatin1String("package"))
             check.error = tr("This copy of Quorvanta is updated by the system's package manager.");
         else if (!m_notInstalledReason.isEmpty())
             check.error = tr("Quorvanta can update itself once it has been moved off removable media or out of a "
                              "temporary or download folder.");
         else
-            check.error = tr("This copy of Quorvanta does not update itself.");
+            check.error = tr("Install a newer version the same way as this one.");
         setUserCheck(check);
         return;
     }

@@ -57,11 +57,13 @@ public:
 
     // What the "Check for Updates…" window shows.
     struct UserCheck {
-        enum class Phase { none, checking, upToDate, available, installing, failed };
+        // doesNotUpdate: this copy has no updates of its own to check for
+        // (the package manager's copy, or one that must be moved first).
+        enum class Phase { none, checking, upToDate, available, installing, failed, doesNotUpdate };
         Phase phase = Phase::none;
         QString version; // available, installing
         QString notes; // available
-        QString error; // failed: the reason, user-visible
+        QString error; // failed: the reason; doesNotUpdate: where its updates come from. User-visible
         bool operator==(const UserCheck &) const = default;
     };
 

@@ -33,6 +33,11 @@ UpdateCheckContent UpdateCheckContent::of(const Updater::UserCheck &check, const
         content.detail = check.error;
         content.buttons = {Button::ok};
         break;
+    case Phase::doesNotUpdate:
+        content.title = tr("This copy of Quorvanta doesn't update itself");
+        content.detail = check.error;
+        content.buttons = {Button::ok};
+        break;
     }
     return content;
 }

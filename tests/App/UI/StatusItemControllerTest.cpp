@@ -621,4 +621,54 @@ TEST_F(StatusItem, ThePopupTakesTheKeyboardAsItOpens)
     AppActions::openSettings = nullptr;
 }
 
+TEST_F(StatusItem, OneEscapeClosesThePopupWhenNothingWasTyped)
+{
+    // The search field takes the keyboard as the popup opens; an Escape with
+    // nothing typed is the user's wish to close, not to leave the field.
+    // Typed text, or a field the user chose with Ctrl+F, still makes the
+    // first Escape clear the search and leave the field.
+    makeSignedIn();
+    auto deps = controllerDeps();
+    deps.root = &PopoverRoot::menuContent;
+    controller = std::make_unique<StatusItemController>(*model, deps);
+    struct Case {
+        const char *name;
+        std::function<void(QWidget *field)> before;
+        bool firstEscapeCloses;
+    };
+    const Case cases[] = {
+        {"nothing typed", [](QWidget *) {}, true},
+        {"typed text", [](QWidget *field) { QTest::keyClicks(field, "rev"); }, false},
+        {"typed and erased", [](QWidget *field) {
+             QTest::keyClicks(field, "r");
+             QTest::keyClick(field, Qt::Key_Backspace);
+         }, false},
+        {"the field chosen with Ctrl+F", [](QWidget *field) {
+             QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);
+         }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->togglePopover();
+        ASSERT_TRUE(controller->isPopoverShown());
+        ASSERT_TRUE(spinUntil([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }));
+        QWidget *field = QApplication::focusWidget();
+        c.before(field);
+        QTest::keyClick(field, Qt::Key_Escape);
+        if (c.firstEscapeCloses) {
+            EXPECT_TRUE(spinUntil([&] { return !controller->isPopoverShown(); }));
+        } else {
+            EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget() != field; }));
+            EXPECT_TRUE(controller->isPopoverShown());
+            EXPECT_EQ(model->searchQuery(), QString());
+            // The second Escape closes it.
+            if (QWidget *now = QApplication::focusWidget())
+                QTest::keyClick(now, Qt::Key_Escape);
+            EXPECT_TRUE(spinUntil([&] { return !controller->isPopoverShown(); }));
+        }
+        controller->closePopover();
+        drainEvents();
+    }
+}
+
 } // namespace

@@ -45,6 +45,8 @@ TEST(UpdateCheckWindow, OffersTheActionsOfEachPhase)
          {Button::later, Button::installAndRelaunch}, false, true},
         {{Phase::installing, QStringLiteral("2.0"), {}, {}}, {}, true, false},
         {{Phase::failed, {}, {}, QStringLiteral("The update is not signed by Quorvanta.")}, {Button::ok}, false, false},
+        {{Phase::doesNotUpdate, {}, {}, QStringLiteral("This copy of Quorvanta is updated by the system's package manager.")},
+         {Button::ok}, false, false},
     };
     for (const Case &c : cases) {
         UpdateCheckWindow window(nullptr);
@@ -75,7 +77,8 @@ TEST(UpdateCheckWindow, FollowsTheUpdaterAndClosesOnOkOrEscape)
     UpdateCheckWindow window(&updater);
     updater.checkForUpdates();
     window.present();
-    EXPECT_EQ(window.content().title, QStringLiteral("Couldn't check for updates"));
+    // Said as what is the case, not as a failed check.
+    EXPECT_EQ(window.content().title, QStringLiteral("This copy of Quorvanta doesn't update itself"));
     EXPECT_EQ(window.content().detail, QStringLiteral("This copy of Quorvanta is updated by the system's package manager."));
     window.button(Button::ok)->click();
     EXPECT_FALSE(window.isVisible());

@@ -19,11 +19,79 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace QuorvantaApp {
+
+namespace {
+
+const char *const usage =
+    "Usage: quorvanta [--help | --version]\n"
+    "\n"
+    "Quorvanta lives in the system tray of a graphical desktop session (X11 or\n"
+    "Wayland) and prepares you for the day's meetings. Starting it again while\n"
+    "it runs opens the running copy's popup.\n"
+    "\n"
+    "Options:\n"
+    "  --help       Show this help and exit.\n"
+    "  --version    Print the version and build number and exit.\n"
+    "\n"
+    "Files:\n"
+    "  ${XDG_CONFIG_HOME:-~/.config}/com.tarvel.quorvanta.conf\n"
+    "      The settings (an INI file, keys in its [General] section). A Google\n"
+    "      client of your own is set there as oauth.google.clientID; quit\n"
+    "      Quorvanta before editing the file.\n"
+    "  ${XDG_DATA_HOME:-~/.local/share}/com.tarvel.quorvanta/\n"
+    "      Notes and other records.\n"
+    "  ${XDG_STATE_HOME:-~/.local/state}/Quorvanta/\n"
+    "      The log.\n"
+    "\n"
+    "Keyring (Secret Service):\n"
+    "  The client secret of your own Google client is the item with the\n"
+    "  attributes service com.tarvel.quorvanta.credentials and account\n"
+    "  google.clientSecret.\n"
+    "\n"
+    "See quorvanta(1).\n";
+
+constexpr int noSessionExit = 1;
+
+void sayNoSession(const QByteArray &display)
+{
+    if (display.isEmpty())
+        std::fprintf(stderr, "Quorvanta needs a graphical desktop session (X11 or Wayland), and none was found.\n");
+    else
+        std::fprintf(stderr, "Quorvanta needs a graphical desktop session (X11 or Wayland), and could not reach "
+                             "the display \"%s\".\n", display.constData());
+    std::fprintf(stderr, "Start it from your desktop, or from a terminal inside one. Run quorvanta --help for more.\n");
+}
+
+// Qt ends the process (abort) when no platform plugin can start: with no
+// display to connect to, or one that does not answer. While the application
+// object is made, that end is replaced by a plain message and an ordinary
+// exit; the platform's own warnings about it are kept back until the start
+// succeeds, as they only repeat the message in less helpful words.
+QtMessageHandler previousHandler = nullptr;
+QList<std::tuple<QtMsgType, QByteArray, QString>> *heldPlatformWarnings = nullptr;
+
+void startupMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg && message.contains(QLatin1String("platform plugin"))) {
+        sayNoSession(qgetenv("WAYLAND_DISPLAY").isEmpty() ? qgetenv("DISPLAY") : qgetenv("WAYLAND_DISPLAY"));
+        std::fflush(stderr);
+        std::_Exit(noSessionExit);
+    }
+    const QByteArray category(context.category ? context.category : "");
+    if (heldPlatformWarnings && type != QtFatalMsg && category.startsWith("qt.qpa")) {
+        heldPlatformWarnings->append({type, category, message});
+        return;
+    }
+    previousHandler(type, context, message);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -36,6 +104,10 @@ int main(int argc, char **argv)
             std::printf("%s\n", qPrintable(line));
             return 0;
         }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
     }
     // Run by the old program from its kept copy after an update's swap: starts
     // the new program and goes back to the old bundle if it cannot start.
@@ -45,9 +117,26 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // Nothing to show the app on: said plainly, before Qt tries every platform plugin.
+    const bool platformChosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+        || std::any_of(argv + 1, argv + argc, [](const char *arg) { return std::strcmp(arg, "-platform") == 0; });
+    if (!platformChosen && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        sayNoSession({});
+        return noSessionExit;
+    }
+
     FreedMemory::tuneAllocator();
     FreedMemory::keepRegularExpressionsInterpreted();
+    QList<std::tuple<QtMsgType, QByteArray, QString>> held;
+    heldPlatformWarnings = &held;
+    previousHandler = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    heldPlatformWarnings = nullptr;
+    for (const auto &[type, category, message] : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, category.constData());
+        previousHandler(type, context, message);
+    }
     Q_ASSERT(QThread::currentThread() == app.thread());
     // Before a screen reader first asks: the tray popup is among the app's windows.
     ApplicationAccessible::install();

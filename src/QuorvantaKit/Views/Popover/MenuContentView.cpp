@@ -600,7 +600,7 @@ void MenuContentView::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
     if (event->reason() == Qt::PopupFocusReason && m_model.isGoogleSignedIn() && m_searchBar->isVisible())
-        m_searchBar->setFocused(true);
+        m_searchBar->setFocused(true, true);
 }
 
 void MenuContentView::keepKeyboard()

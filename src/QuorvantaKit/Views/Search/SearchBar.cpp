@@ -36,7 +36,10 @@ SearchBar::SearchBar(QWidget *parent)
     m_clear->setAccessibleName(tr("Clear search"));
     row->addWidget(m_clear, 0, Qt::AlignVCenter);
 
-    connect(m_field, &QLineEdit::textEdited, this, &SearchBar::queryEdited);
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_heldSinceOpening = false;
+        emit queryEdited(text);
+    });
     connect(m_ask, &QAbstractButton::clicked, this, &SearchBar::askRequested);
     // Clearing keeps the keyboard where it is.
     connect(m_clear, &QAbstractButton::clicked, this, &SearchBar::clearRequested);
@@ -94,8 +97,9 @@ bool SearchBar::isFocused() const
     return m_field->hasFocus();
 }
 
-void SearchBar::setFocused(bool focused)
+void SearchBar::setFocused(bool focused, bool byOpening)
 {
+    m_heldSinceOpening = focused && byOpening;
     if (focused)
         m_field->setFocus(Qt::ShortcutFocusReason);
     else if (m_field->hasFocus())
@@ -114,6 +118,8 @@ bool SearchBar::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::FocusIn:
     case QEvent::FocusOut:
+        if (event->type() == QEvent::FocusOut)
+            m_heldSinceOpening = false;
         update();
         emit focusedChanged(event->type() == QEvent::FocusIn);
         break;
@@ -133,6 +139,12 @@ bool SearchBar::eventFilter(QObject *watched, QEvent *event)
                 emit askRequested();
             return true;
         case Qt::Key_Escape:
+            // Nothing typed since the popup opened: the field has nothing to
+            // give up, and the key goes on to the popup, which closes.
+            if (m_heldSinceOpening && m_field->text().isEmpty()) {
+                key->ignore();
+                return true;
+            }
             emit clearRequested();
             setFocused(false);
             return true;

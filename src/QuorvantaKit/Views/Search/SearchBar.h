@@ -15,7 +15,9 @@ class SearchResultsView;
 // the Clear button. Every edit asks for a search of the whole text; Return
 // opens the result row chosen with the arrow keys, or else asks for an
 // answer; Escape clears the search and gives up the keyboard. The field
-// keeps the keyboard while the arrows move through the results.
+// keeps the keyboard while the arrows move through the results. An empty
+// field that took the keyboard only because the popup opened leaves Escape
+// to the popup, which closes.
 class SearchBar : public QWidget {
     Q_OBJECT
 public:
@@ -29,9 +31,10 @@ public:
     // The panel whose rows the arrow keys and Return work on.
     void setResults(SearchResultsView *results);
 
-    // The popover's focus state of the field.
+    // The popover's focus state of the field. `byOpening`: the popup gives the
+    // field the keyboard as it opens, which the user did not ask for.
     bool isFocused() const;
-    void setFocused(bool focused);
+    void setFocused(bool focused, bool byOpening = false);
 
     QLineEdit *field() const { return m_field; }
     SearchAskButton *askButton() const { return m_ask; }
@@ -58,4 +61,6 @@ private:
     IconButton *m_clear;
     QPointer<SearchResultsView> m_results;
     bool m_hasKavriKey = false;
+    // The field holds the keyboard since the popup opened and nothing was typed in it.
+    bool m_heldSinceOpening = false;
 };
