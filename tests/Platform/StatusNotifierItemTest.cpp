@@ -4,6 +4,7 @@
 #include "testkit/FakeStatusNotifierWatcher.h"
 #include "testkit/PrivateBus.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -164,6 +165,32 @@ TEST_F(StatusNotifierItemTest, OnlyTheProtocolsMembersAreOnTheBus)
     EXPECT_FALSE(xml.contains("registrationChanged"));
     EXPECT_FALSE(xml.contains("destroyed"));
     EXPECT_FALSE(xml.contains("local."));
+}
+
+// Another process of the session may own the item's name before the item
+// takes it (the name is made from the pid): the item is published under a
+// fresh name, and under its connection's unique name once those are taken too.
+TEST_F(StatusNotifierItemTest, TakesAFreshNameWhenAnotherProcessHoldsItsName)
+{
+    const QString first = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
+    QDBusConnection squatter = bus.connect("squatter");
+    ASSERT_TRUE(squatter.registerService(first));
+    publish();
+    EXPECT_NE(item->serviceName(), first);
+    EXPECT_EQ(watcher->registrations, QStringList{item->serviceName() + "/StatusNotifierItem"});
+    EXPECT_EQ(property("Id").toString(), "quorvanta");
+
+    // Every name of this pid taken: the unique name, which no one else can own.
+    item.reset();
+    for (int n = 1; n <= 64; ++n)
+        squatter.registerService(QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(n));
+    QDBusConnection app = bus.connect("app-squatted");
+    item = std::make_unique<StatusNotifierItem>(app, QStringLiteral("quorvanta"));
+    watcher->registrations.clear();
+    publish();
+    EXPECT_EQ(item->serviceName(), app.baseService());
+    EXPECT_EQ(watcher->registrations, QStringList{app.baseService() + "/StatusNotifierItem"});
+    EXPECT_EQ(property("Id").toString(), "quorvanta");
 }
 
 TEST_F(StatusNotifierItemTest, RegistersAgainWhenTheWatcherRestarts)

@@ -5,6 +5,7 @@
 #include "App/UI/AppDelegate.h"
 #include "Diagnostics/CrashReporter.h"
 #include "Distribution/UpdateInstaller.h"
+#include "Platform/BusConnectionWatch.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/SingleInstance.h"
 #include "Support/AppInfo.h"
@@ -47,6 +48,8 @@ int main(int argc, char **argv)
 
     FreedMemory::tuneAllocator();
     FreedMemory::keepRegularExpressionsInterpreted();
+    // Other processes may send descriptors on the bus: room for them, within what each connection may hold.
+    BusConnectionWatch::raiseDescriptorLimit();
     QApplication app(argc, argv);
     Q_ASSERT(QThread::currentThread() == app.thread());
     // Before a screen reader first asks: the tray popup is among the app's windows.
