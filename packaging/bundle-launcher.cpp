@@ -124,6 +124,16 @@ void prependLibraryPath(const char *folder)
     free(value);
 }
 
+// Whether the dynamic linker would read `path` as something else than one
+// folder: ':' and ';' end an entry of LD_LIBRARY_PATH (the rest would be a
+// folder of its own, relative to wherever the program runs), and '$' starts
+// a token ($ORIGIN, $LIB, $PLATFORM) it replaces, in the search path and in
+// a path handed to dlopen alike.
+bool readAsAnotherPath(const char *path)
+{
+    return strpbrk(path, ":;$") != nullptr;
+}
+
 // `path` with its last `count` steps cut off (in place).
 void parentOf(char *path, int count)
 {
@@ -167,10 +177,17 @@ int main(int argc, char **argv)
     }
 
     // The last one prepended is searched first; the two groups share no library.
-    if (needsBundledGLib(glibFile))
-        prependLibraryPath(glib);
-    if (needsBundledRuntime(cxxFile))
-        prependLibraryPath(cxx);
+    // A bundle whose path the linker would read otherwise uses the system's
+    // copies alone: its own would be looked for elsewhere.
+    if (readAsAnotherPath(root)) {
+        fprintf(stderr, "quorvanta: the bundle's folder name holds ':', ';' or '$', so its own copies of the C++ "
+                        "runtime and GLib are not used; if it does not start, move it to a folder without them\n");
+    } else {
+        if (needsBundledGLib(glibFile))
+            prependLibraryPath(glib);
+        if (needsBundledRuntime(cxxFile))
+            prependLibraryPath(cxx);
+    }
 
     // argv[0] stays as given: the windows' class comes from its name.
     execv(program, argv);

@@ -2422,6 +2422,14 @@
             <source>The new version does not start on this computer.</source>
             <translation>새 버전이 이 컴퓨터에서 시작되지 않습니다.</translation>
         </message>
+        <message>
+            <source>Other users can change the folder Quorvanta is installed in, so it is not updated there.</source>
+            <translation>다른 사용자가 Quorvanta가 설치된 폴더를 바꿀 수 있어 그곳에서는 업데이트하지 않습니다.</translation>
+        </message>
+        <message>
+            <source>Another copy of Quorvanta is already updating it.</source>
+            <translation>다른 Quorvanta 사본이 이미 업데이트하고 있습니다.</translation>
+        </message>
     </context>
     <context>
         <name>UnsavedNoteNotice</name>

@@ -371,6 +371,25 @@ TEST_F(AppMoverInstall, SkipsFoldersItCannotCreateOrWriteAndCreatesAMissingOne)
     EXPECT_THROW(AppMover::install(source, {readOnly, user}, ops, recordingDiscard()), AppMover::MoveError);
 }
 
+// A folder every user may write, without the sticky bit, is passed over:
+// another user could put their own program in the copy's place before it
+// starts. With the sticky bit they cannot touch what they do not own.
+TEST_F(AppMoverInstall, PassesOverAFolderOtherUsersMayWriteWithoutTheStickyBit)
+{
+    const QString open = dir.filePath(QStringLiteral("open"));
+    const QString user = dir.filePath(QStringLiteral("home/.local/opt"));
+    QDir().mkpath(open);
+    QDir().mkpath(user);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    EXPECT_EQ(AppMover::install(source, {open, user}, ops, recordingDiscard()).path,
+              QDir(user).filePath(QStringLiteral("Quorvanta")));
+    EXPECT_TRUE(QDir(open).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 01777), 0);
+    EXPECT_EQ(AppMover::install(source, {open, user}, ops, recordingDiscard()).path,
+              QDir(open).filePath(QStringLiteral("Quorvanta")));
+}
+
 TEST(AppMoverOrigin, ClearsTheDownloadOriginOfEveryFile)
 {
     TempDir dir;

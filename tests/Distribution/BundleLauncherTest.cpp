@@ -15,17 +15,18 @@ using namespace QuorvantaTest;
 namespace {
 
 // A bundle with the real launcher and a program that prints what it got.
-QString makeBundle(const TempDir &dir, const QByteArray &bundledRuntime = {})
+QString makeBundle(const TempDir &dir, const QByteArray &bundledRuntime = {}, const QString &folder = QStringLiteral("My Apps"))
 {
-    const QString bundle = dir.filePath(QStringLiteral("My Apps/Quorvanta"));
+    const QString relative = folder + QStringLiteral("/Quorvanta");
+    const QString bundle = dir.filePath(relative);
     QDir().mkpath(bundle + QStringLiteral("/bin"));
     QFile::copy(QStringLiteral(QV_BUNDLE_LAUNCHER), bundle + QStringLiteral("/bin/quorvanta"));
-    dir.write(QStringLiteral("My Apps/Quorvanta/libexec/quorvanta"),
+    dir.write(relative + QStringLiteral("/libexec/quorvanta"),
               "#!/bin/sh\nprintf '%s|%s|%s' \"$0\" \"$*\" \"$LD_LIBRARY_PATH\"\n");
     QFile::setPermissions(bundle + QStringLiteral("/libexec/quorvanta"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!bundledRuntime.isEmpty())
-        dir.write(QStringLiteral("My Apps/Quorvanta/lib/compat/cxx/libstdc++.so.6"), bundledRuntime);
+        dir.write(relative + QStringLiteral("/lib/compat/cxx/libstdc++.so.6"), bundledRuntime);
     return bundle;
 }
 
@@ -78,6 +79,25 @@ TEST(BundleLauncher, UsesTheBundledCxxRuntimeOnlyWhereTheSystemsIsOlder)
         ASSERT_EQ(out.size(), 3);
         const QString compat = QDir(bundle).filePath(QStringLiteral("lib/compat/cxx"));
         EXPECT_EQ(out[2], c.used ? compat + QStringLiteral(":/before") : QStringLiteral("/before"));
+    }
+}
+
+// The dynamic linker splits its search path at ':' and ';' (the pieces
+// would be folders relative to wherever the program runs) and replaces
+// $ORIGIN, $LIB and $PLATFORM in it: a bundle whose folder name holds any of
+// them never puts that name on the library path, and the program still starts.
+TEST(BundleLauncher, PutsNoFolderNameTheLinkerReadsOtherwiseOnTheLibraryPath)
+{
+    const QByteArray newerRuntime("\0GLIBCXX_3.4.99\0CXXABI_1.3.1\0", 29);
+    for (const QString folder : {QStringLiteral("apps:lib"), QStringLiteral("apps;lib"), QStringLiteral("$ORIGIN"),
+                                 QStringLiteral("${LIB}"), QStringLiteral("a:$PLATFORM;b")}) {
+        SCOPED_TRACE(folder.toStdString());
+        TempDir dir;
+        const QString bundle = makeBundle(dir, newerRuntime, folder);
+        const QStringList out = run(bundle + QStringLiteral("/bin/quorvanta"), {QStringLiteral("x")}, QStringLiteral("/before"));
+        ASSERT_EQ(out.size(), 3);
+        EXPECT_EQ(out[1], QStringLiteral("x"));
+        EXPECT_EQ(out[2], QStringLiteral("/before"));
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -426,6 +427,87 @@ TEST(UpdateEngine, OffersOnlyNewerSignedBuildsAndNeverOneThatWasPutBack)
         EXPECT_EQ(error.kind(), UpdateError::Kind::notNewer);
     }
     EXPECT_EQ(rig.server.count(QStringLiteral("/archives/Quorvanta-1.1.tar.gz")), 0);
+}
+
+QString refusal(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const UpdateError &error) {
+        return UpdateError::rawValue(error.kind());
+    }
+    return QStringLiteral("(none)");
+}
+
+// In a folder every user may write, another user could rename the staged
+// bundle aside once it has answered --version and put their own in its
+// place. Such a folder takes no update (one with the sticky bit, which keeps
+// others off entries they do not own, does), and the swap takes only the
+// staged folder that was checked.
+TEST(UpdateEngine, InstallsOnlyWhatWasCheckedAndNothingInAFolderOthersMayWrite)
+{
+    {
+        EngineRig rig;
+        rig.publish(QStringLiteral("2.0"), 2);
+        const QByteArray folder = QFile::encodeName(rig.folder);
+        ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+        UpdateEngine engine(rig.config());
+        const auto item = await(engine.check());
+        ASSERT_TRUE(item);
+        EXPECT_EQ(refusal([&] { await(engine.prepare(*item)); }), "open_to_others");
+        EXPECT_EQ(rig.besideBundle(), QStringList{QStringLiteral("Quorvanta")});
+
+        ASSERT_EQ(::chmod(folder.constData(), 01777), 0);
+        EXPECT_EQ(refusal([&] { await(engine.prepare(*item)); }), "(none)");
+        EXPECT_TRUE(engine.isPrepared());
+    }
+
+    EngineRig rig;
+    rig.publish(QStringLiteral("2.0"), 2);
+    UpdateEngine engine(rig.config());
+    const auto item = await(engine.check());
+    ASSERT_TRUE(item);
+    await(engine.prepare(*item));
+    ASSERT_TRUE(QDir().rename(rig.folder + QStringLiteral("/.Quorvanta.staged"), rig.folder + QStringLiteral("/aside")));
+    rig.makeBundle(QStringLiteral("apps/.Quorvanta.staged"), "6.6.6");
+    EXPECT_EQ(refusal([&] { engine.install(rig.deps().relaunch); }), "not_a_bundle");
+    EXPECT_EQ(rig.installedVersion(), QByteArray("1.0"));
+    EXPECT_EQ(rig.relaunches->quits, 0);
+    EXPECT_TRUE(rig.relaunches->started.isEmpty());
+}
+
+// Two sessions run the same bundle: the staging beside it is one process's
+// at a time, so neither can replace or install what the other staged (under
+// its own build number), nor clean it away at its start.
+TEST(UpdateEngine, StagingBesideTheBundleBelongsToOneProcessAtATime)
+{
+    EngineRig rig;
+    rig.publish(QStringLiteral("2.0"), 2);
+    UpdateEngine first(rig.config());
+    const auto two = await(first.check());
+    ASSERT_TRUE(two);
+    await(first.prepare(*two));
+
+    // The other session runs the bundle as its own process, and holds the staging there.
+    const QByteArray lock = "exec 9<\"$1\"; flock -n 9 || exit 3; echo held; exec sleep 30";
+    QProcess other;
+    other.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(lock), QStringLiteral("sh"), rig.bundle});
+    ASSERT_TRUE(other.waitForStarted());
+    other.waitForFinished(3000);
+    // Held by this process already: the other one cannot take it.
+    EXPECT_EQ(other.exitCode(), 3);
+
+    rig.publish(QStringLiteral("3.0"), 3);
+    UpdateEngine second(rig.config());
+    const auto three = await(second.check());
+    ASSERT_TRUE(three);
+    EXPECT_EQ(refusal([&] { await(second.prepare(*three)); }), "in_use");
+    second.cleanLeftovers();
+    EXPECT_TRUE(first.isPrepared());
+    first.install(rig.deps().relaunch);
+    EXPECT_EQ(rig.installedVersion(), QByteArray("2.0"));
+    ASSERT_EQ(rig.relaunches->started.size(), 1);
+    EXPECT_TRUE(rig.relaunches->started.first().endsWith(QStringLiteral(" 2")));
 }
 
 TEST(UpdateFeed, ReadsVersionsStrictlyAndPicksTheHighestNewerBuild)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace QuorvantaTest;
 using Finish = UpdateInstaller::Finish;
 using namespace std::chrono_literals;
@@ -62,7 +64,10 @@ TEST(UpdateInstaller, FinishingAnUpdateStartsTheNewProgramAndGoesBackWhenItCanno
         UpdateInstaller::Supervision supervision;
         supervision.confirm = std::chrono::milliseconds(c.expected == Finish::running ? 700 : 5000);
         supervision.poll = 20ms;
-        EXPECT_EQ(UpdateInstaller(bundle).finishUpdate(oldProcess, 2, supervision), c.expected);
+        std::vector<qint64> noted;
+        EXPECT_EQ(UpdateInstaller(bundle).finishUpdate(oldProcess, 2, [&](qint64 build) { noted.push_back(build); },
+                                                       supervision),
+                  c.expected);
 
         const QString folder = rig.dir.filePath(QStringLiteral("apps"));
         EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/too-early")));
@@ -71,13 +76,16 @@ TEST(UpdateInstaller, FinishingAnUpdateStartsTheNewProgramAndGoesBackWhenItCanno
             EXPECT_EQ(version, QByteArray("1.0"));
             EXPECT_FALSE(QFileInfo::exists(old));
             EXPECT_TRUE(spinUntil([&] { return QFileInfo::exists(folder + QStringLiteral("/old-started")); }, 5s));
-            EXPECT_EQ(UpdateInstaller(bundle).takeRolledBack(), 2);
-            EXPECT_EQ(UpdateInstaller(bundle).takeRolledBack(), std::nullopt);
+            // Noted in the app's settings, through the caller; nothing is left beside the bundle.
+            EXPECT_EQ(noted, std::vector<qint64>{2});
+            QStringList beside = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            beside.sort();
+            EXPECT_EQ(beside, (QStringList{QStringLiteral("Quorvanta"), QStringLiteral("old-started")}));
         } else {
             EXPECT_EQ(version, QByteArray("2.0"));
             EXPECT_EQ(QFileInfo::exists(old), c.expected == Finish::running);
             EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/old-started")));
-            EXPECT_EQ(UpdateInstaller(bundle).takeRolledBack(), std::nullopt);
+            EXPECT_TRUE(noted.empty());
         }
     }
     qunsetenv("QV_TEST_OLD_PID");

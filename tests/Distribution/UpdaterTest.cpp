@@ -8,6 +8,8 @@
 #include "Support/HTTPError.h"
 #include "Support/URLError.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -185,27 +187,54 @@ TEST(Updater, StartsOnlyAsABundleThatNeedsNoMoveOfANumberedConfiguredBuild)
     }
 }
 
-TEST(Updater, AtStartNotesABuildThatWasPutBackAndDropsTheKeptBundle)
+// The build that was put back is the app's own record, in its settings: a
+// note beside the bundle (which whoever can write that folder could leave)
+// counts for nothing, and the record goes once this build or a newer one runs.
+TEST(Updater, AtStartDropsTheKeptBundleAndKeepsTheRefusedBuildOnlyWhileItIsAhead)
 {
-    UpdateRig rig;
-    CapturedLog log;
-    const QString bundle = rig.makeBundle(QStringLiteral("apps/Quorvanta"), "1.0");
-    rig.makeBundle(QStringLiteral("apps/.Quorvanta.previous"), "0.9");
-    rig.dir.write(QStringLiteral("apps/.Quorvanta.rolled-back"), "7");
-    Updater::Dependencies deps = rig.deps();
-    deps.executable = [bundle] { return bundle + QStringLiteral("/bin/quorvanta"); };
-    deps.locate = [](const QString &) { return AppMover::Location::elsewhere; };
-    deps.runningTests = [] { return true; };
-    TestUpdater updater(deps);
-    updater.start();
+    const QString key = QString::fromLatin1(QByteArray(32, 'k').toBase64());
+    const struct {
+        const char *name;
+        qint64 stored; // 0: none
+        qint64 running;
+        qint64 expected; // what the engine is told and the settings keep
+    } cases[] = {
+        {"none stored, a note planted beside the bundle", 0, 3, 0},
+        {"a newer build was put back", 7, 3, 7},
+        {"this build was put back, and runs now", 7, 7, 0},
+        {"an older build was put back", 7, 9, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateRig rig;
+        const QString bundle = rig.makeBundle(QStringLiteral("apps/Quorvanta"), "1.0");
+        rig.makeBundle(QStringLiteral("apps/.Quorvanta.previous"), "0.9");
+        rig.dir.write(QStringLiteral("apps/.Quorvanta.rolled-back"), "5");
+        if (c.stored)
+            rig.defaults->set(Updater::refusedBuildKey, c.stored);
+        Updater::Dependencies deps = rig.deps();
+        deps.executable = [bundle] { return bundle + QStringLiteral("/bin/quorvanta"); };
+        deps.locate = [](const QString &) { return AppMover::Location::installed; };
+        deps.build = [running = c.running] { return running; };
+        deps.info = [key](const QString &name) -> std::optional<QString> {
+            if (name == QLatin1String("QVUpdateFeedURL"))
+                return QStringLiteral("https://updates.example.com/feed.json");
+            if (name == QLatin1String("QVUpdatePublicKey"))
+                return key;
+            return std::nullopt;
+        };
+        std::optional<qint64> told;
+        deps.makeEngine = [&](UpdateEngine::Config config) {
+            told = config.refusedBuild;
+            return std::make_shared<UpdateEngine>(std::move(config));
+        };
+        TestUpdater updater(deps);
+        updater.start();
 
-    EXPECT_EQ(QDir(rig.dir.filePath(QStringLiteral("apps"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("Quorvanta")});
-    EXPECT_EQ(rig.defaults->value(Updater::refusedBuildKey).value_or(0).toLongLong(), 7);
-    log.flushed();
-    const auto rolledBack = log.withEvent(QStringLiteral("updater.rolled_back"));
-    ASSERT_EQ(rolledBack.size(), 1u);
-    EXPECT_EQ(rolledBack[0].fields->value(QStringLiteral("build")), QStringLiteral("7"));
+        EXPECT_FALSE(QFileInfo::exists(rig.dir.filePath(QStringLiteral("apps/.Quorvanta.previous"))));
+        EXPECT_EQ(told, c.expected);
+        EXPECT_EQ(rig.defaults->value(Updater::refusedBuildKey).value_or(0).toLongLong(), c.expected);
+    }
 }
 
 TEST(Updater, StatusFollowsTheAnswersOfProbes)

@@ -4,12 +4,18 @@
 #include "testkit/FakeStatusNotifierWatcher.h"
 #include "testkit/PrivateBus.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
 #include <QDBusVariant>
 #include <QtEndian>
 
 #include <algorithm>
+#include <functional>
+#include <time.h>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +172,32 @@ TEST_F(StatusNotifierItemTest, OnlyTheProtocolsMembersAreOnTheBus)
     EXPECT_FALSE(xml.contains("local."));
 }
 
+// Another process of the session may own the item's name before the item
+// takes it (the name is made from the pid): the item is published under a
+// fresh name, and under its connection's unique name once those are taken too.
+TEST_F(StatusNotifierItemTest, TakesAFreshNameWhenAnotherProcessHoldsItsName)
+{
+    const QString first = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
+    QDBusConnection squatter = bus.connect("squatter");
+    ASSERT_TRUE(squatter.registerService(first));
+    publish();
+    EXPECT_NE(item->serviceName(), first);
+    EXPECT_EQ(watcher->registrations, QStringList{item->serviceName() + "/StatusNotifierItem"});
+    EXPECT_EQ(property("Id").toString(), "quorvanta");
+
+    // Every name of this pid taken: the unique name, which no one else can own.
+    item.reset();
+    for (int n = 1; n <= 64; ++n)
+        squatter.registerService(QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(n));
+    QDBusConnection app = bus.connect("app-squatted");
+    item = std::make_unique<StatusNotifierItem>(app, QStringLiteral("quorvanta"));
+    watcher->registrations.clear();
+    publish();
+    EXPECT_EQ(item->serviceName(), app.baseService());
+    EXPECT_EQ(watcher->registrations, QStringList{app.baseService() + "/StatusNotifierItem"});
+    EXPECT_EQ(property("Id").toString(), "quorvanta");
+}
+
 TEST_F(StatusNotifierItemTest, RegistersAgainWhenTheWatcherRestarts)
 {
     publish();
@@ -300,6 +332,67 @@ TEST_F(StatusNotifierItemTest, MenuClicksComeBackAsTriggeredRows)
     EXPECT_EQ(watcher->callMenu("EventGroup", {QVariant::fromValue(events)}).type(), QDBusMessage::ReplyMessage);
     ASSERT_EQ(triggered.size(), 2);
     EXPECT_EQ(triggered, (std::vector<int>{3, 4}));
+}
+
+// A call far over the menu's limits is refused before its list is unpacked,
+// whatever its size: answering it costs the main thread less than building
+// the list once did in the caller (unpacking it cost seconds).
+TEST_F(StatusNotifierItemTest, OversizedMenuCallsAreRefusedBeforeTheyAreUnpacked)
+{
+    item->menu().setItems(rows());
+    publish();
+    const QDBusConnection caller = bus.connect("caller");
+    const auto mainThreadSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
+    const struct {
+        const char *method;
+        std::function<QVariantList()> arguments;
+    } calls[] = {
+        {"AboutToShowGroup",
+         [] {
+             QList<int> ids;
+             for (int i = 0; i < 8 * 1024 * 1024; ++i)
+                 ids.append(i % 5);
+             return QVariantList{QVariant::fromValue(ids)};
+         }},
+        {"GetGroupProperties",
+         [] {
+             QList<int> ids;
+             for (int i = 0; i < 8 * 1024 * 1024; ++i)
+                 ids.append(i % 5);
+             return QVariantList{QVariant::fromValue(ids), QStringList()};
+         }},
+        {"EventGroup",
+         [] {
+             MenuEventList events;
+             for (int i = 0; i < 256 * 1024; ++i)
+                 events.append(MenuEvent{3, QStringLiteral("hovered"), QDBusVariant(0), 0});
+             return QVariantList{QVariant::fromValue(events)};
+         }},
+    };
+    for (const auto &call : calls) {
+        SCOPED_TRACE(call.method);
+        const double buildStart = mainThreadSeconds();
+        QDBusMessage message = QDBusMessage::createMethodCall(item->serviceName(), StatusNotifierItem::menuPath,
+                                                              QStringLiteral("com.canonical.dbusmenu"), call.method);
+        message.setArguments(call.arguments());
+        const double building = mainThreadSeconds() - buildStart;
+        QDBusPendingCallWatcher pending(caller.asyncCall(message, 60000));
+        message = QDBusMessage();
+        // Waits without polling, so that the main thread does nothing but answer.
+        QEventLoop loop;
+        QObject::connect(&pending, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        const double answerStart = mainThreadSeconds();
+        if (!pending.isFinished())
+            loop.exec();
+        const double answering = mainThreadSeconds() - answerStart;
+        ASSERT_TRUE(pending.isFinished());
+        EXPECT_EQ(pending.reply().errorName(), "org.freedesktop.DBus.Error.LimitsExceeded");
+        EXPECT_LT(answering, building) << "answering took " << answering << " s of the main thread";
+    }
 }
 
 TEST_F(StatusNotifierItemTest, MenuAnnouncesLabelChangesAsPropertiesAndRowChangesAsLayout)

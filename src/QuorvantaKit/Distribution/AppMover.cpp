@@ -276,11 +276,25 @@ AppMover::Discard AppMover::toTrash()
     };
 }
 
+bool AppMover::othersMayReplace(const QString &folder)
+{
+    struct stat info {};
+    if (::stat(native(folder).constData(), &info) != 0)
+        return true;
+    return (info.st_mode & S_IWOTH) && !(info.st_mode & S_ISVTX);
+}
+
 bool AppMover::usable(const QString &folder, const FileOps &ops)
 {
     if (!QFileInfo(folder).isDir() && !ops.makeFolder(folder)) {
         Log::shared().write(Log::Level::info, Log::Category::app, QStringLiteral("move.folder_skipped"), std::nullopt,
                             {{QStringLiteral("reason"), QStringLiteral("create_failed")}});
+        return false;
+    }
+    // Another user could swap the copy for one of their own before it starts.
+    if (othersMayReplace(folder)) {
+        Log::shared().write(Log::Level::warning, Log::Category::app, QStringLiteral("move.folder_skipped"), std::nullopt,
+                            {{QStringLiteral("reason"), QStringLiteral("open_to_others")}});
         return false;
     }
     return ops.isWritable(folder);

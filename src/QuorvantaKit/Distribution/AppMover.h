@@ -94,6 +94,11 @@ public:
     // The running program is the packaged or a bundled app (not a build tree).
     static bool isApplication();
 
+    // Whether users other than the owner may rename or replace what is in
+    // the folder: it is writable by others and has no sticky bit (or cannot
+    // be read). Such a folder never takes a bundle, moved or updated.
+    static bool othersMayReplace(const QString &folder);
+
     // The candidate install folders, in order: /opt, then ~/.local/opt.
     static QStringList candidateFolders(const QString &home);
 

@@ -240,6 +240,11 @@ QCoro::Task<void> UpdateEngine::prepare(UpdateFeed::Item item, Async::Context co
         throw UpdateError(UpdateError::Kind::badSignature);
     m_prepared = false;
     installer.checkWritable();
+    // The staging is one process's at a time: another session of the same
+    // bundle would otherwise replace what this one checked, or take it.
+    std::shared_ptr<UpdateInstaller::StagingLock> lock = m_stagingLock ? m_stagingLock : installer.lockStaging();
+    if (!lock)
+        throw UpdateError(UpdateError::Kind::inUse);
     installer.cleanStaging();
 
     auto download = std::make_shared<ArchiveDownload>(installer.downloadPath(), item.size);
@@ -279,9 +284,13 @@ QCoro::Task<void> UpdateEngine::prepare(UpdateFeed::Item item, Async::Context co
     if (staged)
         std::rethrow_exception(staged);
 
+    const std::optional<UpdateInstaller::Identity> checked = UpdateInstaller::identityOf(installer.stagedPath());
     try {
         co_await checkStarts(AppMover::executablePath(installer.stagedPath()),
                              UpdateInstaller::versionLine(item.version, item.build), config.startTimeout);
+        // What answered is what was staged, and what the swap takes.
+        if (!checked || UpdateInstaller::identityOf(installer.stagedPath()) != checked)
+            throw UpdateError(UpdateError::Kind::notABundle, QStringLiteral("staged bundle replaced"));
     } catch (...) {
         const std::exception_ptr refused = std::current_exception();
         try {
@@ -292,11 +301,13 @@ QCoro::Task<void> UpdateEngine::prepare(UpdateFeed::Item item, Async::Context co
     }
     m_prepared = true;
     m_preparedBuild = item.build;
+    m_staged = checked;
+    m_stagingLock = lock;
 }
 
 bool UpdateEngine::isPrepared() const
 {
-    return m_prepared && UpdateInstaller::isBundle(m_installer.stagedPath());
+    return m_prepared && m_stagingLock && UpdateInstaller::isBundle(m_installer.stagedPath());
 }
 
 QStringList UpdateEngine::finishArguments(const QString &bundle, qint64 processId, qint64 build)
@@ -308,8 +319,11 @@ void UpdateEngine::install(const AppMover::Relaunch &relaunch)
 {
     if (!isPrepared())
         throw UpdateError(UpdateError::Kind::notABundle);
-    m_installer.swap();
+    m_installer.swap(m_staged);
     m_prepared = false;
+    // Nothing is staged any more: the staging is free for others again.
+    m_staged.reset();
+    m_stagingLock.reset();
     QString reason;
     // The old program, from its kept copy, starts the new one once this
     // process has ended, and puts the old bundle back if it cannot start.

@@ -58,9 +58,11 @@ public:
 
     // Downloads, verifies, stages and tries the item's archive. Throws
     // UpdateError (insecureAddress, notNewer, badSignature, tooLarge,
-    // truncated, unsafeArchive, notABundle, notWritable, versionMismatch,
-    // doesNotStart), HTTPError and the HTTP layer's errors; a refusal leaves
-    // the installed bundle untouched and nothing beside it.
+    // truncated, unsafeArchive, notABundle, notWritable, openToOthers, inUse,
+    // versionMismatch, doesNotStart), HTTPError and the HTTP layer's errors;
+    // a refusal leaves the installed bundle untouched and nothing beside it.
+    // The staging stays this engine's (no other process stages beside the
+    // same bundle) from then until the engine goes.
     virtual QCoro::Task<void> prepare(UpdateFeed::Item item, Async::Context context = {});
 
     // Whether a prepared bundle waits beside the installed one.
@@ -95,4 +97,8 @@ protected:
     UpdateInstaller m_installer;
     bool m_prepared = false;
     qint64 m_preparedBuild = 0;
+    // The staging, held from the first prepare on.
+    std::shared_ptr<UpdateInstaller::StagingLock> m_stagingLock;
+    // The staged folder that started and named the signed version.
+    std::optional<UpdateInstaller::Identity> m_staged;
 };

@@ -25,6 +25,11 @@ QString UpdateError::description() const
         return QCoreApplication::translate("UpdateError", "Quorvanta cannot write to the folder it is installed in.");
     case Kind::doesNotStart:
         return QCoreApplication::translate("UpdateError", "The new version does not start on this computer.");
+    case Kind::openToOthers:
+        return QCoreApplication::translate("UpdateError",
+                                           "Other users can change the folder Quorvanta is installed in, so it is not updated there.");
+    case Kind::inUse:
+        return QCoreApplication::translate("UpdateError", "Another copy of Quorvanta is already updating it.");
     }
     return {};
 }
@@ -62,6 +67,10 @@ QString UpdateError::rawValue(Kind kind)
         return QStringLiteral("version_mismatch");
     case Kind::doesNotStart:
         return QStringLiteral("does_not_start");
+    case Kind::openToOthers:
+        return QStringLiteral("open_to_others");
+    case Kind::inUse:
+        return QStringLiteral("in_use");
     }
     return {};
 }

@@ -18,6 +18,8 @@ public:
         notNewer,            // the update is not newer than the running build
         versionMismatch,     // the unpacked program names another version or build than the one signed
         doesNotStart,        // the unpacked program does not start on this system
+        openToOthers,        // other users may write the folder around the bundle (and it has no sticky bit)
+        inUse,               // another process is staging an update of the same bundle
     };
 
     explicit UpdateError(Kind kind, QString detail = {}) : m_kind(kind), m_detail(std::move(detail)) {}
@@ -33,7 +35,7 @@ public:
 
     // "insecure_address", "bad_feed", "too_large", "truncated", "bad_signature",
     // "unsafe_archive", "not_a_bundle", "not_writable", "not_newer",
-    // "version_mismatch", "does_not_start".
+    // "version_mismatch", "does_not_start", "open_to_others", "in_use".
     static QString rawValue(Kind kind);
 
 private:

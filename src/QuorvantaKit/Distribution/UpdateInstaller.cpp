@@ -3,7 +3,6 @@
 #include "Distribution/UpdateArchive.h"
 #include "Distribution/UpdateError.h"
 #include "Support/FileError.h"
-#include "Support/StoredJSON.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,6 +15,7 @@
 #include <filesystem>
 #include <spawn.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -153,6 +153,36 @@ void UpdateInstaller::checkWritable() const
     const QString folder = QFileInfo(m_bundle).path();
     if (::access(nativePath(folder).constData(), W_OK) != 0 || ::access(nativePath(m_bundle).constData(), W_OK) != 0)
         throw UpdateError(UpdateError::Kind::notWritable, folder);
+    if (AppMover::othersMayReplace(folder))
+        throw UpdateError(UpdateError::Kind::openToOthers, folder);
+}
+
+UpdateInstaller::StagingLock::~StagingLock()
+{
+    ::close(m_fd);
+}
+
+std::shared_ptr<UpdateInstaller::StagingLock> UpdateInstaller::lockStaging() const
+{
+    const int fd = ::open(nativePath(m_bundle).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw FileError(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        ::close(fd);
+        if (code == EWOULDBLOCK)
+            return nullptr;
+        throw FileError(code);
+    }
+    return std::make_shared<StagingLock>(fd);
+}
+
+std::optional<UpdateInstaller::Identity> UpdateInstaller::identityOf(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(nativePath(path).constData(), &info) != 0)
+        return std::nullopt;
+    return Identity{info.st_dev, info.st_ino};
 }
 
 void UpdateInstaller::cleanStaging() const
@@ -164,6 +194,10 @@ void UpdateInstaller::cleanStaging() const
 
 void UpdateInstaller::cleanLeftovers(const AppMover::Discard &discard) const
 {
+    // Another session of the same bundle may be staging an update.
+    const auto lock = lockStaging();
+    if (!lock)
+        return;
     cleanStaging();
     const QString previous = previousPath();
     if (!present(previous))
@@ -219,11 +253,15 @@ void UpdateInstaller::stage(const QString &archivePath) const
     }
 }
 
-QString UpdateInstaller::swap() const
+QString UpdateInstaller::swap(std::optional<Identity> expected) const
 {
     const QString staged = stagedPath();
     if (!isBundle(staged))
         throw UpdateError(UpdateError::Kind::notABundle);
+    // Only the bundle that started and named the signed version goes in,
+    // never one put in its place since.
+    if (expected && identityOf(staged) != expected)
+        throw UpdateError(UpdateError::Kind::notABundle, QStringLiteral("staged bundle replaced"));
     // A bundle kept from an update before this one has done its work.
     if (present(previousPath()))
         removeTree(previousPath());
@@ -245,7 +283,7 @@ QString UpdateInstaller::swap() const
     return AppMover::executablePath(m_bundle);
 }
 
-UpdateInstaller::Finish UpdateInstaller::finishUpdate(pid_t oldProcess, qint64 failedBuild,
+UpdateInstaller::Finish UpdateInstaller::finishUpdate(pid_t oldProcess, qint64 failedBuild, const NoteRefused &noteRefused,
                                                       const Supervision &supervision) const
 {
     using Clock = std::chrono::steady_clock;
@@ -291,27 +329,16 @@ UpdateInstaller::Finish UpdateInstaller::finishUpdate(pid_t oldProcess, qint64 f
     } catch (...) {
         // Removed at the next start.
     }
-    StoredJSON::saveBytes(QByteArray::number(failedBuild), beside(QStringLiteral(".rolled-back")));
+    // In the app's own settings, never in a file beside the bundle that
+    // whoever can write the folder could leave there.
+    if (noteRefused)
+        noteRefused(failedBuild);
     spawn(AppMover::executablePath(m_bundle));
     return Finish::rolledBack;
 }
 
-UpdateInstaller::Finish UpdateInstaller::finishUpdate(pid_t oldProcess, qint64 failedBuild) const
+UpdateInstaller::Finish UpdateInstaller::finishUpdate(pid_t oldProcess, qint64 failedBuild,
+                                                      const NoteRefused &noteRefused) const
 {
-    return finishUpdate(oldProcess, failedBuild, Supervision());
-}
-
-std::optional<qint64> UpdateInstaller::takeRolledBack() const
-{
-    const QString path = beside(QStringLiteral(".rolled-back"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    bool ok = false;
-    const qint64 build = file.read(32).trimmed().toLongLong(&ok);
-    file.close();
-    QFile::remove(path);
-    if (!ok || build <= 0)
-        return std::nullopt;
-    return build;
+    return finishUpdate(oldProcess, failedBuild, noteRefused, Supervision());
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <sys/types.h>
@@ -18,12 +19,17 @@
 //   <folder>/.<name>.staged       the complete new bundle
 //   <folder>/.<name>.previous     after the swap, the old bundle, kept until
 //                                 the new one has started once
-//   <folder>/.<name>.rolled-back  the build that did not start and was put back
 //
 // Each step leaves a complete bundle at the install path: unpacking writes
 // only into the unpack folder, staging is one rename, the swap of old and new
 // is one renameat2(RENAME_EXCHANGE), and so is going back. The names are fixed
 // so that what a killed run left behind is found at the next start.
+//
+// These names are free for anyone who can write the folder, so a folder
+// that other users can write (without the sticky bit, which keeps them off
+// entries they do not own) never takes an update; and the staging belongs to
+// one process at a time (a lock on the bundle folder), since several
+// sessions may run the same bundle.
 class UpdateInstaller {
 public:
     // Called between steps and after each unpacked entry, with the step's
@@ -46,15 +52,40 @@ public:
     static QString versionLine(const QString &version, qint64 build);
 
     // Whether the folder around the bundle can take a new one; throws
-    // UpdateError::notWritable when not.
+    // UpdateError::notWritable when not, and UpdateError::openToOthers when
+    // other users could replace what is staged there.
     void checkWritable() const;
+
+    // The staging beside the bundle held by this process: a lock on the
+    // bundle folder, released when the last copy of the handle goes. None
+    // while another process holds it.
+    class StagingLock {
+    public:
+        explicit StagingLock(int fd) : m_fd(fd) {}
+        ~StagingLock();
+        StagingLock(const StagingLock &) = delete;
+        StagingLock &operator=(const StagingLock &) = delete;
+
+    private:
+        int m_fd;
+    };
+    std::shared_ptr<StagingLock> lockStaging() const;
+
+    // Which folder a path names (device and inode, a link not followed); none when absent.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const Identity &) const = default;
+    };
+    static std::optional<Identity> identityOf(const QString &path);
 
     // Removes a download, unpacking or staged bundle that an earlier,
     // interrupted update left beside the bundle.
     void cleanStaging() const;
     // cleanStaging(), and the bundle kept from before the last update: called
     // once the bundle at the install path has started. `discard` takes the
-    // kept bundle (removed when empty).
+    // kept bundle (removed when empty). Nothing while another process holds
+    // the staging.
     void cleanLeftovers(const AppMover::Discard &discard = {}) const;
 
     // Unpacks a verified archive file and puts the new bundle at stagedPath().
@@ -64,9 +95,10 @@ public:
     void stage(const QString &archivePath) const;
 
     // Swaps the staged bundle with the installed one in one step and keeps
-    // the old one at previousPath(). Gives the new program's path. Throws
-    // FileError or UpdateError::notABundle.
-    QString swap() const;
+    // the old one at previousPath(). Gives the new program's path. With
+    // `staged`, only that folder (the one that was checked) is swapped in.
+    // Throws FileError or UpdateError::notABundle.
+    QString swap(std::optional<Identity> staged = std::nullopt) const;
 
     // What the relaunch after a swap does, run by the old program from its
     // kept copy once the process that swapped has ended.
@@ -83,15 +115,15 @@ public:
         rolledBack, // it failed before starting: the old bundle is back and runs
         nothingKept, // no kept bundle: the program was simply started
     };
+    // Records a build that was put back in the app's own settings.
+    using NoteRefused = std::function<void(qint64 build)>;
     // Waits for `oldProcess` to end, starts the new program and watches it:
     // if it ends with a failure before it removed the kept bundle, swaps the
-    // old bundle back in one step, removes the failed one, notes
-    // `failedBuild` in the rolled-back file and starts the old program.
-    Finish finishUpdate(pid_t oldProcess, qint64 failedBuild, const Supervision &supervision) const;
-    Finish finishUpdate(pid_t oldProcess, qint64 failedBuild) const;
-
-    // The build noted by a roll-back, once: the note is removed.
-    std::optional<qint64> takeRolledBack() const;
+    // old bundle back in one step, removes the failed one, has `noteRefused`
+    // record `failedBuild` and starts the old program.
+    Finish finishUpdate(pid_t oldProcess, qint64 failedBuild, const NoteRefused &noteRefused,
+                        const Supervision &supervision) const;
+    Finish finishUpdate(pid_t oldProcess, qint64 failedBuild, const NoteRefused &noteRefused) const;
 
 private:
     QString beside(const QString &suffix) const;

@@ -152,19 +152,21 @@ void Updater::start()
     config.bundlePath = *bundle;
     config.currentBuild = build;
     config.discard = m_deps.discard;
-    if (m_deps.defaults)
+    if (m_deps.defaults) {
         config.refusedBuild = m_deps.defaults->value(refusedBuildKey).value_or(0).toLongLong();
+        // This build or a newer one runs: the build that was put back is past
+        // (it is never offered again, being no newer), and the record goes.
+        if (config.refusedBuild > 0 && config.refusedBuild <= build) {
+            m_deps.defaults->remove(refusedBuildKey);
+            config.refusedBuild = 0;
+        }
+    }
     startEngine(m_deps.makeEngine(std::move(config)));
 }
 
 void Updater::startedIn(const QString &bundle)
 {
     const UpdateInstaller installer(bundle);
-    if (const auto refused = installer.takeRolledBack()) {
-        write(Log::Level::warning, QStringLiteral("updater.rolled_back"), {{QStringLiteral("build"), QString::number(*refused)}});
-        if (m_deps.defaults)
-            m_deps.defaults->set(refusedBuildKey, *refused);
-    }
     try {
         installer.cleanLeftovers(m_deps.discard ? m_deps.discard : AppMover::toTrash());
     } catch (...) {

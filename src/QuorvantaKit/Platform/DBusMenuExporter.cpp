@@ -37,10 +37,12 @@ public slots:
         return m_menu->revision();
     }
 
-    MenuItemPropertiesList GetGroupProperties(const QList<int> &ids, const QStringList &propertyNames)
+    // The lists of ids and events come as groups, read no further than the
+    // limit (a larger one is refused below all the same).
+    MenuItemPropertiesList GetGroupProperties(const MenuIdGroup &ids, const QStringList &propertyNames)
     {
         MenuItemPropertiesList list;
-        refused(m_menu->getGroupProperties(ids, propertyNames, list));
+        refused(m_menu->getGroupProperties(ids.ids, propertyNames, list));
         return list;
     }
 
@@ -59,10 +61,10 @@ public slots:
         refused(m_menu->onEvent(id, eventId));
     }
 
-    QList<int> EventGroup(const MenuEventList &events)
+    QList<int> EventGroup(const MenuEventGroup &events)
     {
         QList<int> errors;
-        refused(m_menu->onEventGroup(events, errors));
+        refused(m_menu->onEventGroup(events.events, errors));
         return errors;
     }
 
@@ -72,9 +74,9 @@ public slots:
         return false; // the layout never needs an update before showing
     }
 
-    QList<int> AboutToShowGroup(const QList<int> &ids, QList<int> &idErrors)
+    QList<int> AboutToShowGroup(const MenuIdGroup &ids, QList<int> &idErrors)
     {
-        refused(m_menu->onAboutToShowGroup(ids, idErrors));
+        refused(m_menu->onAboutToShowGroup(ids.ids, idErrors));
         return {};
     }
 

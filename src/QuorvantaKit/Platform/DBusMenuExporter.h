@@ -60,7 +60,7 @@ public:
 
     // --- The protocol's methods, as the bus calls them ---
     // More ids or property names in one call than this are refused.
-    static constexpr int maxIdsPerCall = 1024;
+    static constexpr int maxIdsPerCall = StatusNotifierTypes::mostGroupEntries;
     static constexpr int maxNamesPerCall = 256;
     // An error reply: its D-Bus error name and message.
     struct Refusal {

@@ -135,7 +135,8 @@ StatusNotifierItem::~StatusNotifierItem()
 {
     if (m_published) {
         m_bus.unregisterObject(itemPath);
-        m_bus.unregisterService(m_service);
+        if (m_ownsName)
+            m_bus.unregisterService(m_service);
     }
 }
 
@@ -159,11 +160,12 @@ bool StatusNotifierItem::publish()
         return true;
     if (!m_bus.isConnected())
         return false;
-    if (!m_bus.registerService(m_service))
-        return false;
+    takeServiceName();
     if (!m_bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors) || !m_menu->publish()) {
         m_bus.unregisterObject(itemPath);
-        m_bus.unregisterService(m_service);
+        if (m_ownsName)
+            m_bus.unregisterService(m_service);
+        m_ownsName = false;
         return false;
     }
     m_published = true;
@@ -180,6 +182,28 @@ bool StatusNotifierItem::publish()
                   SLOT(itemUnregistered(QString)));
     registerWithWatcher();
     return true;
+}
+
+void StatusNotifierItem::takeServiceName()
+{
+    // The name is made from the pid, so another process of the session may
+    // hold it already (on purpose, or left from a process that had this pid
+    // before): the item then takes the next number, and once a few are
+    // taken, goes by its connection's unique name, which no other process
+    // can hold. Hosts read an item under either.
+    constexpr int mostNumbers = 8;
+    for (int number = 1; number <= mostNumbers; ++number) {
+        const QString name =
+            QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(number);
+        if (m_bus.registerService(name)) {
+            m_service = name;
+            m_ownsName = true;
+            return;
+        }
+    }
+    Log::shared().write(Log::Level::warning, Log::Category::app, QStringLiteral("tray.name_taken"));
+    m_service = m_bus.baseService();
+    m_ownsName = false;
 }
 
 void StatusNotifierItem::itemUnregistered(const QString &item)

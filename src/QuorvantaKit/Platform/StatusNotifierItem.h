@@ -26,15 +26,17 @@ public:
     static inline const QString itemPath = QStringLiteral("/StatusNotifierItem");
     static inline const QString menuPath = QStringLiteral("/MenuBar");
 
-    // id is the item's stable Id; the service name is org.kde.StatusNotifierItem-<pid>-1.
+    // id is the item's stable Id; the service name is org.kde.StatusNotifierItem-<pid>-1,
+    // or a later number (or the connection's unique name) when another process holds it.
     StatusNotifierItem(QDBusConnection bus, QString id, QObject *parent = nullptr);
     ~StatusNotifierItem() override;
 
     // Whether a watcher runs on the bus and a host (a panel that draws items) is registered with it.
     static bool hostAvailable(const QDBusConnection &bus);
 
-    // Takes the service name, puts the item and its menu on the bus and
-    // registers with the watcher (when one runs). False when the bus refused the name or object.
+    // Takes a service name, puts the item and its menu on the bus and
+    // registers with the watcher (when one runs). False when the connection
+    // is gone or the bus refused the object.
     bool publish();
     const QString &serviceName() const { return m_service; }
     // Whether the last registration with the watcher was accepted.
@@ -85,6 +87,7 @@ private:
     friend class StatusNotifierItemAdaptor;
     // Registers under NAME, by default the item's service name.
     void registerWithWatcher(const QString &name = {});
+    void takeServiceName();
     void watcherGone();
 
     QDBusConnection m_bus;
@@ -99,6 +102,8 @@ private:
     QString m_toolTipDescription;
     bool m_toolTipShown = true;
     bool m_published = false;
+    // Whether m_service is a name the item took (not the connection's unique name).
+    bool m_ownsName = false;
     bool m_registered = false;
     bool m_connectionLost = false;
     // Registrations made again since the watcher came, after it dropped the item.

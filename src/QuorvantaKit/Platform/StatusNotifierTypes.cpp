@@ -33,6 +33,8 @@ void registerTypes()
         qRegisterMetaType<MenuItemPropertiesList>("MenuItemPropertiesList");
         qRegisterMetaType<MenuItemRemovedPropertiesList>("MenuItemRemovedPropertiesList");
         qRegisterMetaType<MenuEventList>("MenuEventList");
+        qRegisterMetaType<MenuIdGroup>("MenuIdGroup");
+        qRegisterMetaType<MenuEventGroup>("MenuEventGroup");
         qDBusRegisterMetaType<IconPixmap>();
         qDBusRegisterMetaType<IconPixmapList>();
         qDBusRegisterMetaType<ToolTip>();
@@ -43,6 +45,8 @@ void registerTypes()
         qDBusRegisterMetaType<MenuItemRemovedPropertiesList>();
         qDBusRegisterMetaType<MenuEvent>();
         qDBusRegisterMetaType<MenuEventList>();
+        qDBusRegisterMetaType<MenuIdGroup>();
+        qDBusRegisterMetaType<MenuEventGroup>();
         qDBusRegisterMetaType<QList<QStringList>>();
         return true;
     }();
@@ -161,5 +165,48 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, MenuEvent &value)
     argument.beginStructure();
     argument >> value.id >> value.eventId >> value.data >> value.timestamp;
     argument.endStructure();
+    return argument;
+}
+
+namespace {
+
+// Reads an array's entries until its end or one past the most a call may
+// carry; leaving the array skips the rest in one step.
+template <typename T>
+void readBounded(const QDBusArgument &argument, QList<T> &list)
+{
+    list.clear();
+    argument.beginArray();
+    while (!argument.atEnd() && list.size() <= mostGroupEntries) {
+        T entry;
+        argument >> entry;
+        list.append(std::move(entry));
+    }
+    argument.endArray();
+}
+
+} // namespace
+
+QDBusArgument &operator<<(QDBusArgument &argument, const MenuIdGroup &value)
+{
+    argument << value.ids;
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, MenuIdGroup &value)
+{
+    readBounded(argument, value.ids);
+    return argument;
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const MenuEventGroup &value)
+{
+    argument << value.events;
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, MenuEventGroup &value)
+{
+    readBounded(argument, value.events);
     return argument;
 }

@@ -65,6 +65,21 @@ struct MenuEvent {
 };
 using MenuEventList = QList<MenuEvent>;
 
+// The most ids or events one menu call may carry.
+inline constexpr int mostGroupEntries = 1024;
+
+// The lists of ids (ai) and of events (a(isvu)) a caller sends to the menu,
+// as the menu's methods take them. Reading one stops one entry past the most
+// a call may carry: a longer list still reads as too long and is refused,
+// and the rest of it, however large, is never unpacked. (A list unpacked
+// whole costs the main thread seconds for a call of 64 MiB.)
+struct MenuIdGroup {
+    QList<int> ids;
+};
+struct MenuEventGroup {
+    MenuEventList events;
+};
+
 // Registers every record above with Qt's meta-type system and QtDBus. Safe to call again.
 void registerTypes();
 
@@ -80,6 +95,8 @@ Q_DECLARE_METATYPE(StatusNotifierTypes::MenuItemRemovedProperties)
 Q_DECLARE_METATYPE(StatusNotifierTypes::MenuItemRemovedPropertiesList)
 Q_DECLARE_METATYPE(StatusNotifierTypes::MenuEvent)
 Q_DECLARE_METATYPE(StatusNotifierTypes::MenuEventList)
+Q_DECLARE_METATYPE(StatusNotifierTypes::MenuIdGroup)
+Q_DECLARE_METATYPE(StatusNotifierTypes::MenuEventGroup)
 
 QDBusArgument &operator<<(QDBusArgument &argument, const StatusNotifierTypes::IconPixmap &value);
 const QDBusArgument &operator>>(const QDBusArgument &argument, StatusNotifierTypes::IconPixmap &value);
@@ -93,3 +110,7 @@ QDBusArgument &operator<<(QDBusArgument &argument, const StatusNotifierTypes::Me
 const QDBusArgument &operator>>(const QDBusArgument &argument, StatusNotifierTypes::MenuItemRemovedProperties &value);
 QDBusArgument &operator<<(QDBusArgument &argument, const StatusNotifierTypes::MenuEvent &value);
 const QDBusArgument &operator>>(const QDBusArgument &argument, StatusNotifierTypes::MenuEvent &value);
+QDBusArgument &operator<<(QDBusArgument &argument, const StatusNotifierTypes::MenuIdGroup &value);
+const QDBusArgument &operator>>(const QDBusArgument &argument, StatusNotifierTypes::MenuIdGroup &value);
+QDBusArgument &operator<<(QDBusArgument &argument, const StatusNotifierTypes::MenuEventGroup &value);
+const QDBusArgument &operator>>(const QDBusArgument &argument, StatusNotifierTypes::MenuEventGroup &value);

@@ -5,11 +5,14 @@
 #include "App/UI/AppDelegate.h"
 #include "Diagnostics/CrashReporter.h"
 #include "Distribution/UpdateInstaller.h"
+#include "Distribution/Updater.h"
+#include "Platform/BusConnectionWatch.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/SingleInstance.h"
 #include "Support/AppInfo.h"
 #include "Support/AsyncWorker.h"
 #include "Support/Log.h"
+#include "Support/UserDefaults.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -113,7 +116,13 @@ int main(int argc, char **argv)
     // the new program and goes back to the old bundle if it cannot start.
     if (argc == 5 && std::strcmp(argv[1], "--finish-update") == 0) {
         const UpdateInstaller installer(QString::fromLocal8Bit(argv[2]));
-        installer.finishUpdate(static_cast<pid_t>(std::strtol(argv[3], nullptr, 10)), std::strtoll(argv[4], nullptr, 10));
+        // A build put back is never offered again: the app's own settings say so.
+        installer.finishUpdate(static_cast<pid_t>(std::strtol(argv[3], nullptr, 10)), std::strtoll(argv[4], nullptr, 10),
+                               [](qint64 refused) {
+                                   UserDefaults defaults(UserDefaults::sharedFilePath());
+                                   defaults.set(Updater::refusedBuildKey, refused);
+                                   defaults.sync();
+                               });
         return 0;
     }
 
@@ -127,6 +136,8 @@ int main(int argc, char **argv)
 
     FreedMemory::tuneAllocator();
     FreedMemory::keepRegularExpressionsInterpreted();
+    // Other processes may send descriptors on the bus: room for them, within what each connection may hold.
+    BusConnectionWatch::raiseDescriptorLimit();
     QList<std::tuple<QtMsgType, QByteArray, QString>> held;
     heldPlatformWarnings = &held;
     previousHandler = qInstallMessageHandler(startupMessages);
