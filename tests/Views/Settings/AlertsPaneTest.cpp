@@ -124,6 +124,19 @@ TEST_F(AlertsPaneTest, BriefTimeShowsAndStoresMinutesAfterMidnight)
     EXPECT_EQ(defaults->integer(AppSettings::Key::briefMinutesAfterMidnight), 1441);
 }
 
+TEST_F(AlertsPaneTest, BriefTimeReadsLikeEveryOtherTimeOfTheInterfaceLanguage)
+{
+    const QLocale before;
+    for (const char *name : {"en_US", "ko_KR", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        auto pane = make();
+        pane->briefTimeEdit()->setTime(QTime(19, 5));
+        EXPECT_EQ(pane->briefTimeEdit()->text(), QLocale().toString(QTime(19, 5), QLocale::ShortFormat)) << name;
+        EXPECT_EQ(defaults->integer(AppSettings::Key::briefMinutesAfterMidnight), 19 * 60 + 5) << name;
+    }
+    QLocale::setDefault(before);
+}
+
 TEST_F(AlertsPaneTest, BriefingOffHidesItsRowsAndKeepsTheirValues)
 {
     defaults->set(AppSettings::Key::briefMinutesAfterMidnight, 480);

@@ -169,7 +169,8 @@ AlertsPane::AlertsPane(Dependencies dependencies, QWidget *parent) : QWidget(par
     auto *timeRow = new SettingsRow(tr("Time"));
     m_briefTime = new TimeField;
     m_briefTime->setObjectName(AppSettings::Key::briefMinutesAfterMidnight);
-    m_briefTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    // The interface language's own way of writing a time ("7:00 AM", "오전 7:00"), as everywhere else.
+    m_briefTime->setDisplayFormat(m_briefTime->locale().timeFormat(QLocale::ShortFormat));
     m_briefTime->setAccessibleName(tr("Time"));
     showBriefTime();
     connect(m_briefTime, &QTimeEdit::timeChanged, this, [defaults](QTime time) {
