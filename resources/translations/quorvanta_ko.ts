@@ -751,7 +751,7 @@
         </message>
         <message>
             <source>Join now</source>
-            <translation>지금 참가</translation>
+            <translation>지금 참여</translation>
         </message>
         <message>
             <source>Remind at start</source>
@@ -790,7 +790,7 @@
         </message>
         <message>
             <source>Join</source>
-            <translation>참가</translation>
+            <translation>참여</translation>
         </message>
         <message>
             <source>Open Quorvanta</source>
@@ -1185,7 +1185,7 @@
         </message>
         <message>
             <source>Join</source>
-            <translation>참가</translation>
+            <translation>참여</translation>
         </message>
     </context>
     <context>
