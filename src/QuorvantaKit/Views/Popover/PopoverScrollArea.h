@@ -12,4 +12,7 @@ public:
     explicit PopoverScrollArea(QWidget *content, QWidget *parent = nullptr);
 
     QSize minimumSizeHint() const override;
+
+private:
+    void pointerLeftScrolledRows();
 };
