@@ -1926,24 +1926,16 @@
             </translation>
         </message>
         <message>
-            <source>Allowed</source>
-            <translation>허용됨</translation>
+            <source>Unknown</source>
+            <translation>알 수 없음</translation>
         </message>
         <message>
-            <source>Not requested</source>
-            <translation>요청 안 함</translation>
+            <source>On</source>
+            <translation>켜짐</translation>
         </message>
         <message>
-            <source>Allow…</source>
-            <translation>허용…</translation>
-        </message>
-        <message>
-            <source>Not allowed</source>
-            <translation>허용 안 됨</translation>
-        </message>
-        <message>
-            <source>Open Notification Settings…</source>
-            <translation>알림 설정 열기…</translation>
+            <source>Off</source>
+            <translation>꺼짐</translation>
         </message>
         <message>
             <source>Notification and panel dot</source>
