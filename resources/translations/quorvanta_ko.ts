@@ -782,7 +782,7 @@
         </message>
         <message>
             <source>Join now</source>
-            <translation>지금 참가</translation>
+            <translation>지금 참여</translation>
         </message>
         <message>
             <source>Remind at start</source>
@@ -821,7 +821,7 @@
         </message>
         <message>
             <source>Join</source>
-            <translation>참가</translation>
+            <translation>참여</translation>
         </message>
         <message>
             <source>Open Quorvanta</source>
@@ -1216,7 +1216,7 @@
         </message>
         <message>
             <source>Join</source>
-            <translation>참가</translation>
+            <translation>참여</translation>
         </message>
     </context>
     <context>
@@ -1957,24 +1957,16 @@
             </translation>
         </message>
         <message>
-            <source>Allowed</source>
-            <translation>허용됨</translation>
+            <source>Unknown</source>
+            <translation>알 수 없음</translation>
         </message>
         <message>
-            <source>Not requested</source>
-            <translation>요청 안 함</translation>
+            <source>On</source>
+            <translation>켜짐</translation>
         </message>
         <message>
-            <source>Allow…</source>
-            <translation>허용…</translation>
-        </message>
-        <message>
-            <source>Not allowed</source>
-            <translation>허용 안 됨</translation>
-        </message>
-        <message>
-            <source>Open Notification Settings…</source>
-            <translation>알림 설정 열기…</translation>
+            <source>Off</source>
+            <translation>꺼짐</translation>
         </message>
         <message>
             <source>Notification and panel dot</source>

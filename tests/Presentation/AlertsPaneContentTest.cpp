@@ -150,28 +150,22 @@ TEST(AlertsPaneContent, StoredSoundOutsideTheListSelectsNothing)
     EXPECT_EQ(AlertsPaneContent::soundIndex(sounds, "glass"), std::nullopt); // names are exact
 }
 
-TEST(AlertsPaneContent, AccessRowByWhatTheDesktopLetsUsRead)
+TEST(AlertsPaneContent, DoNotDisturbBadgeShowsTheDesktopsSwitch)
 {
-    using Access = AlertsPaneContent::Access;
-    using Action = AlertsPaneContent::AccessAction;
     using Kind = StatusBadgeContent::Kind;
     const struct {
-        Access access;
-        QString badge;
+        std::optional<bool> on;
+        QString text;
         Kind kind;
-        Action action;
-        QString button;
     } cases[] = {
-        {Access::authorized, "Allowed", Kind::ok, Action::none, ""},
-        {Access::notDetermined, "Not requested", Kind::off, Action::request, "Allow…"},
-        {Access::denied, "Not allowed", Kind::warning, Action::openSettings, "Open Notification Settings…"},
+        {true, "On", Kind::warning},
+        {false, "Off", Kind::off},
+        {std::nullopt, "Unknown", Kind::off},
     };
     for (const auto &c : cases) {
-        const auto row = AlertsPaneContent::accessRow(c.access);
-        EXPECT_EQ(row.badge.text, c.badge);
-        EXPECT_EQ(row.badge.kind, c.kind);
-        EXPECT_EQ(row.action, c.action);
-        EXPECT_EQ(row.buttonTitle, c.button);
+        const auto badge = AlertsPaneContent::doNotDisturbBadge(c.on);
+        EXPECT_EQ(badge.text, c.text);
+        EXPECT_EQ(badge.kind, c.kind);
     }
 }
 

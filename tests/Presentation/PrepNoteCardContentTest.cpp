@@ -182,27 +182,35 @@ TEST(PrepNoteCardContent, TextsOfAnEditedNote)
     EXPECT_EQ(PrepNoteCardContent::loadingPhases(false), QList<qreal>({0.35, 0.8}));
 }
 
-TEST(PrepNoteCardContent, FooterTextsWrapOnlyAfterASeparator)
+TEST(PrepNoteCardContent, FooterLinesBreakOnlyBetweenPiecesAndDropTheSeparatorThere)
 {
-    // "_" stands for a non-breaking space in the expectations.
-    struct Case {
-        const char *text;
-        bool whole;
-        const char *wraps;
+    // Pieces 100, 60 and 50 wide, separators 10 wide.
+    const QList<qreal> widths{100, 60, 50};
+    const QList<qreal> gaps{10, 10, 10};
+    const struct {
+        qreal width;
+        QList<QList<int>> lines;
+    } cases[] = {
+        {300, {{0, 1, 2}}}, // all on one line
+        {230, {{0, 1, 2}}}, // exactly
+        {229, {{0, 1}, {2}}}, // the last piece moves down, its separator left out
+        {170, {{0, 1}, {2}}},
+        {169, {{0}, {1, 2}}},
+        {60, {{0}, {1}, {2}}}, // a piece wider than the line has one of its own
+        {0, {{0}, {1}, {2}}},
     };
-    const Case cases[] = {
-        {"From 3 emails · 2 Slack messages · 10:00 AM", false, "From 3 emails_· 2 Slack messages_· 10:00 AM"},
-        {"From the invite only · Mar 2, 10:00 AM", false, "From the invite only_· Mar 2, 10:00 AM"},
-        {"  ·  Edited 3:41 PM", true, "__·_ Edited_3:41_PM"},
-        {"  ·  Edited 3:41 PM", false, "__·_ Edited 3:41 PM"},
-        {"No separator here", true, "No_separator_here"},
-        {"Trailing · ", false, "Trailing_·_"},
-    };
-    for (const Case &c : cases) {
-        QString expected = QString::fromUtf8(c.wraps);
-        expected.replace(QLatin1Char('_'), QChar(0x00A0));
-        EXPECT_EQ(PrepNoteCardContent::wrapsAfterSeparators(QString::fromUtf8(c.text), c.whole), expected) << c.text;
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(PrepNoteCardContent::separatedLines(widths, gaps, c.width), c.lines) << c.width;
+    EXPECT_TRUE(PrepNoteCardContent::separatedLines({}, {}, 100).isEmpty());
+}
+
+TEST(PrepNoteCardContent, FooterPiecesAreTheSummaryBetweenItsSeparators)
+{
+    EXPECT_EQ(PrepNoteCardContent::footerPieces(QStringLiteral("From 3 emails \u00B7 2 Slack messages \u00B7 10:00 AM")),
+              (QStringList{"From 3 emails", "2 Slack messages", "10:00 AM"}));
+    EXPECT_EQ(PrepNoteCardContent::footerPieces(QStringLiteral("From the invite only \u00B7 Mar 2, 10:00 AM")),
+              (QStringList{"From the invite only", "Mar 2, 10:00 AM"}));
+    EXPECT_EQ(PrepNoteCardContent::footerPieces(QStringLiteral("No separator here")), QStringList{"No separator here"});
 }
 
 TEST(PeopleBriefListContent, FoldingByCount)

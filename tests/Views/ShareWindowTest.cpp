@@ -288,8 +288,14 @@ TEST_F(ShareWindowFixture, ArrowsAndClicksInTheList)
     ASSERT_TRUE(waitFor([&] { return field->input()->hasFocus(); }));
     RecipientList *list = field->list();
     ASSERT_TRUE(list->isVisible());
-    EXPECT_EQ(list->cardRect().height(), 268);
     EXPECT_EQ(list->cardRect().width(), 340);
+    // The list floats over the form and stays inside the window, shadow and
+    // all; what does not fit scrolls.
+    EXPECT_TRUE(view.rect().contains(list->geometry())) << ::testing::PrintToString(list->geometry());
+    EXPECT_GE(list->cardRect().height(), RecipientFieldState::listHeight(5));
+    EXPECT_LE(list->cardRect().height(), RecipientFieldState::listHeight(8));
+    // Its names read in the field's own font.
+    EXPECT_EQ(RecipientList::nameFont(), field->input()->font());
 
     // Below the eighth row the list scrolls just enough to show the highlight.
     for (int i = 0; i < 9; ++i)
@@ -309,6 +315,31 @@ TEST_F(ShareWindowFixture, ArrowsAndClicksInTheList)
     ASSERT_TRUE(view.share().selected());
     EXPECT_EQ(view.share().selected()->id, expected.id);
     EXPECT_TRUE(field->chip()->isVisible());
+}
+
+TEST_F(ShareWindowFixture, TheFormIsAsTallAsItsRowsAndTheWindowOnlyCloses)
+{
+    meeting.attendees = {person("ana@example.com")};
+    ShareNoteView &view = open();
+    QCoreApplication::processEvents();
+    const QPlainTextEdit *preview = nullptr;
+    for (const auto *each : view.findChildren<QPlainTextEdit *>())
+        if (each->isVisible())
+            preview = each;
+    ASSERT_NE(preview, nullptr);
+    // The buttons follow the preview at the form's spacing: no empty band.
+    const int previewBottom = preview->mapTo(&view, QPoint(0, preview->height())).y();
+    const int buttonsTop = view.primaryButton()->mapTo(&view, QPoint(0, 0)).y();
+    EXPECT_GE(buttonsTop - previewBottom, 12);
+    EXPECT_LE(buttonsTop - previewBottom, 20);
+
+    // Titled and closable, neither minimisable nor maximisable, and of one size.
+    QWidget *window = controller->window();
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
 }
 
 TEST_F(ShareWindowFixture, AFailedSendKeepsTheFormAndSendsAgain)

@@ -14,6 +14,8 @@
 #include "Views/Shared/PillButton.h"
 #include "Views/Shared/StatusPill.h"
 #include "Views/Popover/EarlierToggle.h"
+#include "Views/Popover/PopoverScrollArea.h"
+#include "Views/Shared/HoverButton.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -21,6 +23,7 @@
 #include <QClipboard>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -229,6 +232,37 @@ TEST(IconButton, TheCircleIsTheHitAreaAndHoverFollowsThePointer)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(button, &leave);
     EXPECT_FALSE(button->isHovering());
+}
+
+TEST(HoverButton, ARowScrolledFromUnderARestingPointerLosesItsHover)
+{
+    // Rows 40 high in a popup scroll area 100 high.
+    class Row final : public HoverButton {
+    public:
+        Row() { setFixedHeight(40); }
+
+    protected:
+        void paintEvent(QPaintEvent *) override {}
+    };
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    std::vector<Row *> rows;
+    for (int i = 0; i < 10; ++i) {
+        rows.push_back(new Row);
+        column->addWidget(rows.back());
+    }
+    auto *area = new PopoverScrollArea(content);
+    area->setFixedSize(200, 100);
+    Window window(area);
+    QTest::mouseMove(rows[0], QPoint(20, 20));
+    ASSERT_TRUE(rows[0]->isHovering());
+
+    // The wheel scrolls the first row away; the pointer has not moved.
+    area->verticalScrollBar()->setValue(120);
+    EXPECT_FALSE(rows[0]->isHovering());
+    EXPECT_FALSE(rows[0]->underMouse());
 }
 
 TEST(PillButton, OnlyABrandedServiceReplacesTheIcon)

@@ -47,7 +47,7 @@ QWidget *sizedPane(QWidget *pane, Pane which)
     return pane;
 }
 
-QWidget *alerts(AlertsPane::Access access, const std::function<void(UserDefaults &)> &settings)
+QWidget *alerts(std::optional<bool> doNotDisturb, const std::function<void(UserDefaults &)> &settings)
 {
     auto *holder = new QObject;
     UserDefaults *defaults = freshDefaults(holder);
@@ -56,7 +56,7 @@ QWidget *alerts(AlertsPane::Access access, const std::function<void(UserDefaults
     deps.defaults = defaults;
     deps.sounds = {QStringLiteral("Glass"), QStringLiteral("bell"), QStringLiteral("complete"),
                    QStringLiteral("message-new-instant")};
-    deps.accessStatus = [access] { return access; };
+    deps.doNotDisturb = [doNotDisturb] { return doNotDisturb; };
     auto *pane = new AlertsPane(deps);
     holder->setParent(pane);
     return sizedPane(pane, Pane::alerts);
@@ -133,10 +133,10 @@ void addSettingsPanes(QList<ViewCatalogue::Family> &families)
 {
     ViewCatalogue::Family alertsFamily{QStringLiteral("settings-alerts"), {}};
     alertsFamily.views.append({QStringLiteral("defaults"), [] {
-                                   return alerts(AlertsPane::Access::authorized, [](UserDefaults &) {});
+                                   return alerts(true, [](UserDefaults &) {});
                                }});
     alertsFamily.views.append({QStringLiteral("outside-values-brief-off-unreadable"), [] {
-                                   return alerts(AlertsPane::Access::denied, [](UserDefaults &d) {
+                                   return alerts(std::nullopt, [](UserDefaults &d) {
                                        d.set(AppSettings::Key::alertLeadMinutes, 7);
                                        d.set(AppSettings::Key::alertSoundRepeats, 4);
                                        d.set(AppSettings::Key::alertSoundName, QStringLiteral("Submarine"));
@@ -144,7 +144,7 @@ void addSettingsPanes(QList<ViewCatalogue::Family> &families)
                                    });
                                }});
     alertsFamily.views.append({QStringLiteral("silence-off"), [] {
-                                   return alerts(AlertsPane::Access::notDetermined, [](UserDefaults &d) {
+                                   return alerts(false, [](UserDefaults &d) {
                                        d.set(AppSettings::Key::alertSilenceDuringFocus, false);
                                        d.set(AppSettings::Key::briefMinutesAfterMidnight, 390);
                                        d.set(AppSettings::Key::briefNotify, false);

@@ -131,18 +131,12 @@ std::optional<int> AlertsPaneContent::soundIndex(const QStringList &sounds, cons
     return int(index);
 }
 
-AlertsPaneContent::AccessRow AlertsPaneContent::accessRow(Access access)
+StatusBadgeContent::Badge AlertsPaneContent::doNotDisturbBadge(std::optional<bool> on)
 {
     using Kind = StatusBadgeContent::Kind;
-    switch (access) {
-    case Access::authorized:
-        return {{tr("Allowed"), Kind::ok}, AccessAction::none, {}};
-    case Access::notDetermined:
-        return {{tr("Not requested"), Kind::off}, AccessAction::request, tr("Allow…")};
-    case Access::denied:
-        break;
-    }
-    return {{tr("Not allowed"), Kind::warning}, AccessAction::openSettings, tr("Open Notification Settings…")};
+    if (!on)
+        return {tr("Unknown"), Kind::off};
+    return *on ? StatusBadgeContent::Badge{tr("On"), Kind::warning} : StatusBadgeContent::Badge{tr("Off"), Kind::off};
 }
 
 QList<AlertsPaneContent::BriefNudge> AlertsPaneContent::nudgeChoices()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Alerts/FocusMonitor.h"
 #include "Presentation/StatusBadgeContent.h"
 
 #include <QCoreApplication>
@@ -51,16 +50,10 @@ public:
     // The picker's row of a stored name; none when the list does not hold it.
     static std::optional<int> soundIndex(const QStringList &sounds, const QString &stored);
 
-    // The do-not-disturb access row, by what the desktop lets us read.
-    using Access = FocusMonitor::AuthorizationStatus;
-    enum class AccessAction { none, request, openSettings };
-    struct AccessRow {
-        StatusBadgeContent::Badge badge;
-        AccessAction action = AccessAction::none;
-        QString buttonTitle;
-        bool operator==(const AccessRow &) const = default;
-    };
-    static AccessRow accessRow(Access access);
+    // The badge of the do-not-disturb row: the desktop's switch as last read,
+    // "On" (alarms are held back) in orange, "Off" in grey, and "Unknown" in
+    // grey where this desktop's state cannot be read.
+    static StatusBadgeContent::Badge doNotDisturbBadge(std::optional<bool> on);
 
     struct BriefNudge {
         bool notify;

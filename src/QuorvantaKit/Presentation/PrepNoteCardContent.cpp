@@ -60,31 +60,39 @@ const QString &PrepNoteCardContent::editedSeparator()
 
 QString PrepNoteCardContent::editedMarker(const QDateTime &editedAt, const QTimeZone &zone, const QLocale &locale)
 {
-    const QString time = locale.toString(editedAt.toTimeZone(zone).time(), QLocale::ShortFormat);
-    return editedSeparator() + tr("Edited %1").arg(time);
+    return editedSeparator() + editedText(editedAt, zone, locale);
 }
 
-QString PrepNoteCardContent::wrapsAfterSeparators(const QString &text, bool whole)
+QString PrepNoteCardContent::editedText(const QDateTime &editedAt, const QTimeZone &zone, const QLocale &locale)
 {
-    const QChar dot(0x00B7);
-    const QChar unbreakable(0x00A0);
-    QString out = text;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        if (out[i] != QLatin1Char(' '))
+    const QString time = locale.toString(editedAt.toTimeZone(zone).time(), QLocale::ShortFormat);
+    return tr("Edited %1").arg(time);
+}
+
+QStringList PrepNoteCardContent::footerPieces(const QString &summary)
+{
+    QStringList pieces = summary.split(QStringLiteral(" \u00B7 "));
+    for (QString &piece : pieces)
+        piece = piece.trimmed();
+    pieces.removeAll(QString());
+    return pieces;
+}
+
+QList<QList<int>> PrepNoteCardContent::separatedLines(const QList<qreal> &widths, const QList<qreal> &gaps, qreal width)
+{
+    QList<QList<int>> lines;
+    qreal used = 0;
+    for (int i = 0; i < widths.size(); ++i) {
+        const qreal gap = i < gaps.size() ? gaps[i] : 0;
+        if (!lines.isEmpty() && !lines.last().isEmpty() && used + gap + widths[i] <= width) {
+            lines.last().append(i);
+            used += gap + widths[i];
             continue;
-        qsizetype end = i;
-        while (end < out.size() && out[end] == QLatin1Char(' '))
-            ++end;
-        const bool beforeDot = end < out.size() && out[end] == dot;
-        const bool afterDot = i > 0 && out[i - 1] == dot;
-        // The run of spaces [i, end): its last space is where a line may
-        // break, unless a separator follows or the whole text is one piece.
-        const bool breakable = !beforeDot && (afterDot || !whole) && end < out.size();
-        for (qsizetype j = i; j < end; ++j)
-            out[j] = breakable && j == end - 1 ? QLatin1Char(' ') : unbreakable;
-        i = end - 1;
+        }
+        lines.append(QList<int>{i});
+        used = widths[i];
     }
-    return out;
+    return lines;
 }
 
 QList<qreal> PrepNoteCardContent::loadingPhases(bool reduceMotion)

@@ -46,13 +46,20 @@ public:
     // "  ·  Edited 3:41 PM": the sources line's tail when the note was edited.
     static QString editedMarker(const QDateTime &editedAt, const QTimeZone &zone = QTimeZone::systemTimeZone(),
                                 const QLocale &locale = QLocale());
+    // "Edited 3:41 PM": the marker without its separator.
+    static QString editedText(const QDateTime &editedAt, const QTimeZone &zone = QTimeZone::systemTimeZone(),
+                              const QLocale &locale = QLocale());
     static const QString &editedSeparator();
-    // A footer text made to wrap only after a "·": the spaces before each
-    // separator and, when `whole`, every space but the last one after a
-    // separator become non-breaking. A line may end with "·" but never start
-    // with one, and a `whole` text ("  ·  Edited 3:41 PM") moves to the next
-    // line as one piece.
-    static QString wrapsAfterSeparators(const QString &text, bool whole);
+    // The pieces of the sources line ("From 3 emails", "2 Slack messages",
+    // "10:00 AM"), split at its separators.
+    static QStringList footerPieces(const QString &summary);
+    // The lines of a footer of pieces with a separator between each two: each
+    // line holds as many whole pieces as fit in `width` and breaks only
+    // between two pieces, where the separator is left out, so that no line
+    // starts or ends with one. A piece wider than the line has a line of its
+    // own. `widths` are the pieces' widths, `gaps` the widths of the
+    // separators before them (the first one unused). Gives each line's pieces.
+    static QList<QList<int>> separatedLines(const QList<qreal> &widths, const QList<qreal> &gaps, qreal width);
 
     // The loading placeholder's opacities, in turn; one resting phase under reduced motion.
     static QList<qreal> loadingPhases(bool reduceMotion);

@@ -97,6 +97,9 @@ TEST(EditableNote, MoreAppearsOnlyForLongNotes)
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.note->isExpanded());
     EXPECT_EQ(w.note->moreButton()->text(), QStringLiteral("Less"));
+    // Reached with Tab; a click leaves no focus ring on it.
+    EXPECT_FALSE(w.note->moreButton()->hasFocus());
+    EXPECT_EQ(w.note->moreButton()->focusPolicy(), Qt::TabFocus);
     EXPECT_GT(w.note->noteView()->heightForWidth(w.note->noteView()->width()), collapsed);
     QTest::mouseClick(w.note->moreButton(), Qt::LeftButton);
     EXPECT_FALSE(w.note->isExpanded());

@@ -17,6 +17,7 @@
 #include "Views/Shared/IconButton.h"
 #include "Views/Shared/PillButton.h"
 #include "Views/Shared/RatingButtons.h"
+#include "Views/Shared/SeparatedLine.h"
 #include "Presentation/Theme.h"
 
 #include <QApplication>
@@ -147,7 +148,7 @@ TEST_F(PrepCard, AfterARegenerationCopyShareAndTheEditorShowTheUsersEdit)
     settlePrep(m.id);
     PrepNoteCard &shown = show(m, stateOf(m.id));
     EXPECT_EQ(shown.regenerateButton()->help(), QStringLiteral("Regenerate"));
-    EXPECT_FALSE(shown.sourcesLine()->text().contains(QStringLiteral("Edited")));
+    EXPECT_FALSE(shown.sourcesLine()->accessibleName().contains(QStringLiteral("Edited")));
     model->saveNote(m, QStringLiteral("Note for sync."), QStringLiteral("Note for sync. Ask about the budget."));
 
     outcomes.push_back({QStringLiteral("A fresh note."), nullptr});
@@ -179,27 +180,24 @@ TEST_F(PrepCard, AfterARegenerationCopyShareAndTheEditorShowTheUsersEdit)
     EXPECT_EQ(shown.regenerateButton()->help(), QStringLiteral("Regenerate (your edits are kept)"));
     EXPECT_TRUE(shown.sourcesLine()->accessibleName().contains(QStringLiteral("  \u00B7  Edited ")))
         << shown.sourcesLine()->accessibleName().toStdString();
-    // However narrow the card, the sources line and its "Edited" marker never
-    // wrap onto a line that starts with the separator.
-    QTextDocument footer;
-    footer.setDocumentMargin(0);
-    footer.setDefaultFont(shown.sourcesLine()->font());
-    footer.setHtml(shown.sourcesLine()->text());
+    // However narrow the card, no line of the sources line and its "Edited"
+    // marker starts or ends with the separator, and every piece is shown.
+    SeparatedLine *footer = shown.sourcesLine();
+    const QChar dot(0x00B7);
     int wrapped = 0;
-    for (int width = 400; width >= 140; width -= 2) {
-        footer.setTextWidth(width);
-        footer.size(); // lays the text out
-        for (QTextBlock block = footer.begin(); block.isValid(); block = block.next()) {
-            QTextLayout *layout = block.layout();
-            wrapped = std::max(wrapped, layout->lineCount());
-            for (int i = 1; i < layout->lineCount(); ++i) {
-                const QTextLine line = layout->lineAt(i);
-                const QString text = block.text().mid(line.textStart(), line.textLength());
-                EXPECT_FALSE(text.trimmed().startsWith(QChar(0x00B7))) << width << ": " << qPrintable(text);
-                EXPECT_FALSE(text.startsWith(QChar(0x00A0))) << width << ": " << qPrintable(text);
-            }
+    for (int width = 400; width >= 100; width -= 2) {
+        const QStringList lines = footer->lines(width);
+        wrapped = std::max(wrapped, int(lines.size()));
+        EXPECT_GE(footer->heightForWidth(width), int(lines.size()) * QFontMetrics(footer->font()).height()) << width;
+        for (const QString &line : lines) {
+            EXPECT_FALSE(line.trimmed().startsWith(dot)) << width << ": " << qPrintable(line);
+            EXPECT_FALSE(line.trimmed().endsWith(dot)) << width << ": " << qPrintable(line);
         }
+        const QString all = lines.join(QLatin1Char(' '));
+        for (const auto &piece : footer->pieces())
+            EXPECT_TRUE(all.contains(piece.text)) << width << ": " << qPrintable(piece.text);
     }
+    EXPECT_TRUE(footer->pieces().last().text.startsWith(QStringLiteral("Edited ")));
     EXPECT_GE(wrapped, 3);
     // A new note is a new output to rate.
     EXPECT_TRUE(shown.ratingButtons()->identity().startsWith(m.id + QLatin1Char('|')));

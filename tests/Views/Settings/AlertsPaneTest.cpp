@@ -1,5 +1,5 @@
 // The Alerts tab: pickers bound to the settings, the sound list, the brief's
-// time and the do-not-disturb access row.
+// time and the desktop's do-not-disturb row.
 #include "testkit/TempDir.h"
 
 #include "App/AppModelFixture.h"
@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 using namespace QuorvantaTest;
-using Access = AlertsPane::Access;
 
 namespace {
 
@@ -41,12 +40,10 @@ protected:
         deps.warmSound = [this] { ++warms; };
         deps.testAlert = [this] { ++tests; };
         deps.showBriefing = [this] { ++briefings; };
-        deps.accessStatus = [this] { return access; };
-        deps.requestAccess = [this](std::function<void()> completion) {
-            ++requests;
-            pendingCompletion = std::move(completion);
+        deps.doNotDisturb = [this] {
+            ++reads;
+            return doNotDisturb;
         };
-        deps.openNotificationSettings = [this] { ++settingsOpened; };
         return std::make_unique<AlertsPane>(deps);
     }
 
@@ -64,10 +61,8 @@ protected:
     int warms = 0;
     int tests = 0;
     int briefings = 0;
-    int requests = 0;
-    int settingsOpened = 0;
-    Access access = Access::authorized;
-    std::function<void()> pendingCompletion;
+    int reads = 0;
+    std::optional<bool> doNotDisturb = false;
 };
 
 TEST_F(AlertsPaneTest, StoredNumbersOutsideTheListsShowLastAndSelected)
@@ -124,6 +119,19 @@ TEST_F(AlertsPaneTest, BriefTimeShowsAndStoresMinutesAfterMidnight)
     EXPECT_EQ(defaults->integer(AppSettings::Key::briefMinutesAfterMidnight), 1441);
 }
 
+TEST_F(AlertsPaneTest, BriefTimeReadsLikeEveryOtherTimeOfTheInterfaceLanguage)
+{
+    const QLocale before;
+    for (const char *name : {"en_US", "ko_KR", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        auto pane = make();
+        pane->briefTimeEdit()->setTime(QTime(19, 5));
+        EXPECT_EQ(pane->briefTimeEdit()->text(), QLocale().toString(QTime(19, 5), QLocale::ShortFormat)) << name;
+        EXPECT_EQ(defaults->integer(AppSettings::Key::briefMinutesAfterMidnight), 19 * 60 + 5) << name;
+    }
+    QLocale::setDefault(before);
+}
+
 TEST_F(AlertsPaneTest, BriefingOffHidesItsRowsAndKeepsTheirValues)
 {
     defaults->set(AppSettings::Key::briefMinutesAfterMidnight, 480);
@@ -148,42 +156,29 @@ TEST_F(AlertsPaneTest, BriefingOffHidesItsRowsAndKeepsTheirValues)
     EXPECT_EQ(tests, 1);
 }
 
-TEST_F(AlertsPaneTest, SwitchingSilenceOnAsksOnceAndTheAnswerRedrawsTheRow)
+TEST_F(AlertsPaneTest, TheQuietRowShowsTheDesktopsDoNotDisturbSwitch)
 {
     defaults->set(AppSettings::Key::alertSilenceDuringFocus, false);
-    access = Access::notDetermined;
     auto pane = make();
-    EXPECT_EQ(requests, 0); // not when the pane is first shown
-    EXPECT_FALSE(AlertsPane::rowShown(pane->accessRow()));
+    EXPECT_FALSE(AlertsPane::rowShown(pane->doNotDisturbRow()));
+    EXPECT_EQ(pane->doNotDisturbBadge()->text(), "Off");
 
+    // Switching silence on reads the desktop's switch again.
+    doNotDisturb = true;
     pane->silenceSwitch()->click();
-    EXPECT_TRUE(AlertsPane::rowShown(pane->accessRow()));
-    EXPECT_EQ(requests, 1);
-    EXPECT_EQ(pane->accessBadge()->text(), "Not requested");
-    access = Access::authorized;
-    ASSERT_TRUE(pendingCompletion);
-    pendingCompletion();
-    EXPECT_EQ(pane->accessBadge()->text(), "Allowed");
-    EXPECT_TRUE(pane->accessButton()->isHidden());
+    EXPECT_TRUE(AlertsPane::rowShown(pane->doNotDisturbRow()));
+    EXPECT_EQ(pane->doNotDisturbBadge()->text(), "On");
+    EXPECT_EQ(pane->doNotDisturbBadge()->kind(), StatusBadge::Kind::warning);
 
-    pane->silenceSwitch()->click(); // off asks nothing
-    EXPECT_EQ(requests, 1);
-    EXPECT_FALSE(AlertsPane::rowShown(pane->accessRow()));
-}
+    pane->silenceSwitch()->click(); // off hides the row
+    EXPECT_FALSE(AlertsPane::rowShown(pane->doNotDisturbRow()));
 
-TEST_F(AlertsPaneTest, UnreadableStateOffersTheDesktopsNotificationSettings)
-{
-    access = Access::denied;
-    auto pane = make();
-    EXPECT_EQ(pane->accessBadge()->text(), "Not allowed");
-    EXPECT_EQ(pane->accessButton()->text(), "Open Notification Settings…");
-    pane->accessButton()->click();
-    EXPECT_EQ(settingsOpened, 1);
-    EXPECT_EQ(requests, 0);
-    // Coming back with the state readable shows it.
-    access = Access::authorized;
-    pane->refreshAccess();
-    EXPECT_EQ(pane->accessBadge()->text(), "Allowed");
+    // A desktop whose switch cannot be read says so; coming back reads again.
+    doNotDisturb = std::nullopt;
+    pane->refreshDoNotDisturb();
+    EXPECT_EQ(pane->doNotDisturbBadge()->text(), "Unknown");
+    // No button: there is nothing to allow on this desktop.
+    EXPECT_TRUE(pane->doNotDisturbRow()->findChildren<QAbstractButton *>().isEmpty());
 }
 
 } // namespace

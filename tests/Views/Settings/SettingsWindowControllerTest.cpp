@@ -47,6 +47,13 @@ TEST_F(SettingsWindow, FirstShowBuildsEveryTabInOrderAndOpensOnGeneral)
     EXPECT_TRUE(controller.window()->isVisible());
     EXPECT_TRUE(controller.window()->isWindow());
     EXPECT_EQ(controller.window()->windowType(), Qt::Window);
+    // Titled, closable and minimisable; its size is the tab's, never the user's.
+    const Qt::WindowFlags flags = controller.window()->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(controller.window()->minimumSize(), controller.window()->maximumSize());
     EXPECT_EQ(controller.currentPane(), Pane::general);
     QStringList titles;
     for (int i = 0; i < controller.tabBar()->count(); ++i) {

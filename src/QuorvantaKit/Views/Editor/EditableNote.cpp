@@ -43,6 +43,8 @@ EditableNote::EditableNote(const QString &base, const std::optional<NoteEdit> &e
     m_more = new QPushButton(this);
     m_more->setFlat(true);
     m_more->setCursor(Qt::PointingHandCursor);
+    // Reached with Tab; a click leaves no focus ring behind.
+    m_more->setFocusPolicy(Qt::TabFocus);
     m_more->setFont(Theme::font(12, QFont::DemiBold));
     m_more->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 4px; text-align: left; }"));
 

@@ -99,6 +99,7 @@ void FeedbackWindowController::show(const FeedbackContext &context, const std::o
     WindowPlacement::holdFixed(window, view);
     window->installEventFilter(this);
     WindowPlacement::centre(window, QGuiApplication::primaryScreen());
+    WindowPlacement::keepInside(window);
     m_window = window;
     window->show();
     window->raise();

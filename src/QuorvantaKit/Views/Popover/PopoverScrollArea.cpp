@@ -1,6 +1,8 @@
 #include "Views/Popover/PopoverScrollArea.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -54,6 +56,25 @@ PopoverScrollArea::PopoverScrollArea(QWidget *content, QWidget *parent) : QScrol
     // Set after setWidget, which turns it on.
     content->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &PopoverScrollArea::pointerLeftScrolledRows);
+}
+
+void PopoverScrollArea::pointerLeftScrolledRows()
+{
+    // The window system reports the pointer leaving a row only when the
+    // pointer moves: a row the scrolling took from under a resting pointer is
+    // told here, so it drops its hover tint.
+    QWidget *content = widget();
+    if (!content)
+        return;
+    const QPoint pointer = QCursor::pos();
+    for (QWidget *row : content->findChildren<QWidget *>()) {
+        if (!row->testAttribute(Qt::WA_UnderMouse) || row->rect().contains(row->mapFromGlobal(pointer)))
+            continue;
+        row->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(row, &leave);
+    }
 }
 
 QSize PopoverScrollArea::minimumSizeHint() const

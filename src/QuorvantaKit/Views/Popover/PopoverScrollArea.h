@@ -14,4 +14,7 @@ public:
     explicit PopoverScrollArea(QWidget *content, QWidget *parent = nullptr);
 
     QSize minimumSizeHint() const override;
+
+private:
+    void pointerLeftScrolledRows();
 };

@@ -13,6 +13,7 @@
 #include "Views/Settings/StatusBadge.h"
 #include "Views/Settings/ThemedLabel.h"
 #include "Views/Shared/MiniSpinner.h"
+#include "Views/Shared/WindowPlacement.h"
 
 #include <QBoxLayout>
 #include <QMessageBox>
@@ -57,6 +58,7 @@ bool runConfirmation(const AccountsPaneContent::Confirmation &confirmation, QWid
     QPalette palette = confirm->palette();
     palette.setColor(QPalette::ButtonText, Tone::error());
     confirm->setPalette(palette);
+    WindowPlacement::keepInside(&box);
     ErrorReporting::modalGuard().willShowModal();
     box.exec();
     ErrorReporting::modalGuard().didShowModal();

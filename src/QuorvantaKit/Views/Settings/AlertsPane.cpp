@@ -1,10 +1,8 @@
 #include "Views/Settings/AlertsPane.h"
 
-#include "Alerts/FocusMonitor.h"
 #include "App/AppActions.h"
 #include "App/AppModel.h"
 #include "Platform/DoNotDisturbProbe.h"
-#include "Platform/NotificationSettingsOpener.h"
 #include "Platform/SoundPlayer.h"
 #include "Support/AppSettings.h"
 #include "Support/UserDefaults.h"
@@ -86,11 +84,7 @@ AlertsPane::Dependencies AlertsPane::standard(AppModel &model)
         AppActions::call(AppActions::openPopover);
     };
     static const std::shared_ptr<DoNotDisturbProbe> probe = DoNotDisturbProbe::system();
-    deps.accessStatus = [] { return FocusMonitor::authorizationStatus(*probe); };
-    deps.requestAccess = [](std::function<void()> completion) {
-        FocusMonitor::requestAuthorizationIfNeeded(*probe, completion);
-    };
-    deps.openNotificationSettings = [] { NotificationSettingsOpener::open(); };
+    deps.doNotDisturb = [] { return probe->isOn(); };
     return deps;
 }
 
@@ -101,9 +95,6 @@ AlertsPane::AlertsPane(Dependencies dependencies, QWidget *parent) : QWidget(par
     if (m_deps.sounds.isEmpty())
         m_deps.sounds = QStringList{AppSettings::defaultSoundName};
     UserDefaults *defaults = m_deps.defaults;
-    if (m_deps.accessStatus)
-        m_access = m_deps.accessStatus();
-
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 8, 20, 8);
     column->setSpacing(8);
@@ -169,7 +160,8 @@ AlertsPane::AlertsPane(Dependencies dependencies, QWidget *parent) : QWidget(par
     auto *timeRow = new SettingsRow(tr("Time"));
     m_briefTime = new TimeField;
     m_briefTime->setObjectName(AppSettings::Key::briefMinutesAfterMidnight);
-    m_briefTime->setDisplayFormat(QStringLiteral("HH:mm"));
+    // The interface language's own way of writing a time ("7:00 AM", "오전 7:00"), as everywhere else.
+    m_briefTime->setDisplayFormat(m_briefTime->locale().timeFormat(QLocale::ShortFormat));
     m_briefTime->setAccessibleName(tr("Time"));
     showBriefTime();
     connect(m_briefTime, &QTimeEdit::timeChanged, this, [defaults](QTime time) {
@@ -214,31 +206,23 @@ AlertsPane::AlertsPane(Dependencies dependencies, QWidget *parent) : QWidget(par
     m_silence = SettingsSwitch::bound(tr("Stay silent during Do Not Disturb"), AppSettings::Key::alertSilenceDuringFocus,
                                       m_deps.defaults, [this](bool on) {
                                           showSections();
-                                          // Only the user's switching on asks; the answer redraws the row.
-                                          if (on && m_deps.requestAccess) {
-                                              QPointer<AlertsPane> self(this);
-                                              m_deps.requestAccess([self] {
-                                                  if (self)
-                                                      self->refreshAccess();
-                                              });
-                                          }
+                                          if (on)
+                                              refreshDoNotDisturb();
                                       });
     quiet->addRow(m_silence);
-    m_accessRow = new SettingsRow(tr("Do Not Disturb status"));
-    m_accessBadge = new StatusBadge(QString(), StatusBadge::Kind::off);
-    m_accessRow->addContent(m_accessBadge);
-    auto *accessButton = pushButton(QString(), QStringLiteral("accessAction"));
-    connect(accessButton, &QAbstractButton::clicked, this, &AlertsPane::accessAction);
-    m_accessButton = accessButton;
-    m_accessRow->addContent(accessButton);
-    quiet->addRow(m_accessRow);
+    // The desktop asks no permission to read its switch: the row shows the
+    // switch itself, so the user sees whether alarms are held back now.
+    m_doNotDisturbRow = new SettingsRow(tr("Do Not Disturb status"));
+    m_doNotDisturbBadge = new StatusBadge(QString(), StatusBadge::Kind::off);
+    m_doNotDisturbRow->addContent(m_doNotDisturbBadge);
+    quiet->addRow(m_doNotDisturbRow);
     quiet->setFooter(tr("Alarms also stay silent while your computer is locked or its display is asleep. If you're "
                         "back before the meeting starts, it rings then. During Do Not Disturb, a silent notification "
                         "is left in the notification list."));
     column->addWidget(quiet);
     column->addStretch(1);
 
-    refreshAccess();
+    refreshDoNotDisturb();
     showSections();
 
     // Changes made elsewhere show here without acting again.
@@ -256,10 +240,10 @@ AlertsPane::AlertsPane(Dependencies dependencies, QWidget *parent) : QWidget(par
         else if (key == AppSettings::Key::briefEnabled || key == AppSettings::Key::alertSilenceDuringFocus)
             showSections();
     });
-    // An answer given in the desktop's settings shows when the user comes back.
+    // A switch turned in the desktop's panel shows when the user comes back.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            refreshAccess();
+            refreshDoNotDisturb();
     });
 }
 
@@ -321,45 +305,19 @@ void AlertsPane::showSections()
     for (SettingsRow *row : m_briefRows)
         showRow(row, brief);
     showRow(m_skipEmpty, brief);
-    showRow(m_accessRow, m_deps.defaults->boolean(AppSettings::Key::alertSilenceDuringFocus));
+    showRow(m_doNotDisturbRow, m_deps.defaults->boolean(AppSettings::Key::alertSilenceDuringFocus));
 }
 
-void AlertsPane::refreshAccess()
+void AlertsPane::refreshDoNotDisturb()
 {
-    if (m_deps.accessStatus)
-        m_access = m_deps.accessStatus();
-    const AlertsPaneContent::AccessRow row = AlertsPaneContent::accessRow(m_access);
-    m_accessBadge->setBadge(row.badge.text, row.badge.kind);
-    m_accessButton->setText(row.buttonTitle);
-    m_accessButton->setAccessibleName(row.buttonTitle.isEmpty() ? m_accessRow->label() : row.buttonTitle);
-    m_accessButton->setVisible(row.action != AlertsPaneContent::AccessAction::none);
-}
-
-void AlertsPane::accessAction()
-{
-    switch (AlertsPaneContent::accessRow(m_access).action) {
-    case AlertsPaneContent::AccessAction::request:
-        if (m_deps.requestAccess) {
-            QPointer<AlertsPane> self(this);
-            m_deps.requestAccess([self] {
-                if (self)
-                    self->refreshAccess();
-            });
-        }
-        break;
-    case AlertsPaneContent::AccessAction::openSettings:
-        if (m_deps.openNotificationSettings)
-            m_deps.openNotificationSettings();
-        break;
-    case AlertsPaneContent::AccessAction::none:
-        break;
-    }
+    const auto badge = AlertsPaneContent::doNotDisturbBadge(m_deps.doNotDisturb ? m_deps.doNotDisturb() : std::nullopt);
+    m_doNotDisturbBadge->setBadge(badge.text, badge.kind);
 }
 
 void AlertsPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    refreshAccess();
+    refreshDoNotDisturb();
     if (m_deps.warmSound)
         m_deps.warmSound();
 }

@@ -18,13 +18,12 @@ class UserDefaults;
 // The settings window's Alerts tab: the alarm before each meeting, the
 // morning briefing and quiet times. Every control reads and writes its
 // setting at once and follows changes made elsewhere; the pane keeps only
-// the do-not-disturb access it last read, re-read when it comes on screen,
-// when the app becomes active again and after a request.
+// the desktop's do-not-disturb state it last read, re-read when it comes on
+// screen, when the app becomes active again and when "Stay silent during Do
+// Not Disturb" is switched on.
 class AlertsPane : public QWidget {
     Q_OBJECT
 public:
-    using Access = AlertsPaneContent::Access;
-
     struct Dependencies {
         UserDefaults *defaults = nullptr;
         // The alarm sounds offered (AlertsPaneContent::systemSounds()).
@@ -38,11 +37,8 @@ public:
         std::function<void()> testAlert;
         // Makes today's briefing (without a notification) and opens the popup.
         std::function<void()> showBriefing;
-        std::function<Access()> accessStatus;
-        // Asks for access when undecided; runs the completion after an answer.
-        std::function<void(std::function<void()> completion)> requestAccess;
-        // Opens the desktop's notification settings.
-        std::function<void()> openNotificationSettings;
+        // The desktop's do-not-disturb switch; none where it cannot be read.
+        std::function<std::optional<bool>()> doNotDisturb;
     };
     // The app's own: the shared settings, the desktop's sounds, the model's
     // alerts and brief, the desktop's do-not-disturb reader.
@@ -62,15 +58,14 @@ public:
     QCheckBox *skipEmptySwitch() const { return m_skipEmpty; }
     QAbstractButton *showBriefingButton() const { return m_showBriefing; }
     QCheckBox *silenceSwitch() const { return m_silence; }
-    StatusBadge *accessBadge() const { return m_accessBadge; }
-    QAbstractButton *accessButton() const { return m_accessButton; }
+    StatusBadge *doNotDisturbBadge() const { return m_doNotDisturbBadge; }
     // Whether the row is shown (its own visibility, whether or not the pane is on screen).
     static bool rowShown(const QWidget *row);
     SettingsRow *briefTimeRow() const { return m_briefRows.value(0); }
-    SettingsRow *accessRow() const { return m_accessRow; }
+    SettingsRow *doNotDisturbRow() const { return m_doNotDisturbRow; }
 
-    // Reads the do-not-disturb access again and redraws its row.
-    void refreshAccess();
+    // Reads the desktop's do-not-disturb state again and redraws its row.
+    void refreshDoNotDisturb();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -82,10 +77,8 @@ private:
     void showBriefTime();
     void showNudge();
     void showSections();
-    void accessAction();
 
     Dependencies m_deps;
-    Access m_access = Access::notDetermined;
     QComboBox *m_lead = nullptr;
     QComboBox *m_sound = nullptr;
     QAbstractButton *m_preview = nullptr;
@@ -100,7 +93,6 @@ private:
     QList<SettingsRow *> m_briefRows;
     QWidget *m_skipEmptyHolder = nullptr;
     QCheckBox *m_silence = nullptr;
-    SettingsRow *m_accessRow = nullptr;
-    StatusBadge *m_accessBadge = nullptr;
-    QAbstractButton *m_accessButton = nullptr;
+    SettingsRow *m_doNotDisturbRow = nullptr;
+    StatusBadge *m_doNotDisturbBadge = nullptr;
 };

@@ -19,6 +19,8 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTabBar>
 #include <QWidget>
@@ -92,6 +94,8 @@ void SettingsWindowController::show(std::optional<Pane> pane)
 {
     if (!m_window)
         build();
+    else
+        fitToScreen();
     if (pane && m_order.contains(*pane))
         m_tabs->setCurrentIndex(int(m_order.indexOf(*pane)));
     m_window->show();
@@ -103,7 +107,10 @@ void SettingsWindowController::show(std::optional<Pane> pane)
 
 void SettingsWindowController::build()
 {
-    auto *window = new QWidget(nullptr, Qt::Window);
+    // Titled, closable and minimisable; the size follows the tab, never the user.
+    auto *window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                            | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                                            | Qt::WindowCloseButtonHint);
     window->setObjectName(QStringLiteral("settingsWindow"));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_layout = new QVBoxLayout(window);
@@ -127,11 +134,18 @@ void SettingsWindowController::build()
 
     for (const Pane pane : m_order) {
         QWidget *view = m_factories.value(pane)();
-        view->setParent(window);
         fitPane(view, pane);
         view->setAccessibleName(SettingsPanes::title(pane));
-        view->hide();
+        // A pane taller than the screen's work area scrolls inside the window.
+        auto *holder = new QScrollArea(window);
+        holder->setFrameShape(QFrame::NoFrame);
+        holder->setFocusPolicy(Qt::NoFocus);
+        holder->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        holder->setWidgetResizable(false);
+        holder->setWidget(view);
+        holder->hide();
         m_views.insert(pane, view);
+        m_holders.insert(pane, holder);
         // Panes that reload their data when the window comes forward have a cameForward() slot.
         if (view->metaObject()->indexOfSlot("cameForward()") >= 0)
             connect(this, SIGNAL(cameForward()), view, SLOT(cameForward()));
@@ -145,8 +159,24 @@ void SettingsWindowController::build()
     connect(close, &QShortcut::activated, window, &QWidget::close);
     window->installEventFilter(this);
     m_window = window;
+    fitToScreen();
     select(m_tabs->currentIndex());
     WindowPlacement::centre(window, window->screen());
+    WindowPlacement::keepInside(window);
+}
+
+void SettingsWindowController::fitToScreen()
+{
+    const int tabRow = m_layout->itemAt(0)->sizeHint().height();
+    const int height = WindowPlacement::room(m_window).height() - tabRow;
+    for (auto it = m_holders.cbegin(); it != m_holders.cend(); ++it) {
+        QScrollArea *holder = it.value();
+        const QSize pane = m_views.value(it.key())->size();
+        const bool scrolls = pane.height() > height;
+        holder->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        const int bar = scrolls ? holder->verticalScrollBar()->sizeHint().width() : 0;
+        holder->setFixedSize(pane.width() + bar, scrolls ? std::max(height, 0) : pane.height());
+    }
 }
 
 void SettingsWindowController::fitPane(QWidget *view, Pane pane)
@@ -158,7 +188,7 @@ void SettingsWindowController::fitPane(QWidget *view, Pane pane)
 void SettingsWindowController::select(int index)
 {
     const Pane pane = m_order.value(index);
-    QWidget *view = m_views.value(pane);
+    QWidget *view = m_holders.value(pane);
     if (!view || view == m_shown)
         return;
     if (m_shown) {

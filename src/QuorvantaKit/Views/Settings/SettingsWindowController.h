@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QScrollArea;
 class QTabBar;
 class QVBoxLayout;
 class QWidget;
@@ -19,7 +20,9 @@ class QWidget;
 // It reopens on the tab it closed on unless a pane is asked for, records the
 // screen "settings.<pane>" for feedback at every switch, and announces each
 // time it becomes the active window (`cameForward`) so panes can reload.
-// A normal top-level window with a taskbar entry; Ctrl+W closes it.
+// A normal top-level window with a taskbar entry that cannot be maximised;
+// Ctrl+W closes it. It stays inside the work area of its screen, and a pane
+// taller than that scrolls.
 class SettingsWindowController final : public QObject {
     Q_OBJECT
 public:
@@ -61,12 +64,16 @@ protected:
 
 private:
     void build();
+    // Caps each pane's height to what the work area of the window's screen
+    // leaves; a taller pane scrolls.
+    void fitToScreen();
     void select(int index);
     void updateIcons();
 
     QMap<Pane, PaneFactory> m_factories;
     QList<Pane> m_order;
     QMap<Pane, QWidget *> m_views;
+    QMap<Pane, QScrollArea *> m_holders;
     QPointer<QWidget> m_window;
     QTabBar *m_tabs = nullptr;
     QVBoxLayout *m_layout = nullptr;

@@ -6,6 +6,7 @@
 #include "Views/Settings/AccentButton.h"
 #include "Views/Settings/ThemedLabel.h"
 #include "Views/Shared/MiniSpinner.h"
+#include "Views/Shared/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@ UpdateCheckWindow::UpdateCheckWindow(Updater *updater, QWidget *parent) : QWidge
     setAccessibleName(UpdateCheckContent::windowTitle());
     setFixedWidth(UpdateCheckContent::width);
     setAutoFillBackground(true);
+    WindowPlacement::keepInside(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(UpdateCheckContent::padding, UpdateCheckContent::padding, UpdateCheckContent::padding,

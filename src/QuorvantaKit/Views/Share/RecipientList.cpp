@@ -48,7 +48,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const Theme &theme = Theme::shared();
         const QColor ink = theme.color(Theme::Color::label, 0.9);
-        const QFont font = Theme::font(15, QFont::Bold);
+        const QFont font = RecipientList::nameFont();
         const QFontMetricsF metrics(font);
         painter.setFont(font);
         const auto results = m_state->results();
@@ -144,10 +144,17 @@ QRect RecipientList::cardRect() const
     return rect().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
 }
 
-void RecipientList::place(const QPoint &corner)
+QFont RecipientList::nameFont()
+{
+    return Theme::font(13);
+}
+
+void RecipientList::place(const QPoint &corner, int room)
 {
     const int count = m_state ? int(m_state->results().size()) : 0;
-    const int height = RecipientFieldState::listHeight(count);
+    // No shorter than one row, which then scrolls.
+    const int height = std::min(RecipientFieldState::listHeight(count),
+                                std::max(room, RecipientFieldState::listHeight(1)));
     setGeometry(corner.x() - shadowMargin, corner.y() - shadowMargin, RecipientFieldState::listWidth + 2 * shadowMargin,
                 height + 2 * shadowMargin);
     const QRect card = cardRect();

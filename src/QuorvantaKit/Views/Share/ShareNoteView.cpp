@@ -353,7 +353,9 @@ QWidget *ShareNoteView::formScreen()
     noticeRow->addWidget(m_reconnect, 0, Qt::AlignVCenter);
     layout->addWidget(m_notice);
 
-    layout->addWidget(shareLabel(tr("Message"), 12, QFont::DemiBold, Theme::shared().color(Theme::Color::label)));
+    // A heading of one line: a wrapping label would ask the window for the
+    // height of its text wrapped at a narrow width, left empty below it.
+    layout->addWidget(shareLabel(tr("Message"), 12, QFont::DemiBold, Theme::shared().color(Theme::Color::label), false));
 
     auto *preview = new QPlainTextEdit;
     preview->setReadOnly(true);
@@ -378,12 +380,6 @@ QWidget *ShareNoteView::formScreen()
     m_failure = symbolLabel(u"exclamationmark.triangle.fill"_symbol, QString(), 11, Tone::warning(), &failureText);
     m_failureText = failureText;
     layout->addWidget(m_failure);
-
-    // Room below the recipient row for its whole open list, which floats
-    // over the rows that follow: the window never cuts it off.
-    layout->addStretch(1);
-    screen->setMinimumHeight(RecipientFieldState::listY + RecipientFieldState::listHeight(RecipientFieldState::visibleRows)
-                             + RecipientList::shadowMargin);
 
     auto *row = buttonRow();
     row->addWidget(shareLabel(tr("Posts as you."), 11, QFont::Normal, secondary(), false), 0, Qt::AlignVCenter);

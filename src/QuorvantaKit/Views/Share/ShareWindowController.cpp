@@ -84,6 +84,7 @@ void ShareWindowController::show(const Meeting &meeting, const QString &note, co
     WindowPlacement::holdFixed(window, view);
     window->installEventFilter(this);
     WindowPlacement::centre(window, QGuiApplication::primaryScreen());
+    WindowPlacement::keepInside(window);
     window->show();
     window->raise();
     window->activateWindow();

@@ -66,6 +66,9 @@ SlackRecipientField::SlackRecipientField(std::shared_ptr<SlackShareModel> share,
 
     m_list = new RecipientList(*m_state, avatars, m_overlayHost);
     m_list->hide();
+    // The list's height follows the room the host leaves below the field.
+    if (m_overlayHost != this)
+        m_overlayHost->installEventFilter(this);
 
     connect(m_share.get(), &SlackShareModel::queryChanged, this, [this] {
         if (m_input->text() != m_share->query())
@@ -135,7 +138,9 @@ void SlackRecipientField::placeList()
     const bool shown = isVisible() && m_state->showsList();
     if (shown) {
         const QPoint corner = mapTo(m_overlayHost, QPoint(RecipientFieldState::listX, RecipientFieldState::listY));
-        m_list->place(corner);
+        // The list floats over the rows below the field, inside the window:
+        // the form keeps no empty room for it.
+        m_list->place(corner, m_overlayHost->height() - corner.y() - RecipientList::shadowMargin);
         m_list->raise();
         m_list->refresh();
     }
@@ -144,6 +149,11 @@ void SlackRecipientField::placeList()
 
 bool SlackRecipientField::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_overlayHost && watched != this) {
+        if (event->type() == QEvent::Resize)
+            placeList();
+        return false;
+    }
     if (watched != m_input)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {

@@ -19,6 +19,7 @@
 #include "Views/Shared/IconButton.h"
 #include "Views/Shared/PillButton.h"
 #include "Views/Shared/RatingButtons.h"
+#include "Views/Shared/SeparatedLine.h"
 #include "Views/Shared/WrappingPolicy.h"
 
 #include <QEvent>
@@ -70,10 +71,6 @@ QLabel *warningLabel(const QString &text, qreal size, QWidget *parent, QBoxLayou
     return label;
 }
 
-QString colored(const QString &text, const QColor &color)
-{
-    return QStringLiteral("<span style=\"color:%1\">%2</span>").arg(color.name(QColor::HexArgb), text.toHtmlEscaped());
-}
 } // namespace
 
 PrepNoteCard::PrepNoteCard(AppModel &model, const Meeting &meeting, const std::optional<PrepState> &state,
@@ -348,10 +345,8 @@ void PrepNoteCard::buildContent()
         m_contentLayout->addWidget(m_editor);
         m_sinceLast = new SinceLastView({}, m_content);
         m_contentLayout->addWidget(m_sinceLast);
-        m_sourcesLine = new QLabel(m_content);
+        m_sourcesLine = new SeparatedLine(m_content);
         m_sourcesLine->setFont(Theme::font(11));
-        m_sourcesLine->setTextFormat(Qt::RichText);
-        m_sourcesLine->setWordWrap(true);
         m_contentLayout->addWidget(m_sourcesLine);
         m_sources = new SourcesList({}, m_browser, m_content);
         m_contentLayout->addWidget(m_sources);
@@ -426,19 +421,19 @@ void PrepNoteCard::updateContent()
 
         const Theme &theme = Theme::shared();
         const QString summary = note->sourceSummary(m_clock->now());
-        // Lines break after a "·", never before one.
-        QString line = colored(PrepNoteCardContent::wrapsAfterSeparators(summary, false),
-                               theme.color(Theme::Color::secondaryLabel));
+        // Lines break between the pieces, never at a "·".
+        QList<SeparatedLine::Piece> pieces;
+        for (const QString &piece : PrepNoteCardContent::footerPieces(summary))
+            pieces.append({piece, theme.color(Theme::Color::secondaryLabel)});
         QString spoken = summary;
         if (current) {
             QColor user = NoteStyle::userColor();
             user.setAlphaF(user.alphaF() * 0.8);
-            const QString marker = PrepNoteCardContent::editedMarker(current->editedAt);
-            spoken += marker;
-            // The marker wraps as a whole, after its "·".
-            line += colored(PrepNoteCardContent::wrapsAfterSeparators(marker, true), user);
+            spoken += PrepNoteCardContent::editedMarker(current->editedAt);
+            pieces.append({PrepNoteCardContent::editedText(current->editedAt), user,
+                           PrepNoteCardContent::editedSeparator()});
         }
-        m_sourcesLine->setText(line);
+        m_sourcesLine->setPieces(pieces);
         m_sourcesLine->setAccessibleName(spoken);
 
         m_sources->setVisible(!note->sources.empty());

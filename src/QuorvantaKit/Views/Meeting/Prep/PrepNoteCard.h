@@ -28,6 +28,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class RatingButtons;
+class SeparatedLine;
 class SinceLastView;
 class SourcesList;
 class UnsavedNoteNotice;
@@ -74,7 +75,7 @@ public:
     PillButton *actionButton() const { return m_action; }
     QLabel *notice() const { return m_notice; }
     QLabel *failureNotice() const { return m_failure; }
-    QLabel *sourcesLine() const { return m_sourcesLine; }
+    SeparatedLine *sourcesLine() const { return m_sourcesLine; }
     SinceLastView *sinceLast() const { return m_sinceLast; }
     SourcesList *sources() const { return m_sources; }
     QWidget *warnings() const { return m_warnings; }
@@ -145,7 +146,7 @@ private:
     PillButton *m_action = nullptr;
     QLabel *m_notice = nullptr;
     QLabel *m_failure = nullptr;
-    QLabel *m_sourcesLine = nullptr;
+    SeparatedLine *m_sourcesLine = nullptr;
     SinceLastView *m_sinceLast = nullptr;
     SourcesList *m_sources = nullptr;
     QWidget *m_warnings = nullptr;
