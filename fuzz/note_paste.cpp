@@ -8,13 +8,16 @@
 // note's text, a NUL, and the clipboard's bytes.
 //
 // Properties: the document holds the note with the selection replaced by the
-// pasted text (line breaks as a document keeps them); the runs stay sorted,
+// pasted text (line breaks as a document keeps them); a clipboard of HTML
+// alone gives its text with no object-replacement character, and nothing the
+// HTML names (style sheets, images) is loaded or asked for; the runs stay sorted,
 // apart and inside the text; what a change inserted is the user's; the runs
 // made afresh from the diff are inside the text too.
 #include "FuzzSupport.h"
 
 #include "Models/NoteDiff.h"
 #include "Presentation/NoteDocumentText.h"
+#include "Presentation/PastedHtml.h"
 
 #include <QMimeData>
 #include <QTextBoundaryFinder>
@@ -60,6 +63,15 @@ QString asDocumentKeepsIt(const QString &text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Fuzz::setUpGui();
+    // Any resource the pasted HTML names and the paste asks for ends the run.
+    static const bool noResources = [] {
+        QTextDocument::setDefaultResourceProvider([](const QUrl &) -> QVariant {
+            Fuzz::failed("the paste asked for a resource its HTML names", __FILE__, __LINE__);
+            return {};
+        });
+        return true;
+    }();
+    (void)noResources;
     if (size < 5)
         return 0;
     const int anchorSeed = data[0] | (data[1] << 8);
@@ -114,8 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();
     const QString before = text;
-    if (mime.hasText()) {
-        const QString pasted = NoteDocumentText::toDocument(mime.text());
+    QString clip;
+    if (mime.hasText() && !mime.text().isEmpty()) {
+        clip = mime.text();
+    } else if (mime.hasHtml()) {
+        clip = PastedHtml::text(mime.html());
+        FUZZ_CHECK(!clip.contains(QChar::ObjectReplacementCharacter));
+    }
+    if (!clip.isEmpty()) {
+        const QString pasted = NoteDocumentText::toDocument(clip);
         cursor.insertText(pasted);
         FUZZ_CHECK(text == NoteDocumentText::fromDocument(document.toRawText()));
         FUZZ_CHECK(text == before.left(start) + asDocumentKeepsIt(pasted) + before.mid(end));

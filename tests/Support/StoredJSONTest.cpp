@@ -110,6 +110,7 @@ TEST_F(RecordFiles, UndecodableFilesAreMovedAside)
         SCOPED_TRACE(c.name);
         log.clear();
         dir.write("schedule.json", c.bytes);
+        ::chmod(QFile::encodeName(path()).constData(), 0644); // a file the user copied in
         const qint64 before = QDateTime::currentSecsSinceEpoch();
         EXPECT_FALSE(load());
         const qint64 after = QDateTime::currentSecsSinceEpoch();
@@ -130,6 +131,7 @@ TEST_F(RecordFiles, UndecodableFilesAreMovedAside)
         EXPECT_TRUE(seconds >= before && seconds <= after);
         EXPECT_TRUE(backup.startsWith("schedule.corrupt-") && backup.endsWith(".json"));
         EXPECT_EQ(dir.read(backup), c.bytes);
+        EXPECT_EQ(modeOf(dir.filePath(backup)), 0600) << "the copy is as private as the records it holds";
         QFile::remove(dir.filePath(backup));
 
         // The damaged file is set aside once; saving afterwards works.

@@ -17,7 +17,7 @@ const QDateTime startAt(QDate(2026, 3, 2), QTime(1, 0), Qt::UTC);
 Attendee person(const char *name, const char *email)
 {
     Attendee a;
-    a.name = QString::fromUtf8(name);
+    a.name = ViewCatalogue::outside(QString::fromUtf8(name));
     a.email = QString::fromUtf8(email);
     return a;
 }

@@ -34,7 +34,7 @@ Attendee meetingAttendee(const char *name, const char *email)
 {
     Attendee a;
     if (name)
-        a.name = QString::fromUtf8(name);
+        a.name = ViewCatalogue::outside(QString::fromUtf8(name));
     a.email = QString::fromUtf8(email);
     return a;
 }
@@ -139,7 +139,7 @@ void addMeetingViews(QList<ViewCatalogue::Family> &families)
          [] {
              auto s = state(meeting(QStringLiteral("live"), text("Weekly product sync", "주간 제품 싱크"), -10, 45));
              s.meeting.isOrganizedByMe = true;
-             s.meeting.location = QStringLiteral("Room 4A, 1 Market St, San Francisco");
+             s.meeting.location = ViewCatalogue::outside(QStringLiteral("Room 4A, 1 Market St, San Francisco"));
              s.prepState = PrepState::ready(note(noteText()));
              return hero(s, true);
          },
@@ -151,7 +151,7 @@ void addMeetingViews(QList<ViewCatalogue::Family> &families)
                                          "내년 로드맵과 예산에 관한 파트너 팀과의 분기 계획 회의"),
                                     25, 60));
              s.prepState = PrepState::loading();
-             s.meeting.location = QStringLiteral("서울특별시 중구 세종대로 110");
+             s.meeting.location = ViewCatalogue::outside(QStringLiteral("서울특별시 중구 세종대로 110"));
              s.travel = travel(true);
              return hero(s, false);
          },
@@ -162,7 +162,7 @@ void addMeetingViews(QList<ViewCatalogue::Family> &families)
              s.meeting.joinURL.reset();
              s.meeting.htmlLink.reset();
              s.meeting.location = QStringLiteral("https://maps.google.com/?q=Blue+Bottle+Coffee");
-             s.prepState = PrepState::failed(QStringLiteral("server error"));
+             s.prepState = PrepState::failed(ViewCatalogue::outside(QStringLiteral("server error")));
              return hero(s, false);
          },
          cardWidth},
@@ -199,13 +199,13 @@ void addMeetingViews(QList<ViewCatalogue::Family> &families)
                                                                        "시내 새 식당에서 파트너 팀과 점심"),
                                          120, 60));
              placed.meeting.joinURL.reset();
-             placed.meeting.location = QStringLiteral("1 Market St, San Francisco, CA");
+             placed.meeting.location = ViewCatalogue::outside(QStringLiteral("1 Market St, San Francisco, CA"));
              placed.travel = travel(false);
              auto declined = state(meeting(QStringLiteral("declined"), text("Optional: town hall", "선택: 타운홀"), 200));
              declined.meeting.selfResponse = QStringLiteral("declined");
              declined.meeting.attendees.clear();
              declined.meeting.joinURL = QUrl(QStringLiteral("https://zoom.us/j/999"));
-             declined.prepState = PrepState::failed(QStringLiteral("x"));
+             declined.prepState = PrepState::failed(ViewCatalogue::outside(QStringLiteral("x")));
              auto roomOnly = state(meeting(QStringLiteral("room"), text("Focus time", "집중 시간"), 300));
              roomOnly.meeting.attendees.clear();
              roomOnly.meeting.joinURL.reset();
@@ -216,7 +216,7 @@ void addMeetingViews(QList<ViewCatalogue::Family> &families)
         {QStringLiteral("hovered-and-loading"),
          [] {
              auto upcoming = state(meeting(QStringLiteral("hover"), text("Design review", "디자인 리뷰"), 30));
-             upcoming.meeting.location = QStringLiteral("1 Market St, San Francisco, CA");
+             upcoming.meeting.location = ViewCatalogue::outside(QStringLiteral("1 Market St, San Francisco, CA"));
              upcoming.prepState = PrepState::loading();
              auto ended = state(meeting(QStringLiteral("endedhover"), text("Stand-up", "스탠드업"), -60, 15));
              return column({hovered(row(upcoming)), hovered(row(ended))}, 0);
@@ -277,13 +277,19 @@ void addMeetingViews(QList<ViewCatalogue::Family> &families)
              auto map = LocationLink::from(QStringLiteral("https://maps.google.com/?q=Blue+Bottle"), std::nullopt);
              auto page = LocationLink::from(QStringLiteral("Agenda https://wiki.example.com/q3-plan"), std::nullopt);
              QList<QWidget *> list;
-             list.append(new PlaceLink(QStringLiteral("1 Market St, San Francisco, CA"), std::nullopt, false, inertServices()));
-             list.append(hovered(new PlaceLink(QStringLiteral("서울특별시 중구 세종대로 110"), travel(true), false, inertServices())));
-             list.append(new PlaceLink(QStringLiteral("1 Market St, San Francisco, CA"), travel(false), true, inertServices()));
+             list.append(new PlaceLink(ViewCatalogue::outside(QStringLiteral("1 Market St, San Francisco, CA")), std::nullopt, false, inertServices()));
+             list.append(hovered(new PlaceLink(ViewCatalogue::outside(QStringLiteral("서울특별시 중구 세종대로 110")), travel(true), false, inertServices())));
+             list.append(new PlaceLink(ViewCatalogue::outside(QStringLiteral("1 Market St, San Francisco, CA")), travel(false), true, inertServices()));
              if (map)
                  list.append(new LocationLinkView(*map, false, inertServices()));
              if (page)
                  list.append(new LocationLinkView(*page, true, inertServices()));
+             // A link whose path, once decoded, is outside text of its own.
+             if (!ViewCatalogue::hostileImage().isEmpty()) {
+                 const QString path = QString::fromLatin1(QUrl::toPercentEncoding(ViewCatalogue::outside(QStringLiteral("plan"))));
+                 if (auto odd = LocationLink::from(QStringLiteral("https://wiki.example.com/") + path, std::nullopt))
+                     list.append(new LocationLinkView(*odd, false, inertServices()));
+             }
              return column(list);
          },
          cardWidth},
@@ -303,7 +309,7 @@ void addMeetingViews(QList<ViewCatalogue::Family> &families)
                             new PrepPreview(m, PrepState::ready(note(noteText())), edit, false, {}, {}),
                             new PrepPreview(m, std::nullopt, edit, true, {}, {}),
                             new PrepPreview(m, PrepState::loading(), std::nullopt, false, {}, {}),
-                            new PrepPreview(m, PrepState::failed(QStringLiteral("boom")), std::nullopt, false, {}, {})},
+                            new PrepPreview(m, PrepState::failed(ViewCatalogue::outside(QStringLiteral("boom"))), std::nullopt, false, {}, {})},
                            10);
          },
          cardWidth},

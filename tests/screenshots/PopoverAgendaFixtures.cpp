@@ -129,7 +129,7 @@ std::vector<Meeting> fullDay()
     Meeting hero = at("hero", "Q2 Roadmap review", "2분기 로드맵 검토", 5, 30);
     Meeting customer = at("customer", "Customer call with Northwind", "노스윈드 고객 통화", 180, 45);
     Meeting planning = at("planning", "Quarterly planning", "분기 계획", 240, 60);
-    planning.location = QStringLiteral("Room 4B");
+    planning.location = ViewCatalogue::outside(QStringLiteral("Room 4B"));
     Meeting hiring = at("hiring", "Hiring sync", "채용 싱크", 390, 30);
     return {allDayMeeting("holiday", "Release freeze", "릴리스 동결"), standup, oneOnOne, live, hero, customer, planning, hiring};
 }
@@ -180,7 +180,7 @@ AgendaShot *fullDayShot(bool earlierOpen, std::optional<QString> unfolded = std:
 Attendee longPerson(const char *name, const char *email)
 {
     Attendee a;
-    a.name = QString::fromUtf8(name);
+    a.name = ViewCatalogue::outside(QString::fromUtf8(name));
     a.email = QString::fromUtf8(email);
     return a;
 }

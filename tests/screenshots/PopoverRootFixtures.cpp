@@ -160,10 +160,10 @@ AppModel &longNames()
         self.email = QStringLiteral("me@example.com");
         self.isSelf = true;
         Attendee longName;
-        longName.name = QStringLiteral("Maximiliana Alexandra Konstantinopoulou-Vanderbilt");
+        longName.name = ViewCatalogue::outside(QStringLiteral("Maximiliana Alexandra Konstantinopoulou-Vanderbilt"));
         longName.email = QStringLiteral("max@partner.example");
         Attendee korean;
-        korean.name = QStringLiteral("황보 서연 크리스티나");
+        korean.name = ViewCatalogue::outside(QStringLiteral("황보 서연 크리스티나"));
         korean.email = QStringLiteral("seoyeon@example.kr");
         const auto meeting = [&](const char *id, const QString &title, int minutesFromNow, int minutes) {
             Meeting m = MeetingFixtures::meeting(QString::fromLatin1(id), title, minutesFromNow, minutes);

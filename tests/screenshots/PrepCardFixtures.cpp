@@ -143,19 +143,19 @@ BriefItem person(const char *name, const char *email, bool external, const char 
                  const char *koreanSummary, bool loading = false, const char *company = nullptr)
 {
     BriefItem item;
-    item.brief.name = QString::fromUtf8(name);
+    item.brief.name = ViewCatalogue::outside(QString::fromUtf8(name));
     item.brief.email = QString::fromUtf8(email);
     item.brief.isExternal = external;
     if (headline)
-        item.brief.headline = QString::fromUtf8(headline);
+        item.brief.headline = ViewCatalogue::outside(QString::fromUtf8(headline));
     if (summary)
         item.brief.summary = text(summary, koreanSummary);
     item.brief.meetingsCount = external ? 3 : 12;
     item.brief.lastMeetingTitle = text("Hiring sync", "채용 싱크");
     item.brief.lastMeeting = now().addDays(-14);
     if (company) {
-        item.brief.companyAbout = QString::fromUtf8(company);
-        item.brief.companyDomain = QStringLiteral("partner.example");
+        item.brief.companyAbout = ViewCatalogue::outside(QString::fromUtf8(company));
+        item.brief.companyDomain = ViewCatalogue::outside(QStringLiteral("partner.example"));
     }
     item.isLoading = loading;
     return item;

@@ -86,7 +86,7 @@ Input signedIn(bool directory)
 
 Input slackConnected(Input in)
 {
-    in.slackAccount = QStringLiteral("Jiwoo Han (Tarvel)");
+    in.slackAccount = ViewCatalogue::outside(QStringLiteral("Jiwoo Han (Tarvel)"));
     in.slackName = text("Jiwoo Han", "한지우");
     in.slackTeam = QStringLiteral("Tarvel");
     return in;
@@ -127,7 +127,7 @@ void addSettings(QList<ViewCatalogue::Family> &families)
                              AccountsPaneContent::Header header;
                              header.symbol = QStringLiteral("calendar");
                              header.title = text("Jiwoo Han", "한지우");
-                             header.detail = QStringLiteral("jiwoo.han.with.a.very.long.address@subsidiary.tarvel.example");
+                             header.detail = ViewCatalogue::outside(QStringLiteral("jiwoo.han.with.a.very.long.address@subsidiary.tarvel.example"));
                              header.status = {text("Connected", "연결됨"), BadgeKind::ok};
                              header.account = AccountsPaneContent::Account{header.title, std::nullopt};
                              auto *section = new SettingsSection;
@@ -192,7 +192,7 @@ void addSettings(QList<ViewCatalogue::Family> &families)
                                  }});
     accountsFamily.views.append({QStringLiteral("slack-label-only-failed"), [] {
                                      Input in = signedIn(true);
-                                     in.slackAccount = QStringLiteral("Jiwoo Han (Tarvel)");
+                                     in.slackAccount = ViewCatalogue::outside(QStringLiteral("Jiwoo Han (Tarvel)"));
                                      in.slackError = text("Slack didn't answer. Try again later.",
                                                           "Slack이 응답하지 않았습니다. 나중에 다시 시도하세요.");
                                      in.slackSearchDays = 60;

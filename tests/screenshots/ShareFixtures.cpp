@@ -45,11 +45,11 @@ public:
     QCoro::Task<std::optional<Destination>> person(QString email) override
     {
         if (email == QLatin1String("mina@example.com"))
-            co_return Destination{"U2", "Mina Park", DestinationKind::person, QUrl("https://avatars.example.com/mina.png")};
+            co_return Destination{"U2", ViewCatalogue::outside(QStringLiteral("Mina Park")), DestinationKind::person, QUrl("https://avatars.example.com/mina.png")};
         if (email == QLatin1String("jordan@example.com"))
-            co_return Destination{"U3", "Jordan Reyes", DestinationKind::person, QUrl("https://avatars.example.com/jordan.png")};
+            co_return Destination{"U3", ViewCatalogue::outside(QStringLiteral("Jordan Reyes")), DestinationKind::person, QUrl("https://avatars.example.com/jordan.png")};
         if (email == QLatin1String("seoyeon@example.kr"))
-            co_return Destination{"U4", QString::fromUtf8("김서연"), DestinationKind::person, std::nullopt};
+            co_return Destination{"U4", ViewCatalogue::outside(QString::fromUtf8("김서연")), DestinationKind::person, std::nullopt};
         co_return std::nullopt;
     }
 };

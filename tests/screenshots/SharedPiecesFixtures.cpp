@@ -56,7 +56,7 @@ Attendee attendee(const char *name, const char *email)
 {
     Attendee a;
     if (name)
-        a.name = QString::fromUtf8(name);
+        a.name = ViewCatalogue::outside(QString::fromUtf8(name));
     a.email = QString::fromUtf8(email);
     return a;
 }

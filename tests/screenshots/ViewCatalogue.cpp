@@ -29,6 +29,7 @@ namespace ViewCatalogue {
 
 namespace {
 Language current = Language::english;
+QString hostileImagePath;
 } // namespace
 
 const QList<Family> &families()
@@ -60,7 +61,26 @@ const QList<Family> &families()
 
 QString text(const char *english, const char *korean)
 {
-    return QString::fromUtf8(current == Language::korean ? korean : english);
+    return outside(QString::fromUtf8(current == Language::korean ? korean : english));
+}
+
+QString outside(const QString &text)
+{
+    if (hostileImagePath.isEmpty())
+        return text;
+    return QStringLiteral("<img src=\"%1\"><b>bold</b><table><tr><td>cell</td></tr></table>")
+               .arg(hostileImagePath)
+        + text;
+}
+
+void setHostileImage(const QString &path)
+{
+    hostileImagePath = path;
+}
+
+QString hostileImage()
+{
+    return hostileImagePath;
 }
 
 void setLanguage(Language language)

@@ -45,6 +45,17 @@ void setLanguage(Language language);
 Language language();
 QString languageCode(Language language);
 
+// Outside text of the fixtures: names, titles, subjects, locations, model
+// text, server errors, workspace names. Normally the text itself; while a
+// hostile image is set, the text behind markup that names that image, asks
+// for bold text and opens a table, so that a test can walk every view and
+// find any place that shows outside text as rich text (the fixture text of
+// `text` is treated the same).
+QString outside(const QString &text);
+// The file the hostile markup's image points at; empty ends the hostile mode.
+void setHostileImage(const QString &path);
+QString hostileImage();
+
 // Shows a widget as if the pointer rested on it.
 template <typename W>
 W *hovered(W *widget)

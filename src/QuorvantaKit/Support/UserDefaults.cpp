@@ -89,6 +89,19 @@ std::optional<QString> damage(const QString &filePath)
     return std::nullopt;
 }
 
+// A damaged file set aside holds what the settings held: readable by its
+// owner only, whatever mode the original had (a folder keeps its own).
+void settingsCopyOwnerOnly(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
 // Moves the damaged file (or folder) aside under a name no file has yet;
 // the new name, or none when it could not be moved.
 std::optional<QString> moveAside(const QString &filePath)
@@ -101,8 +114,10 @@ std::optional<QString> moveAside(const QString &filePath)
             backup.insert(backup.lastIndexOf(QLatin1Char('.')), QLatin1Char('-') + QString::number(attempt));
         const QByteArray to = QFile::encodeName(info.dir().filePath(backup));
         if (::renameat2(AT_FDCWD, QFile::encodeName(filePath).constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE)
-            == 0)
+            == 0) {
+            settingsCopyOwnerOnly(to);
             return backup;
+        }
         if (errno != EEXIST)
             return std::nullopt;
     }

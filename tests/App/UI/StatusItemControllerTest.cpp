@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace AppTest;
 using Tray = StatusItemController::Tray;
@@ -385,6 +386,24 @@ TEST_F(StatusItem, TheX11TrayIconCarriesTheTitleInItsTooltip)
     ASSERT_NE(controller->x11TrayIcon(), nullptr);
     EXPECT_EQ(controller->x11TrayIcon()->toolTip(), "Quorvanta — Now · Standup");
     EXPECT_FALSE(controller->x11TrayIcon()->icon().isNull());
+}
+
+TEST_F(StatusItem, TheX11TrayTooltipShowsATitleOfMarkupAsItsCharacters)
+{
+    google.setEvents("primary", QJsonArray{event("<b>Standup</b>", kst(3, 2, 9, 55))});
+    makeSignedIn();
+    await(model->refresh());
+    sniHost = false;
+    x11Tray = true;
+    makeController();
+    ASSERT_NE(controller->x11TrayIcon(), nullptr);
+    const QString tip = controller->x11TrayIcon()->toolTip();
+    ASSERT_FALSE(Qt::mightBeRichText(tip) && tip.contains("<b>")) << qPrintable(tip);
+    QTextDocument shown;
+    shown.setHtml(tip);
+    // The title is shortened to fit; what is left of it is its own characters.
+    EXPECT_TRUE((Qt::mightBeRichText(tip) ? shown.toPlainText() : tip).startsWith("Quorvanta — Now · <b>Standup"))
+        << qPrintable(tip);
 }
 
 TEST_F(StatusItem, FallsBackWhenThePanelGoesAndReturnsWhenItComesBack)

@@ -2,6 +2,8 @@
 // colours and when, how editing ends, and that no typed text goes missing.
 #include "Views/ActiveWindow.h"
 #include "testkit/FakeClock.h"
+#include "testkit/TempDir.h"
+#include "testkit/WatchedFifo.h"
 
 #include "Presentation/NoteStyle.h"
 #include "Views/Editor/NoteEditor.h"
@@ -322,6 +324,43 @@ TEST(NoteEditor, AClipboardOfStyledTextOnlyPastesItsText)
             EXPECT_NE(it.fragment().charFormat().fontWeight(), QFont::Bold);
             EXPECT_FALSE(it.fragment().charFormat().fontItalic());
         }
+}
+
+// A page's HTML names files: style sheets it imports and images. A paste
+// reads none of them (a pipe among them would hang the editor, a device never
+// ends) and leaves no stand-in character for an image in the note.
+TEST(NoteEditor, PastedHtmlLoadsNothingItNamesAndLeavesNoObjectCharacter)
+{
+    TempDir dir;
+    WatchedFifo pipe(dir.filePath(QStringLiteral("pipe")));
+    const QString path = pipe.path();
+    const struct {
+        const char *name;
+        QString html;
+        QString pasted;
+    } cases[] = {
+        {"@import", QStringLiteral("<style>@import \"%1\";</style><p>Budget</p>").arg(path), QStringLiteral("Budget")},
+        {"@import url()", QStringLiteral("<style>@import url(%1);</style><p>Budget</p>").arg(path), QStringLiteral("Budget")},
+        {"link",
+         QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\"></head><body><p>Budget</p></body></html>").arg(path),
+         QStringLiteral("Budget")},
+        {"background", QStringLiteral("<body background=\"%1\"><p style=\"background-image: url(%1)\">Budget</p></body>").arg(path),
+         QStringLiteral("Budget")},
+        {"image", QStringLiteral("<p>Budget <img src=\"%1\"> and <img src=\"file://%1\" width=16000 height=16000>hiring</p>").arg(path),
+         QStringLiteral("Budget  and hiring")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorWindow w(QStringLiteral("Agenda: "), QStringLiteral("Agenda: "));
+        auto *mime = new QMimeData;
+        mime->setHtml(c.html);
+        ASSERT_FALSE(mime->hasText());
+        QApplication::clipboard()->setMimeData(mime);
+        w.editor->paste();
+        EXPECT_EQ(w.editor->text(), QStringLiteral("Agenda: ") + c.pasted);
+        EXPECT_FALSE(w.editor->document()->toRawText().contains(QChar::ObjectReplacementCharacter));
+        EXPECT_FALSE(pipe.wasRead());
+    }
 }
 
 // A long note is drawn unshaped, in the editor as out of it (else its lines

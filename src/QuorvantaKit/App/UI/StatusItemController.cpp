@@ -12,6 +12,7 @@
 #include "Support/Log.h"
 #include "Support/UserDefaults.h"
 #include "Views/Shared/SymbolIcons.h"
+#include "Views/Shared/PlainToolTip.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -434,7 +435,8 @@ void StatusItemController::pushTitle()
             tip += QStringLiteral(" — ") + title;
         else if (m_shown->symbol == StatusItemContent::freeDaySymbol)
             tip += QStringLiteral(" — ") + MenuBarIcons::freeDayDescription();
-        m_x11->setToolTip(tip);
+        // Qt's tray shows its tooltip as rich text when it looks like markup.
+        m_x11->setToolTip(PlainToolTip::from(tip));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Models/NoteDiff.h"
 #include "Presentation/NoteStyle.h"
+#include "Presentation/PastedHtml.h"
 #include "Presentation/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -21,7 +22,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <cmath>
@@ -448,8 +448,9 @@ void NoteEditor::insertFromMimeData(const QMimeData *source)
     if (source->hasText() && !source->text().isEmpty())
         text = source->text();
     else if (source->hasHtml())
-        // Styled text without a plain form: its text, without the styles.
-        text = QTextDocumentFragment::fromHtml(source->html()).toPlainText();
+        // Styled text without a plain form: its text, without the styles and
+        // without loading anything the HTML names.
+        text = PastedHtml::text(source->html());
     if (text.isEmpty())
         return;
     // A paste that makes the note long changes its font before the text goes

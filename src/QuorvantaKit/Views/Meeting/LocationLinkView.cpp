@@ -4,6 +4,7 @@
 #include "Presentation/SymbolName.h"
 #include "Support/Log.h"
 #include "Views/Meeting/LinkLabelButton.h"
+#include "Views/Shared/PlainToolTip.h"
 
 #include <QVBoxLayout>
 
@@ -14,7 +15,7 @@ LocationLinkView::LocationLinkView(const LocationLink &link, bool compact, Meeti
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_button);
-    m_button->setToolTip(LocationLink::short_(link.url));
+    m_button->setToolTip(PlainToolTip::from(LocationLink::short_(link.url)));
     m_button->setAccessibleName(PlaceLinkContent::linkAccessibleName(link));
     connect(m_button, &QAbstractButton::clicked, this, [this] { open(); });
 }

@@ -6,6 +6,7 @@
 #include "Views/Meeting/LinkLabelButton.h"
 #include "Views/Shared/ClampedText.h"
 #include "Views/Shared/Glyph.h"
+#include "Views/Shared/PlainToolTip.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -20,7 +21,7 @@ PlaceLink::PlaceLink(const QString &place, const std::optional<TravelWarning> &t
     layout->setSpacing(2);
     layout->addWidget(m_button);
     const QString help = PlaceLinkContent::placeHelp(place);
-    m_button->setToolTip(help);
+    m_button->setToolTip(PlainToolTip::from(help));
     m_button->setAccessibleName(help);
     connect(m_button, &QAbstractButton::clicked, this, [this] {
         if (m_services.openMap)
@@ -38,7 +39,7 @@ PlaceLink::PlaceLink(const QString &place, const std::optional<TravelWarning> &t
         row->addWidget(glyph, 0, Qt::AlignVCenter);
         row->addWidget(text, 1, Qt::AlignVCenter);
         const QString help = PlaceLinkContent::travelHelp(*travel);
-        m_warning->setToolTip(help);
+        m_warning->setToolTip(PlainToolTip::from(help));
         m_warning->setAccessibleName(help);
         layout->addWidget(m_warning);
     }

@@ -4,6 +4,7 @@
 #include "Presentation/Theme.h"
 #include "Presentation/Tone.h"
 #include "Views/Shared/ClampedText.h"
+#include "Views/Shared/PlainToolTip.h"
 
 #include <algorithm>
 #include <QHBoxLayout>
@@ -27,7 +28,7 @@ FocusRow::FocusRow(DailyBrief::Focus item, std::function<void(const QString &)> 
                              Theme::Color::orange, 1, 0, this);
     m_time->setFixedWidth(timeWidth);
     m_text = new ClampedText(m_item.text, Theme::font(12), Theme::Color::label, 2, 0, this);
-    m_text->setToolTip(m_item.text);
+    m_text->setToolTip(PlainToolTip::from(m_item.text));
     row->addWidget(m_time, 0, Qt::AlignTop);
     row->addWidget(m_text, 1, Qt::AlignTop);
     for (QWidget *child : {static_cast<QWidget *>(m_time), static_cast<QWidget *>(m_text)})
@@ -38,7 +39,7 @@ FocusRow::FocusRow(DailyBrief::Focus item, std::function<void(const QString &)> 
     setSizePolicy(policy);
     const bool opens = MorningBriefCardContent::focusOpens(m_item);
     setEnabled(opens);
-    setToolTip(MorningBriefCardContent::focusHelp(m_item));
+    setToolTip(PlainToolTip::from(MorningBriefCardContent::focusHelp(m_item)));
     setAccessibleName(m_item.text);
     setAccessibleDescription(MorningBriefCardContent::focusHelp(m_item));
     if (!opens)

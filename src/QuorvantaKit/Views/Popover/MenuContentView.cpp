@@ -26,6 +26,7 @@
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/IconButton.h"
 #include "Views/Shared/MiniSpinner.h"
+#include "Views/Shared/PlainToolTip.h"
 
 #include <cmath>
 #include <QAction>
@@ -383,7 +384,7 @@ void MenuContentView::updateTitle()
     if (!subtitle.isEmpty())
         html += span(gap + subtitle, subtitleFont, theme.color(Theme::Color::secondaryLabel));
     m_title->setText(QStringLiteral("<span style=\"white-space:pre;\">%1</span>").arg(html));
-    m_title->setToolTip(text.title + QStringLiteral("  ") + text.subtitle);
+    m_title->setToolTip(PlainToolTip::from(text.title + QStringLiteral("  ") + text.subtitle));
     m_title->setAccessibleName(text.title + QStringLiteral(", ") + text.subtitle);
 }
 
@@ -405,7 +406,7 @@ void MenuContentView::updateNotice()
     const bool signedIn = m_model.isGoogleSignedIn();
     const bool shows = signedIn && notice.has_value();
     m_notice->setText(notice.value_or(QString()));
-    m_noticeRow->setToolTip(notice.value_or(QString()));
+    m_noticeRow->setToolTip(PlainToolTip::from(notice.value_or(QString())));
     m_noticeRow->setAccessibleName(notice.value_or(QString()));
     m_noticeRow->setVisible(shows);
     // Without an account the connect screen shows the error itself, so the

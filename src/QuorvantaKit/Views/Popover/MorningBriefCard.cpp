@@ -14,6 +14,7 @@
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/IconButton.h"
 #include "Views/Shared/RatingButtons.h"
+#include "Views/Shared/PlainToolTip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -292,7 +293,7 @@ QWidget *MorningBriefCard::sourcesSection(const std::vector<DailyBrief::Source> 
                                    11, QFont::Normal, section);
             line->addWidget(icon, 0, Qt::AlignTop);
             auto *text = new ClampedText(source.text, Theme::font(11), Theme::Color::secondaryLabel, 2, 0, section);
-            text->setToolTip(source.text);
+            text->setToolTip(PlainToolTip::from(source.text));
             line->addWidget(text, 1);
             lines->addLayout(line);
         }

@@ -16,6 +16,7 @@
 #include "Views/Settings/UpdateStatusView.h"
 #include "Views/Shared/CopyButton.h"
 #include "Views/Shared/Glyph.h"
+#include "Views/Shared/PlainToolTip.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -166,7 +167,7 @@ AboutPane::AboutPane(Dependencies dependencies, QWidget *parent) : QWidget(paren
         open->setFlat(true);
         open->setCursor(Qt::PointingHandCursor);
         open->setFont(Theme::font(13, QFont::Medium));
-        open->setToolTip(m_deps.site);
+        open->setToolTip(PlainToolTip::from(m_deps.site));
         open->setAccessibleName(link->host());
         open->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 2px; color: %1; }")
                                 .arg(Theme::shared().color(Theme::Color::accent).name()));

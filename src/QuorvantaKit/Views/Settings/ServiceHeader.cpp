@@ -4,6 +4,7 @@
 #include "Views/Settings/IconTile.h"
 #include "Views/Settings/StatusBadge.h"
 #include "Views/Settings/ThemedLabel.h"
+#include "Views/Shared/PlainToolTip.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -26,7 +27,7 @@ ServiceHeader::ServiceHeader(const Content &content, QWidget *parent) : QWidget(
     m_detail = new ThemedLabel(content.detail, Theme::Color::secondaryLabel, 12, QFont::Normal, this);
     m_detail->setMinimumWidth(40);
     m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_detail->setToolTip(content.detail);
+    m_detail->setToolTip(PlainToolTip::from(content.detail));
     column->addWidget(m_title);
     column->addWidget(m_detail);
     row->addLayout(column, 1);

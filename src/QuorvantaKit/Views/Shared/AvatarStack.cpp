@@ -4,6 +4,7 @@
 #include "Presentation/AvatarStackContent.h"
 #include "Presentation/Theme.h"
 #include "Views/Shared/AvatarPhotos.h"
+#include "Views/Shared/PlainToolTip.h"
 
 #include <QHelpEvent>
 #include <QLinearGradient>
@@ -124,7 +125,7 @@ bool AvatarStack::event(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const int index = faceAt(help->pos());
         if (index >= 0)
-            QToolTip::showText(help->globalPos(), AttendeeNames::fullName(m_attendees[index]), this,
+            QToolTip::showText(help->globalPos(), PlainToolTip::from(AttendeeNames::fullName(m_attendees[index])), this,
                                faceRect(index).toAlignedRect());
         else
             QToolTip::hideText();

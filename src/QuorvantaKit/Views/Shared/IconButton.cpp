@@ -3,6 +3,7 @@
 #include "Presentation/ButtonStyle.h"
 #include "Presentation/Theme.h"
 #include "Views/Shared/Glyph.h"
+#include "Views/Shared/PlainToolTip.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -29,7 +30,9 @@ void IconButton::setSystemName(const QString &name)
 
 void IconButton::setHelp(const QString &help)
 {
-    setToolTip(help);
+    m_help = help;
+    // The help may name outside text (a place, a person).
+    setToolTip(PlainToolTip::from(help));
     setAccessibleName(help);
 }
 

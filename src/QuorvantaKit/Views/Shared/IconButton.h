@@ -15,7 +15,7 @@ public:
 
     QString systemName() const { return m_systemName; }
     void setSystemName(const QString &name);
-    QString help() const { return toolTip(); }
+    QString help() const { return m_help; }
     void setHelp(const QString &help);
     qreal side() const { return m_size; }
 
@@ -32,4 +32,5 @@ protected:
 private:
     QString m_systemName;
     qreal m_size;
+    QString m_help;
 };

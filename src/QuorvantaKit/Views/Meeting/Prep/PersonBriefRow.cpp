@@ -10,6 +10,7 @@
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/OpacityFade.h"
 #include "Presentation/Motion.h"
+#include "Views/Shared/PlainToolTip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -185,7 +186,7 @@ void PersonBriefRow::refresh()
     const std::optional<QString> badge = m_brief.meetingBadge();
     m_badge->setVisible(badge.has_value());
     m_badge->setText(badge.value_or(QString()));
-    m_badge->setToolTip(PeopleBriefListContent::badgeHelp(m_brief));
+    m_badge->setToolTip(PlainToolTip::from(PeopleBriefListContent::badgeHelp(m_brief)));
     paintBriefText(m_badge, secondary);
 
     m_headline->setVisible(m_brief.headline.has_value());
@@ -203,7 +204,7 @@ void PersonBriefRow::refresh()
 
     m_companyRow->setVisible(PeopleBriefListContent::showsCompany(m_brief, m_expanded));
     m_company->setText(m_brief.companyAbout.value_or(QString()));
-    m_companyRow->setToolTip(m_brief.companyDomain.value_or(QString()));
+    m_companyRow->setToolTip(PlainToolTip::from(m_brief.companyDomain.value_or(QString())));
     paintBriefText(m_company, secondary);
     const qreal ratio = devicePixelRatioF();
     QPixmap icon(QSize(13, 13) * ratio);

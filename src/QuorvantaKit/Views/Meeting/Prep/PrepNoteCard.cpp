@@ -21,6 +21,7 @@
 #include "Views/Shared/RatingButtons.h"
 #include "Views/Shared/SeparatedLine.h"
 #include "Views/Shared/WrappingPolicy.h"
+#include "Views/Shared/PlainToolTip.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -408,8 +409,9 @@ void PrepNoteCard::updateContent()
         const auto failure = m_model.regenerateFailures().constFind(m_meeting.id);
         const bool failed = failure != m_model.regenerateFailures().constEnd();
         m_failure->parentWidget()->setVisible(failed);
-        m_failure->parentWidget()->setToolTip(failed ? *failure : QString());
-        m_failure->setToolTip(failed ? *failure : QString());
+        const QString help = failed ? PlainToolTip::from(*failure) : QString();
+        m_failure->parentWidget()->setToolTip(help);
+        m_failure->setToolTip(help);
 
         // A regenerated note saves against its own text.
         m_saveTarget->base = note->text;

@@ -5,6 +5,7 @@
 #include "Presentation/SymbolName.h"
 #include "Presentation/Theme.h"
 #include "Views/Shared/Glyph.h"
+#include "Views/Shared/PlainToolTip.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -30,7 +31,7 @@ SourceRow::SourceRow(const PrepSource &source, std::shared_ptr<BrowserOpener> br
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setText(source.title);
-    setToolTip(SourcesListContent::rowHelp(source));
+    setToolTip(PlainToolTip::from(SourcesListContent::rowHelp(source)));
     setAccessibleName(SourcesListContent::rowHelp(source));
     setEnabled(SourcesListContent::opens(source));
     connect(this, &QAbstractButton::clicked, this, &SourceRow::open);
