@@ -136,6 +136,7 @@ AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
     m_zone = d.timeZone();
     m_now = d.clock->now();
     m_currentDay = startOfDay(m_now);
+    m_currentDate = m_now.toTimeZone(m_zone).date();
 
     // The generation goes on from the one the index holds, so that a write of
     // an earlier model over the same index never passes as this one's.

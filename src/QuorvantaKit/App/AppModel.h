@@ -927,6 +927,9 @@ private:
     bool m_settingsDamageWatched = false;
     bool m_refreshFailedOffline = false;
     QDateTime m_currentDay;
+    // The date of m_currentDay in the zone it was cut in: a new day is a new
+    // date, not a zone change that moves the day's first instant.
+    QDate m_currentDate;
     std::optional<ScheduleSnapshot> m_storedSchedule;
     bool m_needsRefresh = false;
     // The user's time zone, read at creation and on a time-zone change.
