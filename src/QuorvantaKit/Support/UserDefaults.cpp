@@ -273,11 +273,7 @@ UserDefaults::UserDefaults(const QString &filePath, QObject *parent) : QObject(p
     m_stamp = stampOf(path);
 }
 
-UserDefaults::~UserDefaults()
-{
-    // What is still unsaved goes through the same checks as every save.
-    sync();
-}
+UserDefaults::~UserDefaults() = default;
 
 std::unique_ptr<QSettings> UserDefaults::openSettings(const QString &path)
 {
