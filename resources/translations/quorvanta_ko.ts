@@ -450,6 +450,14 @@
             <translation>Quorvanta가 설정 파일을 읽을 수 없어 새 설정으로 시작했습니다. 이전 파일은 “%1”(으)로 보관했습니다.</translation>
         </message>
         <message>
+            <source>Settings file kept aside</source>
+            <translation>설정 파일을 따로 보관했습니다</translation>
+        </message>
+        <message>
+            <source>Quorvanta's settings file was changed into one it can't read. Quorvanta kept its settings and saved them again; the changed file was kept as “%1”.</source>
+            <translation>Quorvanta 설정 파일이 읽을 수 없는 내용으로 바뀌었습니다. Quorvanta는 지금의 설정을 유지해 다시 저장했고, 바뀐 파일은 “%1”(으)로 보관했습니다.</translation>
+        </message>
+        <message>
             <source>Offline. Showing the last known schedule.</source>
             <translation>오프라인 상태입니다. 마지막으로 확인한 일정을 표시합니다.</translation>
         </message>

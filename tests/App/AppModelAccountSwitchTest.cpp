@@ -312,6 +312,101 @@ TEST_F(AccountSwitch, OnAFullDiskASwitchLeavesNothingOfTheFirstAccountToFindNowO
         EXPECT_TRUE(await(searchIndex->search(QString::fromLatin1(text), 20, clock->now())).isEmpty()) << text;
 }
 
+// A line added to the settings file by hand while the app runs (a typo, a
+// stray byte, a section header cut short) never keeps an account out: the
+// file is kept aside and the switch's and the sign-out's writes land.
+TEST_F(AccountSwitch, AStrayLineInTheSettingsFileKeepsNoAccountOut)
+{
+    struct Case {
+        const char *name;
+        QByteArray line;
+    };
+    const Case cases[] = {
+        {"a word without \"=\"", "calendar.skipDeclined false\n"},
+        {"bytes that are not UTF-8", "\xff\xfe\n"},
+        {"a section header cut short", "[broken\n"},
+    };
+    const auto addLine = [this](const QByteArray &line) {
+        QFile file(defaults->filePath());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(line);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        google.setEvents("primary", QJsonArray{event("board", kst(3, 2, 11))});
+        make();
+        signIn(me);
+        ASSERT_EQ(model->googleEmail(), me);
+
+        addLine(c.line);
+        google.setEvents("primary", QJsonArray{event("sync", kst(3, 2, 15))});
+        signIn(second);
+        EXPECT_EQ(model->googleEmail(), second);
+        EXPECT_EQ(ids(model->meetings()), (std::vector<QString>{"sync"}));
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_EQ(UserDefaults(defaults->filePath()).string(AppModel::accountLastRefKey), Log::ref(second));
+        EXPECT_TRUE(defaults->takeDamageNotice().has_value()) << "the file was kept aside";
+
+        addLine(c.line);
+        model->signOutGoogle();
+        ASSERT_TRUE(spinUntil([&] { return !model->isInAccountTransition(); }));
+        settle();
+        EXPECT_FALSE(model->isGoogleSignedIn());
+        EXPECT_EQ(model->errorMessage(), std::nullopt);
+        EXPECT_FALSE(UserDefaults(defaults->filePath()).hasStoredValue(AppModel::accountLastRefKey));
+        log.flushed();
+        EXPECT_EQ(log.withEvent("account.ref_write_failed").size(), 0u);
+        EXPECT_EQ(log.withEvent("account.wipe_incomplete").size(), 0u);
+        model.reset();
+        drainEvents();
+    }
+}
+
+// Only the settings write fails (the disk is full for a moment after the
+// wipe): the wipe stays pending, and the next try writes the settings and
+// lets the new account in.
+TEST_F(AccountSwitch, ASettingsWriteThatFailedIsTriedAgainOnceThereIsRoom)
+{
+    QV_ON_SMALL_FILE_SYSTEM(24 * 1024 * 1024);
+    google.setEvents("primary", QJsonArray{event("board", kst(3, 2, 11))});
+    make();
+    signIn(me);
+    ASSERT_EQ(model->googleEmail(), me);
+
+    // The disk fills in the middle of the wipe, once everything it removes is gone.
+    QString filler;
+    alerts->onReset = [&] {
+        if (filler.isEmpty())
+            filler = SmallFileSystem::fill(dir.path());
+    };
+    google.setEvents("primary", QJsonArray{event("sync", kst(3, 2, 15))});
+    signIn(second);
+    ASSERT_FALSE(filler.isEmpty());
+    EXPECT_FALSE(model->isGoogleSignedIn());
+    ASSERT_TRUE(model->errorMessage().has_value());
+    log.flushed();
+    ASSERT_EQ(log.withEvent("account.ref_write_failed").size(), 1u);
+
+    // Still full at the next try: still out.
+    clock->advance(std::chrono::seconds(AppModel::wipeRetrySeconds));
+    model->tick();
+    ASSERT_TRUE(spinUntil([&] { return !model->isInAccountTransition(); }));
+    settle();
+    EXPECT_FALSE(model->isGoogleSignedIn());
+
+    // Room again: within a minute the settings are written and the account is in.
+    ASSERT_TRUE(QFile::remove(filler));
+    clock->advance(std::chrono::seconds(AppModel::wipeRetrySeconds));
+    model->tick();
+    ASSERT_TRUE(spinUntil([&] { return model->googleEmail() == second; }));
+    settle();
+    EXPECT_EQ(ids(model->meetings()), (std::vector<QString>{"sync"}));
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    const UserDefaults onDisk(defaults->filePath());
+    EXPECT_EQ(onDisk.string(AppModel::accountLastRefKey), Log::ref(second));
+    EXPECT_FALSE(onDisk.hasStoredValue(AppModel::accountWipePendingKey));
+}
+
 // The process ended during a switch or a sign-out: the next start finishes
 // the wipe before anything of the first account is read, indexed or shown.
 TEST_F(AccountSwitch, AStartAfterTheProcessEndedMidSwitchFinishesTheWipeFirst)

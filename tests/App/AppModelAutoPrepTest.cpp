@@ -4,6 +4,8 @@
 #include "Services/AI/ManagedAI.h"
 #include "Support/HTTPError.h"
 
+#include "testkit/AppModelViewPeer.h"
+
 using namespace AppTest;
 
 namespace {
@@ -253,6 +255,42 @@ TEST_F(AutoPrep, NextUpPreparesAtOnceButNeverADeclinedOrAllDayMeeting)
     settlePrep(later.id);
     model.prepareNextUp(later);
     EXPECT_EQ(events("auto.next_up").size(), 2u);
+}
+
+// A new day is a new date: a time-zone change that keeps the date (Seoul to
+// Shanghai) forgets nothing of the day; one that changes it does.
+TEST_F(AutoPrep, OnlyAZoneChangeThatChangesTheDateStartsANewDay)
+{
+    struct Case {
+        const char *zone;
+        bool newDay;
+    };
+    for (const Case c : {Case{"Asia/Shanghai", false}, Case{"America/New_York", true}}) {
+        SCOPED_TRACE(c.zone);
+        zone = seoul();
+        log.flushed();
+        log.clear();
+        auto &model = makePrep();
+        const Meeting later = meeting("later", kst(3, 2, 16));
+        model.prepareNextUp(later);
+        settlePrep(later.id);
+        // Its note gone, only the record of the attempt keeps it from another.
+        AppModelViewPeer::setPrep(model, later.id, std::nullopt);
+        model.prepareNextUp(later);
+        const size_t before = events("auto.next_up").size();
+        ASSERT_EQ(before, 1u);
+
+        zone = QTimeZone(c.zone);
+        AppModelViewPeer::setZone(model, zone);
+        model.tick();
+        EXPECT_EQ(model.currentDay(), clock->now().toTimeZone(zone).date().startOfDay(zone).toUTC())
+            << "the day starts where the new zone starts it";
+        // The record of automatic attempts goes only with the date.
+        model.prepareNextUp(later);
+        settlePrep(later.id);
+        EXPECT_EQ(events("auto.next_up").size(), before + (c.newDay ? 1 : 0));
+        settle();
+    }
 }
 
 TEST_F(AutoPrep, ANewDayKeepsOnlyRetriesOfMeetingsStillAhead)

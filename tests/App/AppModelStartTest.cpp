@@ -291,6 +291,20 @@ TEST_F(Start, DamagedSettingsFileIsKeptAsideToldOnceAndTheDefaultsServe)
     drainEvents();
     make().start();
     EXPECT_EQ(alerts->notices.size(), 1u);
+
+    // A line added by hand while the app runs: the file is kept aside at the
+    // next save, which keeps the app's settings, and the user hears of it.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("calendar.skipDeclined false\n");
+    file.close();
+    defaults->set(AppModel::slackAccountLabelKey, QStringLiteral("Acme"));
+    EXPECT_TRUE(defaults->sync());
+    ASSERT_TRUE(spinUntil([&] { return alerts->notices.size() == 2u; }));
+    EXPECT_EQ(alerts->notices[1].first, "Settings file kept aside");
+    const QStringList asideNow = QDir(dir.path()).entryList({QStringLiteral("damaged.corrupt-*.conf")});
+    ASSERT_EQ(asideNow.size(), 2);
+    EXPECT_EQ(UserDefaults(path).string(AppModel::slackAccountLabelKey), QStringLiteral("Acme"));
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include "Support/MapProvider.h"
 #include "Support/OAuthConfig.h"
 
+#include "testkit/AwaitTask.h"
 #include "testkit/CapturingReporter.h"
 #include "testkit/SmallFileSystem.h"
 #include "testkit/TempDir.h"
+#include "testkit/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,13 @@ protected:
     TempDir dir;
     std::unique_ptr<UserDefaults> store = freshStore();
 };
+
+void appendTo(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
 
 mode_t modeOf(const QString &path)
 {
@@ -95,6 +104,14 @@ TEST_F(Settings, AnUnreadableFileIsMovedAsideAndTheSettingsStartAfresh)
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
              file.write(QByteArray("\x00\xff\xfe not settings \x01\n[[[\n=\n", 26));
          }, "format"},
+        // Lines QSettings lets pass when it opens the file and refuses at its
+        // first save, keeping that error for the rest of the run.
+        {"a word without \"=\"", [](const QString &path) { appendTo(path, "[General]\nbrief.note=mine\ncalendar.skipDeclined false\n"); },
+         "format"},
+        {"a \"#\" comment", [](const QString &path) { appendTo(path, "# my settings\n[General]\nbrief.note=mine\n"); },
+         "format"},
+        {"a stray byte on a line of its own", [](const QString &path) { appendTo(path, "[General]\nbrief.note=mine\n\xe9\n"); },
+         "format"},
         {"a folder", [](const QString &path) {
              ASSERT_TRUE(QDir().mkpath(path));
              QFile file(QDir(path).filePath(QStringLiteral("inside")));
@@ -139,6 +156,141 @@ TEST_F(Settings, AnUnreadableFileIsMovedAsideAndTheSettingsStartAfresh)
     UserDefaults again(dir.filePath(QStringLiteral("good.conf")));
     EXPECT_EQ(again.string(QStringLiteral("brief.note")), QStringLiteral("mine"));
     EXPECT_EQ(again.takeDamageNotice(), std::nullopt);
+}
+
+// A file that turns into one QSettings refuses while the app runs (a line
+// added by hand, a section header cut short) is kept aside before the next
+// save, which writes everything the app holds and says it did.
+TEST_F(Settings, AFileThatTurnsUnreadableWhileRunningIsKeptAsideAndTheSaveLands)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes; // what the file holds afterwards
+        bool append;
+        bool savedByTheEventLoop; // no sync() call: QSettings' own save after a change
+    };
+    const Case cases[] = {
+        {"a word without \"=\" added", "calendar.skipDeclined false\n", true, false},
+        {"a stray byte on a line of its own added", "\xff\xfe\n", true, false},
+        {"replaced by a section cut short", "[broken\nother=1\n", false, false},
+        {"saved by the event loop", "oops\n", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const QString path = folder.filePath(QStringLiteral("quorvanta.conf"));
+        UserDefaults store(path);
+        int damaged = 0;
+        QObject::connect(&store, &UserDefaults::damaged, [&] { ++damaged; });
+        store.set(QStringLiteral("account.lastRef"), QStringLiteral("ref-1"));
+        store.set(QStringLiteral("slack.accountLabel"), QStringLiteral("Tarvel · Mina"));
+        ASSERT_TRUE(store.sync());
+
+        QByteArray expected = c.bytes;
+        if (c.append) {
+            expected.prepend(folder.read(QStringLiteral("quorvanta.conf")));
+            appendTo(path, c.bytes);
+        } else {
+            folder.write(QStringLiteral("quorvanta.conf"), c.bytes);
+        }
+        CapturedLog log;
+        store.set(QStringLiteral("brief.note"), QStringLiteral("after"));
+        const auto aside = [&] {
+            return QDir(folder.path()).entryList({QStringLiteral("quorvanta.corrupt-*.conf")}, QDir::Files);
+        };
+        if (c.savedByTheEventLoop)
+            ASSERT_TRUE(QuorvantaTest::spinUntil([&] { return !aside().isEmpty(); }));
+        else
+            EXPECT_TRUE(store.sync()) << "the save landed";
+
+        ASSERT_EQ(aside().size(), 1);
+        EXPECT_EQ(folder.read(aside().first()), expected) << "kept as it was";
+        EXPECT_EQ(store.takeDamageNotice(), aside().first());
+        EXPECT_EQ(damaged, 1);
+        log.flushed();
+        ASSERT_EQ(log.withEvent(QStringLiteral("settings.damaged")).size(), 1u);
+        // The new file holds every key the app had, and later saves land too.
+        const UserDefaults reread(path);
+        EXPECT_EQ(reread.string(QStringLiteral("account.lastRef")), QStringLiteral("ref-1"));
+        EXPECT_EQ(reread.string(QStringLiteral("slack.accountLabel")), QStringLiteral("Tarvel · Mina"));
+        EXPECT_EQ(reread.string(QStringLiteral("brief.note")), QStringLiteral("after"));
+        EXPECT_EQ(modeOf(path), 0600u);
+        store.set(QStringLiteral("brief.note"), QStringLiteral("later"));
+        EXPECT_TRUE(store.sync());
+        EXPECT_EQ(aside().size(), 1);
+        EXPECT_EQ(damaged, 1);
+    }
+
+    // A file changed by hand into one QSettings reads in full is read, not kept aside.
+    TempDir folder;
+    const QString path = folder.filePath(QStringLiteral("quorvanta.conf"));
+    UserDefaults store(path);
+    store.set(QStringLiteral("brief.note"), QStringLiteral("mine"));
+    ASSERT_TRUE(store.sync());
+    appendTo(path, "; a comment\ncalendar.skipDeclined=false\n");
+    store.set(QStringLiteral("brief.other"), QStringLiteral("x"));
+    EXPECT_TRUE(store.sync());
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*.corrupt-*")}, QDir::Files).isEmpty());
+    EXPECT_EQ(store.string(QStringLiteral("calendar.skipDeclined")), QStringLiteral("false"));
+    EXPECT_EQ(store.takeDamageNotice(), std::nullopt);
+}
+
+// A dotfile manager keeps the settings file as a link into the user's own
+// files: it is read and saved through, atomically in the target's folder. A
+// link that leads nowhere or out of the user's files is not written through:
+// it is kept aside, the settings start afresh and the user is told.
+TEST_F(Settings, ALinkIntoTheUsersFilesIsFollowedAndAnyOtherIsKeptAsideAndTold)
+{
+    TempDir home;
+    const QuorvantaTest::ScopedEnv homeEnv("HOME", QFile::encodeName(home.path()));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("dotfiles"))));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral(".config"))));
+    const QString target = home.filePath(QStringLiteral("dotfiles/quorvanta.conf"));
+    const QString link = home.filePath(QStringLiteral(".config/quorvanta.conf"));
+    home.write(QStringLiteral("dotfiles/quorvanta.conf"), "[General]\nbrief.note=mine\n");
+    ASSERT_TRUE(QFile::link(QStringLiteral("../dotfiles/quorvanta.conf"), link));
+    {
+        UserDefaults store(link);
+        EXPECT_EQ(store.string(QStringLiteral("brief.note")), QStringLiteral("mine"));
+        store.set(QStringLiteral("account.lastRef"), QStringLiteral("ref-1"));
+        EXPECT_TRUE(store.sync());
+        EXPECT_EQ(store.takeDamageNotice(), std::nullopt);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays";
+    EXPECT_EQ(UserDefaults(target).string(QStringLiteral("account.lastRef")), QStringLiteral("ref-1"));
+    EXPECT_EQ(UserDefaults(link).string(QStringLiteral("brief.note")), QStringLiteral("mine"));
+    EXPECT_EQ(QDir(home.filePath(QStringLiteral(".config"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              QStringList{QStringLiteral("quorvanta.conf")});
+
+    TempDir outside; // not in the home folder
+    outside.write(QStringLiteral("theirs.conf"), "[General]\nbrief.note=theirs\n");
+    struct Case {
+        const char *name;
+        QString leadsTo;
+    };
+    const Case cases[] = {
+        {"leads nowhere", home.filePath(QStringLiteral("dotfiles/missing.conf"))},
+        {"leads out of the home folder", outside.filePath(QStringLiteral("theirs.conf"))},
+        {"leads to a folder", home.filePath(QStringLiteral("dotfiles"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const QString path = folder.filePath(QStringLiteral("quorvanta.conf"));
+        ASSERT_TRUE(QFile::link(c.leadsTo, path));
+        UserDefaults store(path);
+        EXPECT_FALSE(store.hasStoredValue(QStringLiteral("brief.note")));
+        const auto notice = store.takeDamageNotice();
+        ASSERT_TRUE(notice.has_value()) << "the user is told";
+        EXPECT_EQ(QFileInfo(folder.filePath(*notice)).symLinkTarget(), QFileInfo(c.leadsTo).absoluteFilePath())
+            << "the link is kept aside";
+        store.set(QStringLiteral("brief.note"), QStringLiteral("mine"));
+        EXPECT_TRUE(store.sync());
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(modeOf(path), 0600u);
+    }
+    EXPECT_EQ(outside.read(QStringLiteral("theirs.conf")), QByteArray("[General]\nbrief.note=theirs\n"));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("dotfiles/missing.conf"))));
 }
 
 // A save that failed once (a full disk) does not make every later save look failed.

@@ -42,7 +42,12 @@ public:
     // When the test says the next check is due (none: never).
     std::optional<QDateTime> nextCheck(const std::vector<Meeting> &, const QDateTime &) const override { return nextDue; }
     void setScheduleChanged(std::function<void()> hook) override { scheduleChanged = std::move(hook); }
-    void reset() override { ++resets; }
+    void reset() override
+    {
+        ++resets;
+        if (onReset)
+            onReset();
+    }
     void postBriefNotification(const DailyBrief &brief) override { briefNotifications.push_back(brief); }
     void postNotice(const QString &title, const QString &body) override { notices.push_back({title, body}); }
     void test() override { ++tests; }
@@ -57,6 +62,8 @@ public:
     std::optional<QDateTime> nextDue;
     std::function<void()> scheduleChanged;
     int resets = 0;
+    // Run at each reset, in the middle of an account wipe.
+    std::function<void()> onReset;
     std::vector<DailyBrief> briefNotifications;
     std::vector<std::pair<QString, QString>> notices;
     int tests = 0;

@@ -136,6 +136,7 @@ AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
     m_zone = d.timeZone();
     m_now = d.clock->now();
     m_currentDay = startOfDay(m_now);
+    m_currentDate = m_now.toTimeZone(m_zone).date();
 
     // The generation goes on from the one the index holds, so that a write of
     // an earlier model over the same index never passes as this one's.
@@ -261,12 +262,13 @@ void AppModel::start()
     m_deps.alerts->setUp();
 
     // A settings file that could not be read was moved aside and the settings
-    // started afresh: the user hears of it once.
-    if (const auto backup = m_deps.defaults->takeDamageNotice())
-        m_deps.alerts->postNotice(tr("Settings were reset"),
-                                  tr("Quorvanta couldn't read its settings file and started with fresh settings. "
-                                     "The old file was kept as “%1”.")
-                                      .arg(*backup));
+    // started afresh: the user hears of it once, also of one that turns
+    // unreadable while the app runs.
+    postSettingsDamage(false);
+    if (!m_settingsDamageWatched) {
+        m_settingsDamageWatched = true;
+        connect(m_deps.defaults, &UserDefaults::damaged, this, [this] { postSettingsDamage(true); });
+    }
 
     const auto tolerance = [](int seconds) {
         return std::min(std::chrono::milliseconds(seconds * 100), std::chrono::milliseconds(2000));
@@ -496,6 +498,23 @@ AppModel::Split AppModel::splitLookAhead(const std::vector<Meeting> &meetings, c
     for (const auto &meeting : meetings)
         (meeting.start < dayEnd ? split.today : split.ahead).push_back(meeting);
     return split;
+}
+
+void AppModel::postSettingsDamage(bool whileRunning)
+{
+    const auto backup = m_deps.defaults->takeDamageNotice();
+    if (!backup)
+        return;
+    if (whileRunning)
+        m_deps.alerts->postNotice(tr("Settings file kept aside"),
+                                  tr("Quorvanta's settings file was changed into one it can't read. Quorvanta kept "
+                                     "its settings and saved them again; the changed file was kept as “%1”.")
+                                      .arg(*backup));
+    else
+        m_deps.alerts->postNotice(tr("Settings were reset"),
+                                  tr("Quorvanta couldn't read its settings file and started with fresh settings. "
+                                     "The old file was kept as “%1”.")
+                                      .arg(*backup));
 }
 
 // ---- Time ----

@@ -568,6 +568,9 @@ private:
                                        std::chrono::milliseconds wait, Async::CancelToken token);
     // The machine's time zone changed: the zone is read again, then the day is looked at and refreshed.
     void timeZoneChanged();
+    // Tells the user of a settings file that was moved aside, once: at start,
+    // or while the app runs (the settings it held were saved again).
+    void postSettingsDamage(bool whileRunning);
 
     // --- Account transitions (AppModelGoogle.cpp) ---
     // One step of the account queue: sign-ins, sign-outs and switches run one
@@ -921,8 +924,12 @@ private:
     // The running refresh's fetch; cancelled when the account changes.
     std::optional<Async::CancelToken> m_refreshTask;
     bool m_started = false;
+    bool m_settingsDamageWatched = false;
     bool m_refreshFailedOffline = false;
     QDateTime m_currentDay;
+    // The date of m_currentDay in the zone it was cut in: a new day is a new
+    // date, not a zone change that moves the day's first instant.
+    QDate m_currentDate;
     std::optional<ScheduleSnapshot> m_storedSchedule;
     bool m_needsRefresh = false;
     // The user's time zone, read at creation and on a time-zone change.

@@ -359,6 +359,8 @@ void AppModel::markWipePending(WipeReason reason)
 bool AppModel::adoptAccountData(const std::optional<QString> &ref)
 {
     UserDefaults *defaults = m_deps.defaults;
+    const std::optional<QString> pending =
+        defaults->hasStoredValue(accountWipePendingKey) ? defaults->string(accountWipePendingKey) : std::nullopt;
     if (ref)
         defaults->set(accountLastRefKey, *ref);
     else
@@ -367,6 +369,10 @@ bool AppModel::adoptAccountData(const std::optional<QString> &ref)
     m_wipeRetryAt.reset();
     if (defaults->sync())
         return true;
+    // The file still records the wipe as pending: so does the model, so that
+    // the retry finds it and writes the settings again.
+    if (pending)
+        defaults->set(accountWipePendingKey, *pending);
     logGoogle(Log::Level::error, Log::Category::auth, QStringLiteral("account.ref_write_failed"));
     return false;
 }

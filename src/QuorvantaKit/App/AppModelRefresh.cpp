@@ -38,7 +38,13 @@ void AppModel::tick()
     }
     retryNoteWriteIfDue(tickTime);
     const QDateTime day = startOfDay(tickTime);
-    if (day != m_currentDay) {
+    const QDate date = tickTime.toTimeZone(zone()).date();
+    if (date == m_currentDate && day != m_currentDay) {
+        // The zone changed and the date did not: the same day starts at
+        // another instant, and what belongs to it stays.
+        m_currentDay = day;
+    } else if (date != m_currentDate) {
+        m_currentDate = date;
         m_currentDay = day;
         m_autoPrepAttempted.clear();
         resetPrepRetries(tickTime);

@@ -6,9 +6,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -64,7 +66,41 @@ void logSettingsFile(const QString &event)
     Log::shared().write(Log::Level::warning, Log::Category::app, event, std::nullopt, {});
 }
 
-// What stands at the settings path, when it is not a settings file QSettings can read.
+// Whether QSettings refuses these bytes as an INI file. Some faults pass
+// when it opens a file (a line without "=", a "#" comment, a stray byte on a
+// line of its own) and show only when it first saves, as an error status it
+// then keeps for the rest of the run; reading every key finds them at once.
+// The bytes are looked at in a private copy: QSettings objects of one path
+// share what they have read and what they have yet to write.
+bool refusedAsIni(const QByteArray &bytes)
+{
+    if (bytes.trimmed().isEmpty())
+        return false;
+    QTemporaryFile copy(QDir(QDir::tempPath()).filePath(QStringLiteral("quorvanta-settings-XXXXXX.conf")));
+    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
+        return false; // cannot tell; the save goes on as QSettings does it
+    QSettings probe(copy.fileName(), QSettings::IniFormat);
+    probe.allKeys();
+    return probe.status() == QSettings::FormatError;
+}
+
+// The bytes of the regular file at `path`, without following a link; none
+// when it is something else or cannot be read.
+std::optional<QByteArray> regularFileBytes(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    QFile file;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+// What stands at the settings path, when it is not a settings file QSettings can read and save.
 std::optional<QString> damage(const QString &filePath)
 {
     const QByteArray name = QFile::encodeName(filePath);
@@ -72,16 +108,18 @@ std::optional<QString> damage(const QString &filePath)
     if (::lstat(name.constData(), &info) != 0)
         return std::nullopt; // missing: made afresh
     if (S_ISLNK(info.st_mode))
-        return std::nullopt; // a link is removed by secureFile
+        return QStringLiteral("link");
     if (S_ISDIR(info.st_mode))
         return QStringLiteral("directory");
     if (!S_ISREG(info.st_mode))
         return QStringLiteral("not_a_file");
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const auto bytes = regularFileBytes(filePath);
+    if (!bytes)
         return QStringLiteral("unreadable");
-    ::close(fd);
-    const QSettings probe(filePath, QSettings::IniFormat);
+    if (refusedAsIni(*bytes))
+        return QStringLiteral("format");
+    QSettings probe(filePath, QSettings::IniFormat);
+    probe.allKeys();
     if (probe.status() == QSettings::FormatError)
         return QStringLiteral("format");
     if (probe.status() != QSettings::NoError)
@@ -101,6 +139,52 @@ void settingsCopyOwnerOnly(const QByteArray &path)
         ::fchmod(fd, 0600);
     ::close(fd);
 }
+
+// The file a link in the settings file's place leads to, when reading and
+// saving through it keeps the settings the user's: a regular file of the
+// user's own inside the home folder. None for a link that leads nowhere, in
+// a loop, or out of the user's files.
+std::optional<QString> linkTarget(const QString &linkPath)
+{
+    const QString target = QFileInfo(linkPath).canonicalFilePath();
+    if (target.isEmpty())
+        return std::nullopt;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(target).constData(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_uid != ::getuid())
+        return std::nullopt;
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    if (home.isEmpty() || home == QLatin1String("/") || !target.startsWith(home + QLatin1Char('/')))
+        return std::nullopt;
+    return target;
+}
+
+bool isLink(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// QSettings saves by itself once the event loop runs after a change. Those
+// saves go through UserDefaults::sync() instead, so that each one looks at
+// the file first and says whether it landed. Queued, because a save may
+// replace this object.
+class SettingsFile final : public QSettings {
+public:
+    SettingsFile(const QString &path, UserDefaults *owner) : QSettings(path, QSettings::IniFormat), m_owner(owner) {}
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return QSettings::event(event);
+        QMetaObject::invokeMethod(m_owner, [owner = m_owner] { owner->sync(); }, Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    UserDefaults *m_owner;
+};
 
 // Moves the damaged file (or folder) aside under a name no file has yet;
 // the new name, or none when it could not be moved.
@@ -170,21 +254,59 @@ UserDefaults::UserDefaults(const QString &filePath, QObject *parent) : QObject(p
     // writes holds only the keys it understood, and a folder in the file's
     // place would keep every save from landing.
     OwnerOnlyFolder::make(QFileInfo(filePath).absolutePath());
-    if (const auto reason = damage(filePath)) {
-        const auto backup = moveAside(filePath);
+    QString path = filePath;
+    std::optional<QString> reason;
+    if (isLink(filePath)) {
+        // A dotfile manager's link: the settings live in the file it leads to,
+        // and saves replace that file in its own folder, keeping the link.
+        if (const auto target = linkTarget(filePath)) {
+            path = *target;
+            Log::shared().write(Log::Level::info, Log::Category::app, QStringLiteral("settings.link_followed"),
+                                std::nullopt, {});
+        } else {
+            reason = QStringLiteral("link");
+        }
+    }
+    if (!reason)
+        reason = damage(path);
+    if (reason) {
+        const QString damaged = *reason == QLatin1String("link") ? filePath : path;
+        const auto backup = moveAside(damaged);
         Log::Fields fields{{QStringLiteral("reason"), *reason}, {QStringLiteral("moved"), backup.has_value()}};
         if (backup)
             fields.insert(QStringLiteral("backup"), *backup);
         Log::shared().write(Log::Level::error, Log::Category::app, QStringLiteral("settings.damaged"),
                             QStringLiteral("The settings file could not be read; the settings start afresh."), fields);
+        // Named by its path when it lies beside the file a link led to.
         if (backup)
-            m_damageNotice = backup;
+            m_damageNotice = QFileInfo(damaged).absolutePath() == QFileInfo(filePath).absolutePath()
+                                 ? *backup
+                                 : QFileInfo(damaged).dir().filePath(*backup);
     }
-    secureFile(filePath);
-    m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    secureFile(path);
+    m_settings = openSettings(path);
+    m_stamp = stampOf(path);
 }
 
 UserDefaults::~UserDefaults() = default;
+
+std::unique_ptr<QSettings> UserDefaults::openSettings(const QString &path)
+{
+    auto settings = std::make_unique<SettingsFile>(path, this);
+    // Its saves are asked for on this object's thread, whichever thread opened it.
+    if (thread() != settings->thread())
+        settings->moveToThread(thread());
+    return settings;
+}
+
+std::optional<UserDefaults::FileStamp> UserDefaults::stampOf(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileStamp{info.st_dev, info.st_ino, info.st_size,
+                     qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
 
 UserDefaults &UserDefaults::shared()
 {
@@ -325,30 +447,68 @@ void UserDefaults::clear()
 
 bool UserDefaults::sync()
 {
-    std::lock_guard guard(m_lock);
-    m_settings->sync();
-    bool written = m_settings->status() == QSettings::NoError;
-    if (!written && m_settings->status() == QSettings::AccessError) {
-        // The status keeps the first failure for good (a full disk once): the
-        // file itself says whether this write went through. When it did, the
-        // settings go on from a reader of the file with a clean status.
-        auto fresh = std::make_unique<QSettings>(m_settings->fileName(), QSettings::IniFormat);
-        bool same = fresh->status() == QSettings::NoError;
-        const QStringList keys = m_settings->allKeys();
-        same = same && fresh->allKeys().size() == keys.size();
-        for (const QString &key : keys) {
-            if (!same)
-                break;
-            const QVariant mine = m_settings->value(key);
-            const QVariant stored = fresh->value(key);
-            same = fresh->contains(key) && (mine == stored || mine.toString() == stored.toString());
-        }
-        if (same) {
-            m_settings = std::move(fresh);
-            written = true;
-        }
+    bool setAside = false;
+    bool written = false;
+    {
+        std::lock_guard guard(m_lock);
+        setAside = setAsideIfRefused();
+        written = writeLocked();
+        // Whatever wrote the file meanwhile, it stays the user's alone.
+        const QString path = m_settings->fileName();
+        secureFile(path);
+        m_stamp = stampOf(path);
     }
-    // Whatever wrote the file meanwhile, it stays the user's alone.
-    secureFile(m_settings->fileName());
+    if (setAside)
+        emit damaged();
     return written;
+}
+
+bool UserDefaults::writeLocked()
+{
+    // QSettings keeps the first error of its life, also when every later
+    // write lands. A fresh object (it shares the changes not yet written, and
+    // writes them as it opens) has the status of this write alone.
+    if (m_settings->status() != QSettings::NoError) {
+        const QString path = m_settings->fileName();
+        auto fresh = openSettings(path);
+        m_settings = std::move(fresh);
+    }
+    m_settings->sync();
+    // A file changed by someone else that QSettings reads only in part has
+    // this object's keys written all the same: only a failed write fails.
+    return m_settings->status() != QSettings::AccessError;
+}
+
+bool UserDefaults::setAsideIfRefused()
+{
+    const QString path = m_settings->fileName();
+    const auto stamp = stampOf(path);
+    if (!stamp || stamp == m_stamp)
+        return false; // as this object left it
+    const auto bytes = regularFileBytes(path);
+    if (!bytes || !refusedAsIni(*bytes))
+        return false;
+    // Written over, it would lose what QSettings cannot read and, read in part,
+    // what this object holds: it is kept aside and the settings go on from here.
+    QVariantMap held;
+    for (const QString &key : m_settings->allKeys())
+        held.insert(key, m_settings->value(key));
+    const auto backup = moveAside(path);
+    Log::Fields fields{{QStringLiteral("reason"), QStringLiteral("format")}, {QStringLiteral("moved"), backup.has_value()}};
+    if (backup)
+        fields.insert(QStringLiteral("backup"), *backup);
+    Log::shared().write(Log::Level::error, Log::Category::app, QStringLiteral("settings.damaged"),
+                        QStringLiteral("The settings file changed into one that cannot be read; it was kept aside."),
+                        fields);
+    if (!backup)
+        return false;
+    secureFile(path);
+    // The old object writes what it has pending into the new file as it goes;
+    // the fresh one then writes everything this object holds.
+    m_settings.reset();
+    m_settings = openSettings(path);
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        m_settings->setValue(it.key(), it.value());
+    m_damageNotice = *backup;
+    return true;
 }
