@@ -471,8 +471,10 @@ TEST_F(Notes, AtQuitUnsavedEditsGoToASideFileThatTheNextStartTakesBack)
     model.saveNote(meeting("pad7", kst(3, 2, 16)), QStringLiteral("Base."), QStringLiteral("Base."));
     model.waitForNoteWrites();
     EXPECT_EQ(model.unsavedNotes(), (QSet<QString>{m.id, QStringLiteral("primary|pad7")}));
+    EXPECT_TRUE(model.keepNotesNow()) << "the side file keeps them: a quit needs no question";
     QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
     this->model.reset();
+    EXPECT_FALSE(QFile::exists(dir.filePath("notes.lost")));
 
     EXPECT_FALSE(storedEdits().contains(m.id));
     const QJsonObject side = pendingEdits();
@@ -493,6 +495,40 @@ TEST_F(Notes, AtQuitUnsavedEditsGoToASideFileThatTheNextStartTakesBack)
     EXPECT_EQ(storedEdits().value(m.id).toObject().value("text").toString(), "Base. Call Jun first.");
     EXPECT_FALSE(storedEdits().contains("primary|pad7"));
     EXPECT_FALSE(QFile::exists(pendingPath()));
+}
+
+// With not a byte left, not even the side file takes the edit: a quit the
+// user asks for hears so first (keepNotesNow), and an end that comes
+// regardless leaves a note by which the next start tells the user, once.
+TEST_F(Notes, EditsNoFileCanTakeAtTheEndAreToldAtTheNextStart)
+{
+    QV_ON_SMALL_FILE_SYSTEM(2 * 1024 * 1024);
+    const QString lost = dir.filePath("notes.lost");
+    const Meeting m = meeting("sync", kst(3, 2, 15));
+    {
+        auto &model = launch();
+        model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. Bring the slides."));
+        EXPECT_TRUE(model.keepNotesNow()) << "with room, every edit is kept";
+        const QString filler = SmallFileSystem::fill(dir.path());
+        model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. Bring the new slides."));
+        EXPECT_FALSE(model.keepNotesNow());
+        EXPECT_EQ(model.unsavedNotes(), QSet<QString>{m.id});
+        // Ended regardless (a termination announces its end the same way).
+        QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
+        EXPECT_TRUE(QFile::exists(lost));
+        EXPECT_FALSE(QFile::exists(pendingPath()));
+        this->model.reset();
+        ASSERT_TRUE(QFile::remove(filler));
+    }
+
+    auto &again = launch();
+    ASSERT_TRUE(again.errorMessage().has_value()) << "the next start says nothing of the lost words";
+    EXPECT_TRUE(again.errorMessage()->contains(QStringLiteral("couldn't be saved"))) << again.errorMessage()->toStdString();
+    EXPECT_FALSE(QFile::exists(lost)) << "told once";
+    EXPECT_EQ(again.noteEdits().value(m.id).text, "Base. Bring the slides.");
+    this->model.reset();
+    auto &third = launch();
+    EXPECT_EQ(third.errorMessage(), std::nullopt);
 }
 
 } // namespace

@@ -346,11 +346,14 @@ void E2EWorld::start()
     m_process->waitForStarted(10000);
 }
 
-int E2EWorld::terminate(std::chrono::milliseconds deadline)
+int E2EWorld::terminate(std::chrono::milliseconds deadline) { return end({SIGTERM}, deadline); }
+
+int E2EWorld::end(const std::vector<int> &sent, std::chrono::milliseconds deadline)
 {
     if (!isRunning())
         return m_process ? m_process->exitCode() : -1;
-    ::kill(static_cast<pid_t>(m_process->processId()), SIGTERM);
+    for (int signal : sent)
+        ::kill(static_cast<pid_t>(m_process->processId()), signal);
     if (m_process->waitForFinished(static_cast<int>(deadline.count())))
         return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
     m_process->kill();

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace QuorvantaTest {
 
@@ -101,6 +102,9 @@ public:
     void start();
     // SIGTERM, then waits for the exit; the exit code (-1 when it had to be killed).
     int terminate(std::chrono::milliseconds deadline = std::chrono::seconds(15));
+    // The same with these signals, sent one right after another (a session
+    // stop sends SIGTERM and SIGHUP at once; a terminal, SIGINT or SIGHUP).
+    int end(const std::vector<int> &sent, std::chrono::milliseconds deadline = std::chrono::seconds(15));
     bool isRunning() const;
     qint64 pid() const;
     qint64 startedAtMs() const { return m_startedAtMs; }

@@ -24,6 +24,9 @@
 // says it is not saved, the write is tried again every little while, and the
 // edits not on disk are kept in a side file (notes.pending.json) whenever it
 // can be written, at the latest at quit; the next start takes them back.
+// When not even the side file can be written at the end, the edits are
+// lost: a quit the user asks for asks first, and whatever ended the app, the
+// next start says so.
 //
 // The files are written on the file queue, one write after another, so that
 // an autosave never holds up typing: the main thread only hands over the
@@ -47,6 +50,8 @@ struct AppModel::NoteWrites {
     std::atomic<quint64> newest{0};
     // Raised when the account's notes are forgotten: writes queued before are dropped.
     std::atomic<quint64> epoch{0};
+    // Whether the newest write of the side file held what notes.json lacks.
+    std::atomic<bool> sideKept{true};
 };
 
 namespace {
@@ -102,11 +107,42 @@ void AppModel::waitForNoteWrites()
     takeNoteWriteOutcomes();
 }
 
+bool AppModel::keepNotesNow()
+{
+    const bool now = m_noteWritesNow;
+    m_noteWritesNow = true;
+    waitForNoteWrites();
+    saveUnsavedNotes();
+    m_noteWritesNow = now;
+    return m_unsavedNotes.isEmpty() || m_accountTransition || !m_noteWrites || m_noteWrites->sideKept;
+}
+
 void AppModel::saveNotesAtQuit()
 {
     m_noteWritesNow = true;
     waitForNoteWrites();
     saveUnsavedNotes();
+    // An account being wiped keeps none of its edits on purpose.
+    const bool lost = !m_unsavedNotes.isEmpty() && !m_accountTransition && m_noteWrites && !m_noteWrites->sideKept;
+    const QString marker = QDir(m_deps.supportDirectory).filePath(lostNoteEditsFileName);
+    if (lost) {
+        Log::shared().write(Log::Level::fault, Log::Category::notes, QStringLiteral("edit.lost"),
+                            QStringLiteral("Note edits could not be written before the app ended"),
+                            {{QStringLiteral("count"), qlonglong(m_unsavedNotes.size())}});
+        // An empty file takes no room on a full disk, only its name.
+        QFile file(marker);
+        if (file.open(QIODevice::WriteOnly))
+            m_noteEditsLostNoted = true;
+    } else if (m_noteEditsLostNoted) {
+        // An editor's later save found room after all.
+        QFile::remove(marker);
+        m_noteEditsLostNoted = false;
+    }
+}
+
+QString AppModel::noteEditsLostText()
+{
+    return tr("Some note edits couldn't be saved when Quorvanta last ended (the disk may have been full), and are lost.");
 }
 
 void AppModel::takeNoteWriteOutcomes()
@@ -167,6 +203,13 @@ void AppModel::loadNoteEdits()
     }
     if (m_noteEditsUnreadable)
         setErrorMessage(noteEditsUnreadableText());
+    // The last run ended with edits no file could take: the user hears of it once.
+    const QString lost = QDir(m_deps.supportDirectory).filePath(lostNoteEditsFileName);
+    if (QFile::exists(lost)) {
+        Log::shared().write(Log::Level::error, Log::Category::notes, QStringLiteral("edit.lost_before"), std::nullopt, {});
+        setErrorMessage(noteEditsLostText());
+        QFile::remove(lost);
+    }
     // Edits the last run could not write go into notes.json now, if they can.
     if (takePendingNoteEdits())
         writeNoteEdits();
@@ -376,10 +419,12 @@ void AppModel::updateUnsavedNotes()
                          side = pendingNoteEditsPath()] {
             if (shared->epoch != epoch)
                 return;
-            if (pending.isEmpty())
+            if (pending.isEmpty()) {
                 QFile::remove(side);
-            else
-                StoredJSON::saveDocument(QJsonDocument(pending), side, Log::Category::notes);
+                shared->sideKept = true;
+            } else {
+                shared->sideKept = StoredJSON::saveDocument(QJsonDocument(pending), side, Log::Category::notes);
+            }
         });
     }
     setUnsavedNotes(std::move(unsaved));
@@ -423,6 +468,8 @@ bool AppModel::forgetNoteEdits()
     m_savedNoteEdits.clear();
     m_noteWriteRetryAt.reset();
     setUnsavedNotes({});
+    m_noteEditsLostNoted = false;
+    QFile::remove(QDir(m_deps.supportDirectory).filePath(lostNoteEditsFileName));
     const bool notesGone = removeAccountFile(noteEditsPath());
     const bool pendingGone = removeAccountFile(pendingNoteEditsPath());
     m_noteEditsUnreadable = false;
