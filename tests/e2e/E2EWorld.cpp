@@ -326,6 +326,8 @@ void E2EWorld::start()
     env.remove(QStringLiteral("QV_E2E_KEYRING"));
     if (!m_secrets.isEmpty())
         env.insert(QStringLiteral("QV_E2E_KEYRING"), writeKeyring());
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        env.insert(it.key(), it.value());
 
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(env);

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -99,6 +100,8 @@ public:
     QString logTail(int lines = 40) const;
     QStringList browserOpened() const;
 
+    // More environment variables for the app (E2EAppMain's QV_E2E_*), from the next start().
+    QMap<QString, QString> environment;
     void start();
     // SIGTERM, then waits for the exit; the exit code (-1 when it had to be killed).
     int terminate(std::chrono::milliseconds deadline = std::chrono::seconds(15));

@@ -422,6 +422,41 @@ TEST_F(EndToEnd, Step2_TypingThenAnyTerminationKeepsTheWords)
         30s));
 }
 
+// 2d. The autosave has run (the model holds the words, so the note counts as
+// saved) but notes.json is not written yet, and the app is killed: the words
+// are in the note at the next start. Each write of notes.json is held back
+// for a while in this run, so the kill surely comes before it lands.
+TEST_F(EndToEnd, Step2_AKillRightAfterTheAutosaveKeepsTheWords)
+{
+    EXPECT_EQ(world->terminate(), 0);
+    world->environment.insert(QStringLiteral("QV_E2E_NOTE_WRITE_DELAY_MS"), QStringLiteral("5000"));
+    world->start();
+    world->environment.clear();
+    ASSERT_TRUE(E2EWorld::waitFor([] { return world->itemRegistered(); }, 20s));
+    ASSERT_TRUE(E2EWorld::waitFor(
+        [] { return prepOf(QStringLiteral("Design review")).value(QStringLiteral("state")) == QStringLiteral("ready"); },
+        30s));
+    openPopup();
+    if (!widget(QStringLiteral("noteText")).value(QStringLiteral("visible")).toBool())
+        ASSERT_TRUE(clickWhenShown(QStringLiteral("Read note"))) << "the hero card has no note button";
+    ASSERT_TRUE(clickWhenShown(QStringLiteral("noteText"))) << "the note is not shown";
+    ASSERT_TRUE(E2EWorld::waitFor([] { return widget(QStringLiteral("Note")).value(QStringLiteral("focused")).toBool(); }, 5s))
+        << "the click into the note opened no editor with the keyboard";
+    const QString words = QStringLiteral(" Call Jun.");
+    type(words);
+    ASSERT_TRUE(E2EWorld::waitFor([&] { return editOf(QStringLiteral("Design review")).endsWith(words); }, 10s))
+        << "the autosave stored: " << editOf(QStringLiteral("Design review")).toStdString();
+    world->end({SIGKILL});
+
+    world->start();
+    ASSERT_TRUE(E2EWorld::waitFor([] { return world->itemRegistered(); }, 20s));
+    EXPECT_TRUE(E2EWorld::waitFor([&] { return editOf(QStringLiteral("Design review")).endsWith(words); }, 15s))
+        << "stored: " << editOf(QStringLiteral("Design review")).toStdString();
+    EXPECT_TRUE(E2EWorld::waitFor(
+        [] { return prepOf(QStringLiteral("Design review")).value(QStringLiteral("state")) == QStringLiteral("ready"); },
+        30s));
+}
+
 // 3. The user's edit survives a quit; the next start shows the day from its
 // snapshot before the calendar answers.
 TEST_F(EndToEnd, Step3_EditSurvivesARestartAndTheDayComesFromTheSnapshot)

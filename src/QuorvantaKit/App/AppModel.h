@@ -319,6 +319,14 @@ public:
     // file could take (it needs no room but a name): the next start tells the
     // user that words were lost.
     static inline const QString lostNoteEditsFileName = QStringLiteral("notes.lost");
+    // The newest edits, one line each ({"<meeting id>": edit or null}),
+    // appended on the main thread as they are saved and emptied once
+    // notes.json holds them: a process killed before the file queue has
+    // written notes.json loses none of them. The next start takes them back.
+    static inline const QString noteJournalFileName = QStringLiteral("notes.journal");
+    // The journal's entries in order; a line that does not decode (torn, or
+    // damaged) is skipped.
+    static std::vector<std::pair<QString, std::optional<NoteEdit>>> decodeNoteJournal(const QByteArray &bytes);
     // An edit that could not be written is tried again this often.
     static constexpr qint64 noteWriteRetrySeconds = 30;
     // The content of notes.json: meeting id to edit. Strict: one edit that
@@ -715,6 +723,12 @@ private:
     QString pendingNoteEditsPath() const;
     // Takes back the edits of the side file; whether there were any.
     bool takePendingNoteEdits();
+    // Appends the edit of the meeting as it stands (or its removal) to the journal.
+    void journalNoteEdit(const QString &meetingID);
+    // Empties the journal (notes.json holds every edit), or closes and removes it.
+    void clearNoteJournal(bool remove = false);
+    // Takes back the journal's edits; whether any changed the edits.
+    bool takeNoteJournal();
     // Publishes which edits are not on disk; while there are any, they are
     // kept in the side file and the write is tried again.
     void updateUnsavedNotes();
@@ -978,6 +992,11 @@ private:
     bool m_noteWritesNow = false;
     // This run left notes.lost behind at its end.
     bool m_noteEditsLostNoted = false;
+    // The journal's file, open for appending once the first edit is saved;
+    // its length, and how many lines this run has appended.
+    int m_noteJournal = -1;
+    qint64 m_noteJournalSize = 0;
+    quint64 m_noteJournalAppends = 0;
     // --- end: prep notes ---
     // --- State: search, travel, daily briefs ---
     QList<SearchIndex::Hit> m_searchHits;
