@@ -9,6 +9,25 @@
         </message>
     </context>
     <context>
+        <name>AppDelegate</name>
+        <message>
+            <source>Some note edits can't be saved.</source>
+            <translation>일부 노트 편집 내용을 저장할 수 없습니다.</translation>
+        </message>
+        <message>
+            <source>The disk may be full. If you quit now, the edits are lost.</source>
+            <translation>디스크가 가득 찼을 수 있습니다. 지금 종료하면 편집 내용이 사라집니다.</translation>
+        </message>
+        <message>
+            <source>Quit Anyway</source>
+            <translation>그래도 종료</translation>
+        </message>
+        <message>
+            <source>Don't Quit</source>
+            <translation>종료하지 않음</translation>
+        </message>
+    </context>
+    <context>
         <name>GoogleAPIError</name>
         <message>
             <source>Quorvanta is missing a Google permission. Sign out and sign in again, allowing all requested access.</source>
@@ -547,6 +566,10 @@
         <message>
             <source>Your saved note edits can't be read. New edits are kept until you quit but aren't saved.</source>
             <translation>저장된 노트 편집 내용을 읽을 수 없습니다. 새 편집 내용은 앱을 종료할 때까지 유지되지만 저장되지 않습니다.</translation>
+        </message>
+        <message>
+            <source>Some note edits couldn't be saved when Quorvanta last ended (the disk may have been full), and are lost.</source>
+            <translation>Quorvanta가 지난번 종료될 때 일부 노트 편집 내용을 저장하지 못해(디스크가 가득 찼을 수 있습니다) 편집 내용이 사라졌습니다.</translation>
         </message>
     </context>
     <context>

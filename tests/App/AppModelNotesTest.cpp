@@ -4,6 +4,7 @@
 
 #include "testkit/SmallFileSystem.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <atomic>
@@ -365,6 +366,76 @@ TEST_F(Notes, QueuedWritesLandInOrderAndTheNewestWins)
     EXPECT_FALSE(QFile::exists(pendingPath()));
 }
 
+// An edit the model has taken (the autosave ran) survives a kill of the
+// process before the file queue wrote notes.json: the files are put back as
+// they stood at that moment, and the next start has every edit, the newest
+// last, and empties the journal once notes.json holds them.
+TEST_F(Notes, SavedEditsSurviveAKillBeforeTheirWriteLands)
+{
+    const Meeting m = meeting("sync", kst(3, 2, 15));
+    const Meeting other = meeting("retro", kst(3, 2, 16));
+    const QString journal = dir.filePath("notes.journal");
+    QByteArray notesAtTheKill;
+    QByteArray journalAtTheKill;
+    {
+        auto &model = launch();
+        model.saveNote(other, QStringLiteral("Base."), QStringLiteral("Base. Retro first."));
+        model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. Older words."));
+        model.waitForNoteWrites();
+        EXPECT_EQ(QFileInfo(journal).size(), 0) << "notes.json holds every edit: the journal is empty";
+
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> writes{0};
+        AppModel::setNoteWriteProbeForTesting([&writes, released] {
+            ++writes;
+            released.wait();
+        });
+        model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. Newest words."));
+        model.saveNote(other, QStringLiteral("Base."), QStringLiteral("Base."));
+        ASSERT_TRUE(spinUntil([&] { return writes >= 1; }));
+        // The moment of the kill: the newest edits are not in notes.json yet.
+        EXPECT_EQ(textOnDisk(notesPath(), m.id), "Base. Older words.");
+        notesAtTheKill = dir.read("notes.json");
+        journalAtTheKill = dir.read("notes.journal");
+        release.set_value();
+        model.waitForNoteWrites();
+        AppModel::setNoteWriteProbeForTesting({});
+    }
+    this->model.reset();
+    dir.write("notes.json", notesAtTheKill);
+    dir.write("notes.journal", journalAtTheKill);
+
+    auto &again = launch();
+    EXPECT_EQ(again.noteEdits().value(m.id).text, "Base. Newest words.");
+    EXPECT_FALSE(again.noteEdits().contains(other.id)) << "the removal of an edit is kept too";
+    EXPECT_EQ(storedEdits().value(m.id).toObject().value("text").toString(), "Base. Newest words.");
+    EXPECT_FALSE(storedEdits().contains(other.id));
+    EXPECT_EQ(QFileInfo(journal).size(), 0);
+}
+
+// The journal's lines as a kill may leave them: the last one torn, a damaged
+// one among them. Every whole line counts, in order; the rest is skipped.
+TEST(NoteJournal, DecodesWholeLinesInOrderAndSkipsTheRest)
+{
+    const QDateTime at(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+    const auto line = [&](const QString &id, const QString &text) {
+        QJsonObject object;
+        object.insert(id, NoteEdit{id, QStringLiteral("Sync"), QStringLiteral("Base."), text, at}.toJSON());
+        return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    };
+    const QByteArray whole = line("a", "Base. One.") + "{\"b\":null}\n" + "not json\n" + "{\"c\":{\"text\":1}}\n"
+        + "{\"x\":null,\"y\":null}\n" + line("a", "Base. Two.");
+    const auto entries = AppModel::decodeNoteJournal(whole + line("a", "Base. Three.").chopped(9));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].first, "a");
+    EXPECT_EQ(entries[0].second->text, "Base. One.");
+    EXPECT_EQ(entries[1].first, "b");
+    EXPECT_FALSE(entries[1].second.has_value());
+    EXPECT_EQ(entries[2].second->text, "Base. Two.");
+    EXPECT_TRUE(AppModel::decodeNoteJournal({}).empty());
+}
+
 // Quitting (a termination announces itself the same way) waits for the write
 // being made, and what an editor saves as it ends afterwards is written at
 // once: the process may end right after.
@@ -471,8 +542,10 @@ TEST_F(Notes, AtQuitUnsavedEditsGoToASideFileThatTheNextStartTakesBack)
     model.saveNote(meeting("pad7", kst(3, 2, 16)), QStringLiteral("Base."), QStringLiteral("Base."));
     model.waitForNoteWrites();
     EXPECT_EQ(model.unsavedNotes(), (QSet<QString>{m.id, QStringLiteral("primary|pad7")}));
+    EXPECT_TRUE(model.keepNotesNow()) << "the side file keeps them: a quit needs no question";
     QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
     this->model.reset();
+    EXPECT_FALSE(QFile::exists(dir.filePath("notes.lost")));
 
     EXPECT_FALSE(storedEdits().contains(m.id));
     const QJsonObject side = pendingEdits();
@@ -493,6 +566,40 @@ TEST_F(Notes, AtQuitUnsavedEditsGoToASideFileThatTheNextStartTakesBack)
     EXPECT_EQ(storedEdits().value(m.id).toObject().value("text").toString(), "Base. Call Jun first.");
     EXPECT_FALSE(storedEdits().contains("primary|pad7"));
     EXPECT_FALSE(QFile::exists(pendingPath()));
+}
+
+// With not a byte left, not even the side file takes the edit: a quit the
+// user asks for hears so first (keepNotesNow), and an end that comes
+// regardless leaves a note by which the next start tells the user, once.
+TEST_F(Notes, EditsNoFileCanTakeAtTheEndAreToldAtTheNextStart)
+{
+    QV_ON_SMALL_FILE_SYSTEM(2 * 1024 * 1024);
+    const QString lost = dir.filePath("notes.lost");
+    const Meeting m = meeting("sync", kst(3, 2, 15));
+    {
+        auto &model = launch();
+        model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. Bring the slides."));
+        EXPECT_TRUE(model.keepNotesNow()) << "with room, every edit is kept";
+        const QString filler = SmallFileSystem::fill(dir.path());
+        model.saveNote(m, QStringLiteral("Base."), QStringLiteral("Base. Bring the new slides."));
+        EXPECT_FALSE(model.keepNotesNow());
+        EXPECT_EQ(model.unsavedNotes(), QSet<QString>{m.id});
+        // Ended regardless (a termination announces its end the same way).
+        QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection);
+        EXPECT_TRUE(QFile::exists(lost));
+        EXPECT_FALSE(QFile::exists(pendingPath()));
+        this->model.reset();
+        ASSERT_TRUE(QFile::remove(filler));
+    }
+
+    auto &again = launch();
+    ASSERT_TRUE(again.errorMessage().has_value()) << "the next start says nothing of the lost words";
+    EXPECT_TRUE(again.errorMessage()->contains(QStringLiteral("couldn't be saved"))) << again.errorMessage()->toStdString();
+    EXPECT_FALSE(QFile::exists(lost)) << "told once";
+    EXPECT_EQ(again.noteEdits().value(m.id).text, "Base. Bring the slides.");
+    this->model.reset();
+    auto &third = launch();
+    EXPECT_EQ(third.errorMessage(), std::nullopt);
 }
 
 } // namespace

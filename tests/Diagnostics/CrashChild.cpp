@@ -100,8 +100,12 @@ TEST(CrashChild, DISABLED_Run)
         const QString quitMark = directory + QStringLiteral("/about-to-quit");
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [quitMark] {
             QFile file(quitMark);
-            if (file.open(QIODevice::WriteOnly))
-                file.write("saved");
+            if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+                file.write("saved\n");
+            file.close();
+            // A listener that takes a while (an editor's save waiting for the
+            // disk): a signal sent meanwhile arrives during the end.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
             // As the application's delegate does on every end.
             CrashReporter::markCleanExit(QStringLiteral("quit"));
         });
@@ -114,7 +118,10 @@ TEST(CrashChild, DISABLED_Run)
 
 namespace QuorvantaTest {
 
-ChildOutcome runCrashChild(const QString &mode, const QString &directory, const std::optional<QString> &endpoint)
+namespace {
+
+ChildOutcome runChild(const QString &mode, const QString &directory, const std::optional<QString> &endpoint,
+                      const std::vector<int> &sent, bool duringFirst)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -155,10 +162,18 @@ ChildOutcome runCrashChild(const QString &mode, const QString &directory, const 
     }
     if (mode.startsWith(QLatin1String("term"))) {
         pollfd p{ready[0], POLLIN, 0};
-        if (::poll(&p, 1, 30000) == 1)
-            ::kill(pid, SIGTERM);
-        else
+        if (::poll(&p, 1, 30000) != 1) {
             ::kill(pid, SIGKILL);
+        } else {
+            for (std::size_t i = 0; i < sent.size(); ++i) {
+                if (i == 1 && duringFirst) {
+                    const QString quitMark = directory + QStringLiteral("/about-to-quit");
+                    for (int waited = 0; waited < 30000 && !QFile::exists(quitMark); waited += 5)
+                        ::poll(nullptr, 0, 5);
+                }
+                ::kill(pid, sent[i]);
+            }
+        }
     }
     ::close(ready[0]);
     // The child ends by itself; a hung child is killed after 60 s so the test reports it.
@@ -183,6 +198,18 @@ ChildOutcome runCrashChild(const QString &mode, const QString &directory, const 
         outcome.signal = WTERMSIG(status);
     }
     return outcome;
+}
+
+} // namespace
+
+ChildOutcome runCrashChild(const QString &mode, const QString &directory, const std::optional<QString> &endpoint)
+{
+    return runChild(mode, directory, endpoint, {SIGTERM}, false);
+}
+
+ChildOutcome runTerminatedChild(const QString &directory, const std::vector<int> &sent, bool duringFirst)
+{
+    return runChild(QStringLiteral("term"), directory, std::nullopt, sent, duringFirst);
 }
 
 } // namespace QuorvantaTest

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace QuorvantaTest {
 
@@ -20,5 +21,9 @@ struct ChildOutcome {
 
 // mode: segv, abort, exception, logthread, term. With an endpoint the child's error reporting runs.
 ChildOutcome runCrashChild(const QString &mode, const QString &directory, const std::optional<QString> &endpoint = std::nullopt);
+// A "term" child ended by these signals, sent one after another at once; with
+// duringFirst the later ones are sent once the child is handling the first
+// (its end announced, the listener still busy).
+ChildOutcome runTerminatedChild(const QString &directory, const std::vector<int> &sent, bool duringFirst = false);
 
 } // namespace QuorvantaTest

@@ -226,18 +226,41 @@ TEST_F(CrashReporterTest, AbortAndUncaughtExceptionsLeaveCompleteNotes)
     }
 }
 
-TEST_F(CrashReporterTest, TerminationSignalIsACleanExit)
+// Every way a session or a terminal ends the app (and Ctrl+C in it) takes
+// the quit's one path: the end is announced once, so the listeners save, and
+// the exit is clean, also when a second signal comes while the first is handled.
+TEST_F(CrashReporterTest, TerminationSignalsAreACleanExit)
 {
+    struct Case {
+        const char *name;
+        std::vector<int> sent;
+        bool duringFirst;
+        const char *reason;
+    };
+    for (const Case &c : std::vector<Case>{
+             {"SIGTERM", {SIGTERM}, false, "SIGTERM"},
+             {"Ctrl+C", {SIGINT}, false, "SIGINT"},
+             {"terminal closed", {SIGHUP}, false, "SIGHUP"},
+             {"session stop: SIGTERM and SIGHUP at once", {SIGTERM, SIGHUP}, false, "SIGTERM"},
+             {"SIGHUP while SIGTERM is handled", {SIGTERM, SIGHUP}, true, "SIGTERM"},
+             {"Ctrl+C twice", {SIGINT, SIGINT}, true, "SIGINT"},
+         }) {
+        TempDir childDir;
+        const auto outcome = runTerminatedChild(childDir.path(), c.sent, c.duringFirst);
+        ASSERT_TRUE(outcome.exited) << c.name << ": signal " << outcome.signal;
+        EXPECT_EQ(outcome.status, 0) << c.name;
+        EXPECT_FALSE(childDir.exists(CrashReporter::markerFileName)) << c.name;
+        EXPECT_FALSE(childDir.exists(CrashReporter::pendingFileName)) << c.name;
+        EXPECT_EQ(childDir.read(QStringLiteral("about-to-quit")), QByteArray("saved\n"))
+            << c.name << ": the application's end was announced once";
+        const auto exits = entriesWithEvent(readLogEntries(QDir(childDir.path()).filePath(QStringLiteral("quorvanta.jsonl"))), "exit");
+        ASSERT_EQ(exits.size(), 1u) << c.name;
+        EXPECT_EQ(exits[0].fields->value("reason"), QString::fromLatin1(c.reason)) << c.name;
+        EXPECT_TRUE(exits[0].fields->contains("uptime_s")) << c.name;
+    }
+    // The previous run (ended by SIGTERM in this test's folder) is not reported at the next launch.
     const auto outcome = runCrashChild(QStringLiteral("term"), dir.path());
     ASSERT_TRUE(outcome.exited) << "signal " << outcome.signal;
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_FALSE(dir.exists(CrashReporter::markerFileName));
-    EXPECT_FALSE(dir.exists(CrashReporter::pendingFileName));
-    EXPECT_TRUE(dir.exists(QStringLiteral("about-to-quit"))) << "the application's end was announced";
-    const auto exits = entriesWithEvent(readLogEntries(log->currentFilePath()), "exit");
-    ASSERT_EQ(exits.size(), 1u);
-    EXPECT_EQ(exits[0].fields->value("reason"), QStringLiteral("SIGTERM"));
-    EXPECT_TRUE(exits[0].fields->contains("uptime_s"));
     nextLaunch();
     EXPECT_TRUE(reports().empty());
 }

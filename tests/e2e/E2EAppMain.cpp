@@ -15,9 +15,12 @@
 //   QV_E2E_KEYRING              a JSON file of keyring items (key: base64 value):
 //                               the app keeps its secrets in memory, starting
 //                               with these, and leaves the desktop's keyring alone
+//   QV_E2E_NOTE_WRITE_DELAY_MS  every write of notes.json waits this long on the
+//                               file queue (to end the app before one lands)
 #include "E2EProbe.h"
 #include "testkit/MemorySecretStore.h"
 
+#include "App/AppModel.h"
 #include "App/UI/QuorvantaApp.h"
 #include "Support/AppInfo.h"
 #include "Support/ServiceEndpoints.h"
@@ -27,6 +30,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QVariantMap>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -68,6 +74,8 @@ void useEnvironment()
         }
         Keychain::replaceSystemStore(std::move(store));
     }
+    if (const int delay = qEnvironmentVariableIntValue("QV_E2E_NOTE_WRITE_DELAY_MS"); delay > 0)
+        AppModel::setNoteWriteProbeForTesting([delay] { std::this_thread::sleep_for(std::chrono::milliseconds(delay)); });
 }
 
 void installProbe() { E2EProbe::install(); }

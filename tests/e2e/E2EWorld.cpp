@@ -326,6 +326,8 @@ void E2EWorld::start()
     env.remove(QStringLiteral("QV_E2E_KEYRING"));
     if (!m_secrets.isEmpty())
         env.insert(QStringLiteral("QV_E2E_KEYRING"), writeKeyring());
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        env.insert(it.key(), it.value());
 
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(env);
@@ -346,11 +348,14 @@ void E2EWorld::start()
     m_process->waitForStarted(10000);
 }
 
-int E2EWorld::terminate(std::chrono::milliseconds deadline)
+int E2EWorld::terminate(std::chrono::milliseconds deadline) { return end({SIGTERM}, deadline); }
+
+int E2EWorld::end(const std::vector<int> &sent, std::chrono::milliseconds deadline)
 {
     if (!isRunning())
         return m_process ? m_process->exitCode() : -1;
-    ::kill(static_cast<pid_t>(m_process->processId()), SIGTERM);
+    for (int signal : sent)
+        ::kill(static_cast<pid_t>(m_process->processId()), signal);
     if (m_process->waitForFinished(static_cast<int>(deadline.count())))
         return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
     m_process->kill();

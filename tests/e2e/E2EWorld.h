@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace QuorvantaTest {
 
@@ -98,9 +100,14 @@ public:
     QString logTail(int lines = 40) const;
     QStringList browserOpened() const;
 
+    // More environment variables for the app (E2EAppMain's QV_E2E_*), from the next start().
+    QMap<QString, QString> environment;
     void start();
     // SIGTERM, then waits for the exit; the exit code (-1 when it had to be killed).
     int terminate(std::chrono::milliseconds deadline = std::chrono::seconds(15));
+    // The same with these signals, sent one right after another (a session
+    // stop sends SIGTERM and SIGHUP at once; a terminal, SIGINT or SIGHUP).
+    int end(const std::vector<int> &sent, std::chrono::milliseconds deadline = std::chrono::seconds(15));
     bool isRunning() const;
     qint64 pid() const;
     qint64 startedAtMs() const { return m_startedAtMs; }

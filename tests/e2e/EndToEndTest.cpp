@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <thread>
 
 using namespace QuorvantaTest;
@@ -366,31 +367,91 @@ TEST_F(EndToEnd, Step2_TypingInTheNoteKeepsEveryCharacterAcrossAnAutosave)
                         << typed.toStdString();
 }
 
-// 2c. Typing into the note and the app terminated (SIGTERM) while the editor
-// is still open: the words are in the note at the next start.
-TEST_F(EndToEnd, Step2_TypingThenATerminationKeepsTheWords)
+// 2c. Typing into the note and the app ended while the editor is still open,
+// before its autosave ran, each way a process is ended: SIGTERM, Ctrl+C in
+// the terminal it was started from (SIGINT), the terminal closing (SIGHUP),
+// and a session stop's SIGTERM with SIGHUP right after. Every time the words
+// are in the note at the next start, and the end was a clean one (no session
+// marker left, so no report of an unexpected end).
+TEST_F(EndToEnd, Step2_TypingThenAnyTerminationKeepsTheWords)
 {
+    struct Case {
+        const char *name;
+        std::vector<int> sent;
+        QString words;
+    };
+    const QString marker = world->home() + QStringLiteral("/.local/state/Quorvanta/session.marker");
+    const auto reportsOfAnUncleanEnd = [] {
+        QFile file(world->logPath());
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("crash.previous_session")) : 0;
+    };
+    QString expected = QStringLiteral("pricing.");
+    for (const Case &c : std::vector<Case>{
+             {"SIGTERM", {SIGTERM}, QStringLiteral(" Bring the deck.")},
+             {"Ctrl+C", {SIGINT}, QStringLiteral(" Ask Mina.")},
+             {"terminal closed", {SIGHUP}, QStringLiteral(" Book a room.")},
+             {"session stop", {SIGTERM, SIGHUP}, QStringLiteral(" Print the plan.")},
+         }) {
+        SCOPED_TRACE(c.name);
+        openPopup();
+        if (!widget(QStringLiteral("noteText")).value(QStringLiteral("visible")).toBool())
+            ASSERT_TRUE(clickWhenShown(QStringLiteral("Read note"))) << "the hero card has no note button";
+        ASSERT_TRUE(clickWhenShown(QStringLiteral("noteText"))) << "the note is not shown";
+        ASSERT_TRUE(E2EWorld::waitFor([] { return widget(QStringLiteral("Note")).value(QStringLiteral("focused")).toBool(); }, 5s))
+            << "the click into the note opened no editor with the keyboard";
+        type(c.words);
+        // The keys reach the app through the X server, after xdotool has ended:
+        // the app is ended once its open editor holds them.
+        ASSERT_TRUE(E2EWorld::waitFor(
+            [&] { return widget(QStringLiteral("Note")).value(QStringLiteral("text")).toString().endsWith(c.words); }, 5s))
+            << "the editor holds: " << widget(QStringLiteral("Note")).value(QStringLiteral("text")).toString().toStdString();
+        const int reportsBefore = reportsOfAnUncleanEnd();
+        EXPECT_EQ(world->end(c.sent), 0) << "the app did not end cleanly";
+        EXPECT_FALSE(QFile::exists(marker)) << "the end was not recorded as clean";
+        expected += c.words;
+
+        world->start();
+        ASSERT_TRUE(E2EWorld::waitFor([] { return world->itemRegistered(); }, 20s));
+        EXPECT_TRUE(E2EWorld::waitFor([&] { return editOf(QStringLiteral("Design review")).endsWith(expected); }, 15s))
+            << "stored: " << editOf(QStringLiteral("Design review")).toStdString();
+        EXPECT_EQ(reportsOfAnUncleanEnd(), reportsBefore) << "the next start reported an unexpected end";
+    }
+    // The next steps read the note the restarted app loads from its cache.
+    EXPECT_TRUE(E2EWorld::waitFor(
+        [] { return prepOf(QStringLiteral("Design review")).value(QStringLiteral("state")) == QStringLiteral("ready"); },
+        30s));
+}
+
+// 2d. The autosave has run (the model holds the words, so the note counts as
+// saved) but notes.json is not written yet, and the app is killed: the words
+// are in the note at the next start. Each write of notes.json is held back
+// for a while in this run, so the kill surely comes before it lands.
+TEST_F(EndToEnd, Step2_AKillRightAfterTheAutosaveKeepsTheWords)
+{
+    EXPECT_EQ(world->terminate(), 0);
+    world->environment.insert(QStringLiteral("QV_E2E_NOTE_WRITE_DELAY_MS"), QStringLiteral("5000"));
+    world->start();
+    world->environment.clear();
+    ASSERT_TRUE(E2EWorld::waitFor([] { return world->itemRegistered(); }, 20s));
+    ASSERT_TRUE(E2EWorld::waitFor(
+        [] { return prepOf(QStringLiteral("Design review")).value(QStringLiteral("state")) == QStringLiteral("ready"); },
+        30s));
     openPopup();
     if (!widget(QStringLiteral("noteText")).value(QStringLiteral("visible")).toBool())
         ASSERT_TRUE(clickWhenShown(QStringLiteral("Read note"))) << "the hero card has no note button";
     ASSERT_TRUE(clickWhenShown(QStringLiteral("noteText"))) << "the note is not shown";
     ASSERT_TRUE(E2EWorld::waitFor([] { return widget(QStringLiteral("Note")).value(QStringLiteral("focused")).toBool(); }, 5s))
         << "the click into the note opened no editor with the keyboard";
-    type(QStringLiteral(" Bring the deck."));
-    // The keys reach the app through the X server, after xdotool has ended:
-    // the app is ended once its open editor holds them.
-    ASSERT_TRUE(E2EWorld::waitFor(
-        [] { return widget(QStringLiteral("Note")).value(QStringLiteral("text")).toString().endsWith(QStringLiteral(" Bring the deck.")); },
-        5s))
-        << "the editor holds: " << widget(QStringLiteral("Note")).value(QStringLiteral("text")).toString().toStdString();
-    EXPECT_EQ(world->terminate(), 0) << "SIGTERM did not end the app cleanly";
+    const QString words = QStringLiteral(" Call Jun.");
+    type(words);
+    ASSERT_TRUE(E2EWorld::waitFor([&] { return editOf(QStringLiteral("Design review")).endsWith(words); }, 10s))
+        << "the autosave stored: " << editOf(QStringLiteral("Design review")).toStdString();
+    world->end({SIGKILL});
 
     world->start();
     ASSERT_TRUE(E2EWorld::waitFor([] { return world->itemRegistered(); }, 20s));
-    EXPECT_TRUE(E2EWorld::waitFor(
-        [] { return editOf(QStringLiteral("Design review")).endsWith(QStringLiteral("pricing. Bring the deck.")); }, 15s))
+    EXPECT_TRUE(E2EWorld::waitFor([&] { return editOf(QStringLiteral("Design review")).endsWith(words); }, 15s))
         << "stored: " << editOf(QStringLiteral("Design review")).toStdString();
-    // The next steps read the note the restarted app loads from its cache.
     EXPECT_TRUE(E2EWorld::waitFor(
         [] { return prepOf(QStringLiteral("Design review")).value(QStringLiteral("state")) == QStringLiteral("ready"); },
         30s));

@@ -12,6 +12,9 @@ struct AppActions {
     static std::function<void(SettingsPane pane)> openSettingsPane;
     static std::function<void()> openPopover;
     static std::function<void()> closePopover;
+    // The user's Quit (the tray menu, Ctrl+Q, the settings' button): asks
+    // first when note edits cannot be saved, then ends the app.
+    static std::function<void()> quit;
 
     // Calls the hook when it is bound.
     static void call(const std::function<void()> &hook)

@@ -24,6 +24,8 @@
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <unistd.h>
+
 namespace {
 
 void logApp(Log::Level level, Log::Category category, const QString &event, const Log::Fields &fields = {},
@@ -210,6 +212,8 @@ AppModel::~AppModel()
     // report to a model that has gone.
     if (m_noteWrites)
         waitForFileWrites();
+    if (m_noteJournal >= 0)
+        ::close(m_noteJournal);
 }
 
 // ---- Start-up ----

@@ -315,6 +315,18 @@ public:
     // beside it and taken back at the next start: meeting id to edit, or
     // null where the edit was removed.
     static inline const QString pendingNoteEditsFileName = QStringLiteral("notes.pending.json");
+    // Left when the app ended with edits that neither notes.json nor the side
+    // file could take (it needs no room but a name): the next start tells the
+    // user that words were lost.
+    static inline const QString lostNoteEditsFileName = QStringLiteral("notes.lost");
+    // The newest edits, one line each ({"<meeting id>": edit or null}),
+    // appended on the main thread as they are saved and emptied once
+    // notes.json holds them: a process killed before the file queue has
+    // written notes.json loses none of them. The next start takes them back.
+    static inline const QString noteJournalFileName = QStringLiteral("notes.journal");
+    // The journal's entries in order; a line that does not decode (torn, or
+    // damaged) is skipped.
+    static std::vector<std::pair<QString, std::optional<NoteEdit>>> decodeNoteJournal(const QByteArray &bytes);
     // An edit that could not be written is tried again this often.
     static constexpr qint64 noteWriteRetrySeconds = 30;
     // The content of notes.json: meeting id to edit. Strict: one edit that
@@ -360,6 +372,17 @@ public:
     // Blocks until the note writes queued so far have ended, and takes in
     // their outcome (which edits are saved) at once.
     void waitForNoteWrites();
+    // Before a quit the user asked for: writes the unsaved edits at once,
+    // after the queued writes; whether every edit is now kept on disk (in
+    // notes.json or the side file).
+    bool keepNotesNow();
+    // How the app ends, whatever ends it: waits for the queued writes, writes
+    // what is still unsaved, and from then on writes every later edit (an
+    // editor ending at quit) before going on. Edits that no file could take
+    // are logged and noted for the next start.
+    void saveNotesAtQuit();
+    // The text the next start shows when edits were lost at the end before.
+    static QString noteEditsLostText();
     // Tests: a function run on the file queue before each note write (to hold
     // a write while the test goes on); empty for none.
     static void setNoteWriteProbeForTesting(std::function<void()> probe);
@@ -703,6 +726,12 @@ private:
     QString pendingNoteEditsPath() const;
     // Takes back the edits of the side file; whether there were any.
     bool takePendingNoteEdits();
+    // Appends the edit of the meeting as it stands (or its removal) to the journal.
+    void journalNoteEdit(const QString &meetingID);
+    // Empties the journal (notes.json holds every edit), or closes and removes it.
+    void clearNoteJournal(bool remove = false);
+    // Takes back the journal's edits; whether any changed the edits.
+    bool takeNoteJournal();
     // Publishes which edits are not on disk; while there are any, they are
     // kept in the side file and the write is tried again.
     void updateUnsavedNotes();
@@ -717,9 +746,6 @@ private:
     void runNoteFileWork(std::function<void()> work);
     // Publishes what the writes that ended have saved.
     void takeNoteWriteOutcomes();
-    // At quit: waits for the queued writes, writes what is still unsaved, and
-    // writes every later edit (an editor ending at quit) before going on.
-    void saveNotesAtQuit();
     // The tick: writes the unsaved edits again when that is due.
     void retryNoteWriteIfDue(const QDateTime &now);
 
@@ -971,6 +997,13 @@ private:
     quint64 m_noteWriteSeq = 0;
     // From quit on, writes are made at once rather than queued.
     bool m_noteWritesNow = false;
+    // This run left notes.lost behind at its end.
+    bool m_noteEditsLostNoted = false;
+    // The journal's file, open for appending once the first edit is saved;
+    // its length, and how many lines this run has appended.
+    int m_noteJournal = -1;
+    qint64 m_noteJournalSize = 0;
+    quint64 m_noteJournalAppends = 0;
     // --- end: prep notes ---
     // --- State: search, travel, daily briefs ---
     QList<SearchIndex::Hit> m_searchHits;

@@ -10,8 +10,13 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The user's edits of prep notes, kept in notes.json.
 //
@@ -24,10 +29,17 @@
 // says it is not saved, the write is tried again every little while, and the
 // edits not on disk are kept in a side file (notes.pending.json) whenever it
 // can be written, at the latest at quit; the next start takes them back.
+// When not even the side file can be written at the end, the edits are
+// lost: a quit the user asks for asks first, and whatever ended the app, the
+// next start says so.
 //
 // The files are written on the file queue, one write after another, so that
 // an autosave never holds up typing: the main thread only hands over the
-// edits as they stand. A write still waiting when a newer one is queued is
+// edits as they stand, and appends the one edit it saved to a journal
+// (notes.journal) with one write. Once the write has returned the edit is in
+// the system's hands, so a kill of the process before the queue wrote
+// notes.json loses nothing; the journal is emptied once notes.json holds all
+// it holds, and the next start takes back what is left in it. A write still waiting when a newer one is queued is
 // skipped (the newer holds all it held), so a later state is never overwritten
 // by an earlier one. An edit being written is not "unsaved"; the outcome of
 // the newest write decides. Quitting (a termination too) waits for the queued
@@ -37,6 +49,8 @@ struct AppModel::NoteWrites {
     struct Outcome {
         quint64 seq = 0;
         quint64 epoch = 0;
+        // The journal's lines appended when the write was queued.
+        quint64 journalMark = 0;
         QMap<QString, NoteEdit> edits;
         bool written = false;
     };
@@ -47,6 +61,8 @@ struct AppModel::NoteWrites {
     std::atomic<quint64> newest{0};
     // Raised when the account's notes are forgotten: writes queued before are dropped.
     std::atomic<quint64> epoch{0};
+    // Whether the newest write of the side file held what notes.json lacks.
+    std::atomic<bool> sideKept{true};
 };
 
 namespace {
@@ -102,11 +118,42 @@ void AppModel::waitForNoteWrites()
     takeNoteWriteOutcomes();
 }
 
+bool AppModel::keepNotesNow()
+{
+    const bool now = m_noteWritesNow;
+    m_noteWritesNow = true;
+    waitForNoteWrites();
+    saveUnsavedNotes();
+    m_noteWritesNow = now;
+    return m_unsavedNotes.isEmpty() || m_accountTransition || !m_noteWrites || m_noteWrites->sideKept;
+}
+
 void AppModel::saveNotesAtQuit()
 {
     m_noteWritesNow = true;
     waitForNoteWrites();
     saveUnsavedNotes();
+    // An account being wiped keeps none of its edits on purpose.
+    const bool lost = !m_unsavedNotes.isEmpty() && !m_accountTransition && m_noteWrites && !m_noteWrites->sideKept;
+    const QString marker = QDir(m_deps.supportDirectory).filePath(lostNoteEditsFileName);
+    if (lost) {
+        Log::shared().write(Log::Level::fault, Log::Category::notes, QStringLiteral("edit.lost"),
+                            QStringLiteral("Note edits could not be written before the app ended"),
+                            {{QStringLiteral("count"), qlonglong(m_unsavedNotes.size())}});
+        // An empty file takes no room on a full disk, only its name.
+        QFile file(marker);
+        if (file.open(QIODevice::WriteOnly))
+            m_noteEditsLostNoted = true;
+    } else if (m_noteEditsLostNoted) {
+        // An editor's later save found room after all.
+        QFile::remove(marker);
+        m_noteEditsLostNoted = false;
+    }
+}
+
+QString AppModel::noteEditsLostText()
+{
+    return tr("Some note edits couldn't be saved when Quorvanta last ended (the disk may have been full), and are lost.");
 }
 
 void AppModel::takeNoteWriteOutcomes()
@@ -122,8 +169,12 @@ void AppModel::takeNoteWriteOutcomes()
     for (NoteWrites::Outcome &outcome : ended) {
         if (outcome.epoch != box.epoch)
             continue;
-        if (outcome.written)
+        if (outcome.written) {
             m_savedNoteEdits = std::move(outcome.edits);
+            // notes.json holds every line of the journal: none came after this write's edits.
+            if (outcome.journalMark == m_noteJournalAppends)
+                clearNoteJournal();
+        }
         // Edits of a write still queued are not unsaved: the newest write tells.
         if (outcome.seq == m_noteWriteSeq)
             updateUnsavedNotes();
@@ -167,8 +218,19 @@ void AppModel::loadNoteEdits()
     }
     if (m_noteEditsUnreadable)
         setErrorMessage(noteEditsUnreadableText());
-    // Edits the last run could not write go into notes.json now, if they can.
-    if (takePendingNoteEdits())
+    // The last run ended with edits no file could take: the user hears of it once.
+    const QString lost = QDir(m_deps.supportDirectory).filePath(lostNoteEditsFileName);
+    if (QFile::exists(lost)) {
+        Log::shared().write(Log::Level::error, Log::Category::notes, QStringLiteral("edit.lost_before"), std::nullopt, {});
+        setErrorMessage(noteEditsLostText());
+        QFile::remove(lost);
+    }
+    // Edits the last run could not write, or had not written when it ended,
+    // go into notes.json now, if they can: the side file's, then the
+    // journal's, which are newer.
+    const bool pending = takePendingNoteEdits();
+    const bool journalled = takeNoteJournal();
+    if (pending || journalled)
         writeNoteEdits();
 }
 
@@ -202,6 +264,119 @@ bool AppModel::takePendingNoteEdits()
     logNotes(QStringLiteral("edit.pending_restored"), {{QStringLiteral("count"), qlonglong(pending.size())}});
     emit noteEditsChanged();
     return true;
+}
+
+std::vector<std::pair<QString, std::optional<NoteEdit>>> AppModel::decodeNoteJournal(const QByteArray &bytes)
+{
+    std::vector<std::pair<QString, std::optional<NoteEdit>>> entries;
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject() || document.object().size() != 1)
+            continue;
+        const QJsonObject object = document.object();
+        const auto entry = object.begin();
+        if (entry.value().isNull()) {
+            entries.emplace_back(entry.key(), std::nullopt);
+            continue;
+        }
+        try {
+            entries.emplace_back(entry.key(), NoteEdit::fromJSON(JSONReader(entry.value(), QStringList{entry.key()})));
+        } catch (const std::exception &) {
+        }
+    }
+    return entries;
+}
+
+void AppModel::journalNoteEdit(const QString &meetingID)
+{
+    if (m_accountTransition)
+        return;
+    const auto edit = m_noteEdits.constFind(meetingID);
+    QJsonObject line;
+    line.insert(meetingID, edit == m_noteEdits.cend() ? QJsonValue(QJsonValue::Null) : QJsonValue(edit->toJSON()));
+    const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    if (m_noteJournal < 0) {
+        const QByteArray path = QFile::encodeName(QDir(m_deps.supportDirectory).filePath(noteJournalFileName));
+        m_noteJournal = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_noteJournal < 0)
+            return;
+        struct stat info {};
+        m_noteJournalSize = ::fstat(m_noteJournal, &info) == 0 ? qint64(info.st_size) : 0;
+    }
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(m_noteJournal, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A torn line would spoil the next one: the journal goes back to
+            // where it was (the edit stays unsaved until notes.json takes it).
+            [[maybe_unused]] const int cut = ::ftruncate(m_noteJournal, m_noteJournalSize);
+            return;
+        }
+        data += n;
+        left -= n;
+    }
+    m_noteJournalSize += bytes.size();
+    ++m_noteJournalAppends;
+}
+
+void AppModel::clearNoteJournal(bool remove)
+{
+    if (remove) {
+        if (m_noteJournal >= 0)
+            ::close(m_noteJournal);
+        m_noteJournal = -1;
+        m_noteJournalSize = 0;
+        m_noteJournalAppends = 0;
+        QFile::remove(QDir(m_deps.supportDirectory).filePath(noteJournalFileName));
+        return;
+    }
+    if (m_noteJournal < 0) {
+        // Taken back at the start and now in notes.json.
+        if (m_noteJournalSize > 0)
+            QFile::resize(QDir(m_deps.supportDirectory).filePath(noteJournalFileName), 0);
+        m_noteJournalSize = 0;
+        return;
+    }
+    if (m_noteJournalSize > 0 && ::ftruncate(m_noteJournal, 0) == 0)
+        m_noteJournalSize = 0;
+}
+
+bool AppModel::takeNoteJournal()
+{
+    QFile file(QDir(m_deps.supportDirectory).filePath(noteJournalFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // Emptied once notes.json has been written with what it holds.
+    m_noteJournalSize = bytes.size();
+    bool changed = false;
+    int taken = 0;
+    for (const auto &[id, edit] : decodeNoteJournal(bytes)) {
+        const auto current = m_noteEdits.constFind(id);
+        const bool differs = edit ? (current == m_noteEdits.cend() || *current != *edit) : current != m_noteEdits.cend();
+        if (!differs)
+            continue;
+        if (edit)
+            m_noteEdits.insert(id, *edit);
+        else
+            m_noteEdits.remove(id);
+        if (m_noteEditsUnreadable)
+            m_noteEditsChangedWhileUnreadable.insert(id);
+        changed = true;
+        ++taken;
+    }
+    if (changed) {
+        logNotes(QStringLiteral("edit.journal_restored"), {{QStringLiteral("count"), taken}});
+        emit noteEditsChanged();
+    }
+    return changed;
 }
 
 QString AppModel::noteEditsUnreadableText()
@@ -240,6 +415,7 @@ void AppModel::saveNote(const Meeting &meeting, const QString &base, const QStri
     emit noteEditsChanged();
     if (m_noteEditsUnreadable)
         m_noteEditsChangedWhileUnreadable.insert(meeting.id);
+    journalNoteEdit(meeting.id);
     writeNoteEdits();
     indexNotes({meeting.id});
 }
@@ -262,6 +438,7 @@ void AppModel::rebaseEdit(const QString &meetingID, const QString &newText)
     logNotes(QStringLiteral("edit.rebased"),
         {{QStringLiteral("meeting"), Log::ref(meetingID)}, {QStringLiteral("kept"), rebased.has_value()}});
     indexNotes({meetingID});
+    journalNoteEdit(meetingID);
     writeNoteEdits();
 }
 
@@ -317,7 +494,7 @@ void AppModel::writeNoteEdits()
     box.newest = seq;
     const bool now = m_noteWritesNow;
     runNoteFileWork([shared = m_noteWrites, model = this, seq, epoch = quint64(box.epoch), now, edits = m_noteEdits, path,
-                     side = pendingNoteEditsPath()] {
+                     side = pendingNoteEditsPath(), journalMark = m_noteJournalAppends] {
         runWriteProbe();
         // Forgotten with the account's notes since, or superseded by a newer write.
         if (shared->epoch != epoch || shared->newest != seq)
@@ -332,7 +509,7 @@ void AppModel::writeNoteEdits()
             QFile::remove(side);
         {
             std::lock_guard guard(shared->lock);
-            shared->ended.push_back({seq, epoch, edits, written});
+            shared->ended.push_back({seq, epoch, journalMark, edits, written});
         }
         if (!now)
             QMetaObject::invokeMethod(model, &AppModel::takeNoteWriteOutcomes, Qt::QueuedConnection);
@@ -376,10 +553,12 @@ void AppModel::updateUnsavedNotes()
                          side = pendingNoteEditsPath()] {
             if (shared->epoch != epoch)
                 return;
-            if (pending.isEmpty())
+            if (pending.isEmpty()) {
                 QFile::remove(side);
-            else
-                StoredJSON::saveDocument(QJsonDocument(pending), side, Log::Category::notes);
+                shared->sideKept = true;
+            } else {
+                shared->sideKept = StoredJSON::saveDocument(QJsonDocument(pending), side, Log::Category::notes);
+            }
         });
     }
     setUnsavedNotes(std::move(unsaved));
@@ -423,6 +602,9 @@ bool AppModel::forgetNoteEdits()
     m_savedNoteEdits.clear();
     m_noteWriteRetryAt.reset();
     setUnsavedNotes({});
+    m_noteEditsLostNoted = false;
+    QFile::remove(QDir(m_deps.supportDirectory).filePath(lostNoteEditsFileName));
+    clearNoteJournal(true);
     const bool notesGone = removeAccountFile(noteEditsPath());
     const bool pendingGone = removeAccountFile(pendingNoteEditsPath());
     m_noteEditsUnreadable = false;

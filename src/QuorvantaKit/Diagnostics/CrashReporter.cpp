@@ -107,14 +107,26 @@ extern "C" void fatalSignalHandler(int signal)
     ::raise(signal);
 }
 
-extern "C" void termSignalHandler(int)
+extern "C" void termSignalHandler(int signal)
 {
     const int saved = errno;
     if (termPipe[1] >= 0) {
-        const char byte = 1;
+        const auto byte = static_cast<unsigned char>(signal);
         [[maybe_unused]] const ssize_t n = ::write(termPipe[1], &byte, 1);
     }
     errno = saved;
+}
+
+QString terminationName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QStringLiteral("SIGTERM");
+    }
 }
 
 QString demangle(const char *name)
@@ -212,27 +224,39 @@ void installTermHandler()
         return;
     termNotifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read);
     QObject::connect(termNotifier, &QSocketNotifier::activated, termNotifier, [] {
-        char buffer[16];
-        while (::read(termPipe[0], buffer, sizeof buffer) > 0) {
-        }
+        unsigned char buffer[16];
+        int first = 0;
+        for (ssize_t n; (n = ::read(termPipe[0], buffer, sizeof buffer)) > 0;)
+            if (first == 0)
+                first = buffer[0];
+        // One end per process: a signal that arrives while the first is
+        // handled (a session's SIGTERM with its SIGHUP, Ctrl+C pressed twice)
+        // only adds a byte, read here if anything below runs the event loop.
+        static bool ending = false;
+        if (ending || first == 0)
+            return;
+        ending = true;
         // Those who keep unsaved work (an open note editor) save it when the
         // application announces its end; a termination is such an end. They
         // still write to the search index, so it closes after them. Whoever
         // records the exit meanwhile records it as this termination.
-        CrashReporter::noteExitReason(QStringLiteral("SIGTERM"));
+        const QString reason = terminationName(first);
+        CrashReporter::noteExitReason(reason);
         if (auto *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, "aboutToQuit", Qt::DirectConnection);
         if (const auto &closing = state().setup.beforeTermination)
             closing();
-        CrashReporter::markCleanExit(QStringLiteral("SIGTERM"));
+        CrashReporter::markCleanExit(reason);
         std::fflush(nullptr);
         ::_exit(0);
     });
-    struct sigaction action {};
-    action.sa_handler = termSignalHandler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (int signal : CrashReporter::terminationSignals()) {
+        struct sigaction action {};
+        action.sa_handler = termSignalHandler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 bool isSessionText(const QString &session)
@@ -363,6 +387,12 @@ QString withoutPaths(const QString &text)
 const std::vector<int> &fatalSignals()
 {
     static const std::vector<int> list = {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGTRAP, SIGFPE, SIGSYS};
+    return list;
+}
+
+const std::vector<int> &terminationSignals()
+{
+    static const std::vector<int> list = {SIGTERM, SIGINT, SIGHUP};
     return list;
 }
 

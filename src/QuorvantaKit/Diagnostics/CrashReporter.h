@@ -20,7 +20,9 @@ class DiagnosticPayloadSource;
 
 // Notices and reports the app's own unclean ends. At launch it examines the
 // run before (a session marker left behind means that run did not end
-// cleanly), writes this run's marker, turns SIGTERM into a clean exit and
+// cleanly), writes this run's marker, turns SIGTERM, SIGINT (Ctrl+C in the
+// terminal) and SIGHUP (the terminal or the session closing) into the app's
+// one way of ending, recorded as a clean exit, and
 // installs crash handlers that leave a crash note (crash-pending.txt) for the
 // next launch. A clean exit removes the marker.
 namespace CrashReporter {
@@ -63,7 +65,8 @@ struct Setup {
     std::shared_ptr<Async::Clock> clock;
     // The system's boot time; systemBootTime() when empty.
     std::function<std::optional<QDateTime>()> bootTime;
-    // Runs on the main thread when SIGTERM ends the process, before the clean
+    // Runs on the main thread when a termination signal ends the process, after
+    // the application announced its end and before the clean
     // exit: what must be closed (files with a write-ahead log) is closed here.
     std::function<void()> beforeTermination;
     // The late looks for a system crash report after launch.
@@ -72,7 +75,7 @@ struct Setup {
     // Log::shared() and its folder; the folder named by QUORVANTA_CRASH_REPORTS_DIR, if any
     // (an absolute path; any other value is refused with a log entry);
     // the running product; the settings; ErrorReporting::start; the Linux payload source (none arrive);
-    // the search index closed on SIGTERM.
+    // the search index closed on a termination signal.
     static Setup current();
 };
 
@@ -109,6 +112,8 @@ QString withoutPaths(const QString &text);
 // The largest system crash report read, copied or summarised, in bytes.
 inline constexpr qint64 maxReportBytes = 2 * 1024 * 1024;
 
+// The signals that end the app as a quit does: SIGTERM, SIGINT, SIGHUP.
+const std::vector<int> &terminationSignals();
 // The signals the crash handler catches, in order of installation.
 const std::vector<int> &fatalSignals();
 

@@ -3,6 +3,7 @@
 #include "App/UI/StatusItemFixture.h"
 
 #include "testkit/FakeIdleTimeSource.h"
+#include "testkit/SmallFileSystem.h"
 
 using namespace AppTest;
 
@@ -66,7 +67,20 @@ protected:
         d.showSettings = [this](std::optional<AppActions::SettingsPane> pane) {
             settingsShown.push_back(pane);
         };
-        d.markCleanExit = [this](const QString &reason) { cleanExits << reason; };
+        d.markCleanExit = [this](const QString &reason) {
+            cleanExits << reason;
+            steps.order << "exit";
+        };
+        d.endEditing = [this] {
+            steps.order << "editors";
+            if (typedAtTheEnd)
+                made->saveNote(noted, QStringLiteral("Base."), *typedAtTheEnd);
+        };
+        d.confirmQuitLosingNotes = [this] {
+            ++questions;
+            return answer;
+        };
+        d.quitApplication = [this] { ++quits; };
         d.clock = clock;
         d.timeZone = [this] { return zone; };
         delegate = std::make_unique<AppDelegate>(std::move(d));
@@ -83,6 +97,17 @@ protected:
     std::shared_ptr<QuorvantaTest::FakeIdleTimeSource> idle = std::make_shared<QuorvantaTest::FakeIdleTimeSource>();
     std::vector<std::optional<AppActions::SettingsPane>> settingsShown;
     QStringList cleanExits;
+    // What an open editor hands over when editing ends.
+    std::optional<QString> typedAtTheEnd;
+    Meeting noted = [] {
+        Meeting m;
+        m.id = QStringLiteral("primary|sync");
+        m.title = QStringLiteral("Sync");
+        return m;
+    }();
+    int questions = 0;
+    bool answer = false;
+    int quits = 0;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -131,12 +156,47 @@ TEST_F(Delegate, TheRestartBlockerReadsThePopupAndTheIdleTime)
     EXPECT_GT(idle->reads, 0);
 }
 
-TEST_F(Delegate, QuitRecordsACleanExitOnce)
+// Every end takes one path, once: the open editor hands over its words, they
+// are on disk, and only then is the exit recorded as clean.
+TEST_F(Delegate, QuitSavesTheEditorThenRecordsACleanExitOnce)
 {
     launch();
+    typedAtTheEnd = QStringLiteral("Base. Typed a moment ago.");
+    steps.order.clear();
     delegate->applicationWillTerminate();
     delegate->applicationWillTerminate();
     EXPECT_EQ(cleanExits, QStringList{"quit"});
+    EXPECT_EQ(steps.order, (QStringList{"editors", "exit"}));
+    QFile file(dir.filePath("notes.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the editor's words were not written before the exit";
+    EXPECT_TRUE(file.readAll().contains("Typed a moment ago."));
+}
+
+// The user's Quit (the tray menu, Ctrl+Q, the settings' button) ends the app
+// at once while every edit can be kept; when not even the side file can take
+// them, it asks first, and the app stays unless the user chooses to quit.
+TEST_F(Delegate, AQuitThatWouldLoseNoteEditsAsksFirst)
+{
+    QV_ON_SMALL_FILE_SYSTEM(4 * 1024 * 1024);
+    launch();
+    typedAtTheEnd = QStringLiteral("Base. Bring the slides.");
+    emit delegate->statusController()->quitRequested();
+    ASSERT_TRUE(QuorvantaTest::spinUntil([this] { return quits == 1; }));
+    EXPECT_EQ(questions, 0);
+
+    const QString filler = QuorvantaTest::SmallFileSystem::fill(dir.path());
+    typedAtTheEnd = QStringLiteral("Base. Bring the new slides.");
+    answer = false;
+    AppActions::call(AppActions::quit);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(quits, 1) << "the app ended although the user chose to stay";
+    EXPECT_EQ(made->noteEdits().value(noted.id).text, "Base. Bring the new slides.") << "the edit is kept in memory";
+
+    answer = true;
+    AppActions::call(AppActions::quit);
+    EXPECT_EQ(questions, 2);
+    EXPECT_EQ(quits, 2);
+    QFile::remove(filler);
 }
 
 TEST_F(Delegate, TheHooksDoNothingOnceTheDelegateIsGone)

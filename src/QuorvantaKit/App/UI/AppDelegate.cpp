@@ -20,10 +20,14 @@
 #include "Support/Log.h"
 #include "Views/Feedback/FeedbackWindowController.h"
 #include "Views/Settings/SettingsWindowController.h"
+#include "Views/Editor/NoteEditor.h"
 #include "Views/Shared/RatingButtons.h"
 #include "Views/Shared/ApplicationLook.h"
+#include "Diagnostics/ErrorReporting.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -56,6 +60,25 @@ AppModel::Dependencies appModelDependencies()
     model.alerts = std::make_shared<AlertCoordinator>(std::move(alerts));
     model.systemQuiet = [quiet] { return quiet->current().has_value(); };
     return model;
+}
+
+bool askToQuitLosingNotes()
+{
+    QMessageBox box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(QStringLiteral("Quorvanta"));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(AppDelegate::tr("Some note edits can't be saved."));
+    box.setInformativeText(AppDelegate::tr("The disk may be full. If you quit now, the edits are lost."));
+    QPushButton *quit = box.addButton(AppDelegate::tr("Quit Anyway"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(AppDelegate::tr("Don't Quit"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    ErrorReporting::modalGuard().willShowModal();
+    box.exec();
+    ErrorReporting::modalGuard().didShowModal();
+    return box.clickedButton() == quit;
 }
 
 } // namespace
@@ -92,6 +115,9 @@ AppDelegate::Dependencies AppDelegate::standard()
         SettingsWindowController::shared().show(pane);
     };
     deps.markCleanExit = [](const QString &reason) { CrashReporter::markCleanExit(reason); };
+    deps.endEditing = [] { NoteEditor::endEveryEditor(); };
+    deps.confirmQuitLosingNotes = askToQuitLosingNotes;
+    deps.quitApplication = [] { QCoreApplication::quit(); };
     deps.clock = Async::Clock::system();
     deps.timeZone = &SystemTimeZone::current;
     return deps;
@@ -107,6 +133,7 @@ AppDelegate::~AppDelegate()
     AppActions::openSettingsPane = nullptr;
     AppActions::openPopover = nullptr;
     AppActions::closePopover = nullptr;
+    AppActions::quit = nullptr;
     RatingButtons::setFeedbackPresenter({});
 }
 
@@ -128,8 +155,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_statusController = m_deps.makeStatusController(model);
     connect(m_statusController.get(), &StatusItemController::settingsRequested, this, &AppDelegate::openSettings);
     connect(m_statusController.get(), &StatusItemController::checkForUpdatesRequested, this, &AppDelegate::checkForUpdates);
-    connect(m_statusController.get(), &StatusItemController::quitRequested, qApp, &QCoreApplication::quit,
-            Qt::QueuedConnection);
+    connect(m_statusController.get(), &StatusItemController::quitRequested, this, &AppDelegate::quit, Qt::QueuedConnection);
 
     QPointer<StatusItemController> controller(m_statusController.get());
     auto showSettings = m_deps.showSettings;
@@ -153,6 +179,11 @@ void AppDelegate::applicationDidFinishLaunching()
         if (controller)
             controller->closePopover();
     };
+    QPointer<AppDelegate> self(this);
+    AppActions::quit = [self] {
+        if (self)
+            self->quit();
+    };
 
     // A thumbs-down anywhere opens the one feedback window.
     RatingButtons::setFeedbackPresenter([](const FeedbackContext &context, const QString &prompt) {
@@ -173,12 +204,40 @@ void AppDelegate::applicationDidFinishLaunching()
         connect(m_statusController.get(), &StatusItemController::itemShown, this, startServices, Qt::SingleShotConnection);
 }
 
+void AppDelegate::quit()
+{
+    if (m_askingToQuit || m_terminated)
+        return;
+    // What the open editors hold is handed over and written now: the
+    // question below is asked only when some of it cannot be kept.
+    if (m_deps.endEditing)
+        m_deps.endEditing();
+    if (m_model && !m_model->keepNotesNow()) {
+        AppActions::call(AppActions::closePopover);
+        m_askingToQuit = true;
+        const bool quitAnyway = m_deps.confirmQuitLosingNotes && m_deps.confirmQuitLosingNotes();
+        m_askingToQuit = false;
+        if (!quitAnyway)
+            return;
+    }
+    if (m_deps.quitApplication)
+        m_deps.quitApplication();
+}
+
 void AppDelegate::applicationWillTerminate()
 {
     if (m_terminated)
         return;
     m_terminated = true;
-    // What the model still writes (the day snapshot, the user's note edits) reaches the disk first.
+    // In this order, whatever ends the app (its Quit, a termination signal):
+    // the open editors hand over their text, the model writes it after what
+    // is queued (edits no file can take are noted for the next start), what
+    // else the model writes (the day snapshot) lands, and only then is the
+    // exit recorded as clean.
+    if (m_deps.endEditing)
+        m_deps.endEditing();
+    if (m_model)
+        m_model->saveNotesAtQuit();
     AppModel::waitForFileWrites();
     if (m_deps.markCleanExit)
         m_deps.markCleanExit(QStringLiteral("quit"));

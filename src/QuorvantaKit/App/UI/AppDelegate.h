@@ -20,8 +20,9 @@ class AppModel;
 // Wires the long-lived objects together once launching has finished, in
 // this order: crash reporting, the interface language, the model, the tray
 // item and its popup, the global window hooks, the model's start, and the
-// updater with its restart blocker. It answers the tray menu's commands and
-// records a clean exit when the app quits.
+// updater with its restart blocker. It answers the tray menu's commands, and
+// ends the app the one way every end takes: the open note editors hand over
+// their text, the note edits are written, and the exit is recorded as clean.
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +41,12 @@ public:
         // Shows the settings window, on a tab when one is given.
         std::function<void(std::optional<AppActions::SettingsPane>)> showSettings;
         std::function<void(const QString &reason)> markCleanExit;
+        // Ends editing in every open note editor, which hands its text to the model.
+        std::function<void()> endEditing;
+        // Asks whether to quit although note edits cannot be saved; true to quit.
+        std::function<bool()> confirmQuitLosingNotes;
+        // Ends the application's event loop (QCoreApplication::quit).
+        std::function<void()> quitApplication;
         std::shared_ptr<Async::Clock> clock;
         std::function<QTimeZone()> timeZone;
     };
@@ -51,6 +58,8 @@ public:
 
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
+    // The user's Quit: when note edits cannot be saved anywhere, asks first.
+    void quit();
 
     // The menu's commands.
     void openSettings();
@@ -66,4 +75,5 @@ private:
     AppModel *m_model = nullptr;
     std::unique_ptr<StatusItemController> m_statusController;
     bool m_terminated = false;
+    bool m_askingToQuit = false;
 };

@@ -329,6 +329,18 @@ void NoteEditor::endEditing()
         m_onCommit();
 }
 
+void NoteEditor::endEveryEditor()
+{
+    QList<QPointer<NoteEditor>> editors;
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *editor = qobject_cast<NoteEditor *>(widget))
+            editors.push_back(editor);
+    // An editor's commit may remove others (its card rebuilt): each is looked at once it is its turn.
+    for (const QPointer<NoteEditor> &editor : editors)
+        if (editor)
+            editor->endEditing();
+}
+
 bool NoteEditor::event(QEvent *event)
 {
     // Escape belongs to the editor: no shortcut of the window takes it.

@@ -53,6 +53,8 @@ public:
     // Ends editing: commits composed input, runs a pending restyle, and calls
     // `onCommit` (once; later calls do nothing).
     void endEditing();
+    // Ends editing in every editor of the application (the app is ending).
+    static void endEveryEditor();
     // Re-measures the text against the base and colours the user's runs.
     void restyle();
 

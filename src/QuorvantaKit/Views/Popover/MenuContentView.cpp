@@ -72,7 +72,14 @@ MenuContentView::Dependencies MenuContentView::Dependencies::standard()
     deps.googleConfigured = [] { return OAuthConfig::googleClientID().has_value(); };
     deps.timeZone = &SystemTimeZone::current;
     // Queued, so the key's own handling ends before the application does.
-    deps.quit = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); }); };
+    deps.quit = [] {
+        QTimer::singleShot(0, qApp, [] {
+            if (AppActions::quit)
+                AppActions::quit();
+            else
+                QCoreApplication::quit();
+        });
+    };
     return deps;
 }
 

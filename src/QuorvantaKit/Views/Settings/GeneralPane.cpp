@@ -1,5 +1,6 @@
 #include "Views/Settings/GeneralPane.h"
 
+#include "App/AppActions.h"
 #include "App/AppModel.h"
 #include "App/LoginItemDefaulting.h"
 #include "Presentation/GeneralPaneContent.h"
@@ -34,7 +35,12 @@ GeneralPane::Dependencies GeneralPane::standard(AppModel &model)
     deps.languageAtLaunch = [] { return AppLanguage::atLaunch(); };
     deps.setLanguage = [](AppLanguage::Value value) { AppLanguage::set(value); };
     deps.relaunch = [] { AppLanguage::relaunch(); };
-    deps.quit = [] { QApplication::quit(); };
+    deps.quit = [] {
+        if (AppActions::quit)
+            AppActions::quit();
+        else
+            QApplication::quit();
+    };
     return deps;
 }
 
