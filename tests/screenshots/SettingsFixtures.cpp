@@ -69,7 +69,7 @@ GeneralPane *general(std::shared_ptr<QuorvantaTest::FakeLoginItem> login, AppLan
     deps.language = [chosen] { return chosen; };
     deps.languageAtLaunch = [] { return AppLanguage::system; };
     deps.setLanguage = [](AppLanguage::Value) {};
-    return new GeneralPane(nullptr, deps);
+    return new GeneralPane(deps);
 }
 
 Input signedIn(bool directory)

@@ -165,6 +165,11 @@ AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
                          &AppModel::briefsChanged, &AppModel::travelWarningsChanged, &AppModel::noteEditsChanged})
         connect(this, changed, this, &AppModel::publishAgenda);
     m_agenda = makeAgenda();
+
+    // A setting that decides which meetings there are takes effect however it
+    // is written: the declined filter is applied anew to what is loaded, the
+    // choice of calendars fetches again.
+    connect(d.defaults, &UserDefaults::changed, this, &AppModel::settingWritten);
 }
 
 AgendaSnapshot AppModel::makeAgenda() const
@@ -570,6 +575,12 @@ void AppModel::setDayMeetings(std::vector<Meeting> meetings)
     m_dayMeetings = std::move(meetings);
     emit dayMeetingsChanged();
     checkTravel(m_dayMeetings, old);
+}
+
+void AppModel::setLookAhead(std::vector<Meeting> meetings)
+{
+    m_allSoonAfterMidnight = std::move(meetings);
+    setSoonAfterMidnight(filtered(m_allSoonAfterMidnight));
 }
 
 void AppModel::setSoonAfterMidnight(std::vector<Meeting> meetings)

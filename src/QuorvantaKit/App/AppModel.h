@@ -257,7 +257,8 @@ public:
     QCoro::Task<void> refresh();
     // The network came back at `now`.
     void networkRestored(const QDateTime &now);
-    // The settings window changed a setting: re-applies the declined filter without a fetch.
+    // Re-applies the declined filter to today, the look-ahead and the shown
+    // day without a fetch; runs whenever that setting is written.
     void settingsChanged();
 
     // --- Days ---
@@ -649,6 +650,10 @@ private:
     static void fillEmpty(Dependencies &dependencies);
     void setMeetings(std::vector<Meeting> meetings);
     void setSoonAfterMidnight(std::vector<Meeting> meetings);
+    // The look-ahead as fetched; what passes the declined filter is published.
+    void setLookAhead(std::vector<Meeting> meetings);
+    // A setting was written, by the settings window or anyone else.
+    void settingWritten(const QString &key);
     void setDayMeetings(std::vector<Meeting> meetings);
     void setErrorMessage(const std::optional<QString> &message);
     void setIsRefreshing(bool value);
@@ -945,6 +950,9 @@ private:
     AgendaSnapshot m_agenda;
     std::vector<Meeting> m_allMeetings;
     std::vector<Meeting> m_soonAfterMidnight;
+    // The look-ahead before the declined filter, so that a change of the
+    // setting shows or hides its declined meetings without a fetch.
+    std::vector<Meeting> m_allSoonAfterMidnight;
     std::map<QDateTime, DayCacheEntry> m_dayCache;
     std::optional<Async::CancelToken> m_dayTask;
     // The running refresh's fetch; cancelled when the account changes.

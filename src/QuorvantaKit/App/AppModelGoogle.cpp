@@ -515,7 +515,7 @@ QCoro::Task<bool> AppModel::resetAccountDataIn(QPointer<AppModel> self)
     self->showDay(0, false);
 
     self->m_allMeetings.clear();
-    self->setSoonAfterMidnight({});
+    self->setLookAhead({});
     self->reconcilePrep(self->m_allMeetings);
     auto shown = self->filtered(self->m_allMeetings);
     if (shown != self->m_meetings)

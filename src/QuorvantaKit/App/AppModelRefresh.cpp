@@ -266,7 +266,7 @@ QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
     std::vector<Meeting> combined;
     if (partial) {
         std::vector<Meeting> known = self->m_allMeetings;
-        known.insert(known.end(), self->m_soonAfterMidnight.begin(), self->m_soonAfterMidnight.end());
+        known.insert(known.end(), self->m_allSoonAfterMidnight.begin(), self->m_allSoonAfterMidnight.end());
         combined = fetch.merged(known, dayStart, fetchEnd);
     } else {
         combined = std::move(fetch.meetings);
@@ -283,7 +283,7 @@ QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
         co_return discard(QStringLiteral("day_changed"));
 
     self->m_allMeetings = std::move(split.today);
-    self->setSoonAfterMidnight(self->filtered(split.ahead));
+    self->setLookAhead(std::move(split.ahead));
     self->index(self->m_allMeetings, std::make_pair(dayStart, dayEnd));
     if (lookUpProfile)
         self->setGoogleProfile(profile);
@@ -321,7 +321,7 @@ void AppModel::refreshFailed(const std::exception_ptr &error)
             emit isGoogleSignedInChanged();
         }
         m_allMeetings.clear();
-        setSoonAfterMidnight({});
+        setLookAhead({});
         reconcilePrep({});
         if (!m_meetings.empty())
             setMeetings({});
@@ -377,12 +377,21 @@ void AppModel::networkRestored(const QDateTime &now)
     scheduleTick();
 }
 
+void AppModel::settingWritten(const QString &key)
+{
+    if (key == AppSettings::Key::calendarSkipDeclined)
+        settingsChanged();
+    else if (key == AppSettings::Key::calendarAllCalendars)
+        requestRefresh();
+}
+
 void AppModel::settingsChanged()
 {
     reconcilePrep(m_allMeetings);
     auto shown = filtered(m_allMeetings);
     if (shown != m_meetings)
         setMeetings(std::move(shown));
+    setSoonAfterMidnight(filtered(m_allSoonAfterMidnight));
     const auto cached = m_dayCache.find(displayedDay());
     if (cached != m_dayCache.end())
         setDayMeetings(filtered(cached->second.meetings));

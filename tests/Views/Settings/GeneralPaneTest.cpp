@@ -39,7 +39,7 @@ protected:
         deps.setLanguage = [this](AppLanguage::Value value) { stored = value; };
         deps.relaunch = [this] { ++relaunches; };
         deps.quit = [this] { ++quits; };
-        return std::make_unique<GeneralPane>(nullptr, deps);
+        return std::make_unique<GeneralPane>(deps);
     }
 
     TempDir dir;

@@ -6,7 +6,6 @@
 #include "Presentation/GeneralPaneContent.h"
 #include "Presentation/Tone.h"
 #include "Support/AppSettings.h"
-#include "Support/Async.h"
 #include "Support/Log.h"
 #include "Support/UserDefaults.h"
 #include "Views/Settings/SettingsSwitch.h"
@@ -44,8 +43,8 @@ GeneralPane::Dependencies GeneralPane::standard(AppModel &model)
     return deps;
 }
 
-GeneralPane::GeneralPane(AppModel *model, Dependencies dependencies, QWidget *parent)
-    : QWidget(parent), m_model(model), m_deps(std::move(dependencies))
+GeneralPane::GeneralPane(Dependencies dependencies, QWidget *parent)
+    : QWidget(parent), m_deps(std::move(dependencies))
 {
     if (!m_deps.defaults)
         m_deps.defaults = &UserDefaults::shared();
@@ -114,16 +113,12 @@ GeneralPane::GeneralPane(AppModel *model, Dependencies dependencies, QWidget *pa
 
     // Calendar.
     auto *calendar = new SettingsSection(tr("Calendar"));
+    // The model follows these two settings itself: it fetches again, or
+    // applies the declined filter anew, when either is written.
     m_allCalendars = SettingsSwitch::bound(tr("Include all calendars shown in Google Calendar"),
-                                           AppSettings::Key::calendarAllCalendars, m_deps.defaults, [this](bool) {
-                                               if (m_model)
-                                                   Async::startVoid(m_model->refresh());
-                                           });
+                                           AppSettings::Key::calendarAllCalendars, m_deps.defaults);
     m_skipDeclined = SettingsSwitch::bound(tr("Hide meetings I've declined"), AppSettings::Key::calendarSkipDeclined,
-                                           m_deps.defaults, [this](bool) {
-                                               if (m_model)
-                                                   m_model->settingsChanged();
-                                           });
+                                           m_deps.defaults);
     calendar->addRow(m_allCalendars);
     calendar->addRow(m_skipDeclined);
     column->addWidget(calendar);

@@ -38,8 +38,7 @@ public:
     // The app's own: the shared settings, the login item and location the model uses, AppLanguage, quitting the app.
     static Dependencies standard(AppModel &model);
 
-    // Without a model (screenshots) the calendar switches only store their setting.
-    GeneralPane(AppModel *model, Dependencies dependencies, QWidget *parent = nullptr);
+    explicit GeneralPane(Dependencies dependencies, QWidget *parent = nullptr);
 
     QCheckBox *loginSwitch() const { return m_login; }
     ThemedLabel *loginError() const { return m_loginError; }
@@ -54,7 +53,6 @@ private:
     void loginToggled(bool enabled);
     void languageChosen(int index);
 
-    AppModel *m_model = nullptr;
     Dependencies m_deps;
     QCheckBox *m_login = nullptr;
     ThemedLabel *m_loginError = nullptr;

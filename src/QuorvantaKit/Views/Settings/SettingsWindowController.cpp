@@ -57,7 +57,7 @@ QMap<SettingsWindowController::Pane, SettingsWindowController::PaneFactory> Sett
     QMap<Pane, PaneFactory> panes;
     panes.insert(Pane::general, []() -> QWidget * {
         AppModel &model = AppModel::shared();
-        return new GeneralPane(&model, GeneralPane::standard(model));
+        return new GeneralPane(GeneralPane::standard(model));
     });
     panes.insert(Pane::accounts,
                  []() -> QWidget * { return new AccountsPane(AppModel::shared(), AccountsPane::standard()); });
