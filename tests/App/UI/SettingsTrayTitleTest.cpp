@@ -25,7 +25,7 @@ TEST_F(SettingsTrayTitle, TheNextMeetingSwitchRedrawsTheTrayTitle)
     GeneralPane::Dependencies deps;
     deps.defaults = defaults.get();
     deps.loginItem = loginItem;
-    GeneralPane pane(model.get(), deps);
+    GeneralPane pane(deps);
     ASSERT_TRUE(pane.showNextMeetingSwitch()->isChecked());
 
     pane.showNextMeetingSwitch()->click();
