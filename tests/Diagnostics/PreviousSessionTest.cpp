@@ -319,23 +319,18 @@ TEST_F(PreviousSessionTest, CrashNotesLoseTheirFolders)
               QStringLiteral("see https://example.com/a/b and a/b/c"));
 }
 
-TEST(CrashReportsFolder, OnlyAnAbsolutePathIsTaken)
+// The folder is set through the Setup (tests do so); the program never takes
+// one from its environment, whatever the value.
+TEST(CrashReportsFolder, TheEnvironmentNamesNone)
 {
-    struct Case {
-        const char *value;
-        bool taken;
-    };
-    const Case cases[] = {{"/var/crash", true}, {"crash", false}, {"~/crash", false}, {"./crash", false}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.value);
-        qputenv("QUORVANTA_CRASH_REPORTS_DIR", c.value);
+    for (const char *value : {"/var/crash", "crash", "~/crash", "./crash"}) {
+        SCOPED_TRACE(value);
+        ScopedEnv env("QUORVANTA_CRASH_REPORTS_DIR", QByteArray(value));
         CapturedLog captured;
         const auto setup = CrashReporter::Setup::current();
-        EXPECT_EQ(setup.reportsDirectory.has_value(), c.taken);
-        captured.flushed();
-        EXPECT_EQ(captured.withEvent(QStringLiteral("crash.reports_dir_refused")).size(), c.taken ? 0u : 1u);
+        EXPECT_FALSE(setup.reportsDirectory);
+        EXPECT_TRUE(captured.flushed().empty());
     }
-    qunsetenv("QUORVANTA_CRASH_REPORTS_DIR");
 }
 
 TEST(CrashReportSummary, ReadsTheJsonFormAndFallsBackToText)

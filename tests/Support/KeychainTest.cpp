@@ -10,6 +10,8 @@
 
 #include <glib-object.h>
 
+#include <QScopeGuard>
+
 #include <cstdlib>
 
 using QuorvantaTest::CapturedLog;
@@ -23,7 +25,6 @@ protected:
 
     std::shared_ptr<MemorySecretStore> memory = std::make_shared<MemorySecretStore>();
     Keychain keychain{memory};
-    ScopedEnv noScreenshots{"QUORVANTA_SCREENSHOTS"};
 };
 
 } // namespace
@@ -101,7 +102,8 @@ TEST_F(KeychainItems, FailingStoreLogsReadsAndThrowsOnWrites)
 TEST_F(KeychainItems, ScreenshotModeTouchesNothing)
 {
     memory->items.insert(item("k"), "kept");
-    ScopedEnv screenshots("QUORVANTA_SCREENSHOTS", "");
+    Keychain::disableForTests();
+    const auto enabled = qScopeGuard([] { Keychain::disableForTests(false); });
     EXPECT_TRUE(Keychain::isDisabled());
     EXPECT_FALSE(keychain.data("k"));
     EXPECT_NO_THROW(keychain.set(QByteArray("new"), "k"));
@@ -139,7 +141,6 @@ TEST(KeychainSecretService, UnreachableServiceFailsWithNotAvailable)
 {
     ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvanta-test-bus");
     ScopedEnv display("DISPLAY");
-    ScopedEnv screenshots("QUORVANTA_SCREENSHOTS");
     LibsecretStore store;
     EXPECT_EQ(store.read("svc", "acct").status, KeychainError::notAvailable);
     const auto written = store.write("svc", "acct", "label", "value");

@@ -4,6 +4,7 @@
 #include "Support/DecodingError.h"
 #include "Support/HTTPError.h"
 #include "Support/JSONReader.h"
+#include "Support/Keychain.h"
 #include "Support/KeychainError.h"
 #include "Support/Log.h"
 #include "Support/URLError.h"
@@ -11,6 +12,7 @@
 #include "testkit/TestEnvironment.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -61,15 +63,22 @@ TEST(LogFacts, CancellationIsToldApartFromMissingNetwork)
     EXPECT_TRUE(Log::isCancellation(std::make_exception_ptr(CancellationError())));
 }
 
-TEST(LogFacts, RunningTestsReadsTheEnvironmentEachTime)
+// Test runs are told apart in code: a variable of the test tools in the
+// user's environment changes nothing in the shipped program.
+TEST(LogFacts, OnlyTheProgramMarksATestRunNotTheEnvironment)
 {
-    // This program marks itself as a test program; each variable counts on its own too.
-    EXPECT_TRUE(Log::isRunningTests());
+    EXPECT_TRUE(Log::isRunningTests()); // marked by this program's main
+    EXPECT_TRUE(Log::defaultDirectory().contains(QStringLiteral("QuorvantaTestLogs-")));
+    Log::markTestProgram(false);
+    const auto marked = qScopeGuard([] { Log::markTestProgram(); });
+    const QString shipped = Log::defaultDirectory();
+    EXPECT_FALSE(shipped.contains(QStringLiteral("QuorvantaTestLogs-")));
     for (const char *name : {"QUORVANTA_SCREENSHOTS", "QUORVANTA_POPOVER_PROBE", "QUORVANTA_SETTINGS_PROBE",
                              "XCTestConfigurationFilePath"}) {
-        ScopedEnv env(name, QByteArray(""));
-        EXPECT_TRUE(qEnvironmentVariableIsSet(name));
-        EXPECT_TRUE(Log::isRunningTests()) << name;
+        ScopedEnv env(name, QByteArray("1"));
+        EXPECT_FALSE(Log::isRunningTests()) << name;
+        EXPECT_EQ(Log::defaultDirectory(), shipped) << name;
+        EXPECT_FALSE(Keychain::isDisabled()) << name;
     }
 }
 

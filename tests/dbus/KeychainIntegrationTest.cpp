@@ -7,6 +7,8 @@
 #include "testkit/CapturingReporter.h"
 #include "testkit/TestEnvironment.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,7 +41,6 @@ int itemCount(const QString &key)
 
 TEST(KeyringIntegration, RoundTripOverwriteAndDelete)
 {
-    QuorvantaTest::ScopedEnv screenshots("QUORVANTA_SCREENSHOTS");
     const QString key = QStringLiteral("integration.token");
     Keychain::system().deleteItem(key);
     EXPECT_FALSE(Keychain::system().data(key));
@@ -71,17 +72,14 @@ TEST(KeyringIntegration, MissingItemIsNotAFailure)
 TEST(KeyringIntegration, ScreenshotModeLeavesTheKeyringAlone)
 {
     const QString key = QStringLiteral("integration.kept");
+    Keychain::system().setString(QStringLiteral("kept"), key);
     {
-        QuorvantaTest::ScopedEnv off("QUORVANTA_SCREENSHOTS");
-        Keychain::system().setString(QStringLiteral("kept"), key);
-    }
-    {
-        QuorvantaTest::ScopedEnv on("QUORVANTA_SCREENSHOTS", "");
+        Keychain::disableForTests();
+        const auto enabled = qScopeGuard([] { Keychain::disableForTests(false); });
         EXPECT_FALSE(Keychain::system().string(key));
         Keychain::system().setString(QStringLiteral("other"), key);
         Keychain::system().deleteItem(key);
     }
-    QuorvantaTest::ScopedEnv off("QUORVANTA_SCREENSHOTS");
     EXPECT_EQ(Keychain::system().string(key), QStringLiteral("kept"));
     Keychain::system().deleteItem(key);
 }
@@ -90,7 +88,6 @@ TEST(KeyringIntegration, ScreenshotModeLeavesTheKeyringAlone)
 // test runs as a ctest entry of its own, with a keyring of its own.
 TEST(KeyringLocked, LockedItemIsAFailureNotAMissingItem)
 {
-    QuorvantaTest::ScopedEnv screenshots("QUORVANTA_SCREENSHOTS");
     const QString key = QStringLiteral("integration.locked");
     Keychain::system().setString(QStringLiteral("secret"), key);
     ASSERT_EQ(Keychain::system().string(key), QStringLiteral("secret"));

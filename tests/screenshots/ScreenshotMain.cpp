@@ -6,6 +6,7 @@
 #include "ScreenshotRenderer.h"
 #include "ViewCatalogue.h"
 
+#include "Support/Keychain.h"
 #include "Support/Log.h"
 
 #include <QApplication>
@@ -124,7 +125,7 @@ bool renderScaleApart(const Options &options, int scale)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QUORVANTA_SCREENSHOTS", "1");
+    Keychain::disableForTests();
     Log::markTestProgram();
     QApplication app(argc, argv);
 

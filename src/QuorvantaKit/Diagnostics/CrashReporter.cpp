@@ -306,14 +306,6 @@ Setup Setup::current()
     Setup setup;
     setup.log = &Log::shared();
     setup.directory = setup.log->directory();
-    const QString reports = qEnvironmentVariable("QUORVANTA_CRASH_REPORTS_DIR");
-    // Only an absolute path: a relative one would depend on where the app was
-    // started, and "~" is not expanded here.
-    if (!reports.isEmpty() && QDir::isAbsolutePath(reports))
-        setup.reportsDirectory = reports;
-    else if (!reports.isEmpty())
-        setup.log->write(Log::Level::warning, Log::Category::crash, QStringLiteral("crash.reports_dir_refused"),
-                         QStringLiteral("QUORVANTA_CRASH_REPORTS_DIR is not an absolute path; it is ignored."));
     setup.product = InstalledProduct::current();
     setup.defaults = &UserDefaults::shared();
     setup.startReporting = [] { return ErrorReporting::start(); };

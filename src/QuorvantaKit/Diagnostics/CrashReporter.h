@@ -72,10 +72,10 @@ struct Setup {
     // The late looks for a system crash report after launch.
     std::vector<std::chrono::milliseconds> lateCheckDelays{std::chrono::seconds(20), std::chrono::seconds(90)};
 
-    // Log::shared() and its folder; the folder named by QUORVANTA_CRASH_REPORTS_DIR, if any
-    // (an absolute path; any other value is refused with a log entry);
-    // the running product; the settings; ErrorReporting::start; the Linux payload source (none arrive);
-    // the search index closed on a termination signal.
+    // Log::shared() and its folder; no folder of system crash reports (tests
+    // set one here); the running product; the settings; ErrorReporting::start;
+    // the Linux payload source (none arrive); the search index closed on a
+    // termination signal.
     static Setup current();
 };
 

@@ -10,6 +10,8 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <atomic>
+
 namespace {
 
 QString itemLabel(const QString &key) { return QStringLiteral("Quorvanta (%1)").arg(key); }
@@ -66,7 +68,13 @@ Keychain Keychain::system() { return Keychain(systemStore()); }
 
 void Keychain::replaceSystemStore(std::shared_ptr<SecretStore> store) { systemStore() = std::move(store); }
 
-bool Keychain::isDisabled() { return qEnvironmentVariableIsSet("QUORVANTA_SCREENSHOTS"); }
+namespace {
+std::atomic<bool> disabledForTests{false};
+} // namespace
+
+bool Keychain::isDisabled() { return disabledForTests.load(); }
+
+void Keychain::disableForTests(bool disabled) { disabledForTests.store(disabled); }
 
 QString Keychain::service()
 {

@@ -33,8 +33,10 @@ public:
     // that keeps its secrets in memory; the shipped executable never calls it.
     static void replaceSystemStore(std::shared_ptr<SecretStore> store);
 
-    // Set QUORVANTA_SCREENSHOTS (any value): reads find nothing, writes do nothing.
+    // While disabled, reads find nothing and writes do nothing. Only test
+    // programs (the screenshot program) disable it; the environment has no say.
     static bool isDisabled();
+    static void disableForTests(bool disabled = true);
     static QString service();
 
     const std::shared_ptr<SecretStore> &store() const { return m_store; }

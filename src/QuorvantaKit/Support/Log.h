@@ -116,10 +116,11 @@ public:
     static bool isNoNetwork(const std::exception_ptr &error);
     static bool isCancellation(const std::exception &error);
     static bool isCancellation(const std::exception_ptr &error);
-    // Read afresh at every use.
+    // Whether markTestProgram() said so; the environment has no say.
     static bool isRunningTests();
-    // Set by our test programs, so that they count as test runs without an environment variable.
-    static void markTestProgram();
+    // Called by our test programs at their start (and by tests of the shipped
+    // behaviour with false, for their length).
+    static void markTestProgram(bool marked = true);
 
     // The operation id of the code running on this thread, if one is bound.
     static std::optional<QString> op();

@@ -101,17 +101,9 @@ bool Log::isCancellation(const std::exception_ptr &error)
     return visit(error, false, [](const std::exception &e) { return isCancellation(e); });
 }
 
-bool Log::isRunningTests()
-{
-    for (const char *name : {"XCTestConfigurationFilePath", "QUORVANTA_POPOVER_PROBE", "QUORVANTA_SETTINGS_PROBE",
-                             "QUORVANTA_SCREENSHOTS"}) {
-        if (qEnvironmentVariableIsSet(name))
-            return true;
-    }
-    return testProgram.load();
-}
+bool Log::isRunningTests() { return testProgram.load(); }
 
-void Log::markTestProgram() { testProgram.store(true); }
+void Log::markTestProgram(bool marked) { testProgram.store(marked); }
 
 const QString &Log::sessionID()
 {
