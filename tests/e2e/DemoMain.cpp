@@ -4,15 +4,25 @@
 // shipped executable (quorvanta_e2e_app), started signed in to Google and
 // Slack with its secrets kept in memory, in a home folder of its own. When
 // the app quits (or this program is interrupted), its home is removed and the
-// servers stop. Nothing of it is installed or packaged.
+// servers stop. The app may restart itself (Settings → General → "Restart
+// Now" after a change of language): the demo adopts the new app, which the
+// old one left to run on its own, and goes on until that one quits. Nothing
+// of it is installed or packaged.
 
 #include "DemoDay.h"
 #include "E2EWorld.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QTimer>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -28,6 +38,48 @@ volatile std::sig_atomic_t stopRequested = 0;
 void requestStop(int) { stopRequested = 1; }
 
 void say(const QString &text) { std::fprintf(stdout, "%s\n", qPrintable(text)); std::fflush(stdout); }
+
+// A child of this program that runs `app`, or is about to (the app's restart
+// is a shell that waits a moment, then runs the app): one the app started on
+// its own before it quit, which came to this program as the orphans' reaper.
+// 0 when there is none.
+pid_t adoptedApp(const QString &app)
+{
+    const QByteArray wanted = QFile::encodeName(app);
+    const pid_t self = ::getpid();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(entry.toInt(&number));
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold spaces, so the fields follow its last ')'.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields.at(1).toLong() != self || fields.at(0) == "Z")
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        if (cmdline.readAll().split('\0').contains(wanted))
+            return pid;
+    }
+    return 0;
+}
+
+// Whether the adopted process `pid` has ended (and is reaped); its exit code in `code`.
+bool adoptedEnded(pid_t pid, int *code)
+{
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == 0)
+        return false;
+    *code = done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+}
 
 } // namespace
 
@@ -46,6 +98,11 @@ int main(int argc, char **argv)
         say(QStringLiteral("Quorvanta is already running on this desktop. Quit it (Quit Quorvanta in its menu), then start the demo again."));
         return 1;
     }
+
+    // The app's restart starts the new app detached, and quits: the new one
+    // comes to this program rather than to the system, so the demo can wait
+    // for it and keep its home and servers while it runs.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 
     auto made = std::make_unique<E2EWorld>(QStringLiteral(QV_E2E_APP), QStringLiteral(QV_E2E_BROWSER), E2EWorld::Desktop::user);
     E2EWorld &world = *made;
@@ -66,17 +123,55 @@ int main(int argc, char **argv)
     say(QStringLiteral("Click Quorvanta's icon in your panel's tray (a desktop without a tray shows its window at once)."));
     say(QStringLiteral("Quit it from its menu, or press Ctrl+C here, to end the demo."));
 
+    // The app the demo runs now: the world's, or the one it restarted as.
+    pid_t adopted = 0;
+    int code = 0;
+    bool worldEnded = false;
+    const auto nextApp = [&] {
+        adopted = adoptedApp(world.installedApp());
+        if (adopted)
+            say(QStringLiteral("The app restarts itself (process %1); the demo goes on.").arg(adopted));
+        else
+            app.quit();
+    };
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &app, [&] {
-        if (stopRequested)
-            world.terminate(10s);
-        if (!world.isRunning())
+        if (!worldEnded) {
+            if (stopRequested)
+                world.terminate(10s);
+            if (world.isRunning())
+                return;
+            worldEnded = true;
+            code = world.terminate();
+            nextApp();
+            return;
+        }
+        if (!adopted)
+            return;
+        if (stopRequested) {
+            watch.stop();
+            ::kill(adopted, SIGTERM);
+            bool ended = false;
+            for (int tick = 0; tick < 100 && !ended; ++tick) {
+                ended = adoptedEnded(adopted, &code);
+                if (!ended)
+                    ::usleep(100000);
+            }
+            if (!ended) {
+                ::kill(adopted, SIGKILL);
+                ::waitpid(adopted, nullptr, 0);
+                code = -1;
+            }
+            adopted = 0;
             app.quit();
+            return;
+        }
+        if (adoptedEnded(adopted, &code))
+            nextApp();
     });
     watch.start(200);
     app.exec();
 
-    const int code = world.terminate();
     if (code != 0 && !stopRequested)
         say(QStringLiteral("The app ended with %1; the end of its log:\n%2").arg(code).arg(world.logTail(20)));
     // The world takes its home folder and its servers with it.

@@ -94,6 +94,8 @@ public:
     // Today's start in the app's zone.
     QDateTime todayStart() const;
     QString home() const { return m_home.path(); }
+    // The executable the app runs as (a link to `app` in the home's bin folder).
+    QString installedApp() const { return m_installed; }
     QString supportDirectory() const;
     QString logPath() const { return m_home.filePath(QStringLiteral("app.log")); }
     QString browserLog() const { return m_home.filePath(QStringLiteral("browser.log")); }

@@ -4,7 +4,9 @@
 # opens the popup with the sample day's meetings (screenshot demo-popup.png),
 # and Quit in the tray menu ends the demo: its home folder is gone, its
 # servers no longer answer and no process of it is left. Interrupting the
-# demo (Ctrl+C in its terminal) ends it the same way.
+# demo (Ctrl+C in its terminal) ends it the same way. Choosing Korean in
+# Settings → General and "Restart Now" brings the app back in Korean, with
+# the demo's home and servers; Quit in the new app's menu then ends the demo.
 #   demo-on-panel.sh <source folder> <build folder>
 set -u
 src=$1
@@ -90,6 +92,32 @@ check_gone
 start_demo
 kill -INT "$demo"
 session_until 30 ended || fail "Ctrl+C did not end the demo"
+check_gone
+
+# 3. Settings → General → 한국어 → "Restart Now": the app comes back in Korean, the demo goes on.
+start_demo
+first=$app
+probe openSettings
+dbus-send --session --print-reply=literal --dest=com.tarvel.quorvanta /E2E com.tarvel.quorvanta.E2E.setDefault \
+  string:AppleLanguages string:ko >/dev/null || fail "the app did not take the language"
+probe click string:restartNow | grep -q true || fail "Settings has no Restart Now button: $(probe windows)"
+session_until 30 bash -c "! kill -0 $first 2>/dev/null" || fail "Restart Now did not end the app (pid $first)"
+other_item() { session_find_item && [ "$item" != "org.kde.StatusNotifierItem-$first-1" ]; }
+session_until 30 other_item || fail "no app came back after Restart Now"
+app=${item#org.kde.StatusNotifierItem-}; app=${app%-1}
+[ "$app" != "$first" ] || fail "the tray item is still the first app's"
+! ended || fail "the demo ended at the app's restart"
+[ -d "$home" ] || fail "the demo's home $home is gone after the app's restart"
+for port in $ports; do
+  answers "$port" || fail "the demo's server on port $port is gone after the app's restart"
+done
+session_until 30 signed_in || fail "the restarted app is not signed in: $(probe state)"
+probe openSettings
+session_until 10 bash -c "dbus-send --session --print-reply=literal --dest=com.tarvel.quorvanta /E2E com.tarvel.quorvanta.E2E.widget string:restartNow | grep -q '지금 다시 시작'" \
+  || fail "the restarted app is not in Korean: $(probe widget string:restartNow)"
+dbus-send --session --type=method_call --dest="$item" /MenuBar \
+  com.canonical.dbusmenu.Event int32:6 string:clicked variant:int32:0 uint32:0 || fail "the restarted app's tray menu did not answer"
+session_until 30 ended || fail "Quit in the restarted app did not end the demo"
 check_gone
 
 rm -f "$out"
