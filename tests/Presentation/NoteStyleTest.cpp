@@ -1,5 +1,5 @@
 // The user colour, the styled text of an edited note and its cache; the
-// conversion of note runs to document positions; the long-note rule.
+// conversion of note runs to document positions; the long-note rules.
 #include "Presentation/EditableNoteContent.h"
 #include "Presentation/NoteDocumentText.h"
 #include "Presentation/NoteStyle.h"
@@ -242,4 +242,52 @@ TEST(TextEditingKey, TrueWhileAnyContributorEditsAndForgetsTheGone)
     EXPECT_FALSE(key.value());
     key.contribute(&first, false);
     EXPECT_EQ(heard, (QList<bool>{true, false}));
+}
+
+// A long note is drawn unshaped only when none of its characters needs
+// shaping: one word of a joining or reordering script keeps shaping on.
+TEST(NoteStyle, LongNotesAreUnshapedOnlyInScriptsThatAllowIt)
+{
+    const auto unshaped = [](const QFont &font) { return (font.styleStrategy() & QFont::PreferNoShaping) != 0; };
+    const auto longNote = [](const QString &sample) {
+        QString text;
+        while (text.size() < NoteStyle::unshapedLength)
+            text += sample + QLatin1Char(' ');
+        return text;
+    };
+    const QString latin = QStringLiteral("Budget review, naïve café. ");
+    struct Case {
+        const char *name;
+        QString text;
+        bool unshaped;
+    };
+    const Case cases[] = {
+        {"short Latin", QString(NoteStyle::unshapedLength - 1, u'a'), false},
+        {"Latin", longNote(latin), true},
+        {"Greek and Cyrillic", longNote(QStringLiteral("Προϋπολογισμός бюджет")), true},
+        {"Hangul", longNote(QStringLiteral("목표: 3분기 채용 계획 합의.")), true},
+        {"Han and kana", longNote(QStringLiteral("予算の見直し 预算审查")), true},
+        {"emoji", longNote(QStringLiteral("Launch 🎉")), true},
+        {"Arabic", longNote(QStringLiteral("مراجعة الميزانية")), false},
+        {"one Arabic word in Latin", longNote(latin) + QStringLiteral("الميزانية"), false},
+        {"Hebrew", longNote(QStringLiteral("סקירת תקציב")), false},
+        {"Syriac", longNote(QStringLiteral("ܫܠܡܐ")), false},
+        {"Thaana", longNote(QStringLiteral("ބަޖެޓް")), false},
+        {"N'Ko", longNote(QStringLiteral("ߒߞߏ")), false},
+        {"Devanagari", longNote(QStringLiteral("बजट समीक्षा")), false},
+        {"Tamil", longNote(QStringLiteral("வரவு செலவு")), false},
+        {"Thai", longNote(QStringLiteral("ทบทวนงบประมาณ")), false},
+        {"Lao", longNote(QStringLiteral("ງົບປະມານ")), false},
+        {"Tibetan", longNote(QStringLiteral("བོད་ཡིག")), false},
+        {"Myanmar", longNote(QStringLiteral("ဘတ်ဂျက်")), false},
+        {"Khmer", longNote(QStringLiteral("ថវិកា")), false},
+        {"Mongolian", longNote(QStringLiteral("ᠮᠣᠩᠭᠣᠯ")), false},
+        // Outside the first plane, written as surrogate pairs.
+        {"Adlam", longNote(QStringLiteral("𞤀𞤣𞤤𞤢𞤥")), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NoteStyle::drawnUnshaped(c.text), c.unshaped);
+        EXPECT_EQ(unshaped(NoteStyle::noteFont(QFont(), c.text)), c.unshaped);
+    }
 }

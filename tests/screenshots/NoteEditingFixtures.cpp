@@ -1,8 +1,11 @@
 // The editable note in each of its states: the placeholder, a collapsed long
 // note with More, the same expanded with Less, an edited note with the
-// user's words coloured, the note under the pointer, and the open editor.
+// user's words coloured, the note under the pointer, the open editor, and a
+// long Arabic note (long enough to be drawn unshaped were it Latin), its
+// letters joined.
 #include "ViewCatalogue.h"
 
+#include "Presentation/NoteStyle.h"
 #include "Views/Editor/EditableNote.h"
 #include "Views/Editor/NoteTextView.h"
 
@@ -38,6 +41,17 @@ EditableNote *editableNote(const QString &base, const std::optional<NoteEdit> &e
                             [](const QString &) {});
 }
 
+QString longArabic()
+{
+    const QString paragraph = QStringLiteral(
+        "الهدف: الاتفاق على خطة التوظيف للربع الثالث.\nنقاط مفتوحة: وظيفتان للخوادم وقائد التصميم.\n"
+        "المخاطر: تجميد الميزانية في أغسطس.\n");
+    QString text;
+    while (text.size() < NoteStyle::unshapedLength)
+        text += paragraph;
+    return text;
+}
+
 } // namespace
 
 void addNoteEditing(QList<ViewCatalogue::Family> &families)
@@ -68,6 +82,7 @@ void addNoteEditing(QList<ViewCatalogue::Family> &families)
              return view;
          },
          300},
+        {QStringLiteral("long-arabic"), [] { return editableNote(longArabic()); }, 300},
     };
     families.append(family);
 }

@@ -53,10 +53,59 @@ QColor userColor()
     return userColor(resolve ? resolve() : Theme::shared().scheme());
 }
 
-QFont noteFont(QFont font, qsizetype length)
+bool needsShaping(QStringView text)
 {
-    if (length >= unshapedLength)
-        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    // The scripts whose letters stand alone, each in one form, their marks
+    // (Common, Inherited) drawn as the font places them by default.
+    const auto drawsUnshaped = [](QChar::Script script) {
+        switch (script) {
+        case QChar::Script_Unknown:
+        case QChar::Script_Common:
+        case QChar::Script_Inherited:
+        case QChar::Script_Latin:
+        case QChar::Script_Greek:
+        case QChar::Script_Cyrillic:
+        case QChar::Script_Armenian:
+        case QChar::Script_Georgian:
+        case QChar::Script_Hangul:
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Bopomofo:
+            return true;
+        default:
+            return false;
+        }
+    };
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        // Everything below U+0590 (Latin, Greek, Cyrillic, Armenian) is drawn
+        // unshaped: the common case, decided without a look-up.
+        if (c.unicode() < 0x0590)
+            continue;
+        char32_t point = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate())
+            point = QChar::surrogateToUcs4(c, text[++i]);
+        if (!drawsUnshaped(QChar::script(point)))
+            return true;
+    }
+    return false;
+}
+
+bool drawnUnshaped(QStringView text)
+{
+    return text.size() >= unshapedLength && !needsShaping(text);
+}
+
+QFont noteFont(QFont font, QStringView text)
+{
+    return drawnUnshaped(text) ? unshapedFont(std::move(font)) : font;
+}
+
+QFont unshapedFont(QFont font)
+{
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
     return font;
 }
 

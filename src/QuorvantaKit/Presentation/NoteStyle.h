@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QTextLayout>
 
 #include <functional>
@@ -46,8 +47,18 @@ void setSchemeResolver(std::function<Theme::Scheme()> resolver);
 // thousand characters with shaping takes longer than a frame several times
 // over, without it a fraction of that. Kerning and ligatures are the price.
 constexpr qsizetype unshapedLength = 10'000;
-// The note font for a text of this length: `font`, unshaped from unshapedLength on.
-QFont noteFont(QFont font, qsizetype length);
+// Whether `text` has a character of a script that cannot be drawn unshaped:
+// one whose letters join or change form (Arabic, Syriac, N'Ko ...), whose
+// marks and vowels are placed or reordered by shaping (Hebrew, the Indic
+// scripts, Thai, Tibetan, Khmer ...), or any script not known to do without.
+bool needsShaping(QStringView text);
+// Whether a note of this text is drawn unshaped: long, and no character
+// needs shaping.
+bool drawnUnshaped(QStringView text);
+// The note font for `text`: `font`, unshaped when drawnUnshaped(text).
+QFont noteFont(QFont font, QStringView text);
+// `font` drawn without shaping.
+QFont unshapedFont(QFont font);
 
 // The styled text of a note from its runs: their texts joined in order.
 Styled attributed(const std::vector<NoteDiff::Segment> &segments);

@@ -370,8 +370,8 @@ TEST(NoteEditor, ALongNoteKeepsTheFontItIsShownWith)
 {
     const auto unshaped = [](const QFont &font) { return (font.styleStrategy() & QFont::PreferNoShaping) != 0; };
     const QString longText = QString(NoteStyle::unshapedLength, u'a');
-    EXPECT_FALSE(unshaped(NoteStyle::noteFont(QFont(), NoteStyle::unshapedLength - 1)));
-    EXPECT_TRUE(unshaped(NoteStyle::noteFont(QFont(), NoteStyle::unshapedLength)));
+    EXPECT_FALSE(unshaped(NoteStyle::noteFont(QFont(), longText.first(NoteStyle::unshapedLength - 1))));
+    EXPECT_TRUE(unshaped(NoteStyle::noteFont(QFont(), longText)));
 
     EditorWindow opened(longText, QString());
     EXPECT_TRUE(unshaped(opened.editor->document()->defaultFont()));
@@ -384,6 +384,22 @@ TEST(NoteEditor, ALongNoteKeepsTheFontItIsShownWith)
     QTest::keyClick(pasted.editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(pasted.editor, Qt::Key_Backspace);
     EXPECT_TRUE(unshaped(pasted.editor->document()->defaultFont()));
+}
+
+// A long note in a script that needs shaping keeps it in the editor, and a
+// long unshaped note takes it back when such text is pasted into it.
+TEST(NoteEditor, ALongNoteThatNeedsShapingKeepsIt)
+{
+    const auto unshaped = [](const QFont &font) { return (font.styleStrategy() & QFont::PreferNoShaping) != 0; };
+    const QString arabic = QStringLiteral("مراجعة الميزانية ").repeated(NoteStyle::unshapedLength / 10);
+    EditorWindow opened(arabic, QString());
+    EXPECT_FALSE(unshaped(opened.editor->document()->defaultFont()));
+
+    EditorWindow pasted(QString(NoteStyle::unshapedLength, u'a'), QString());
+    EXPECT_TRUE(unshaped(pasted.editor->document()->defaultFont()));
+    QApplication::clipboard()->setText(QStringLiteral(" الميزانية"));
+    pasted.editor->paste();
+    EXPECT_FALSE(unshaped(pasted.editor->document()->defaultFont()));
 }
 
 TEST(NoteEditor, TextAndColoursFollowEveryKindOfEdit)

@@ -116,7 +116,7 @@ NoteEditor::NoteEditor(const QString &text, const QString &base, std::function<v
     // before it goes in: the highlighter colours each block once, as it
     // arrives. The note shown read-only a moment ago measured the same pair.
     const QString initial = NoteDocumentText::toDocument(text);
-    m_unshaped = initial.size() >= NoteStyle::unshapedLength;
+    m_unshaped = NoteStyle::drawnUnshaped(initial);
     m_userRanges = NoteStyle::cachedAttributed(m_base, initial).userRanges;
     // Connected before the highlighter, so the ranges have followed an edit
     // by the time the changed block is coloured.
@@ -171,7 +171,8 @@ NoteEditor::~NoteEditor()
 void NoteEditor::applyBaseLook()
 {
     // The note's own font for its length, as the note is drawn when not edited.
-    setFont(NoteStyle::noteFont(Theme::font(editorFontSize), m_unshaped ? NoteStyle::unshapedLength : 0));
+    const QFont font = Theme::font(editorFontSize);
+    setFont(m_unshaped ? NoteStyle::unshapedFont(font) : font);
     QPalette look = palette();
     const QColor label = Theme::shared().color(Theme::Color::label);
     look.setColor(QPalette::Text, label);
@@ -465,14 +466,17 @@ void NoteEditor::insertFromMimeData(const QMimeData *source)
         text = PastedHtml::text(source->html());
     if (text.isEmpty())
         return;
-    // A paste that makes the note long changes its font before the text goes
-    // in: the short text is laid out again, the long one once. Typing never
-    // changes it back while editing (each deletion would lay it all out again).
-    if (!m_unshaped && m_text.size() + text.size() >= NoteStyle::unshapedLength) {
-        m_unshaped = true;
+    // A paste that makes the note long, or brings a long one text that needs
+    // shaping, changes its font before the text goes in: the old text is laid
+    // out again, the new one once. Typing never changes it back while editing
+    // (each deletion would lay it all out again).
+    const QString pasted = NoteDocumentText::toDocument(text);
+    const bool unshaped = m_unshaped ? !NoteStyle::needsShaping(pasted) : NoteStyle::drawnUnshaped(m_text + pasted);
+    if (unshaped != m_unshaped) {
+        m_unshaped = unshaped;
         applyBaseLook();
     }
-    insertPlainText(NoteDocumentText::toDocument(text));
+    insertPlainText(pasted);
 }
 
 void NoteEditor::setTextWidthHint(int width, const QScrollArea *area)

@@ -83,7 +83,7 @@ void NoteTextView::layOut(QTextLayout &layout, int width, int *height, int *line
     QString text = m_styled.text;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     layout.setText(text);
-    layout.setFont(NoteStyle::noteFont(noteTextFont(m_kind), text.size()));
+    layout.setFont(NoteStyle::noteFont(noteTextFont(m_kind), text));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
