@@ -44,4 +44,15 @@ bool isOwnerOnly(const QString &path)
     return ok;
 }
 
+void makeFileOwnerOnly(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
 } // namespace OwnerOnlyFolder

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Folders only the user may enter (the log and support folders).
@@ -13,5 +14,9 @@ void make(const QString &path);
 // the user. One of the user's own that others may enter is narrowed to 0700
 // first; one owned by anybody else is refused.
 bool isOwnerOnly(const QString &path);
+
+// Narrows a regular file to mode 0600 (a copy of a file that held the user's
+// data, whatever mode the original had); a link or a folder is left alone.
+void makeFileOwnerOnly(const QByteArray &path);
 
 } // namespace OwnerOnlyFolder

@@ -2,6 +2,7 @@
 
 #include "Support/DecodingError.h"
 #include "Support/FileError.h"
+#include "Support/OwnerOnlyFolder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -154,19 +155,6 @@ void removeStaleTemporaries(const QString &path)
             ::unlink(QFile::encodeName(folder.filePath(name)).constData());
 }
 
-// A file set aside as damaged holds what the original held: readable by its
-// owner only, whatever mode the original had.
-void backupOwnerOnly(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        ::fchmod(fd, 0600);
-    ::close(fd);
-}
-
 // Moves a file to a name that must not exist yet. Returns 0, or -1 with errno set.
 int moveWithoutReplacing(const QByteArray &from, const QByteArray &to)
 {
@@ -278,7 +266,7 @@ bool loadWith(const QString &path, Log::Category category, const std::function<v
         const QByteArray to = QFile::encodeName(QDir(info.absolutePath()).filePath(backup));
         // Never over an earlier backup of the same second.
         if (moveWithoutReplacing(from, to) == 0) {
-            backupOwnerOnly(to);
+            OwnerOnlyFolder::makeFileOwnerOnly(to);
             release(path);
         } else {
             hold(path, errno);

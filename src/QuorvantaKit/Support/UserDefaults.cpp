@@ -127,19 +127,6 @@ std::optional<QString> damage(const QString &filePath)
     return std::nullopt;
 }
 
-// A damaged file set aside holds what the settings held: readable by its
-// owner only, whatever mode the original had (a folder keeps its own).
-void settingsCopyOwnerOnly(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        ::fchmod(fd, 0600);
-    ::close(fd);
-}
-
 // The file a link in the settings file's place leads to, when reading and
 // saving through it keeps the settings the user's: a regular file of the
 // user's own inside the home folder. None for a link that leads nowhere, in
@@ -199,7 +186,7 @@ std::optional<QString> moveAside(const QString &filePath)
         const QByteArray to = QFile::encodeName(info.dir().filePath(backup));
         if (::renameat2(AT_FDCWD, QFile::encodeName(filePath).constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE)
             == 0) {
-            settingsCopyOwnerOnly(to);
+            OwnerOnlyFolder::makeFileOwnerOnly(to);
             return backup;
         }
         if (errno != EEXIST)
