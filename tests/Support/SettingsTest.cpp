@@ -327,8 +327,14 @@ TEST_F(Settings, RegisteredDefaultsAnswerUnsetKeysAndAreNotStored)
     EXPECT_EQ(store->integer(AppSettings::Key::prepSlackSearchDays), 30);
     EXPECT_TRUE(store->boolean(AppSettings::Key::calendarSkipDeclined));
     EXPECT_EQ(AppSettings::soundName(*store), QStringLiteral("Glass"));
-    EXPECT_EQ(AppSettings::defaults().size(), 15);
     EXPECT_FALSE(store->hasStoredValue(AppSettings::Key::alertLeadMinutes));
+    // Every default answers its key without being stored; the one-time model
+    // reset is the only setting written.
+    for (const auto &[key, value] : AppSettings::defaults()) {
+        EXPECT_EQ(store->value(key), std::optional<QVariant>(value)) << key.toStdString();
+        if (key != AppSettings::Key::kavriModel)
+            EXPECT_FALSE(store->hasStoredValue(key)) << key.toStdString();
+    }
 
     store->set(AppSettings::Key::alertLeadMinutes, 5);
     EXPECT_EQ(store->integer(AppSettings::Key::alertLeadMinutes), 5);

@@ -23,6 +23,7 @@ public:
     // "installed", "disk_image", "translocated", "elsewhere".
     static QString rawValue(Location location);
 
-    // Not an installed application and nothing to move, until the app mover lands.
+    // Not an installed application and nothing to move: where no locator is
+    // given (tests, tools).
     static std::shared_ptr<AppLocating> inactive();
 };

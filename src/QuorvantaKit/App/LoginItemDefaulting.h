@@ -17,6 +17,6 @@ public:
     // description is shown to the user when the desktop refuses.
     virtual void setEnabled(bool enabled);
 
-    // Does nothing, until the login item lands.
+    // Does nothing: where no login item is given (tests, tools).
     static std::shared_ptr<LoginItemDefaulting> inactive();
 };

@@ -13,6 +13,7 @@ public:
     // trigger names the cause, e.g. "network"; nothing when no retry is pending.
     virtual void retryOffline(const QString &trigger) = 0;
 
-    // No updater, until it lands.
+    // Retries nothing: where no updater is given (tests, copies that do not
+    // update themselves).
     static std::shared_ptr<UpdateRetrying> inactive();
 };

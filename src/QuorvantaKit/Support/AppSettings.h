@@ -39,7 +39,7 @@ inline const QString defaultSoundName = QStringLiteral("Glass");
 inline constexpr qint64 maxAlertLeadMinutes = 60;
 inline const QString defaultKavriModel = QStringLiteral("kavri-mini4");
 
-// The fifteen settings with their defaults, in order.
+// Every setting with its default, in order.
 QList<std::pair<QString, QVariant>> defaults();
 
 // Registers the defaults, then once per settings file resets the model choice.

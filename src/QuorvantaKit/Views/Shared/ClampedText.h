@@ -66,7 +66,6 @@ private:
     Laid layParagraphs(qreal width) const;
     Laid layMeetingLine(qreal width) const;
     qreal lineHeight() const;
-    qreal firstBaseline() const;
 
     Shape m_shape;
     QString m_text;
