@@ -66,6 +66,9 @@ TEST(Meeting, OnlyADeclineIsDeclinedAndNoAnswerIsAttending)
         Meeting m = sample();
         m.selfResponse = c.response;
         EXPECT_EQ(m.isDeclined(), c.declined) << c.response.value_or(QStringLiteral("(none)")).toStdString();
+        EXPECT_EQ(m.isAttended(), !c.declined) << c.response.value_or(QStringLiteral("(none)")).toStdString();
+        m.isAllDay = true;
+        EXPECT_FALSE(m.isAttended()) << "all day";
     }
 }
 

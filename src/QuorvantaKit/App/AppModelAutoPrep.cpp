@@ -78,7 +78,7 @@ void AppModel::prepareNextUp(const Meeting &meeting)
 {
     const QString key = meeting.alertKey();
     if (m_prep.contains(meeting.id) || !m_hasKavriKey || !m_isGoogleSignedIn || m_autoPrepAttempted.contains(key) ||
-        meeting.isAllDay || meeting.isDeclined() || !(meeting.end > m_now))
+        !meeting.isAttended() || !(meeting.end > m_now))
         return;
     m_autoPrepAttempted.insert(key);
     Log::shared().write(Log::Level::info, Log::Category::prep, QStringLiteral("auto.next_up"), std::nullopt,

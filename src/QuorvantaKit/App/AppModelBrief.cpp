@@ -27,11 +27,6 @@ bool hasSummary(const QMap<QString, DailyBrief> &briefs, const QString &key)
     return it != briefs.cend() && it->summary.has_value();
 }
 
-// A meeting the user attends for a while: neither all-day nor declined (no answer counts as attending).
-bool attends(const Meeting &meeting)
-{
-    return !meeting.isAllDay && !meeting.isDeclined();
-}
 
 } // namespace
 
@@ -131,7 +126,7 @@ void AppModel::maybeGenerateMorningBrief(const QDateTime &now)
     m_briefCheckedDay = key;
     if (hasSummary(m_briefsByDay, key))
         return;
-    const bool anyAttended = std::any_of(m_meetings.begin(), m_meetings.end(), attends);
+    const bool anyAttended = std::any_of(m_meetings.begin(), m_meetings.end(), [](const Meeting &meeting) { return meeting.isAttended(); });
     if (!anyAttended && defaults.boolean(AppSettings::Key::briefSkipEmptyDays))
         return;
     // Only a brief that starts in the morning may notify.

@@ -5,7 +5,7 @@ namespace RestartBlocker {
 std::optional<UpdateTiming::Blocker> decide(const State &state)
 {
     for (const Meeting &meeting : state.meetings) {
-        if (meeting.isAllDay || meeting.isDeclined())
+        if (!meeting.isAttended())
             continue;
         if (meeting.start.addSecs(-meetingLeadSeconds) <= state.now && state.now < meeting.end)
             return UpdateTiming::Blocker::meeting;

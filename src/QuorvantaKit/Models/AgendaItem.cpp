@@ -17,11 +17,6 @@ QString shortestSeconds(double seconds)
     return text;
 }
 
-bool counts(const Meeting &meeting)
-{
-    return !meeting.isAllDay && !meeting.isDeclined();
-}
-
 } // namespace
 
 QString AgendaItem::id() const
@@ -38,7 +33,7 @@ std::vector<AgendaItem> AgendaItem::timeline(const std::vector<Meeting> &meeting
     std::vector<AgendaItem> rows;
     std::optional<QDateTime> cursor = after;
     for (const Meeting &meeting : meetings) {
-        if (counts(meeting)) {
+        if (meeting.isAttended()) {
             if (cursor) {
                 const double gap = double(cursor->msecsTo(meeting.start)) / 1000.0;
                 if (gap >= minimumGap)

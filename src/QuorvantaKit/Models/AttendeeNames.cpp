@@ -1,8 +1,9 @@
 #include "Models/AttendeeNames.h"
 
+#include "Support/TextCut.h"
+
 #include <QCoreApplication>
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -32,11 +33,8 @@ bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Sp
 // The first character (grapheme cluster) upper-cased, the rest unchanged.
 QString capitalised(const QString &piece)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece);
-    const qsizetype firstEnd = finder.toNextBoundary();
-    if (firstEnd <= 0)
-        return piece;
-    return piece.left(firstEnd).toUpper() + piece.mid(firstEnd);
+    const QString first = TextCut::prefix(piece, 1);
+    return first.toUpper() + piece.mid(first.size());
 }
 
 // Hangul syllables, CJK unified ideographs, Hiragana and Katakana.

@@ -31,6 +31,8 @@ bool Meeting::isDeclined() const
     return selfResponse == QLatin1String("declined");
 }
 
+bool Meeting::isAttended() const { return !isAllDay && !isDeclined(); }
+
 QString Meeting::alertKey() const
 {
     return id + u'@' + wholeSeconds(start);

@@ -40,11 +40,13 @@ struct Meeting {
     bool isOrganizedByMe = false;
     std::optional<QString> recurringEventID;
 
-    // Field by field over all eighteen fields: the same id with another title is another value.
+    // Field by field over all fields: the same id with another title is another value.
     bool operator==(const Meeting &) const = default;
 
     // The user declined it: their own response is "declined" (no response counts as attending).
     bool isDeclined() const;
+    // A meeting that counts as the user's time taken: neither all-day nor declined.
+    bool isAttended() const;
     // The key of this occurrence at its time: id "@" start seconds. A moved
     // meeting gets a new key, so alert state treats it as new.
     QString alertKey() const;

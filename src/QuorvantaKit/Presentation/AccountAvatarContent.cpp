@@ -1,8 +1,8 @@
 #include "Presentation/AccountAvatarContent.h"
 
 #include "Presentation/AvatarStackContent.h"
+#include "Support/TextCut.h"
 
-#include <QTextBoundaryFinder>
 
 namespace AccountAvatarContent {
 
@@ -10,9 +10,7 @@ QString initial(const QString &name)
 {
     if (name.isEmpty())
         return QStringLiteral("?");
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
-    const qsizetype end = graphemes.toNextBoundary();
-    return name.left(end > 0 ? end : 1).toUpper();
+    return TextCut::prefix(name, 1).toUpper();
 }
 
 Theme::Color colorName(const QString &name)

@@ -81,7 +81,7 @@ std::vector<Meeting> AgendaLists::briefMeetings(const std::vector<Meeting> &dayL
     const QDate date = day.toTimeZone(zone).date();
     std::vector<Meeting> out;
     for (const Meeting &meeting : dayList)
-        if (!meeting.isAllDay && !meeting.isDeclined() && meeting.start.toTimeZone(zone).date() == date)
+        if (meeting.isAttended() && meeting.start.toTimeZone(zone).date() == date)
             out.push_back(meeting);
     return out;
 }

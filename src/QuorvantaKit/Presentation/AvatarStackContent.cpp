@@ -1,6 +1,6 @@
 #include "Presentation/AvatarStackContent.h"
 
-#include <QTextBoundaryFinder>
+#include "Support/TextCut.h"
 
 #include <cstdint>
 
@@ -40,9 +40,7 @@ QString initial(const Attendee &attendee)
         text = attendee.email;
     if (text.isEmpty())
         return QStringLiteral("?");
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    const qsizetype end = graphemes.toNextBoundary();
-    return text.left(end > 0 ? end : 1).toUpper();
+    return TextCut::prefix(text, 1).toUpper();
 }
 
 qreal borderWidth(qreal diameter)

@@ -19,7 +19,7 @@ constexpr qint64 countdownMs = 600 * 1000;
 
 bool isCandidate(const Meeting &meeting, const QDateTime &now)
 {
-    return !meeting.isAllDay && !meeting.isDeclined() && meeting.end > now;
+    return meeting.isAttended() && meeting.end > now;
 }
 
 QRegularExpression pattern(const QString &source)

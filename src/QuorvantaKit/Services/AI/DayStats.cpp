@@ -41,7 +41,7 @@ DayStats DayStats::compute(const std::vector<Meeting> &meetings, const QDateTime
 {
     std::vector<const Meeting *> counted;
     for (const auto &meeting : meetings) {
-        if (!meeting.isAllDay && !meeting.isDeclined())
+        if (meeting.isAttended())
             counted.push_back(&meeting);
     }
     std::stable_sort(counted.begin(), counted.end(),

@@ -362,7 +362,7 @@ std::vector<Meeting> selected(const std::vector<Meeting> &meetings)
 {
     std::vector<Meeting> kept;
     for (const Meeting &meeting : meetings)
-        if (!meeting.isAllDay && !meeting.isDeclined())
+        if (meeting.isAttended())
             kept.push_back(meeting);
     std::stable_sort(kept.begin(), kept.end(), [](const Meeting &a, const Meeting &b) { return a.start < b.start; });
     if (kept.size() > static_cast<size_t>(maxMeetings))

@@ -358,7 +358,7 @@ QCoro::Task<std::optional<CalendarService::HistoryAnswer>> CalendarService::hist
             continue;
         if (excluding && *excluding == meeting.eventID)
             continue;
-        if (meeting.isAllDay || meeting.isDeclined())
+        if (!meeting.isAttended())
             continue;
         const bool withPerson = std::any_of(meeting.attendees.begin(), meeting.attendees.end(), [&](const Attendee &a) {
             return a.email.compare(email, Qt::CaseInsensitive) == 0;

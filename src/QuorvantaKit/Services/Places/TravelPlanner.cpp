@@ -62,7 +62,7 @@ std::vector<TravelPlanner::Leg> TravelPlanner::legs(const std::vector<Meeting> &
 {
     std::vector<const Meeting *> day;
     for (const Meeting &meeting : meetings)
-        if (!meeting.isAllDay && !meeting.isDeclined())
+        if (meeting.isAttended())
             day.push_back(&meeting);
     std::stable_sort(day.begin(), day.end(), [](const Meeting *a, const Meeting *b) { return a->start < b->start; });
 

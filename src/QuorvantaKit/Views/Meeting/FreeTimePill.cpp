@@ -2,11 +2,11 @@
 
 #include "Presentation/FreeTimeRowContent.h"
 #include "Presentation/Theme.h"
+#include "Support/TextCut.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -23,9 +23,8 @@ QFont fontOf(int index)
 // The least of a text worth showing: its first character and "…".
 QString leastOf(const QString &text)
 {
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    const qsizetype end = graphemes.toNextBoundary();
-    return end > 0 && end < text.size() ? text.left(end) + QStringLiteral("…") : text;
+    const QString first = TextCut::prefix(text, 1);
+    return first.size() < text.size() ? first + QStringLiteral("…") : text;
 }
 } // namespace
 

@@ -2,10 +2,10 @@
 
 #include "Presentation/DayStripContent.h"
 #include "Presentation/Theme.h"
+#include "Support/TextCut.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -41,9 +41,8 @@ QSize AllDayChip::minimumSizeHint() const
     // but always keeps its first character: a wide one (Hangul, a kanji, an
     // emoji) must not leave a bare "…".
     const QFontMetricsF metrics(chipFont());
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, m_title);
-    const qsizetype firstEnd = graphemes.toNextBoundary();
-    const QString least = firstEnd > 0 && firstEnd < m_title.size() ? m_title.left(firstEnd) + QStringLiteral("…") : m_title;
+    const QString first = TextCut::prefix(m_title, 1);
+    const QString least = first.size() < m_title.size() ? first + QStringLiteral("…") : m_title;
     const qreal width = std::ceil(metrics.horizontalAdvance(least)) + 1;
     return {int(std::min(width, qreal(sizeHint().width() - 2 * chipPaddingX)) + 2 * chipPaddingX), sizeHint().height()};
 }
