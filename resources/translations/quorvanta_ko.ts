@@ -831,6 +831,14 @@
             <translation>종일</translation>
         </message>
         <message>
+            <source>Remind at start</source>
+            <translation>시작할 때 다시 알림</translation>
+        </message>
+        <message>
+            <source>Open note</source>
+            <translation>노트 열기</translation>
+        </message>
+        <message>
             <source>Starting now · %1</source>
             <translation>지금 시작 · %1</translation>
         </message>

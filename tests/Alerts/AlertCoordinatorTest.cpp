@@ -235,7 +235,8 @@ TEST(AlertCoordinator, DoNotDisturbWithoutNotificationsOrWithSilenceOff)
 TEST(AlertCoordinator, WhereAPanelWouldTakeTheKeyboardTheNotificationStandsInForIt)
 {
     // On Wayland a new window takes the keyboard from the one the user types
-    // in: the alert rings and notifies, with or without the notification setting.
+    // in: the alert rings and notifies, with or without the notification
+    // setting, once, with the panel's actions.
     for (const bool notifications : {true, false}) {
         AlertRig rig;
         rig.panels->withoutFocus = false;
@@ -246,7 +247,60 @@ TEST(AlertCoordinator, WhereAPanelWouldTakeTheKeyboardTheNotificationStandsInFor
         EXPECT_EQ(rig.panels->shows, 0) << notifications;
         ASSERT_EQ(rig.notifier->posted.size(), 1u) << notifications;
         EXPECT_FALSE(rig.notifier->posted[0].silent);
+        ASSERT_TRUE(rig.notifier->posted[0].actions) << notifications;
     }
+}
+
+TEST(AlertCoordinator, TheStandInNotificationsActionsDoWhatThePanelsButtonsDo)
+{
+    enum class Press { join, remind, openNote, dismiss };
+    for (Press press : {Press::join, Press::remind, Press::openNote, Press::dismiss}) {
+        const int n = int(press);
+        AlertRig rig;
+        rig.panels->withoutFocus = false;
+        QStringList opened;
+        rig.alerts->setOpenNote([&](const QString &id) { opened << id; });
+        rig.alerts->setPrepText([](const QString &) { return std::optional<QString>(QStringLiteral("Ask about Q3")); });
+        Meeting m = alertMeeting("m", start);
+        m.joinURL = QUrl(QStringLiteral("https://meet.example.test/abc"));
+        rig.meetings = {m};
+        rig.tickUntil(start - 120);
+        rig.alerts->check(rig.meetings, rig.clock->now());
+        drainEvents();
+        rig.clock->advance(2000ms); // two plays are out
+        ASSERT_EQ(rig.notifier->posted.size(), 1u) << n;
+        const auto &posted = rig.notifier->posted[0];
+        EXPECT_EQ(posted.prep, QStringLiteral("Ask about Q3"));
+        ASSERT_TRUE(posted.actions) << n;
+        const MeetingNotifying::AlertActions actions = *posted.actions;
+        ASSERT_TRUE(actions.join && actions.remind && actions.openNote && actions.dismiss) << n;
+        (press == Press::join       ? actions.join
+         : press == Press::remind   ? actions.remind
+         : press == Press::openNote ? actions.openNote
+                                    : actions.dismiss)();
+        rig.clock->advance(10s);
+        EXPECT_EQ(rig.sound->plays.size(), 2u) << n << ": the alarm stops";
+        EXPECT_EQ(rig.browser->opened, press == Press::join ? QList<QUrl>{*m.joinURL} : QList<QUrl>{}) << n;
+        EXPECT_EQ(opened, press == Press::openNote ? QStringList{"m"} : QStringList{}) << n;
+        EXPECT_EQ(rig.alerts->snoozed().count("m"), press == Press::remind ? 1u : 0u) << n;
+        // Reminded, the alert comes again at the start, as a notification again.
+        rig.tickUntil(start + 300);
+        EXPECT_EQ(rig.notifier->posted.size(), press == Press::remind ? 2u : 1u) << n;
+        EXPECT_EQ(rig.panels->shows, 0) << n;
+    }
+
+    // Less than half a minute before the start there is no reminding; without
+    // a link, no joining.
+    AlertRig rig;
+    rig.panels->withoutFocus = false;
+    rig.meetings = {alertMeeting("late", start)};
+    rig.clock->set(alertEpoch.addSecs(start - 20));
+    rig.tick();
+    ASSERT_EQ(rig.notifier->posted.size(), 1u);
+    ASSERT_TRUE(rig.notifier->posted[0].actions);
+    EXPECT_FALSE(rig.notifier->posted[0].actions->join);
+    EXPECT_FALSE(rig.notifier->posted[0].actions->remind);
+    EXPECT_TRUE(rig.notifier->posted[0].actions->dismiss);
 }
 
 TEST(AlertCoordinator, AFiredAlertLogsItsLeadAndOffersItsActions)

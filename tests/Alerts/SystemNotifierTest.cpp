@@ -237,6 +237,103 @@ TEST_F(SystemNotifierTest, ClicksAreRoutedByWhatTheNotificationCarries)
     EXPECT_EQ(popoverOpenings, 1);
 }
 
+// Where no panel can show, the alert's notification stands in for it, with
+// the panel's buttons: what each offers, and what each runs.
+TEST_F(SystemNotifierTest, AnAlertStandingInForItsPanelOffersThePanelsActions)
+{
+    struct Case {
+        const char *name;
+        bool link;
+        std::optional<QString> prep;
+        bool remind;
+        QStringList actions;
+    };
+    const QString join = QStringLiteral("join");
+    const QString remind = QStringLiteral("remind");
+    const QString note = QStringLiteral("open-note");
+    const Case cases[] = {
+        {"everything", true, QStringLiteral("Ask about Q3"), true,
+         {QStringLiteral("default"), QStringLiteral("Join"), join, QStringLiteral("Join"), remind,
+          QStringLiteral("Remind at start"), note, QStringLiteral("Open note")}},
+        // "Open note" needs a prep text, as on the panel.
+        {"no prep text", true, std::nullopt, true,
+         {QStringLiteral("default"), QStringLiteral("Join"), join, QStringLiteral("Join"), remind,
+          QStringLiteral("Remind at start")}},
+        // No Join without a link; no reminding close to the start.
+        {"no link, close to the start", false, QStringLiteral("Ask"), false, {note, QStringLiteral("Open note")}},
+        {"nothing but dismissing", false, std::nullopt, false, {}},
+    };
+    for (const Case &c : cases) {
+        start(QStringList{QStringLiteral("actions"), QStringLiteral("body")});
+        Meeting m = meeting();
+        if (!c.link)
+            m.joinURL.reset();
+        MeetingNotifying::AlertActions actions;
+        actions.join = [] {};
+        if (c.remind)
+            actions.remind = [] {};
+        actions.openNote = [] {};
+        actions.dismiss = [] {};
+        notifier->postAlert(m, c.prep, actions);
+        const auto n = waitForNotification(1);
+        EXPECT_EQ(n.actions, c.actions) << c.name;
+        EXPECT_EQ(n.hints.value(QStringLiteral("urgency")).toInt(), 1) << c.name;
+    }
+
+    // A server that draws no actions gets none; the alert is still posted.
+    start(QStringList{QStringLiteral("body")});
+    notifier->postAlert(meeting(), QStringLiteral("Ask"), {[] {}, [] {}, [] {}, [] {}});
+    EXPECT_TRUE(waitForNotification(1).actions.isEmpty());
+}
+
+TEST_F(SystemNotifierTest, AStandInAlertsButtonsRunThePanelsActions)
+{
+    QStringList ran;
+    const auto record = [&ran](const char *name) { return [&ran, name] { ran << QString::fromLatin1(name); }; };
+    const auto post = [&](const QString &id) {
+        const size_t before = server->notifications().size();
+        notifier->postAlert(meeting(id), QStringLiteral("Ask"),
+                            {record("join"), record("remind"), record("note"), record("dismiss")});
+        const quint32 posted = waitForNotification(before + 1).id;
+        settle();
+        return posted;
+    };
+    struct Case {
+        QString key;
+        QStringList ran;
+    };
+    const Case cases[] = {
+        {QStringLiteral("join"), {QStringLiteral("join")}},
+        {QStringLiteral("default"), {QStringLiteral("join")}},
+        {QStringLiteral("remind"), {QStringLiteral("remind")}},
+        {QStringLiteral("open-note"), {QStringLiteral("note")}},
+        {QStringLiteral("other"), {}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        ran.clear();
+        const quint32 id = post(QStringLiteral("m") + QString::number(++n));
+        server->invokeAction(id, c.key);
+        settle();
+        EXPECT_EQ(ran, c.ran) << c.key.toStdString();
+    }
+    // The panel's own routines open the link: the notifier does not as well.
+    EXPECT_TRUE(browser->opened.isEmpty());
+
+    // Closed by the user, it is dismissed (the alarm stops); when it expires, not.
+    ran.clear();
+    const quint32 dismissed = post(QStringLiteral("d"));
+    server->closeNotification(dismissed, 2);
+    ASSERT_TRUE(spinUntil([&] { return ran == QStringList{QStringLiteral("dismiss")}; })) << ran.join(u',').toStdString();
+    ran.clear();
+    const quint32 expired = post(QStringLiteral("e"));
+    server->closeNotification(expired, 1);
+    settle();
+    server->invokeAction(expired, QStringLiteral("join"));
+    settle();
+    EXPECT_TRUE(ran.isEmpty()) << ran.join(u',').toStdString();
+}
+
 TEST_F(SystemNotifierTest, InvalidJoinLinkIsIgnored)
 {
     Meeting m = meeting();

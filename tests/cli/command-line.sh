@@ -40,11 +40,16 @@ grep -qE '^Quorvanta [0-9.]+ \([0-9]+\)$' "$scratch/version.out" || fail "--vers
 # No display at all, and a display nobody answers on (the highest free number under /tmp/.X11-unix).
 display=":$((900 + RANDOM % 90))"
 while [[ -e /tmp/.X11-unix/X${display#:} ]]; do display=":$((${display#:} + 1))"; done
-for session in none unreachable; do
+# A Wayland session whose XWayland and compositor are both gone: the app
+# tries X11 first there, then Wayland.
+for session in none unreachable wayland-unreachable; do
     if [[ $session == none ]]; then
         run "$session" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$app"
-    else
+    elif [[ $session == unreachable ]]; then
         run "$session" env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$app"
+    else
+        run "$session" env -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=qv-no-compositor \
+            DISPLAY="$display" "$app"
     fi
     [[ $status == 1 ]] || fail "without a session ($session) the exit status is $status, not 1"
     grep -qF 'needs a graphical desktop session' "$scratch/$session.err" \

@@ -26,8 +26,8 @@ read -r _ tray title panel open_way menu_way shortcut_form alert_way _ <<<"$row"
 server_name=$(awk -v d="$desktop" '$1 == d { for (i = 9; i <= NF - 2; i++) s = s (s ? " " : "") $i; print s }' "$here/desktops.table")
 server_default=$(awk -v d="$desktop" '$1 == d { print $(NF - 1) }' "$here/desktops.table")
 platform=$(awk -v d="$desktop" '$1 == d { print $NF }' "$here/desktops.table")
-# Both starts of the app on the row's platform (xcb under XWayland: as without Qt's Wayland plugin).
-export QT_QPA_PLATFORM=$platform
+# Both starts of the app on the row's platform; "-" leaves the app its own choice.
+if [ "$platform" = - ]; then unset QT_QPA_PLATFORM; else export QT_QPA_PLATFORM=$platform; fi
 
 backend=${QV_DESKTOP_BACKEND:-x11}
 need=(dbus-send dbus-monitor gdbus convert compare)
@@ -103,9 +103,28 @@ def walk(n):
         walk(c)
 walk(json.load(sys.stdin))'
   }
-  window_geometry() { sway_windows | awk -F'\t' -v n="$1" '$1 == n { print $2; exit }'; }
+  window_geometry() {
+    local box id
+    box=$(sway_windows | awk -F'\t' -v n="$1" '$1 == n { print $2; exit }')
+    # An X11 window that sway does not manage (the alert panel through
+    # XWayland) is not in its tree: XWayland knows it.
+    if [ -z "$box" ] && [ -n "${DISPLAY:-}" ]; then
+      id=$(window_search --onlyvisible --name "^$1\$" | head -1)
+      [ -n "$id" ] && box=$(window_box "$id")
+    fi
+    [ -n "$box" ] && echo "$box"
+    return 0
+  }
   window_focused() { sway_windows | awk -F'\t' -v n="$1" '$1 == n && $3 == "True" { f = 1 } END { exit !f }'; }
-  other_window() { swaymsg exec "xmessage -geometry 300x100+10+100 -name qvother another application" >/dev/null; other_pid=""; }
+  if [ -n "${DISPLAY:-}" ]; then
+    other_window() { swaymsg exec "xmessage -geometry 300x100+10+100 -name qvother another application" >/dev/null; other_pid=""; }
+  else
+    # No X11 program runs without XWayland: a Wayland window of the tests' own.
+    other_window() {
+      QT_QPA_PLATFORM=wayland "$(dirname "$world")/desktop_other_window" >/dev/null 2>&1 &
+      other_pid=$!
+    }
+  fi
   other_focused() { sway_windows | awk -F'\t' '$1 == "qvother" || $1 == "xmessage" { if ($3 == "True") f = 1 } END { exit !f }'; }
   focus_other() { swaymsg '[title="^(qvother|xmessage)$"] focus' >/dev/null 2>&1; }
   close_other() { swaymsg '[title="^(qvother|xmessage)$"] kill' >/dev/null 2>&1; }
@@ -141,6 +160,13 @@ read -r screen_w screen_h < <(screen_size)
 
 popup_shown() { [ -n "$(window_geometry Quorvanta)" ]; }
 popup_hidden() { ! popup_shown; }
+# Whether the app's window of that title has the keyboard, as the app sees it.
+app_window_active() {
+  probe windows | sed -n "s/^('\(.*\)',)\$/\1/p" | python3 -c '
+import json, sys
+title = sys.argv[1]
+sys.exit(0 if any(w.get("window") == title and w.get("active") for w in json.load(sys.stdin)) else 1)' "$1"
+}
 probe() { # probe METHOD [ARGUMENT...]: the app's test probe
   gdbus call --session --dest com.tarvel.quorvanta --object-path /E2E --method "com.tarvel.quorvanta.E2E.$1" "${@:2}" 2>/dev/null
 }
@@ -346,6 +372,10 @@ check_alert() {
   fi
   actions=$(grep -A40 'Design review' "$work/notify.log" | sed -n '/^ *array \[/,/^ *\]/p' | head -12 | grep -o '"[^"]*"' | tr '\n' ' ')
   check notification_has_join "actions: $actions" grep -q '"join" "Join"' <<<"$actions"
+  if [ "$alert_way" = notification ]; then
+    # Standing in for the panel: its actions (the meeting is minutes away).
+    check notification_has_remind "actions: $actions" grep -q '"remind" "Remind at start"' <<<"$actions"
+  fi
   if [ "$server_default" = yes ]; then
     check notification_one_join_button "this server draws every action as a button; actions: $actions" \
       eval '! grep -q "\"default\"" <<<"$actions"'
@@ -375,6 +405,7 @@ check_alert() {
   fi
   check alert_leaves_keyboard "the other window keeps the keyboard" other_focused
   if [ "$alert_way" = panel ]; then
+    check alert_panel_without_keyboard "the app's panel is not its active window" eval '! app_window_active "Design review"'
     typed "typing elsewhere"
     sleep 1
     check alert_panel_stays_while_typing "typed into the other window" test -n "$(window_geometry "Design review")"

@@ -75,12 +75,18 @@ public:
         Meeting meeting;
         std::optional<QString> prep;
         bool silent = false;
+        // Those of an alert that stands in for the panel; none otherwise.
+        std::optional<AlertActions> actions;
     };
 
     void setUp() override { ++setUps; }
     void postNotification(const Meeting &meeting, const std::optional<QString> &prep, bool silent) override
     {
         posted.push_back({meeting, prep, silent});
+    }
+    void postAlert(const Meeting &meeting, const std::optional<QString> &prep, AlertActions actions) override
+    {
+        posted.push_back({meeting, prep, false, std::move(actions)});
     }
     void postBriefNotification(const DailyBrief &brief) override { briefs.push_back(brief); }
     void postNotice(const QString &title, const QString &body) override { notices.push_back({title, body}); }

@@ -321,13 +321,16 @@ void AlertCoordinator::fire(const Meeting &meeting)
         }
     };
     // A panel that would take the keyboard from the user's window (and the
-    // words typed into it) is left out: the notification stands in for it.
-    const bool panel = m_deps.panels->showsWithoutFocus();
-    if (panel)
-        m_deps.panels->show(meeting, prep, std::move(onJoin), std::move(onSnooze), std::move(onOpenNote),
-                            std::move(onDismiss));
-
-    if (!panel || m_deps.defaults->boolean(AppSettings::Key::alertSystemNotification))
+    // words typed into it) is left out: the notification stands in for it,
+    // with the panel's actions.
+    if (!m_deps.panels->showsWithoutFocus()) {
+        m_deps.notifier->postAlert(meeting, prep,
+                                   {std::move(onJoin), std::move(onSnooze), std::move(onOpenNote), std::move(onDismiss)});
+        return;
+    }
+    m_deps.panels->show(meeting, prep, std::move(onJoin), std::move(onSnooze), std::move(onOpenNote),
+                        std::move(onDismiss));
+    if (m_deps.defaults->boolean(AppSettings::Key::alertSystemNotification))
         m_deps.notifier->postNotification(meeting, prep, false);
 }
 

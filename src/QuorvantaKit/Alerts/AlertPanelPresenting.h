@@ -28,8 +28,8 @@ public:
     // Brings the meeting's panel to the front and flashes it; nothing when it has none.
     virtual void drawAttention(const QString &meetingID) = 0;
     // Whether a panel can appear without taking the keyboard from the window
-    // the user types in. Where it cannot, the alert's notification (with its
-    // Join button) stands in for the panel.
+    // the user types in. Where it cannot, the alert's notification stands in
+    // for the panel, with the panel's actions.
     virtual bool showsWithoutFocus() const { return true; }
 
     // Shows nothing and keeps nothing open: alerts are then heard and notified only.

@@ -7,6 +7,7 @@ class NoNotifications final : public MeetingNotifying {
 public:
     void setUp() override {}
     void postNotification(const Meeting &, const std::optional<QString> &, bool) override {}
+    void postAlert(const Meeting &, const std::optional<QString> &, AlertActions) override {}
     void postBriefNotification(const DailyBrief &) override {}
     void postNotice(const QString &, const QString &) override {}
     void withdrawAll() override {}

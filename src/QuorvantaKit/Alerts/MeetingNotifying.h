@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,18 @@ public:
     virtual void setUp() = 0;
     // `prep` is the notification's body when present.
     virtual void postNotification(const Meeting &meeting, const std::optional<QString> &prep, bool silent) = 0;
+    // What the alert panel's buttons do; an empty one is not offered.
+    struct AlertActions {
+        std::function<void()> join;
+        std::function<void()> remind;
+        std::function<void()> openNote;
+        // The user closed the notification.
+        std::function<void()> dismiss;
+    };
+    // A meeting's alert where no panel can show: its active notification,
+    // offering the panel's actions as buttons where the server draws them
+    // ("Open note" only with a prep text, as on the panel).
+    virtual void postAlert(const Meeting &meeting, const std::optional<QString> &prep, AlertActions actions) = 0;
     virtual void postBriefNotification(const DailyBrief &brief) = 0;
     // A notice about the app itself; a click opens the popup.
     virtual void postNotice(const QString &title, const QString &body) = 0;

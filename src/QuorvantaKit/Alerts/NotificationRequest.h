@@ -29,6 +29,10 @@ public:
     bool passive = false;
     // "joinURL" of a meeting with a join link; "action": "openPopover" of a brief.
     QMap<QString, QString> userInfo;
+    // A meeting's alert that stands in for its panel offers the panel's
+    // "Remind at start" and "Open note" besides Join.
+    bool offersRemind = false;
+    bool offersNote = false;
 
     bool operator==(const NotificationRequest &) const = default;
 

@@ -44,11 +44,12 @@ SystemNotifier::SystemNotifier(Dependencies deps, QObject *parent) : QObject(par
         m_deps.timeZone = &SystemTimeZone::current;
     connect(m_deps.server.get(), &NotificationServer::actionInvoked, this, &SystemNotifier::onActionInvoked);
     connect(m_deps.server.get(), &NotificationServer::notificationClosed, this,
-            [this](quint32 id, quint32) { onClosed(id); });
+            [this](quint32 id, quint32 reason) { onClosed(id, reason); });
     connect(m_deps.server.get(), &NotificationServer::serverChanged, this, [this] {
         m_ids.clear();
         m_identifiers.clear();
         m_userInfo.clear();
+        m_alertActions.clear();
     });
 }
 
@@ -75,6 +76,17 @@ void SystemNotifier::postNotification(const Meeting &meeting, const std::optiona
         return;
     post(NotificationRequest::forMeeting(meeting, prep, silent, m_deps.clock->now(), m_deps.timeZone()),
          silent ? QStringLiteral("silent") : QStringLiteral("meeting"));
+}
+
+void SystemNotifier::postAlert(const Meeting &meeting, const std::optional<QString> &prep, AlertActions actions)
+{
+    if (!m_deps.enabled)
+        return;
+    NotificationRequest request =
+        NotificationRequest::forMeeting(meeting, prep, false, m_deps.clock->now(), m_deps.timeZone());
+    request.offersRemind = bool(actions.remind);
+    request.offersNote = prep.has_value() && bool(actions.openNote);
+    post(request, QStringLiteral("meeting"), std::move(actions));
 }
 
 void SystemNotifier::postBriefNotification(const DailyBrief &brief)
@@ -114,6 +126,10 @@ NotificationServer::Notification SystemNotifier::notification(const Notification
                     n.actions = {QStringLiteral("default"), NotificationRequest::tr("Join")};
                 n.actions << QStringLiteral("join") << NotificationRequest::tr("Join");
             }
+            if (request.offersRemind)
+                n.actions << QStringLiteral("remind") << NotificationRequest::tr("Remind at start");
+            if (request.offersNote)
+                n.actions << QStringLiteral("open-note") << NotificationRequest::tr("Open note");
         } else {
             n.actions = {QStringLiteral("default"), NotificationRequest::tr("Open Quorvanta")};
         }
@@ -143,16 +159,18 @@ void SystemNotifier::withdrawAll()
     m_ids.clear();
     m_identifiers.clear();
     m_userInfo.clear();
+    m_alertActions.clear();
     if (!showing.isEmpty())
         logNotifier(Log::Level::info, QStringLiteral("notify.withdrawn"), std::nullopt,
             {{QStringLiteral("count"), qlonglong(showing.size())}});
 }
 
-void SystemNotifier::post(const NotificationRequest &request, const QString &kind)
+void SystemNotifier::post(const NotificationRequest &request, const QString &kind, AlertActions actions)
 {
     QPointer<SystemNotifier> self(this);
     const quint64 round = m_round;
-    m_deps.server->capabilities([self, request, kind, round](const std::optional<QStringList> &capabilities) {
+    m_deps.server->capabilities([self, request, kind, round,
+                                 actions = std::move(actions)](const std::optional<QStringList> &capabilities) {
         // Withdrawn before it was sent: it is not sent at all.
         if (!self || self->m_round != round)
             return;
@@ -160,7 +178,7 @@ void SystemNotifier::post(const NotificationRequest &request, const QString &kin
         const NotificationServer::Notification n =
             notification(request, capabilities.value_or(QStringList()), replaces, self->m_deps.desktopEntry,
                          self->m_deps.server->serverName());
-        self->m_deps.server->notify(n, [self, request, kind, round](const NotificationServer::Posted &posted) {
+        self->m_deps.server->notify(n, [self, request, kind, round, actions](const NotificationServer::Posted &posted) {
             if (!self)
                 return;
             // Withdrawn while it was on its way: taken back as soon as it shows.
@@ -179,6 +197,10 @@ void SystemNotifier::post(const NotificationRequest &request, const QString &kin
             self->m_ids.insert(request.identifier, *posted.id);
             self->m_identifiers.insert(*posted.id, request.identifier);
             self->m_userInfo.insert(*posted.id, request.userInfo);
+            if (actions.join || actions.remind || actions.openNote || actions.dismiss)
+                self->m_alertActions.insert(*posted.id, actions);
+            else
+                self->m_alertActions.remove(*posted.id);
         });
     });
 }
@@ -194,6 +216,18 @@ void SystemNotifier::onActionInvoked(quint32 id, const QString &actionKey)
             QMetaObject::invokeMethod(this, [open = m_deps.openPopover] { open(); }, Qt::QueuedConnection);
         return;
     }
+    if (const auto alert = m_alertActions.constFind(id); alert != m_alertActions.constEnd()) {
+        std::function<void()> action;
+        if (actionKey == QLatin1String("join") || actionKey == QLatin1String("default"))
+            action = joinLink(info) ? alert->join : nullptr;
+        else if (actionKey == QLatin1String("remind"))
+            action = alert->remind;
+        else if (actionKey == QLatin1String("open-note"))
+            action = alert->openNote;
+        if (action)
+            QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+        return;
+    }
     if (actionKey != QLatin1String("join") && actionKey != QLatin1String("default"))
         return;
     const std::optional<QUrl> url = joinLink(info);
@@ -202,8 +236,16 @@ void SystemNotifier::onActionInvoked(quint32 id, const QString &actionKey)
     QMetaObject::invokeMethod(this, [browser = m_deps.browser, url = *url] { browser->open(url); }, Qt::QueuedConnection);
 }
 
-void SystemNotifier::onClosed(quint32 id)
+void SystemNotifier::onClosed(quint32 id, quint32 reason)
 {
+    // Closed by the user (2), also after a click on one of its buttons: the
+    // alert is dismissed, as with the panel's close button. One that expired
+    // or was replaced dismisses nothing.
+    constexpr quint32 dismissedByUser = 2;
+    if (reason == dismissedByUser) {
+        if (const auto alert = m_alertActions.constFind(id); alert != m_alertActions.constEnd() && alert->dismiss)
+            QMetaObject::invokeMethod(this, alert->dismiss, Qt::QueuedConnection);
+    }
     // The click's ActionInvoked comes before the close; whatever arrives
     // after the close is for a notification that is gone.
     forget(id);
@@ -213,6 +255,7 @@ void SystemNotifier::forget(quint32 id)
 {
     const QString identifier = m_identifiers.take(id);
     m_userInfo.remove(id);
+    m_alertActions.remove(id);
     if (!identifier.isEmpty() && m_ids.value(identifier) == id)
         m_ids.remove(identifier);
 }

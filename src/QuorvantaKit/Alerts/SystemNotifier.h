@@ -23,7 +23,9 @@
 //
 // A click is routed as the notification's user info says: a brief's opens
 // the popup; "Join" or a click on a meeting's notification opens its join
-// link in the browser (http and https only; anything else is ignored).
+// link in the browser (http and https only; anything else is ignored). An
+// alert that stands in for its panel runs the panel's actions instead:
+// Join, "Remind at start", "Open note", and Dismiss when the user closes it.
 //
 // Nothing is set up or posted unless the program runs as an installed
 // product: test runs and bare executables from a build folder stay silent.
@@ -51,12 +53,13 @@ public:
 
     void setUp() override;
     void postNotification(const Meeting &meeting, const std::optional<QString> &prep, bool silent) override;
+    void postAlert(const Meeting &meeting, const std::optional<QString> &prep, AlertActions actions) override;
     void postBriefNotification(const DailyBrief &brief) override;
     void postNotice(const QString &title, const QString &body) override;
     void withdrawAll() override;
 
     // Sends a request as the server reads it; the meeting and brief posts come here.
-    void post(const NotificationRequest &request, const QString &kind);
+    void post(const NotificationRequest &request, const QString &kind, AlertActions actions = {});
 
     // What goes to the server for a request, given the server's capabilities,
     // its name and the id it replaces.
@@ -66,7 +69,7 @@ public:
 
 private:
     void onActionInvoked(quint32 id, const QString &actionKey);
-    void onClosed(quint32 id);
+    void onClosed(quint32 id, quint32 reason);
     void forget(quint32 id);
 
     Dependencies m_deps;
@@ -74,6 +77,8 @@ private:
     QMap<QString, quint32> m_ids;
     QMap<quint32, QString> m_identifiers;
     QMap<quint32, QMap<QString, QString>> m_userInfo;
+    // What the buttons of an alert that stands in for its panel do, by the server's id.
+    QMap<quint32, AlertActions> m_alertActions;
     // Raised by withdrawAll(): a post of an earlier round is withdrawn when its id comes back.
     quint64 m_round = 0;
 };

@@ -1,6 +1,7 @@
 #include "Alerts/UI/AlertPanelController.h"
 
 #include "Alerts/AlertPanelLayout.h"
+#include "Alerts/AlertSurface.h"
 #include "Alerts/UI/AlertPanelView.h"
 #include "Alerts/UI/AlertWindow.h"
 
@@ -31,11 +32,7 @@ AlertPanelController::AlertPanelController(Dependencies deps, QObject *parent) :
         m_deps.availableArea = &pointerScreenArea;
     if (!m_deps.showsWithoutFocus)
         m_deps.showsWithoutFocus = [] {
-            // Also an X11 program under a Wayland compositor (XWayland): sway
-            // gives its new windows the keyboard whatever they ask.
-            return QGuiApplication::platformName() != QLatin1String("wayland")
-                   && qEnvironmentVariable("XDG_SESSION_TYPE") != QLatin1String("wayland")
-                   && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+            return AlertSurface::way(AlertSurface::Session::current()) == AlertSurface::Way::panel;
         };
     if (!m_deps.notificationArea)
         m_deps.notificationArea = [](const QRect &available) {

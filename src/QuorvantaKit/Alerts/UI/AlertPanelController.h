@@ -36,10 +36,9 @@ public:
         // Runs `work` after `delayMs` on the main thread unless `context` is
         // gone first (QTimer's single shot unless a test steps time itself).
         std::function<void(qint64 delayMs, QObject *context, std::function<void()> work)> schedule;
-        // Whether a window can be shown without taking the keyboard: not in a
-        // Wayland session, where the compositor gives a new window the focus
-        // (sway, XWayland's windows too) and Qt has no surface role that
-        // stays out of it.
+        // Whether a window can be shown without taking the keyboard: not when
+        // the app draws on Wayland, where the compositor gives a new window
+        // the focus and Qt has no surface role that stays out of it.
         std::function<bool()> showsWithoutFocus;
     };
 

@@ -1,5 +1,6 @@
 #include "Alerts/UI/AlertWindow.h"
 
+#include "Alerts/AlertSurface.h"
 #include "Alerts/UI/AlertPanelView.h"
 #include "Presentation/Motion.h"
 
@@ -18,8 +19,15 @@
 
 AlertWindow::AlertWindow(AlertPanelView *view) : QWidget(nullptr), m_view(view)
 {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                   | Qt::NoDropShadowWindowHint);
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                            | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint;
+    // Under a Wayland compositor (XWayland) a window it manages takes the
+    // keyboard whatever it asks, and goes where the compositor likes: the
+    // panel is left unmanaged, drawn above the others where the app puts it.
+    // A utility window of that kind is not given the keyboard on its own.
+    if (AlertSurface::panelUnmanaged(AlertSurface::Session::current()))
+        flags |= Qt::X11BypassWindowManagerHint;
+    setWindowFlags(flags);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);

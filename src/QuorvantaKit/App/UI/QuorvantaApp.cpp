@@ -1,5 +1,6 @@
 #include "App/UI/QuorvantaApp.h"
 
+#include "Alerts/AlertSurface.h"
 #include "App/AppActions.h"
 #include "App/UI/ApplicationAccessible.h"
 #include "App/UI/AppDelegate.h"
@@ -134,6 +135,17 @@ int main(int argc, char **argv)
         return noSessionExit;
     }
 
+    // In a Wayland session with XWayland the app runs on X11: only there can
+    // an alert panel appear where it belongs without taking the keyboard.
+    // Asked for through the variable Qt reads, which is taken back once the
+    // platform is loaded, so that the programs the app starts (a browser)
+    // make their own choice.
+    const std::optional<QByteArray> platform = AlertSurface::startPlatform(
+        platformChosen, qEnvironmentVariable("XDG_SESSION_TYPE"), !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"),
+        !qEnvironmentVariableIsEmpty("DISPLAY"));
+    if (platform)
+        qputenv("QT_QPA_PLATFORM", *platform);
+
     FreedMemory::tuneAllocator();
     FreedMemory::keepRegularExpressionsInterpreted();
     // Other processes may send descriptors on the bus: room for them, within what each connection may hold.
@@ -142,6 +154,8 @@ int main(int argc, char **argv)
     heldPlatformWarnings = &held;
     previousHandler = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
+    if (platform)
+        qunsetenv("QT_QPA_PLATFORM");
     qInstallMessageHandler(previousHandler);
     heldPlatformWarnings = nullptr;
     for (const auto &[type, category, message] : held) {
