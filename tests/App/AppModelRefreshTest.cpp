@@ -3,6 +3,7 @@
 #include "Auth/AuthError.h"
 
 #include "Support/AsyncWorker.h"
+#include "Support/HTTP.h"
 
 #include <QFile>
 
@@ -222,6 +223,60 @@ TEST_F(Refresh, OfflineKeepsTheScheduleAndTheNetworkReturnRefreshes)
     drainEvents();
     EXPECT_TRUE(spinUntil([&] { return !model.isRefreshing(); }));
     EXPECT_EQ(updater->triggers, QStringList{"network"});
+}
+
+// A server that takes the requests in and never answers, while the network
+// is up: the spinner stops within the user's wait, the footer names the
+// timeout (not "Offline"), and the next automatic refresh that succeeds
+// takes the notice away. Another day's load waits no longer.
+TEST_F(Refresh, AHungServerIsATimeoutWithinTheWaitAndTheNextSuccessClearsIt)
+{
+    google.setEvents("primary", QJsonArray{event("a", kst(3, 2, 11))});
+    account->signedIn = true;
+    account->address = me;
+    auto &model = make();
+    model.start();
+    ASSERT_TRUE(spinUntil([&] { return model.lastRefresh().has_value(); }));
+    settle();
+    const auto shown = model.meetings();
+    const auto lastGood = model.lastRefresh();
+    ASSERT_EQ(ids(shown), (std::vector<QString>{"a"}));
+    HTTP::networkPathReported(true);
+
+    google.holdNext(primaryEvents, 1000);
+    timers->fire(std::chrono::seconds(AppModel::refreshSeconds));
+    ASSERT_TRUE(spinUntil([&] { return google.heldCount() == 1; }));
+    clock->advance(std::chrono::seconds(AppModel::refreshWaitSeconds - 1));
+    drainEvents();
+    EXPECT_TRUE(model.isRefreshing());
+    clock->advance(std::chrono::seconds(1));
+    ASSERT_TRUE(spinUntil([&] { return !model.isRefreshing(); }));
+    EXPECT_EQ(model.errorMessage(), QStringLiteral("The request timed out."));
+    EXPECT_EQ(model.meetings(), shown);
+    EXPECT_EQ(model.lastRefresh(), lastGood);
+    log.flushed();
+    const auto failed = log.withEvent("refresh.failed");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].level, Log::Level::error);
+    EXPECT_EQ(failed[0].fields->value("offline"), "false");
+
+    // Another day, from the same silent server.
+    model.showDay(1);
+    ASSERT_TRUE(spinUntil([&] { return google.heldCount() == 2; }));
+    clock->advance(std::chrono::seconds(AppModel::refreshWaitSeconds));
+    ASSERT_TRUE(spinUntil([&] { return !model.isLoadingDay(); }));
+    EXPECT_EQ(model.errorMessage(), QStringLiteral("The request timed out."));
+    model.showDay(0);
+
+    // The server answers again: the next automatic refresh clears the notice.
+    google.release();
+    const int fetches = google.count(primaryEvents);
+    timers->fire(std::chrono::seconds(AppModel::refreshSeconds));
+    ASSERT_TRUE(spinUntil([&] { return google.count(primaryEvents) > fetches && !model.isRefreshing(); }));
+    settle();
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    EXPECT_GT(model.lastRefresh(), lastGood);
+    HTTP::resetNetworkChangeForTesting();
 }
 
 TEST_F(Refresh, OtherFailureShowsItsDescription)

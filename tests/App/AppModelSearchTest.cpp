@@ -210,6 +210,45 @@ TEST_F(Search, AnswerCardStates)
     EXPECT_TRUE(logged("search.answer_ok").empty());
 }
 
+// A language model that takes the request in and never answers: the card
+// stops loading within the user's wait (not after the keyword request's and
+// then the answer's own limits) and names the timeout; once the server
+// answers again, the next question gets its answer.
+TEST_F(Search, AHungLanguageModelEndsTheAnswerAsATimeoutWithinTheWait)
+{
+    index({meetingDoc("r1", "Roadmap review", kst(3, 2, 14))}); // one hit: the keyword request comes first
+    auto &model = make();
+    rig.server.setChatHandler([](const FakeAIServer::ChatCall &) { return FakeHttpServer::Response::hung(); });
+    model.updateSearch("roadmap");
+    searchSettles();
+    model.askKavri();
+    ASSERT_TRUE(spinUntil([&] { return rig.server.http().hangingCount() == 1; }));
+    clock->advance(std::chrono::seconds(AppModel::answerWaitSeconds - 1));
+    drainEvents();
+    ASSERT_TRUE(model.searchAnswer());
+    EXPECT_TRUE(model.searchAnswer()->isLoading);
+    clock->advance(1s);
+    answerSettles();
+    EXPECT_EQ(model.searchAnswer()->error, QStringLiteral("The request timed out."));
+    EXPECT_FALSE(model.searchAnswer()->text);
+    EXPECT_EQ(rig.server.chatCount(), 1); // no second wait for the answer itself
+    const auto failed = logged("search.answer_failed");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].level, Log::Level::error);
+    EXPECT_FALSE(failed[0].fields->contains("offline"));
+
+    rig.server.setChatHandler([](const FakeAIServer::ChatCall &call) {
+        if (call.system == SearchPrompt::keywordPrompt())
+            return FakeAIServer::answer(QStringLiteral("{\"keywords\": []}"));
+        return FakeAIServer::answer(QStringLiteral("The roadmap review is at two [1]."));
+    });
+    rig.server.http().releaseHung();
+    model.askKavri();
+    answerSettles();
+    EXPECT_EQ(model.searchAnswer()->text, "The roadmap review is at two [1].");
+    EXPECT_FALSE(model.searchAnswer()->error);
+}
+
 TEST_F(Search, ClearingDuringALoadingAnswerLeavesNoTrace)
 {
     indexThreeRoadmaps();

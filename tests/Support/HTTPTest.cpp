@@ -192,11 +192,12 @@ TEST(HTTPErrors, OfflineLooksOnlyAtTheErrorItself)
         bool offline;
     } cases[] = {
         {URLError::notConnectedToInternet, true}, {URLError::networkConnectionLost, true},
-        {URLError::timedOut, true},               {URLError::cannotFindHost, true},
+        {URLError::timedOut, false},              {URLError::cannotFindHost, true},
         {URLError::cannotConnectToHost, true},    {URLError::dnsLookupFailed, true},
         {URLError::dataNotAllowed, true},         {URLError::secureConnectionFailed, false},
         {URLError::badServerResponse, false},     {URLError::cancelled, false},
     };
+    HTTP::resetNetworkChangeForTesting();
     for (const auto &c : cases)
         EXPECT_EQ(HTTP::isOffline(urlError(c.code)), c.offline) << c.code;
     const auto wrapped = std::make_exception_ptr(
@@ -204,6 +205,26 @@ TEST(HTTPErrors, OfflineLooksOnlyAtTheErrorItself)
     EXPECT_FALSE(HTTP::isOffline(wrapped));
     auto outer = URLError(URLError::badServerResponse, QString(), std::make_shared<URLError>(URLError::notConnectedToInternet));
     EXPECT_FALSE(HTTP::isOffline(std::make_exception_ptr(outer)));
+}
+
+TEST(HTTPErrors, ATimeoutIsOfflineOnlyWhileTheNetworkHasNoPath)
+{
+    // A server that hangs while the network is up is the server's problem;
+    // the same timeout while the watcher reports no path is the network's.
+    const struct {
+        std::optional<bool> pathOnline;
+        bool offline;
+    } cases[] = {{std::nullopt, false}, {true, false}, {false, true}};
+    for (const auto &c : cases) {
+        HTTP::resetNetworkChangeForTesting();
+        if (c.pathOnline)
+            HTTP::networkPathReported(*c.pathOnline);
+        EXPECT_EQ(HTTP::isOffline(urlError(URLError::timedOut)), c.offline)
+            << (c.pathOnline ? (*c.pathOnline ? "path" : "no path") : "no report");
+        // Whatever the path, a rewritten (slept-through) timeout stays offline.
+        EXPECT_TRUE(HTTP::isOffline(HTTP::sleptThrough(urlError(URLError::timedOut), 10, 1)));
+    }
+    HTTP::resetNetworkChangeForTesting();
 }
 
 TEST(HTTPErrors, SleepRuleRewritesTimeoutsAfterMoreThanFiveSecondsAsleep)

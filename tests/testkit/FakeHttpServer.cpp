@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -77,6 +78,9 @@ struct FakeHttpServer::Impl {
     Handler fallback;
     QList<Request> requests;
     bool stopped = false;
+    std::condition_variable hangWake;
+    quint64 hangReleases = 0;
+    int hanging = 0;
 
     static bool matches(const Script &s, const QString &method, const QString &path)
     {
@@ -115,6 +119,19 @@ struct FakeHttpServer::Impl {
                 handler = fallback;
         }
         Response answer = handler ? handler(r) : Response{404, "Not found", "text/plain"};
+        if (answer.hang) {
+            std::unique_lock guard(lock);
+            const quint64 releases = hangReleases;
+            ++hanging;
+            hangWake.wait(guard, [&] { return stopped || hangReleases != releases; });
+            --hanging;
+            if (stopped) {
+                // The connection closes without a byte of an answer.
+                res.status = 500;
+                res.set_content_provider(1, "text/plain", [](size_t, size_t, httplib::DataSink &) { return false; });
+                return;
+            }
+        }
         if (answer.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
         res.status = answer.status;
@@ -188,9 +205,25 @@ void FakeHttpServer::stop()
             return;
         d->stopped = true;
     }
+    d->hangWake.notify_all();
     d->server.stop();
     if (d->thread.joinable())
         d->thread.join();
+}
+
+void FakeHttpServer::releaseHung()
+{
+    {
+        std::lock_guard guard(d->lock);
+        ++d->hangReleases;
+    }
+    d->hangWake.notify_all();
+}
+
+int FakeHttpServer::hangingCount() const
+{
+    std::lock_guard guard(d->lock);
+    return d->hanging;
 }
 
 quint16 FakeHttpServer::port() const { return static_cast<quint16>(d->port); }

@@ -35,6 +35,9 @@ public:
         QByteArray contentType = "application/json";
         QList<QPair<QByteArray, QByteArray>> headers;
         int delayMs = 0; // wait before answering
+        // Takes the request in and never answers, as a server that has stopped
+        // running does, until releaseHung() (then answers as scripted) or stop().
+        bool hang = false;
         // Sends the status line and headers, then closes the connection before any of the body.
         bool dropConnection = false;
         // When set, the body is sent chunked instead: each call fills the next
@@ -47,6 +50,13 @@ public:
 
         static Response json(const QByteArray &body, int status = 200) { return Response{status, body}; }
         static Response text(const QByteArray &body, int status = 200) { return Response{status, body, "text/plain"}; }
+        // No answer at all while the server hangs; this one after a release.
+        static Response hung()
+        {
+            Response response{200, "{}"};
+            response.hang = true;
+            return response;
+        }
         // An answer whose connection is closed after the headers.
         static Response dropped(int status = 200)
         {
@@ -82,7 +92,12 @@ public:
     int count(const QString &path) const { return static_cast<int>(requests(path).size()); }
     void clearRequests();
 
-    // Stops the server; later requests are refused.
+    // Lets every hanging request go on to its answer.
+    void releaseHung();
+    // How many requests hang now.
+    int hangingCount() const;
+
+    // Stops the server (hanging requests end without an answer); later requests are refused.
     void stop();
 
 private:

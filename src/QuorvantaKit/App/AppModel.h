@@ -208,6 +208,12 @@ public:
     static constexpr qint64 dayCacheFreshSeconds = 300;
     static constexpr qint64 searchRetentionSeconds = 31622400;
     static constexpr qint64 networkRefreshAfterSeconds = 60;
+    // The longest the user waits, on the model's clock, for a refresh's
+    // schedule, another day's meetings or an answer to a question before the
+    // wait ends as timed out: a server that hangs is reported as such within
+    // it, well before the requests' own limits would end them.
+    static constexpr int refreshWaitSeconds = 40;
+    static constexpr int answerWaitSeconds = 45;
     static inline const QString slackTokenKey = QStringLiteral("slack.userToken");
     static inline const QString legacyKavriKey = QStringLiteral("kavri.apiKey");
     static inline const QString legacyKavriBaseURL = QStringLiteral("kavri.baseURL");

@@ -9,6 +9,7 @@
 #include "Support/AppSettings.h"
 #include "Support/HTTP.h"
 #include "Support/Log.h"
+#include "Support/URLError.h"
 #include "Support/UserDefaults.h"
 
 #include <QCoro/QCoroFuture>
@@ -247,14 +248,20 @@ QCoro::Task<void> AppModel::loadDayIn(QPointer<AppModel> self, QDateTime day, st
 {
     const QDateTime end = self->addDays(day, 1);
     const DayFetcher fetcher = self->m_deps.dayFetcher;
+    // A server that never answers ends the wait as a timeout, as a refresh's does.
     CalendarFetch fetch;
     std::exception_ptr error;
+    const Async::CancelToken fetchToken = token.child();
+    Async::Deadline deadline(self->m_deps.clock, std::chrono::seconds(refreshWaitSeconds), fetchToken);
     try {
-        auto fetching = fetcher(day, end, account, token);
+        auto fetching = fetcher(day, end, account, fetchToken);
         fetch = co_await std::move(fetching);
     } catch (...) {
         error = std::current_exception();
     }
+    deadline.end();
+    if (error && deadline.expired() && !token.isCancelled())
+        error = std::make_exception_ptr(URLError(URLError::timedOut));
     // A cancelled load changes nothing, whatever its result: a late answer
     // never overwrites a newer day, nor reaches another account.
     if (!self || token.isCancelled() || !self->generationHolds(generation))

@@ -11,6 +11,7 @@
 #include "Support/AppSettings.h"
 #include "Support/HTTP.h"
 #include "Support/Log.h"
+#include "Support/URLError.h"
 #include "Support/UserDefaults.h"
 
 namespace {
@@ -225,14 +226,23 @@ QCoro::Task<void> AppModel::refreshIn(QPointer<AppModel> self)
         self->finishRefresh();
     };
 
+    // The user watches the spinner: a server that takes in the request and
+    // never answers is given up on after a wait a person puts up with, and
+    // reported as a timeout (the server's silence), whatever each request's
+    // own limits would still allow.
     CalendarFetch fetch;
     std::exception_ptr error;
+    const Async::CancelToken fetchToken = token.child();
+    Async::Deadline deadline(self->m_deps.clock, std::chrono::seconds(refreshWaitSeconds), fetchToken);
     try {
-        auto fetching = calendar(dayStart, fetchEnd, allCalendars, token);
+        auto fetching = calendar(dayStart, fetchEnd, allCalendars, fetchToken);
         fetch = co_await std::move(fetching);
     } catch (...) {
         error = std::current_exception();
     }
+    deadline.end();
+    if (error && deadline.expired() && !token.isCancelled())
+        error = std::make_exception_ptr(URLError(URLError::timedOut));
     if (!self)
         co_return;
     if (error) {

@@ -7,6 +7,7 @@
 #include "Services/Search/SearchPrompt.h"
 #include "Support/AsyncWorker.h"
 #include "Support/Log.h"
+#include "Support/URLError.h"
 #include "Support/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -106,14 +107,23 @@ QCoro::Task<void> AppModel::answerIn(QPointer<AppModel> self, Async::CancelToken
     const std::shared_ptr<SearchIndex> index = self->m_deps.searchIndex;
     const QDateTime started = clock->now();
 
+    // The card shows its loading state while the user waits: a language
+    // model that never answers (the keyword request and then the answer, each
+    // with its own long limit) ends the wait as a timeout within a time a
+    // person puts up with.
     SearchPrompt::Result result;
     std::exception_ptr error;
+    const Async::Context work = context.child();
+    Async::Deadline deadline(clock, std::chrono::seconds(answerWaitSeconds), work.token);
     try {
-        auto answering = SearchPrompt::answer(question, index, model, started, context);
+        auto answering = SearchPrompt::answer(question, index, model, started, work);
         result = co_await std::move(answering);
     } catch (...) {
         error = std::current_exception();
     }
+    deadline.end();
+    if (error && deadline.expired() && !token.isCancelled())
+        error = std::make_exception_ptr(URLError(URLError::timedOut));
     if (!self || token.isCancelled())
         co_return;
 

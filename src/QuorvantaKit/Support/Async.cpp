@@ -178,4 +178,37 @@ std::shared_ptr<Clock> Clock::system()
     return clock;
 }
 
+struct Deadline::State {
+    CancelToken work;
+    CancelToken watch;
+    bool expired = false;
+};
+
+Deadline::Deadline(std::shared_ptr<Clock> clock, std::chrono::milliseconds after, CancelToken work)
+    : m_state(std::make_shared<State>())
+{
+    m_state->work = std::move(work);
+    startVoid(watch(m_state, std::move(clock), after));
+}
+
+Deadline::~Deadline() { end(); }
+
+bool Deadline::expired() const { return m_state->expired; }
+
+void Deadline::end() { m_state->watch.cancel(); }
+
+QCoro::Task<void> Deadline::watch(std::shared_ptr<State> state, std::shared_ptr<Clock> clock,
+                                  std::chrono::milliseconds after)
+{
+    try {
+        co_await clock->sleep(after, state->watch);
+    } catch (const CancellationError &) {
+        co_return; // the work ended in time
+    }
+    if (state->watch.isCancelled() || state->work.isCancelled())
+        co_return;
+    state->expired = true;
+    state->work.cancel();
+}
+
 } // namespace Async

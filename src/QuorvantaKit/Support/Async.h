@@ -366,4 +366,25 @@ public:
     static std::shared_ptr<Clock> system();
 };
 
+// A limit on how long the user waits for a piece of work: when the time has
+// passed on the clock before the work ended, it cancels the work's token and
+// says so (expired()), so the caller can report the wait as timed out rather
+// than as a cancellation. Ending it (end() or destruction) stops the watch.
+class Deadline {
+public:
+    Deadline(std::shared_ptr<Clock> clock, std::chrono::milliseconds after, CancelToken work);
+    ~Deadline();
+    Deadline(const Deadline &) = delete;
+    Deadline &operator=(const Deadline &) = delete;
+
+    bool expired() const;
+    void end();
+
+private:
+    struct State;
+    static QCoro::Task<void> watch(std::shared_ptr<State> state, std::shared_ptr<Clock> clock,
+                                   std::chrono::milliseconds after);
+    std::shared_ptr<State> m_state;
+};
+
 } // namespace Async

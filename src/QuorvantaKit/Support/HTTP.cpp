@@ -701,10 +701,17 @@ QCoro::Task<Data> Session::data(Request request, bool bestEffort, Async::Context
 
 bool isOffline(const std::exception &error)
 {
-    return isURLErrorWithCode(dynamic_cast<const Error *>(&error),
-                              {URLError::notConnectedToInternet, URLError::networkConnectionLost, URLError::timedOut,
-                               URLError::cannotFindHost, URLError::cannotConnectToHost, URLError::dnsLookupFailed,
-                               URLError::dataNotAllowed});
+    const auto *own = dynamic_cast<const Error *>(&error);
+    if (isURLErrorWithCode(own, {URLError::notConnectedToInternet, URLError::networkConnectionLost,
+                                 URLError::cannotFindHost, URLError::cannotConnectToHost, URLError::dnsLookupFailed,
+                                 URLError::dataNotAllowed}))
+        return true;
+    // A server that took the request and never answered is the server's
+    // silence, not the machine's lack of a network: a timeout counts as
+    // offline only while the network watcher reports no path. (A timeout
+    // that a sleep or a network change caused was already rewritten into a
+    // lost connection.)
+    return isURLErrorWithCode(own, {URLError::timedOut}) && lastNetworkPath() == false;
 }
 
 bool isOffline(const std::exception_ptr &error)

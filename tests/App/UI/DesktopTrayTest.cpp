@@ -4,16 +4,20 @@
 // the popup next to it, typing goes to the popup at once, and the popup stays
 // next to the item and inside the screen as it grows.
 // Skipped unless the desktop script runs it.
+#include "Alerts/UI/AlertPanelController.h"
+#include "Alerts/UI/AlertWindow.h"
 #include "App/AppModelFixture.h"
 #include "App/UI/PopoverRoot.h"
 #include "App/UI/StatusItemController.h"
 #include "Platform/StatusNotifierItem.h"
 #include "Platform/TrayColors.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTime>
 
 #include <cmath>
@@ -313,6 +317,50 @@ TEST_F(DesktopTray, ThePanelDrawsTheItemAndAClickOpensThePopupNextToIt)
         },
         std::chrono::seconds(5)))
         << "the panel still draws another symbol than the hourglass";
+}
+
+// The popup holds the pointer while it is open; a click on an alert panel
+// then closes it and acts on the panel at once, as a second click would.
+TEST_F(DesktopTray, AClickOnAnAlertPanelActsAtOnceWhileThePopupIsOpen)
+{
+    google.setEvents("primary", QJsonArray{event("Design review", kst(3, 2, 10, 30), 60)});
+    makeSignedIn();
+    await(model->refresh());
+    model->markBriefSeen();
+    StatusItemController::Dependencies d = trayDeps();
+    d.root = &PopoverRoot::menuContent;
+    start(d);
+    const QRect icon = findIcon("tray-alert-panel-" + label + ".png");
+    ASSERT_TRUE(icon.width() >= 12 && icon.height() >= 12) << "the icon never appeared on the panel";
+
+    Meeting meeting = model->meetings().front();
+    meeting.start = QDateTime::currentDateTimeUtc().addSecs(120);
+    meeting.end = meeting.start.addSecs(1800);
+    int snoozes = 0;
+    AlertPanelController panels;
+    panels.show(meeting, QStringLiteral("Ask about the Q3 roadmap."), [] {}, [&] { ++snoozes; }, [] {}, [] {});
+    AlertWindow *panel = panels.panel(meeting.id);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+
+    ASSERT_TRUE(click(icon.center()));
+    ASSERT_TRUE(spinUntil([&] { return controller->isPopoverShown(); }));
+    settledPopup();
+    ASSERT_FALSE(controller->popup().frameGeometry().intersects(panel->frameGeometry()))
+        << "the popup covers the alert panel";
+    screenshot(shots + "/tray-popup-with-alert-" + label + ".png");
+
+    QAbstractButton *remind = nullptr;
+    for (QAbstractButton *button : panel->findChildren<QAbstractButton *>())
+        if (button->text() == QStringLiteral("Remind at start"))
+            remind = button;
+    ASSERT_NE(remind, nullptr);
+    ASSERT_TRUE(click(remind->mapToGlobal(remind->rect().center())));
+    EXPECT_TRUE(spinUntil([&] { return snoozes == 1; }, std::chrono::seconds(5))) << "the first click on the panel was lost";
+    EXPECT_TRUE(spinUntil([&] { return !controller->isPopoverShown(); }, std::chrono::seconds(5)));
+    // One click, one action.
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(snoozes, 1);
 }
 
 TEST_F(DesktopTray, ThePopupTakesTheKeyboardAndStaysNextToTheItemAsItGrows)

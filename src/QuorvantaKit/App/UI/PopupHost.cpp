@@ -3,11 +3,14 @@
 #include "App/UI/ApplicationAccessible.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -41,6 +44,9 @@ PopupHost::PopupHost(QWidget *root, Mode mode) : QWidget(nullptr), m_root(root),
     closeAction->setShortcut(QKeySequence(QKeySequence::Close));
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
     addAction(closeAction);
+    // A press outside the popup is passed on by mousePressEvent; Qt's own
+    // replay (where the platform has one) would deliver it twice.
+    setAttribute(Qt::WA_NoMouseReplay);
     applyFlags();
 }
 
@@ -178,6 +184,34 @@ void PopupHost::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void PopupHost::mousePressEvent(QMouseEvent *event)
+{
+    // While a popup is open every press comes to it, wherever it lands (on
+    // X11 it holds the pointer). One outside closes it, as a click elsewhere
+    // does, and Qt drops the press there on X11: a press on another of the
+    // app's windows (an alert panel's button) would be lost, and the user
+    // would have to click twice. It is handed on to that window at once,
+    // before the release that follows, so the button sees a whole click.
+    if (m_mode != Mode::popup || rect().contains(event->position().toPoint())) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    const QPointF global = event->globalPosition();
+    close();
+    QWidget *under = QApplication::widgetAt(global.toPoint());
+    if (!under || under->window() == this || under->window()->windowType() == Qt::Popup)
+        return;
+    QWindow *target = under->window()->windowHandle();
+    if (!target)
+        return;
+    const QPointF local = target->mapFromGlobal(global);
+    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, event->button(), event->buttons(),
+                      event->modifiers(), event->pointingDevice());
+    press.setTimestamp(event->timestamp());
+    QCoreApplication::sendEvent(target, &press);
 }
 
 bool PopupHost::event(QEvent *event)

@@ -15,7 +15,8 @@
 // Beside a tray item it opens on the anchor's screen and is placed again,
 // from the same anchor and on the same side, whenever its size changes, so a
 // growing popup never leaves the screen's free area. It gives the keyboard to
-// the root view as it opens.
+// the root view as it opens. A click on another of the app's windows (an
+// alert panel) closes it and reaches that window as well, the first time.
 class PopupHost final : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +48,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
