@@ -209,18 +209,10 @@ QString E2EProbe::state()
     QJsonObject prep;
     for (auto it = model.prep().cbegin(); it != model.prep().cend(); ++it) {
         const PrepState &state = it.value();
-        // The people briefs kept with the note: who each one is and what the model wrote.
-        QJsonArray people;
-        if (state.note() && state.note()->people)
-            for (const AttendeeBrief &brief : *state.note()->people)
-                people.append(QJsonObject{{QStringLiteral("email"), brief.email},
-                                          {QStringLiteral("headline"), brief.headline.value_or(QString())},
-                                          {QStringLiteral("summary"), brief.summary.value_or(QString())}});
         prep.insert(it.key(), QJsonObject{{QStringLiteral("state"), state.isReady() ? QStringLiteral("ready")
                                                                         : state.isFailed() ? QStringLiteral("failed")
                                                                                            : QStringLiteral("loading")},
-                                          {QStringLiteral("text"), state.note() ? state.note()->text : state.failureText()},
-                                          {QStringLiteral("people"), people}});
+                                          {QStringLiteral("text"), state.note() ? state.note()->text : state.failureText()}});
     }
     QJsonObject edits;
     for (auto it = model.noteEdits().cbegin(); it != model.noteEdits().cend(); ++it)

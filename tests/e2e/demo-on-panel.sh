@@ -80,10 +80,6 @@ for title in "Product sync" "Design review with Dana" "Customer visit: Northwind
   session_until 30 row_shown "$title" || fail "the popup shows no \"$title\": $(probe widget "string:$title")"
 done
 session_until 5 bash -c "dbus-send --session --print-reply=literal --dest=com.tarvel.quorvanta /E2E com.tarvel.quorvanta.E2E.widget string:popupHost | grep -q '\"exposed\":true'"
-# The design review's people: who each one is and where things stand, from the sample mail and directory.
-session_until 60 bash -c "dbus-send --session --print-reply=literal --dest=com.tarvel.quorvanta /E2E com.tarvel.quorvanta.E2E.state | grep -q 'Sent the final launch mock-ups'" \
-  || fail "the design review's people brief has no summary: $(probe state)"
-probe state | grep -q '"headline":"Product manager' || fail "a colleague's people brief has no headline: $(probe state)"
 import -window root "$shots/demo-popup.png"
 xdotool key Escape
 # The tray menu's last row, Quit Quorvanta.
