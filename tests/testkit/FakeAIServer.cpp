@@ -206,6 +206,7 @@ int FakeAIServer::chatCount() const { return m_http.count(chatPath); }
 Response FakeAIServer::chat(const FakeHttpServer::Request &request)
 {
     std::function<Response(const ChatCall &)> handler;
+    std::optional<Response> queued;
     int delay = 0;
     {
         std::lock_guard guard(d->lock);
@@ -213,11 +214,13 @@ Response FakeAIServer::chat(const FakeHttpServer::Request &request)
         if (!d->authorized(request))
             return withDelay(unauthorized(), delay);
         if (!d->chatQueue.isEmpty())
-            return withDelay(d->chatQueue.takeFirst(), delay);
+            queued = d->chatQueue.takeFirst();
         handler = d->chatHandler;
     }
-    // The handler runs outside the lock: it may call back into the server.
     const ChatCall call = decodeChat(request);
+    if (queued)
+        return withDelay(counted(call, std::move(*queued)), delay);
+    // The handler runs outside the lock: it may call back into the server.
     if (handler)
         return withDelay(counted(call, handler(call)), delay);
     return withDelay(counted(call, answer(QStringLiteral("Fake answer."))), delay);
