@@ -1,6 +1,7 @@
 #include "Support/AppInfo.h"
 #include "Support/AppLanguage.h"
 #include "Support/DayKey.h"
+#include "Support/UserDefaults.h"
 
 #include "testkit/TestEnvironment.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,6 +18,12 @@
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <unistd.h>
+
+#include <memory>
 
 namespace {
 // Restores the built-in build facts after each test.
@@ -108,12 +116,109 @@ TEST_F(AppInfoFixture, SetTakesEffectNowButAtLaunchStaysFixed)
 TEST(AppLanguageRelaunch, PassesThePathAsAnArgumentNeverInsideTheScript)
 {
     const QString hostile = QStringLiteral("/tmp/x\"; rm -rf ~; echo \"/quorvanta");
-    const QStringList command = AppLanguage::relaunchCommand(hostile);
-    ASSERT_EQ(command.size(), 4);
+    const QStringList command = AppLanguage::relaunchCommand(hostile, 4321);
+    ASSERT_EQ(command.size(), 5);
     EXPECT_EQ(command[0], "/bin/sh");
     EXPECT_EQ(command[1], "-c");
-    EXPECT_EQ(command[2], "sleep 1; exec \"$0\"");
+    EXPECT_FALSE(command[2].contains(hostile));
+    EXPECT_FALSE(command[2].contains(QStringLiteral("4321")));
     EXPECT_EQ(command[3], hostile);
+    EXPECT_EQ(command[4], "4321");
+}
+
+namespace {
+// A stand-in for the app the restart starts: it leaves a mark beside itself.
+struct RelaunchedApp {
+    QTemporaryDir dir;
+    QString program() const { return dir.filePath(QStringLiteral("app; \"quoted\"")); }
+    QString mark() const { return dir.filePath(QStringLiteral("started")); }
+    RelaunchedApp()
+    {
+        QFile file(program());
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+};
+
+// Runs the restart's command for `pid` and returns its process, running.
+std::unique_ptr<QProcess> startRelaunch(const RelaunchedApp &app, qint64 pid)
+{
+    const QStringList command = AppLanguage::relaunchCommand(app.program(), pid);
+    auto process = std::make_unique<QProcess>();
+    process->start(command.first(), command.mid(1));
+    EXPECT_TRUE(process->waitForStarted(30000));
+    return process;
+}
+} // namespace
+
+// On a busy machine the old instance may take long to quit: the new one
+// starts only once it has gone, whatever that takes.
+TEST(AppLanguageRelaunch, TheNewInstanceStartsOnlyOnceTheOldOneHasEnded)
+{
+    RelaunchedApp app;
+    QProcess old;
+    old.start(QStringLiteral("/bin/sleep"), {QStringLiteral("1000")});
+    ASSERT_TRUE(old.waitForStarted(30000));
+    auto relaunch = startRelaunch(app, old.processId());
+    // Longer than the fixed wait a restart used to make.
+    EXPECT_FALSE(relaunch->waitForFinished(1500));
+    EXPECT_FALSE(QFile::exists(app.mark()));
+    old.kill();
+    ASSERT_TRUE(old.waitForFinished(30000));
+    ASSERT_TRUE(relaunch->waitForFinished(60000));
+    EXPECT_TRUE(QFile::exists(app.mark()));
+}
+
+// An old instance that has ended but whose parent has not collected it yet
+// (a zombie) counts as gone; so does a process that is not there at all.
+TEST(AppLanguageRelaunch, AnEndedOldInstanceIsGoneEvenBeforeItsParentCollectsIt)
+{
+    const pid_t zombie = ::fork();
+    ASSERT_GE(zombie, 0);
+    if (zombie == 0)
+        ::_exit(0);
+    {
+        RelaunchedApp app;
+        auto relaunch = startRelaunch(app, zombie);
+        EXPECT_TRUE(relaunch->waitForFinished(60000));
+        EXPECT_TRUE(QFile::exists(app.mark()));
+    }
+    ::waitpid(zombie, nullptr, 0);
+    RelaunchedApp app;
+    auto relaunch = startRelaunch(app, zombie); // collected: no such process now
+    EXPECT_TRUE(relaunch->waitForFinished(60000));
+    EXPECT_TRUE(QFile::exists(app.mark()));
+}
+
+// The language chosen a moment ago may not be saved yet when the user
+// presses Restart Now: it is on disk before the new instance starts, and the
+// old one quits last.
+TEST(AppLanguageRelaunch, TheChoiceIsOnDiskBeforeTheNewInstanceStarts)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.conf"));
+    UserDefaults defaults(path);
+    defaults.set(AppLanguage::storageKey, QStringList{QStringLiteral("ko")});
+    const auto onDisk = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("AppleLanguages=ko");
+    };
+    ASSERT_FALSE(onDisk()); // written by the event loop, later
+
+    QStringList order;
+    AppLanguage::RelaunchSteps steps;
+    steps.saveSettings = [&] { defaults.sync(); order << QStringLiteral("save"); };
+    steps.start = [&](const QString &program, const QStringList &arguments) {
+        order << QStringLiteral("start");
+        EXPECT_TRUE(onDisk());
+        EXPECT_EQ(program, "/bin/sh");
+        EXPECT_EQ(arguments.mid(2), (QStringList{QStringLiteral("/opt/quorvanta"), QStringLiteral("777")}));
+    };
+    steps.quit = [&] { order << QStringLiteral("quit"); };
+    AppLanguage::relaunch(steps, QStringLiteral("/opt/quorvanta"), 777);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("save"), QStringLiteral("start"), QStringLiteral("quit")}));
 }
 
 TEST(AppLanguageTranslation, TimesShowHoursAndMinutesOnEverySystemLocale)

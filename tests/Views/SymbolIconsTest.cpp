@@ -113,6 +113,8 @@ TEST(SymbolIcons, TwoColourSymbolsDrawEachLayerInItsOwnColour)
         {"party.popper.fill", {7, 17}, {17, 4.5}},      // the cone, a confetto
         {"tennisball.fill", {12, 12}, {6.8, 12}},       // the ball, a seam
         {"sun.horizon.fill", {12, 14}, {12, 19.5}},     // the sun, the horizon
+        {"cat.fill", {12, 18}, {9, 5.7}},               // the body, an inner ear
+        {"dog.fill", {12, 18}, {4.6, 9.5}},             // the body, an ear
     };
     const QColor first(88, 86, 214);
     const QColor second(255, 204, 0);
@@ -135,6 +137,29 @@ TEST(SymbolIcons, TwoColourSymbolsDrawEachLayerInItsOwnColour)
         EXPECT_EQ(single.pixelColor((c.second * 2).toPoint()).rgb(), first.rgb());
     }
     EXPECT_FALSE(SymbolIcons::hasSecondLayer(QStringLiteral("calendar")));
+}
+
+// The pets of the empty day read as animals, not as blobs: their eyes are cut
+// out of the face, so they show in either scheme and in any colour.
+TEST(SymbolIcons, PetsHaveEyesCutOutOfTheirFaces)
+{
+    struct Case {
+        const char *symbol;
+        QPointF face; // on the face, between the eyes and the ears
+        QList<QPointF> eyes;
+    };
+    const Case cases[] = {
+        {"cat.fill", {12, 7}, {{10, 9.75}, {14, 9.75}}},
+        {"dog.fill", {12, 6.2}, {{10.1, 8.6}, {13.9, 8.6}}},
+    };
+    const QColor colour(154, 118, 82);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.symbol);
+        const QImage image = SymbolIcons::tinted(QString::fromLatin1(c.symbol), 96, colour, 1).toImage();
+        EXPECT_GT(image.pixelColor((c.face * 4).toPoint()).alpha(), 200);
+        for (const QPointF &eye : c.eyes)
+            EXPECT_LT(image.pixelColor((eye * 4).toPoint()).alpha(), 60) << eye.x() << "," << eye.y();
+    }
 }
 
 TEST(SymbolIcons, EverySceneLayerWithTwoColoursHasASecondLayerToPaint)

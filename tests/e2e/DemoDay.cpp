@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
 
 using namespace QuorvantaTest;
@@ -21,6 +22,12 @@ struct Person {
     QString headline;
     QString summary;
     QString companyAbout;
+    // The organisation directory's title and department (colleagues only).
+    QString title;
+    QString department;
+    // The Slack member (colleagues only): id and handle.
+    QString slackID;
+    QString slackHandle;
 };
 
 const QList<Person> &people()
@@ -30,9 +37,11 @@ const QList<Person> &people()
          QStringLiteral("Sent the final launch mock-ups on Monday; waiting for your sign-off on the colour palette."),
          QStringLiteral("Partner Studio designs mobile apps for consumer brands.")},
         {QStringLiteral("sam@quorvanta.test"), QStringLiteral("Sam Park"), QStringLiteral("Product manager"),
-         QStringLiteral("Owns the launch checklist; asked you on Tuesday for the final date by Friday."), QString()},
+         QStringLiteral("Owns the launch checklist; asked you on Tuesday for the final date by Friday."), QString(),
+         QStringLiteral("Product manager"), QStringLiteral("Product"), QStringLiteral("U0SAM"), QStringLiteral("sam")},
         {QStringLiteral("priya@quorvanta.test"), QStringLiteral("Priya Nair"), QStringLiteral("Engineering lead"),
-         QStringLiteral("Needs two weeks after design sign-off; offered to walk you through the hiring plan."), QString()},
+         QStringLiteral("Needs two weeks after design sign-off; offered to walk you through the hiring plan."), QString(),
+         QStringLiteral("Engineering lead"), QStringLiteral("Platform"), QStringLiteral("U0PRIYA"), QStringLiteral("priya")},
         {QStringLiteral("alex@northwind.test"), QStringLiteral("Alex Kim"), QStringLiteral("Head of operations, Northwind Traders"),
          QStringLiteral("First meeting in person; asked for a rollout plan covering their three warehouses."),
          QStringLiteral("Northwind Traders supplies speciality food to restaurants on the West Coast.")},
@@ -73,6 +82,118 @@ const QList<Note> &notes()
          QStringLiteral("The hiring sync decides the senior backend role")},
     };
     return list;
+}
+
+// A mail of the user's mailbox, `daysAgo` days before now.
+struct Mail {
+    const char *id;
+    QString from; // "Name <address>"
+    QString to;
+    QString subject;
+    QString text; // the body, ending with the sender's signature
+    int daysAgo;
+};
+
+const QList<Mail> &mails()
+{
+    static const QList<Mail> list{
+        {"dana-mockups", QStringLiteral("Dana Lee <dana@partner.test>"), E2EWorld::email,
+         QStringLiteral("Final mock-ups for the spring launch"),
+         QStringLiteral("Hi,\n\nHere are the final mock-ups for the spring launch. Could you sign off on the colour palette "
+                        "of the onboarding screens before our review?\n\nThanks,\nDana Lee\nDesign lead, Partner Studio\n"
+                        "partner.test"),
+         3},
+        {"me-mockups", QStringLiteral("Me <me@quorvanta.test>"), QStringLiteral("Dana Lee <dana@partner.test>"),
+         QStringLiteral("Re: Final mock-ups for the spring launch"),
+         QStringLiteral("Thanks, Dana. I'll go through them before the design review."), 2},
+        {"sam-checklist", QStringLiteral("Sam Park <sam@quorvanta.test>"), E2EWorld::email,
+         QStringLiteral("Launch checklist: final date by Friday?"),
+         QStringLiteral("Two items are still open: the pricing page copy and the support rota for launch day. Can you give "
+                        "me the final launch date by Friday?\n\nSam"),
+         2},
+        {"priya-hiring", QStringLiteral("Priya Nair <priya@quorvanta.test>"), E2EWorld::email,
+         QStringLiteral("Hiring plan for the platform team"),
+         QStringLiteral("Happy to walk you through the hiring plan over lunch: two backend roles, one opening in June. "
+                        "Engineering needs two weeks after the design sign-off for the launch.\n\nPriya"),
+         4},
+        {"alex-rollout", QStringLiteral("Alex Kim <alex@northwind.test>"), E2EWorld::email,
+         QStringLiteral("Rollout plan for our warehouses"),
+         QStringLiteral("Looking forward to meeting in person. Could you bring a rollout plan covering our three "
+                        "warehouses, starting with Stockton?\n\nBest,\nAlex Kim\nHead of operations\nNorthwind Traders"),
+         6},
+    };
+    return list;
+}
+
+// A mail as the Gmail API gives it in full.
+QJsonObject gmailMessage(const Mail &mail, const QDateTime &now)
+{
+    const QDateTime sent = now.addDays(-mail.daysAgo);
+    const auto header = [](const char *name, const QString &value) {
+        return QJsonObject{{QStringLiteral("name"), QString::fromLatin1(name)}, {QStringLiteral("value"), value}};
+    };
+    return QJsonObject{
+        {QStringLiteral("id"), QString::fromLatin1(mail.id)},
+        {QStringLiteral("threadId"), QStringLiteral("t-") + QString::fromLatin1(mail.id)},
+        {QStringLiteral("labelIds"), QJsonArray{QStringLiteral("INBOX")}},
+        {QStringLiteral("snippet"), mail.text.left(160).replace(QLatin1Char('\n'), QLatin1Char(' '))},
+        {QStringLiteral("internalDate"), QString::number(sent.toMSecsSinceEpoch())},
+        {QStringLiteral("payload"),
+         QJsonObject{{QStringLiteral("mimeType"), QStringLiteral("text/plain")},
+                     {QStringLiteral("headers"),
+                      QJsonArray{header("From", mail.from), header("To", mail.to), header("Subject", mail.subject),
+                                 header("Date", sent.toString(Qt::RFC2822Date))}},
+                     {QStringLiteral("body"),
+                      QJsonObject{{QStringLiteral("size"), int(mail.text.toUtf8().size())},
+                                  {QStringLiteral("data"),
+                                   QString::fromLatin1(mail.text.toUtf8().toBase64(QByteArray::Base64UrlEncoding |
+                                                                                   QByteArray::OmitTrailingEquals))}}}}},
+    };
+}
+
+// What the mailbox's search finds: "from:<address>" alone finds the mail that
+// address sent; "{from:<address> to:<address> cc:<address>}" the mail to or
+// from it. Newest first. The rest of a query (topic words, age) narrows nothing here.
+QStringList searchMail(const QString &query)
+{
+    static const QRegularExpression fromTerm(QStringLiteral("(?:^|[\\s{])from:(\\S+?)(?=[\\s}]|$)"));
+    const auto found = fromTerm.match(query);
+    if (!found.hasMatch())
+        return {};
+    const QString address = found.captured(1).toLower();
+    const bool eitherWay = query.contains(QStringLiteral("to:") + found.captured(1));
+    QList<const Mail *> hits;
+    for (const Mail &mail : mails())
+        if (mail.from.toLower().contains(address) || (eitherWay && mail.to.toLower().contains(address)))
+            hits.append(&mail);
+    std::stable_sort(hits.begin(), hits.end(), [](const Mail *a, const Mail *b) { return a->daysAgo < b->daysAgo; });
+    QStringList ids;
+    for (const Mail *mail : hits)
+        ids.append(QString::fromLatin1(mail->id));
+    return ids;
+}
+
+// The organisation directory: the user's colleagues.
+QJsonArray directory()
+{
+    QJsonArray entries;
+    int number = 0;
+    for (const Person &person : people()) {
+        if (person.title.isEmpty())
+            continue;
+        const QJsonObject primary{{QStringLiteral("primary"), true}};
+        entries.append(QJsonObject{
+            {QStringLiteral("resourceName"), QStringLiteral("people/c%1").arg(number++)},
+            {QStringLiteral("names"), QJsonArray{QJsonObject{{QStringLiteral("metadata"), primary},
+                                                             {QStringLiteral("displayName"), person.name}}}},
+            {QStringLiteral("emailAddresses"), QJsonArray{QJsonObject{{QStringLiteral("metadata"), primary},
+                                                                      {QStringLiteral("value"), person.email}}}},
+            {QStringLiteral("organizations"), QJsonArray{QJsonObject{{QStringLiteral("metadata"), primary},
+                                                                     {QStringLiteral("title"), person.title},
+                                                                     {QStringLiteral("department"), person.department}}}},
+        });
+    }
+    return entries;
 }
 
 QJsonObject attendee(const QString &email, const QString &name)
@@ -191,7 +312,14 @@ void furnish(E2EWorld &world)
     const QString lunchPlace = QStringLiteral("Ferry Building, San Francisco");
     const QString northwind = QStringLiteral("55 Harrison St, Oakland");
 
+    // Earlier meetings with the same people: the people briefs count them.
+    const auto daysAgo = [&](int days, int hour) { return midnight.addDays(-days).addSecs(hour * 3600); };
     world.setEvents(QJsonArray{
+        meeting(QStringLiteral("hiring-review"), QStringLiteral("Platform hiring review"), daysAgo(20, 15), 45, {priya}),
+        meeting(QStringLiteral("design-kickoff"), QStringLiteral("Design kickoff with Dana"), daysAgo(12, 11), 60, {dana, sam},
+                QStringLiteral("https://meet.google.com/dsn-kick-eee")),
+        meeting(QStringLiteral("launch-planning"), QStringLiteral("Launch planning"), daysAgo(5, 14), 30, {sam, priya},
+                QStringLiteral("https://meet.google.com/lch-plan-fff")),
         meeting(QStringLiteral("standup"), QString::fromUtf8(standup), at(9, 30), 15, {sam, priya},
                 QStringLiteral("https://meet.google.com/stn-dupx-aaa")),
         // Under way until the design review.
@@ -211,13 +339,30 @@ void furnish(E2EWorld &world)
     world.geocoding.setPlace(lunchPlace, 37.7955, -122.3937);
     world.geocoding.setPlace(northwind, 37.7951, -122.2773);
     world.ai.setChatHandler(answer);
-    // People in the share window's recipient search.
-    world.slack.setUsers({{sam, QJsonObject{{QStringLiteral("id"), QStringLiteral("U0SAM")},
-                                            {QStringLiteral("name"), QStringLiteral("sam")},
-                                            {QStringLiteral("real_name"), QStringLiteral("Sam Park")}}},
-                          {priya, QJsonObject{{QStringLiteral("id"), QStringLiteral("U0PRIYA")},
-                                              {QStringLiteral("name"), QStringLiteral("priya")},
-                                              {QStringLiteral("real_name"), QStringLiteral("Priya Nair")}}}});
+    // The day's allowance; Settings → AI counts the requests made against it.
+    world.ai.countUsage(500, 1000000);
+    // The mailbox and the directory that the people briefs draw on.
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(nowSeconds, Qt::UTC);
+    for (const Mail &mail : mails())
+        world.google.addMessage(gmailMessage(mail, now));
+    world.google.setMessageSearch(searchMail);
+    world.google.setDirectory(directory());
+    // Colleagues in Slack, as its users.lookupByEmail and users.profile.get
+    // give them: the name people go by is in the profile, beside the handle.
+    QMap<QString, QJsonObject> users;
+    QMap<QString, QJsonObject> profiles;
+    for (const Person &person : people()) {
+        if (person.slackID.isEmpty())
+            continue;
+        const QJsonObject profile{{QStringLiteral("real_name"), person.name},
+                                  {QStringLiteral("display_name"), person.name.section(QLatin1Char(' '), 0, 0)}};
+        users.insert(person.email, QJsonObject{{QStringLiteral("id"), person.slackID},
+                                               {QStringLiteral("name"), person.slackHandle},
+                                               {QStringLiteral("profile"), profile}});
+        profiles.insert(person.slackID, profile);
+    }
+    world.slack.setUsers(users);
+    world.slack.setProfiles(profiles);
 }
 
 } // namespace DemoDay

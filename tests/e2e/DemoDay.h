@@ -8,9 +8,11 @@ class E2EWorld;
 // E2EWorld: a meeting under way, a design review a few minutes ahead with a
 // join link (prepared at once, its alert due soon), free time, a lunch and a
 // customer visit too far apart to travel between in time, an afternoon call;
-// and the AI server's prep notes, people briefs, daily brief and search
-// answers for them. Times are placed in the world's zone, where it is
-// mid-morning.
+// earlier meetings with the same people, a mailbox with their recent mail, the
+// colleagues in the directory and in Slack (with the names they go by); and
+// the AI server's prep notes, people briefs, daily brief and search answers
+// for them, its usage counted against a daily allowance. Times are placed in
+// the world's zone, where it is mid-morning.
 namespace DemoDay {
 
 // Titles of the day's meetings, in order.

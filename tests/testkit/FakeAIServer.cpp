@@ -31,6 +31,7 @@ struct FakeAIServer::State {
     bool requireSession = true;
 
     QJsonObject usage{{"requests", 0}, {"tokens", 0}, {"daily_requests", 0}, {"daily_tokens", 0}};
+    bool countUsage = false;
     QList<Response> usageQueue;
 
     // True when the request carries a live session token (or none is required).
@@ -205,6 +206,7 @@ int FakeAIServer::chatCount() const { return m_http.count(chatPath); }
 Response FakeAIServer::chat(const FakeHttpServer::Request &request)
 {
     std::function<Response(const ChatCall &)> handler;
+    std::optional<Response> queued;
     int delay = 0;
     {
         std::lock_guard guard(d->lock);
@@ -212,13 +214,32 @@ Response FakeAIServer::chat(const FakeHttpServer::Request &request)
         if (!d->authorized(request))
             return withDelay(unauthorized(), delay);
         if (!d->chatQueue.isEmpty())
-            return withDelay(d->chatQueue.takeFirst(), delay);
+            queued = d->chatQueue.takeFirst();
         handler = d->chatHandler;
     }
+    const ChatCall call = decodeChat(request);
+    if (queued)
+        return withDelay(counted(call, std::move(*queued)), delay);
     // The handler runs outside the lock: it may call back into the server.
     if (handler)
-        return withDelay(handler(decodeChat(request)), delay);
-    return withDelay(answer(QStringLiteral("Fake answer.")), delay);
+        return withDelay(counted(call, handler(call)), delay);
+    return withDelay(counted(call, answer(QStringLiteral("Fake answer."))), delay);
+}
+
+Response FakeAIServer::counted(const ChatCall &call, Response response)
+{
+    std::lock_guard guard(d->lock);
+    if (!d->countUsage || response.status < 200 || response.status > 299 || response.dropConnection)
+        return response;
+    qint64 tokens = 0;
+    for (const auto &message : call.body.value(QStringLiteral("messages")).toArray())
+        tokens += tokenEstimate(message.toObject().value(QStringLiteral("content")).toString());
+    const QJsonArray choices = QJsonDocument::fromJson(response.body).object().value(QStringLiteral("choices")).toArray();
+    for (const auto &choice : choices)
+        tokens += tokenEstimate(choice.toObject().value(QStringLiteral("message")).toObject().value(QStringLiteral("content")).toString());
+    d->usage.insert(QStringLiteral("requests"), d->usage.value(QStringLiteral("requests")).toInteger() + 1);
+    d->usage.insert(QStringLiteral("tokens"), d->usage.value(QStringLiteral("tokens")).toInteger() + tokens);
+    return response;
 }
 
 FakeAIServer::ChatCall FakeAIServer::decodeChat(const FakeHttpServer::Request &request)
@@ -252,8 +273,21 @@ FakeAIServer::ChatCall FakeAIServer::decodeChat(const FakeHttpServer::Request &r
 void FakeAIServer::setUsage(qint64 requests, qint64 tokens, qint64 dailyRequests, qint64 dailyTokens)
 {
     std::lock_guard guard(d->lock);
+    d->countUsage = false;
     d->usage = QJsonObject{{"requests", requests}, {"tokens", tokens}, {"daily_requests", dailyRequests},
                            {"daily_tokens", dailyTokens}};
+}
+
+void FakeAIServer::countUsage(qint64 dailyRequests, qint64 dailyTokens)
+{
+    std::lock_guard guard(d->lock);
+    d->countUsage = true;
+    d->usage = QJsonObject{{"requests", 0}, {"tokens", 0}, {"daily_requests", dailyRequests}, {"daily_tokens", dailyTokens}};
+}
+
+qint64 FakeAIServer::tokenEstimate(const QString &text)
+{
+    return (text.toUtf8().size() + 3) / 4;
 }
 
 void FakeAIServer::queueUsage(Response response)

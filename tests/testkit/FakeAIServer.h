@@ -20,6 +20,7 @@ namespace QuorvantaTest {
 //   POST /v1/chat/completions  a chat request with a Bearer session token ->
 //                              {"choices":[{"message":{"content"}}]}
 //   GET  /v1/usage             a Bearer session token -> the four counters
+//                              (fixed, or counted from the chats answered)
 // Chat and usage requests need a live session token (granted and not
 // revoked); others get 401 with the server's error envelope, which the
 // scripted answers never bypass. Answers are scripted per request: queued
@@ -99,7 +100,15 @@ public:
     int chatCount() const;
 
     // --- Usage ---
+    // Fixed counters, whatever the chats.
     void setUsage(qint64 requests, qint64 tokens, qint64 dailyRequests, qint64 dailyTokens);
+    // Counters that follow the chats as a server counts its day: every chat
+    // answered with a 2xx status is one request, and its tokens are those of
+    // its messages and its answer (a token for every four bytes of UTF-8,
+    // rounded up); the allowances stay as given. Counts from zero, from now.
+    void countUsage(qint64 dailyRequests, qint64 dailyTokens);
+    // A token estimate of a text: a token for every four bytes of UTF-8, rounded up.
+    static qint64 tokenEstimate(const QString &text);
     void queueUsage(FakeHttpServer::Response response);
 
     // --- Bodies ---
@@ -118,6 +127,7 @@ private:
     FakeHttpServer::Response session(const FakeHttpServer::Request &request);
     FakeHttpServer::Response chat(const FakeHttpServer::Request &request);
     FakeHttpServer::Response usage(const FakeHttpServer::Request &request);
+    FakeHttpServer::Response counted(const ChatCall &call, FakeHttpServer::Response response);
 
     std::unique_ptr<State> d;
     FakeHttpServer m_http;

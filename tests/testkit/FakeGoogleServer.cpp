@@ -111,6 +111,7 @@ struct FakeGoogleServer::State {
     QMap<QString, QJsonArray> events;
     QMap<QString, QJsonObject> messages;
     QMap<QString, MessageList> lists;
+    std::function<QStringList(const QString &)> search;
     QJsonArray directory;
     std::vector<Fault> faults;
     QStringList acceptedTokens;
@@ -177,6 +178,12 @@ void FakeGoogleServer::setMessageList(const QString &query, QStringList ids, std
 {
     std::lock_guard guard(d->lock);
     d->lists.insert(query, State::MessageList{std::move(ids), estimate, omitEstimate});
+}
+
+void FakeGoogleServer::setMessageSearch(std::function<QStringList(const QString &query)> search)
+{
+    std::lock_guard guard(d->lock);
+    d->search = std::move(search);
 }
 
 void FakeGoogleServer::loadGmailFixtures()
@@ -362,7 +369,10 @@ FakeHttpServer::Response FakeGoogleServer::gmail(const FakeHttpServer::Request &
 {
     std::lock_guard guard(d->lock);
     if (path == QLatin1String("/messages")) {
-        const auto list = d->lists.value(request.param("q"));
+        const QString query = request.param("q");
+        State::MessageList list = d->lists.value(query);
+        if (!d->lists.contains(query) && d->search)
+            list.ids = d->search(query);
         const int max = request.params.contains("maxResults") ? request.param("maxResults").toInt() : 100;
         QJsonArray messages;
         for (int i = 0; i < list.ids.size() && i < max; ++i)

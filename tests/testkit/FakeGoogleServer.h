@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,10 @@ public:
     // The ids a message list answers for a query; estimate absent: the number of ids.
     void setMessageList(const QString &query, QStringList ids, std::optional<qint64> estimate = std::nullopt,
                         bool omitEstimate = false);
+    // The search that answers the message lists of queries without a list of
+    // their own (setMessageList): the ids of the mailbox's messages it finds
+    // for a query, newest first. None (the default): such queries find nothing.
+    void setMessageSearch(std::function<QStringList(const QString &query)> search);
     // tests/fixtures/gmail/messages/*.json
     void loadGmailFixtures();
 

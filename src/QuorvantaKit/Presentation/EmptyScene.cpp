@@ -34,7 +34,7 @@ const QList<EmptyScene> &EmptyScene::free()
     static const QList<EmptyScene> scenes = {
         scene(layer("beach.umbrella.fill", {tint(C::orange), tint(C::secondaryLabel)}, 40, {}, M::sway),
               layer("sun.max.fill", {tint(C::yellow)}, 18, {30, -24}, M::spin), tr("Your calendar went to the beach.")),
-        scene(layer("cat.fill", {tint(C::brown)}, 38, {}, M::bob),
+        scene(layer("cat.fill", {tint(C::brown), tint(C::pink)}, 38, {}, M::bob),
               layer("zzz", {tint(C::secondaryLabel)}, 15, {28, -24}, M::rise), tr("Even the calendar is napping.")),
         scene(layer("paperplane.fill", {tint(C::blue)}, 34, {}, M::glide),
               layer("cloud.fill", {tint(C::secondaryLabel, 0.35)}, 22, {-30, 14}, M::bob),
@@ -56,7 +56,7 @@ const QList<EmptyScene> &EmptyScene::free()
         scene(layer("tortoise.fill", {tint(C::green)}, 36, {}, M::glide),
               layer("leaf.fill", {tint(C::green, 0.6)}, 12, {30, -18}, M::sway),
               tr("No rush today. Nobody's waiting on you.")),
-        scene(layer("dog.fill", {tint(C::brown)}, 36, {}, M::bob),
+        scene(layer("dog.fill", {tint(C::orange), tint(C::brown)}, 36, {}, M::bob),
               layer("tennisball.fill", {tint(C::yellow), white}, 14, {32, -20}, M::rise), tr("Go fetch some free time.")),
     };
     return scenes;

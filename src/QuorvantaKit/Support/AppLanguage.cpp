@@ -1,6 +1,7 @@
 #include "Support/AppLanguage.h"
 
 #include "Support/AppInfo.h"
+#include "Support/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -138,14 +139,44 @@ void AppLanguage::applyAtLaunch(QCoreApplication &app)
     useInterfaceLocale(preferredLocalization());
 }
 
-QStringList AppLanguage::relaunchCommand(const QString &executablePath)
+QStringList AppLanguage::relaunchCommand(const QString &executablePath, qint64 pid)
 {
-    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("sleep 1; exec \"$0\""), executablePath};
+    // The old process is gone when its /proc entry is, or when it is a zombie
+    // (state Z, after the last ')' of the line: the name may hold any
+    // character) whose parent has not collected it yet.
+    static const QString script = QStringLiteral(
+        "i=0; while [ \"$i\" -lt 600 ]; do "
+        "{ read -r s < \"/proc/$1/stat\"; } 2>/dev/null || break; "
+        "case \"${s##*) }\" in Z*) break;; esac; "
+        "i=$((i + 1)); sleep 0.1; "
+        "done; exec \"$0\"");
+    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"), script, executablePath, QString::number(pid)};
+}
+
+AppLanguage::RelaunchSteps AppLanguage::RelaunchSteps::system()
+{
+    RelaunchSteps steps;
+    steps.saveSettings = [] { UserDefaults::shared().sync(); };
+    steps.start = [](const QString &program, const QStringList &arguments) {
+        QProcess::startDetached(program, arguments); // a failure to start is ignored
+    };
+    steps.quit = [] { QCoreApplication::quit(); };
+    return steps;
 }
 
 void AppLanguage::relaunch()
 {
-    const QStringList command = relaunchCommand(QCoreApplication::applicationFilePath());
-    QProcess::startDetached(command.first(), command.mid(1)); // a failure to start is ignored
-    QCoreApplication::quit();
+    relaunch(RelaunchSteps::system(), QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
+}
+
+void AppLanguage::relaunch(const RelaunchSteps &steps, const QString &executablePath, qint64 pid)
+{
+    // A choice made a moment ago may still wait for the event loop to save it.
+    if (steps.saveSettings)
+        steps.saveSettings();
+    const QStringList command = relaunchCommand(executablePath, pid);
+    if (steps.start)
+        steps.start(command.first(), command.mid(1));
+    if (steps.quit)
+        steps.quit();
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QCoreApplication;
@@ -42,11 +43,26 @@ public:
     // At launch: the translation and the locale of preferredLocalization().
     static void applyAtLaunch(QCoreApplication &app);
 
-    // The program and arguments that restart the application one second later.
-    // The executable path is passed as an argument to the script, never placed inside it.
-    static QStringList relaunchCommand(const QString &executablePath);
-    // Starts a new instance one second later and quits this one normally.
+    // The program and arguments that start the application again once the
+    // process `pid` has ended (or after a minute at most): the new instance
+    // would otherwise hand over to the old one while it quits, or read its
+    // settings before the old one has written them. The executable path and
+    // the pid are passed as arguments to the script, never placed inside it.
+    static QStringList relaunchCommand(const QString &executablePath, qint64 pid);
+
+    // What a restart does, in this order: the settings not yet written reach
+    // the file (the new instance reads its language from there), the new
+    // instance is started, and this one quits.
+    struct RelaunchSteps {
+        std::function<void()> saveSettings;
+        std::function<void(const QString &program, const QStringList &arguments)> start;
+        std::function<void()> quit;
+        // The application's own: its shared settings, a detached process, a normal quit.
+        static RelaunchSteps system();
+    };
+    // Starts a new instance that waits for this one to end, then quits this one normally.
     static void relaunch();
+    static void relaunch(const RelaunchSteps &steps, const QString &executablePath, qint64 pid);
 
     // The settings key that holds the override, as a list of one language code.
     static const QString storageKey;

@@ -1,6 +1,7 @@
 #include "Services/AI/ManagedAI.h"
 
 #include "Auth/AuthError.h"
+#include "Services/AI/KavriError.h"
 #include "Support/HTTPError.h"
 #include "Support/OAuthConfig.h"
 #include "Support/URLError.h"
@@ -405,6 +406,27 @@ TEST(ManagedAI, Usage)
     // A counter missing from the answer is a decoding failure.
     rig.server.queueUsage(FakeHttpServer::Response::json(R"({"requests":1,"tokens":2,"daily_requests":3})"));
     thrown<DecodingError>([&] { await(rig.session.usage()); });
+}
+
+// The demo's server counts as a real one does: each chat answered is a
+// request and brings its tokens; a refused chat counts nothing.
+TEST(ManagedAI, UsageCountsTheChatsAnswered)
+{
+    AITestRig rig;
+    rig.server.countUsage(500, 100000);
+    EXPECT_EQ(await(rig.session.usage()), (ManagedAI::Usage{0, 0, 500, 100000}));
+
+    rig.server.queueAnswer(QStringLiteral("Twelve bytes"));
+    await(rig.client.complete(QStringLiteral("System: 17 bytes."), QStringLiteral("Eight b."), 100, 0.2, true));
+    rig.server.queueChat(FakeAIServer::error(503, QStringLiteral("overloaded")));
+    thrown<KavriError>([&] { await(rig.client.complete(QStringLiteral("S"), QStringLiteral("U"), 100, 0.2, true)); });
+    rig.server.setChatHandler([](const FakeAIServer::ChatCall &) { return FakeAIServer::answer(QStringLiteral("한국어")); });
+    await(rig.client.complete(QStringLiteral("S"), QStringLiteral("U"), 100, 0.2, true));
+
+    // Tokens: a quarter of the UTF-8 bytes, rounded up, of each message and answer.
+    const qint64 first = 5 + 2 + 3; // 17, 8 and 12 bytes
+    const qint64 second = 1 + 1 + 3; // 1, 1 and 9 bytes
+    EXPECT_EQ(await(rig.session.usage()), (ManagedAI::Usage{2, first + second, 500, 100000}));
 }
 
 TEST(ManagedAI, SessionRecord)
