@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTimer>
@@ -664,5 +665,8 @@ void StatusItemController::releasePopup()
     // text and the unfolded meeting live in the model and the view state,
     // which outlive the views.
     m_popup.reset();
+    // The images drawn for the popup (its window's icon, the symbols and the
+    // style's pieces) are drawn again when it next opens.
+    QPixmapCache::clear();
     FreedMemory::releaseNow();
 }
