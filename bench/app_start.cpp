@@ -1,15 +1,15 @@
 // The application's start and its cost at rest, measured on the real process.
 //
-// Each run starts this program again as a child that launches the app as the
-// executable does (crash reporting, language, model, tray item and popup,
-// model start) with a restored schedule of a 30-meeting day and fakes for the
-// outside services, on a private session bus where a panel's watcher waits.
+// Each run starts the app's own program (the end-to-end build of the shipped
+// executable: the same entry and libraries, with the outside services'
+// addresses pointed at a closed loopback port and its secrets kept in memory)
+// signed out, on a private session bus where a panel's watcher waits.
 //
 // Beside it, in the same run, a bare tray app (bench/bare_tray: an
 // application object and one tray item with one icon, nothing else) is
 // measured the same way, and the app's figures are reported as ratios of its.
 //
-// BM_StartToTrayItem: from the child's start until its tray item's
+// BM_StartToTrayItem: from the program's start until its tray item's
 //   registration reaches the watcher (goal ≤ 300 ms), alternating with the
 //   bare app's starts: the medians (app_ms, bare_ms), their ratio (goal ≤ 1.2)
 //   and each one's CPU time until then (child_cpu_ms, bare_cpu_ms).
@@ -20,94 +20,29 @@
 //   (goal ≤ 1), threads, private memory (RssAnon, goal ≤ 2× the bare app's and
 //   ≤ 25 MB) and proportional set size (PSS, goal ≤ 40 MB).
 // Run it on a display (e.g. under tests/desktop/with-panel.sh --no-panel) to
-// measure the real window system; without one the child draws offscreen.
+// measure the real window system; without one both draw offscreen. Signed in
+// with a day of meetings, the app is measured by bench/real-app-idle.sh.
 
-#include "BenchMeetings.h"
 #include "IsolatedBenchmarks.h"
 #include "ProcessCost.h"
-#include "App/AppModel.h"
-#include "App/UI/AppDelegate.h"
-#include "Models/ScheduleSnapshot.h"
-#include "Models/ScheduleStore.h"
-#include "Services/AI/PrepNoteService.h"
-#include "Services/Search/SearchIndex.h"
-#include "Support/AppSettings.h"
-#include "Support/DayKey.h"
-#include "Support/Log.h"
-#include "Support/UserDefaults.h"
 
 #include "testkit/AwaitTask.h"
-#include "testkit/FakeAppNeighbours.h"
-#include "testkit/FakeNeighbourSet.h"
 #include "testkit/FakeStatusNotifierWatcher.h"
-#include "testkit/MemorySecretStore.h"
 #include "testkit/PrivateBus.h"
 #include "testkit/TempDir.h"
-#include "testkit/TestEnvironment.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 
 #include <optional>
-#include <thread>
-#include <unistd.h>
 
 using namespace QuorvantaTest;
-using BenchMeetings::fetchSame;
-using BenchMeetings::thirtyMeetings;
 
 namespace {
-
-const QString me = QStringLiteral("me@quorvanta.test");
-
-// --- The child: the app as the executable launches it ---
-
-int child(int argc, char **argv, const QString &dir)
-{
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    UserDefaults defaults(dir + QStringLiteral("/settings.conf"));
-    AppSettings::registerDefaults(defaults);
-    auto clock = Async::Clock::system();
-    const std::vector<Meeting> meetings = thirtyMeetings();
-    PeopleDirectory directory(
-        dir + QStringLiteral("/people.json"), []() -> QCoro::Task<bool> { co_return false; },
-        [](Async::CancelToken) -> QCoro::Task<PeopleDirectory::Snapshot> { co_return PeopleDirectory::Snapshot{}; },
-        [] { return std::optional<QString>(me); }, clock);
-    PrepNoteService prepNotes(dir + QStringLiteral("/prepnotes.json"), {}, [] { return std::optional<QString>(me); }, clock,
-                              QTimeZone::systemTimeZone());
-
-    AppModel::Dependencies d;
-    d.clock = clock;
-    d.defaults = &defaults;
-    d.keychain = Keychain(std::make_shared<MemorySecretStore>());
-    d.supportDirectory = dir;
-    auto account = std::make_shared<FakeGoogleAccount>();
-    account->signedIn = true;
-    account->address = me;
-    d.google = account;
-    d.calendar = [meetings](QDateTime, QDateTime, bool, Async::CancelToken) { return fetchSame(meetings); };
-    d.directory = &directory;
-    d.searchIndex = std::make_shared<SearchIndex>(dir + QStringLiteral("/search.sqlite"), clock);
-    d.prepNotes = &prepNotes;
-    useFakeNeighbours(d);
-    AppModel model(std::move(d));
-
-    AppDelegate::Dependencies launch = AppDelegate::standard();
-    launch.model = [&model]() -> AppModel & { return model; };
-    AppDelegate delegate(std::move(launch));
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
-    return app.exec();
-}
-
-// --- The parent: the bench ---
 
 struct Launched {
     TempDir dir;
@@ -120,9 +55,6 @@ struct Launched {
     {
         watcher = std::make_unique<FakeStatusNotifierWatcher>(bus.connect(QStringLiteral("panel")));
         watcher->start();
-        const QString today = DayKey::of(QDateTime::currentDateTimeUtc(), QTimeZone::systemTimeZone());
-        ScheduleStore::save(ScheduleSnapshot{ScheduleSnapshot::accountReference(me), today, thirtyMeetings()},
-                            dir.filePath(QStringLiteral("schedule.json")));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("WAYLAND_DISPLAY")))
@@ -131,13 +63,25 @@ struct Launched {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
         process.setProcessEnvironment(env);
         if (bare) {
             process.setProgram(QStringLiteral(QV_BARE_TRAY_APP));
         } else {
-            process.setProgram(QCoreApplication::applicationFilePath());
-            process.setArguments({QStringLiteral("--child"), dir.path()});
+            // Nothing leaves the machine: every service answers from a closed
+            // port, and the keyring is an empty one in memory.
+            const QString nowhere = QStringLiteral("http://127.0.0.1:9");
+            for (const char *variable : {"QV_E2E_GOOGLE_ACCOUNTS_URL", "QV_E2E_GOOGLE_API_URL", "QV_E2E_SLACK_API_URL",
+                                         "QV_E2E_GEOCODING_URL", "QV_E2E_AI_URL", "QV_E2E_SLACK_RELAY_URL"})
+                env.insert(QString::fromLatin1(variable), nowhere);
+            const QString keyring = dir.filePath(QStringLiteral("keyring.json"));
+            QFile items(keyring);
+            if (items.open(QIODevice::WriteOnly))
+                items.write("{}");
+            env.insert(QStringLiteral("QV_E2E_KEYRING"), keyring);
+            process.setProcessEnvironment(env);
+            process.setProgram(QStringLiteral(QV_E2E_APP));
         }
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
@@ -241,11 +185,5 @@ BENCHMARK(BM_IdleCost)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    if (argc >= 3 && qstrcmp(argv[1], "--child") == 0) {
-        Log::markTestProgram();
-        QTemporaryDir home;
-        useIsolatedFolders(home.path());
-        return child(argc, argv, QString::fromLocal8Bit(argv[2]));
-    }
     return runIsolatedBenchmarks(argc, argv);
 }

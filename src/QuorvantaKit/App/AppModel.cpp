@@ -160,10 +160,12 @@ AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
     // The agenda follows every field it is made of. These connections come
     // before any reader's, so whoever hears one of these signals finds the
     // agenda already up to date.
-    for (auto changed : {&AppModel::meetingsChanged, &AppModel::dayMeetingsChanged, &AppModel::nowChanged,
-                         &AppModel::dayOffsetChanged, &AppModel::hasKavriKeyChanged, &AppModel::prepChanged,
-                         &AppModel::briefsChanged, &AppModel::travelWarningsChanged, &AppModel::noteEditsChanged})
+    for (auto changed : {&AppModel::meetingsChanged, &AppModel::dayMeetingsChanged, &AppModel::dayOffsetChanged,
+                         &AppModel::hasKavriKeyChanged, &AppModel::prepChanged, &AppModel::briefsChanged,
+                         &AppModel::travelWarningsChanged, &AppModel::noteEditsChanged})
         connect(this, changed, this, &AppModel::publishAgenda);
+    // Every other field has a signal of its own: the clock's change copies no list.
+    connect(this, &AppModel::nowChanged, this, &AppModel::publishNow);
     m_agenda = makeAgenda();
 
     // A setting that decides which meetings there are takes effect however it
@@ -198,6 +200,14 @@ AgendaSnapshot AppModel::makeAgenda() const
         }
     }
     return agenda;
+}
+
+void AppModel::publishNow()
+{
+    if (m_agenda.now == m_now)
+        return;
+    m_agenda.now = m_now;
+    emit agendaChanged();
 }
 
 void AppModel::publishAgenda()

@@ -651,6 +651,9 @@ private:
     AgendaSnapshot makeAgenda() const;
     // Makes the agenda anew from the fields; announces it when it differs.
     void publishAgenda();
+    // The minute's wake: only the agenda's clock moved, and the lists stay as
+    // they were published.
+    void publishNow();
 
     // --- Setters that announce a change ---
     static void fillEmpty(Dependencies &dependencies);

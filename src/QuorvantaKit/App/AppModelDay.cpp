@@ -152,17 +152,21 @@ void AppModel::storeSchedule(const QDateTime &day)
     ScheduleSnapshot snapshot{ScheduleSnapshot::accountReference(*m_googleEmail), dayKey(day), m_allMeetings};
     if (m_storedSchedule == snapshot)
         return;
-    ScheduleSnapshot onDisk{snapshot.account, snapshot.day, ScheduleRedaction::redact(snapshot.meetings, *m_googleEmail)};
+    // Redacted on the file queue with the write: a copy of the list is all
+    // the main thread makes.
+    ScheduleSnapshot onDisk = snapshot;
     m_storedSchedule = std::move(snapshot);
     // Nobody waits for the write; a failure is logged by the record-file layer,
     // and the same content is not written again until it changes.
     // A write still waiting when the account changes is dropped: the wipe
     // that follows must not find the old account's snapshot back afterwards.
     QThreadPool &queue = fileQueue();
-    queue.start([onDisk = std::move(onDisk), path = schedulePath(), cell = m_generationCell,
-                 generation = m_accountGeneration] {
-        if (cell->load() == generation)
-            ScheduleStore::save(onDisk, path);
+    queue.start([onDisk = std::move(onDisk), account = *m_googleEmail, path = schedulePath(),
+                 cell = m_generationCell, generation = m_accountGeneration]() mutable {
+        if (cell->load() != generation)
+            return;
+        onDisk.meetings = ScheduleRedaction::redact(std::move(onDisk.meetings), account);
+        ScheduleStore::save(onDisk, path);
     });
 }
 

@@ -19,9 +19,36 @@ QStringList AppModel::travelSignature(const std::vector<Meeting> &meetings)
     return signature;
 }
 
+namespace {
+
+// An instant as the signature reads it: its UTC milliseconds, or none.
+std::optional<qint64> travelInstant(const QDateTime &at)
+{
+    return at.isValid() ? std::optional<qint64>(at.toMSecsSinceEpoch()) : std::nullopt;
+}
+
+// Whether the two lists are the same to the travel check: what
+// travelSignature() compares, without writing it out (a refresh of a busy
+// calendar compares thousands of meetings).
+bool sameForTravel(const std::vector<Meeting> &a, const std::vector<Meeting> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const Meeting &x = a[i];
+        const Meeting &y = b[i];
+        if (x.id != y.id || travelInstant(x.start) != travelInstant(y.start) || travelInstant(x.end) != travelInstant(y.end)
+            || x.location.value_or(QString()) != y.location.value_or(QString()) || x.isDeclined() != y.isDeclined())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void AppModel::checkTravel(const std::vector<Meeting> &meetings, const std::vector<Meeting> &old)
 {
-    if (!meetings.empty() && travelSignature(meetings) == travelSignature(old))
+    if (!meetings.empty() && sameForTravel(meetings, old))
         return;
 
     const Meeting *representative = !meetings.empty() ? &meetings.front() : (!old.empty() ? &old.front() : nullptr);

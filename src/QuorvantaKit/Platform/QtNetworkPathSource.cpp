@@ -20,6 +20,11 @@ QtNetworkPathSource::~QtNetworkPathSource() = default;
 void QtNetworkPathSource::start(Report report)
 {
     QNetworkInformation *info = QNetworkInformation::instance();
+    // NetworkManager's backend asks it over D-Bus, on the connection thread
+    // Qt already runs; the GLib backend, taken only where NetworkManager does
+    // not run, starts GLib's own threads and its settings worker.
+    if (!info && QNetworkInformation::loadBackendByName(u"networkmanager"))
+        info = QNetworkInformation::instance();
     if (!info && QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
         info = QNetworkInformation::instance();
     if (!info) {

@@ -5,12 +5,16 @@
 #include "App/UI/PopoverRoot.h"
 #include "Diagnostics/Feedback.h"
 #include "Platform/StatusNotifierItem.h"
+#include "Presentation/PopoverViewState.h"
+#include "Views/Popover/MenuContentView.h"
+#include "Views/Search/SearchBar.h"
 
 #include <QDBusArgument>
 #include <QFile>
 #include <QSystemTrayIcon>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTextDocument>
 
@@ -580,6 +584,60 @@ TEST_F(StatusItem, AGrowingPopupIsPlacedAgainInsideTheScreen)
                 EXPECT_EQ(popup.top(), click.y() + 1) << "below the item at " << height;
         }
         controller->closePopover();
+    }
+}
+
+TEST_F(StatusItem, TheClosedPopupIsReleasedAfterAWhileAndOpensAsItWasLeft)
+{
+    makeSignedIn();
+    pointer = QPoint(400, 4);
+    const struct {
+        const char *name;
+        std::chrono::milliseconds keep;
+        bool sameViews;
+    } cases[] = {
+        {"opened again within the time", std::chrono::hours(1), true},
+        {"opened again after it", std::chrono::milliseconds(0), false},
+    };
+    for (const auto &c : cases) {
+        auto deps = controllerDeps();
+        deps.root = &PopoverRoot::menuContent;
+        deps.keepClosedPopup = c.keep;
+        controller = std::make_unique<StatusItemController>(*model, deps);
+        ASSERT_TRUE(spinUntil([&] { return controller->statusNotifierItem()->isRegistered(); })) << c.name;
+        drainEvents();
+        // Nothing of the popup exists before it first opens.
+        EXPECT_FALSE(controller->holdsPopup()) << c.name;
+
+        watcher->callItem("Activate", {400, 4});
+        ASSERT_TRUE(controller->isPopoverShown()) << c.name;
+        QPointer<MenuContentView> first = qobject_cast<MenuContentView *>(controller->popup().root());
+        ASSERT_NE(first, nullptr) << c.name;
+        ASSERT_TRUE(spinUntil([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; })) << c.name;
+        QTest::keyClicks(QApplication::focusWidget(), "rev");
+        const QString unfolded = QStringLiteral("primary|") + QLatin1String(c.name);
+        first->viewState().setExpandedID(unfolded);
+        controller->closePopover();
+        ASSERT_TRUE(spinUntil([&] { return !controller->isPopoverShown(); })) << c.name;
+        drainEvents();
+        if (!c.sameViews)
+            ASSERT_TRUE(spinUntil([&] { return !controller->holdsPopup(); })) << c.name;
+        EXPECT_EQ(controller->holdsPopup(), c.sameViews) << c.name;
+
+        // The next opening shows the typed search and the unfolded meeting as they were.
+        watcher->callItem("Activate", {400, 4});
+        ASSERT_TRUE(controller->isPopoverShown()) << c.name;
+        auto *shown = qobject_cast<MenuContentView *>(controller->popup().root());
+        ASSERT_NE(shown, nullptr) << c.name;
+        EXPECT_EQ(first == shown, c.sameViews) << c.name;
+        EXPECT_EQ(shown->searchBar()->field()->text(), "rev") << c.name;
+        EXPECT_EQ(model->searchQuery(), "rev") << c.name;
+        EXPECT_EQ(shown->viewState().expandedID(), unfolded) << c.name;
+        controller->closePopover();
+        ASSERT_TRUE(spinUntil([&] { return !controller->isPopoverShown(); })) << c.name;
+        controller.reset();
+        model->clearSearch();
+        drainEvents();
     }
 }
 

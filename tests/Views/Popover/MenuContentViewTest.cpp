@@ -11,6 +11,7 @@
 #include "Support/UserDefaults.h"
 #include "Views/Popover/ConnectGoogleView.h"
 #include "Views/Popover/MenuContentView.h"
+#include "Views/Popover/PopoverAgenda.h"
 #include "Views/Search/SearchBar.h"
 #include "Views/Shared/ClampedText.h"
 #include "Views/Shared/DayNavigator.h"
@@ -235,6 +236,48 @@ TEST_F(MenuContentViewTest, ReportsTheScreenOnOpeningAndOnEveryChange)
     Feedback::setScreen("closed");
     v.show();
     EXPECT_EQ(Feedback::screen(), "prep");
+}
+
+TEST_F(MenuContentViewTest, AClosedPopupDrawsNothingUntilItOpensAgain)
+{
+    signedInWithToday();
+    auto &v = makeView();
+    PopupHost host(view.release(), PopupHost::Mode::window);
+    host.open(std::nullopt);
+    drainEvents();
+    const QString todaysTitle = v.titleLabel()->text();
+    ASSERT_EQ(v.agenda()->meetingRow(QStringLiteral("primary|added")), nullptr);
+    host.close();
+    drainEvents();
+
+    // While it is closed, a meeting comes, the day changes and the minutes pass: nothing is redrawn.
+    AppModelSearchPeer::setMeetings(*model, {meeting("early", kst(3, 2, 9)), meeting("later", kst(3, 2, 11)),
+                                             meeting("added", kst(3, 2, 15))});
+    model->showDay(1);
+    for (int minute = 1; minute <= 3; ++minute) {
+        clock->set(kst(3, 2, 10, minute));
+        model->tick();
+    }
+    drainEvents();
+    EXPECT_EQ(v.titleLabel()->text(), todaysTitle);
+
+    // Opening it shows all of it at once.
+    host.open(std::nullopt);
+    EXPECT_NE(v.titleLabel()->text(), todaysTitle);
+    model->showDay(0);
+    drainEvents();
+    EXPECT_EQ(v.titleLabel()->text(), todaysTitle);
+    EXPECT_NE(v.agenda()->meetingRow(QStringLiteral("primary|added")), nullptr);
+    host.close();
+    drainEvents();
+
+    // Closed on today, a meeting that arrives is drawn by the first sight of the popup.
+    AppModelSearchPeer::setMeetings(*model, {meeting("early", kst(3, 2, 9)), meeting("later", kst(3, 2, 11)),
+                                             meeting("added", kst(3, 2, 15)), meeting("latest", kst(3, 2, 17))});
+    drainEvents();
+    EXPECT_EQ(v.agenda()->meetingRow(QStringLiteral("primary|latest")), nullptr);
+    host.open(std::nullopt);
+    EXPECT_NE(v.agenda()->meetingRow(QStringLiteral("primary|latest")), nullptr);
 }
 
 TEST_F(MenuContentViewTest, FeedbackButtonTakesTheLastReportAndClosesThePopupFirst)

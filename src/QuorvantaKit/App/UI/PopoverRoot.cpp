@@ -1,5 +1,7 @@
 #include "App/UI/PopoverRoot.h"
 
+#include "App/AppModel.h"
+#include "Presentation/PopoverViewState.h"
 #include "Views/Popover/MenuContentView.h"
 
 #include <QWidget>
@@ -17,7 +19,18 @@ public:
 
 QWidget *menuContent(AppModel &model)
 {
-    return new MenuContentView(model);
+    // The tray releases the popup's views a while after it closes; the view
+    // state lives with the model, so the next opening finds the unfolded
+    // meeting and the "Earlier" section as the last one left them.
+    const QString name = QStringLiteral("popoverViewState");
+    auto *state = model.findChild<PopoverViewState *>(name, Qt::FindDirectChildrenOnly);
+    if (!state) {
+        state = new PopoverViewState(&model);
+        state->setObjectName(name);
+    }
+    MenuContentView::Dependencies deps;
+    deps.state = state;
+    return new MenuContentView(model, std::move(deps));
 }
 
 QWidget *placeholder(AppModel &)

@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "App/UI/MenuBarIcons.h"
 #include "Diagnostics/Feedback.h"
+#include "Platform/FreedMemory.h"
 #include "Platform/PrivateIconFolder.h"
 #include "Platform/StatusNotifierItem.h"
 #include "Platform/SystemTimeZone.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTimer>
@@ -157,6 +159,13 @@ StatusItemController::StatusItemController(AppModel &model, Dependencies depende
     connect(m_deps.defaults, &UserDefaults::changed, this, [this](const QString &) { scheduleUpdate(); },
             Qt::QueuedConnection);
 
+    // The popup's window and views are made when it opens and released a
+    // while after it closes: at rest the app holds only the tray item.
+    m_releaseTimer = new QTimer(this);
+    m_releaseTimer->setSingleShot(true);
+    m_releaseTimer->setInterval(m_deps.keepClosedPopup);
+    connect(m_releaseTimer, &QTimer::timeout, this, &StatusItemController::releasePopup);
+
     chooseTray();
     updateButton();
     if (m_tray == Tray::none)
@@ -174,9 +183,6 @@ void StatusItemController::markItemShown()
         return;
     m_itemShown = true;
     emit itemShown();
-    // The popup and its root view are made once the item is in the tray, so
-    // that nothing delays the item's registration.
-    QMetaObject::invokeMethod(this, [this] { ensurePopup(); }, Qt::QueuedConnection);
 }
 
 StatusItemController::~StatusItemController() = default;
@@ -600,6 +606,7 @@ PopupHost &StatusItemController::ensurePopup()
 
 void StatusItemController::show(const std::optional<QPoint> &hint)
 {
+    m_releaseTimer->stop();
     PopupHost &popup = ensurePopup();
     if (popup.isVisible())
         return;
@@ -646,4 +653,20 @@ void StatusItemController::popupClosed()
     pushTitle();
     Feedback::setScreen(QStringLiteral("closed"), {});
     m_model.showDay(0, false);
+    m_releaseTimer->start();
+}
+
+void StatusItemController::releasePopup()
+{
+    if (!m_popup || m_popup->isVisible())
+        return;
+    // The views' ending saves what they hold: an open note's text reaches the
+    // model (and its journal) as it does when the app quits; the search's
+    // text and the unfolded meeting live in the model and the view state,
+    // which outlive the views.
+    m_popup.reset();
+    // The images drawn for the popup (its window's icon, the symbols and the
+    // style's pieces) are drawn again when it next opens.
+    QPixmapCache::clear();
+    FreedMemory::releaseNow();
 }

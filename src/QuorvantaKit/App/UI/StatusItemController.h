@@ -77,6 +77,10 @@ public:
         std::function<std::chrono::steady_clock::time_point()> monotonicNow = &std::chrono::steady_clock::now;
         // Whether a mouse button is down (the popup is closing on a press).
         std::function<bool()> mouseButtonDown;
+        // How long the popup's window and views are kept after it closes: an
+        // opening within that time shows them as they are; after it they are
+        // released, and the next opening makes them anew.
+        std::chrono::milliseconds keepClosedPopup{std::chrono::seconds(60)};
     };
     // The desktop's own; a caller changes what it needs of them.
     static Dependencies standard();
@@ -114,6 +118,9 @@ public:
     StatusNotifierItem *statusNotifierItem() const { return m_sni.get(); }
     QSystemTrayIcon *x11TrayIcon() const { return m_x11.get(); }
     PopupHost &popup() { return ensurePopup(); }
+    // Whether the popup's window and views exist now (made at an opening,
+    // released a while after a closing).
+    bool holdsPopup() const { return m_popup != nullptr; }
     const std::optional<StatusItemContent> &shown() const { return m_shown; }
     bool briefDotShown() const { return m_dotOpacity.has_value(); }
     // The item's image at a size as currently drawn (with the brief dot).
@@ -154,6 +161,8 @@ private:
     QImage image(int size, const QColor &color) const;
     QString writeIconFile(const QString &name, const QImage &image);
     void popupClosed();
+    // Releases the closed popup's window and views and gives their memory back.
+    void releasePopup();
     PopupHost &ensurePopup();
     PopupHost::Mode popupMode() const;
     std::optional<QRect> anchorFor(const std::optional<QPoint> &hint);
@@ -174,6 +183,7 @@ private:
     int m_pulseStep = 0;
     std::optional<std::chrono::steady_clock::time_point> m_pressClosedPopupAt;
     QTimer *m_pulseTimer = nullptr;
+    QTimer *m_releaseTimer = nullptr;
     std::unique_ptr<PrivateIconFolder> m_iconFolder;
     // Folder of each image written, by image name.
     QHash<QString, QString> m_writtenIcons;

@@ -22,6 +22,7 @@
 #include "Views/Search/SearchBar.h"
 #include "Views/Search/SearchResultsView.h"
 #include "Views/Shared/ClampedText.h"
+#include "Views/Shared/ClosedWindow.h"
 #include "Views/Shared/DayNavigator.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/IconButton.h"
@@ -89,7 +90,7 @@ MenuContentView::MenuContentView(AppModel &model, QWidget *parent)
 }
 
 MenuContentView::MenuContentView(AppModel &model, Dependencies dependencies, QWidget *parent)
-    : QWidget(parent), m_model(model), m_deps(std::move(dependencies)), m_state(new PopoverViewState(this)),
+    : QWidget(parent), m_model(model), m_deps(std::move(dependencies)), m_state(m_deps.state ? m_deps.state : new PopoverViewState(this)),
       m_agendaHeight(PopoverHeights::initialAgenda), m_resultsHeight(PopoverHeights::initialResults)
 {
     const Dependencies standard = Dependencies::standard();
@@ -324,6 +325,13 @@ void MenuContentView::updateAccount()
 
 void MenuContentView::updateTitle()
 {
+    // The minute's wake of a closed popup does no date formatting and no
+    // measuring of fonts: the title is made as the popup opens.
+    if (ClosedWindow::contains(this)) {
+        m_titleStale = true;
+        return;
+    }
+    m_titleStale = false;
     const QTimeZone zone = m_deps.timeZone();
     const QDate day = m_model.displayedDay().toTimeZone(zone).date();
     const QList<DayTitle::Text> forms = DayTitle::shorter(m_model.dayOffset(), day);
@@ -597,6 +605,8 @@ bool MenuContentView::eventFilter(QObject *watched, QEvent *event)
 void MenuContentView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (m_titleStale)
+        updateTitle();
     // Each opening renews the report (the popup's closing reported "closed").
     if (!event->spontaneous())
         reportScreen(true);

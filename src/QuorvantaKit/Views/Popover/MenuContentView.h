@@ -59,6 +59,11 @@ public:
         std::function<QTimeZone()> timeZone;
         // Ends the application.
         std::function<void()> quit;
+        // The view state (the unfolded meeting, the open "Earlier" section),
+        // when it must outlive the view: the tray releases the popup's views
+        // a while after it closes and makes them anew at the next opening.
+        // By default the view owns a state of its own.
+        PopoverViewState *state = nullptr;
 
         // The running app's own.
         static Dependencies standard();
@@ -151,6 +156,9 @@ private:
     qreal m_resultsHeight;
     bool m_searchFocused = false;
     bool m_measuring = false;
+    // The title went out of date while the popup was closed: it is made
+    // again as the popup opens.
+    bool m_titleStale = false;
     std::optional<FeedbackContext> m_lastScreen;
 
     QWidget *m_header = nullptr;

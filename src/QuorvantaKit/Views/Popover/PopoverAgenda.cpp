@@ -18,6 +18,7 @@
 #include "Views/Popover/EarlierToggle.h"
 #include "Views/Popover/EmptyAgenda.h"
 #include "Views/Popover/MorningBriefCard.h"
+#include "Views/Shared/ClosedWindow.h"
 #include "Views/Shared/SectionLabel.h"
 
 #include <QGraphicsOpacityEffect>
@@ -130,6 +131,12 @@ void PopoverAgenda::setServices(MeetingServices services)
 
 void PopoverAgenda::scheduleRedraw()
 {
+    // A closed popup's agenda is not redrawn at every minute's wake and
+    // every refresh: it is brought up to date as the popup opens.
+    if (ClosedWindow::contains(this)) {
+        m_stale = true;
+        return;
+    }
     if (m_redrawQueued)
         return;
     m_redrawQueued = true;
@@ -373,6 +380,7 @@ void PopoverAgenda::placeRows(QWidget *list, QList<QString> &shown, const std::v
 void PopoverAgenda::redraw()
 {
     m_redrawQueued = false;
+    m_stale = false;
     const AgendaSnapshot &agenda = m_model.agenda();
     m_changed = m_drawn ? AgendaSnapshot::changedMeetings(*m_drawn, agenda) : QSet<QString>();
     const QDateTime now = agenda.now;
@@ -538,6 +546,8 @@ AgendaRow *PopoverAgenda::meetingRow(const QString &meetingID) const
 void PopoverAgenda::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (m_stale)
+        redraw();
     // The hero's next-up note is asked for each time the card comes into view.
     if (m_hero)
         nextUp();

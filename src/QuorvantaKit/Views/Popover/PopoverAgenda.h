@@ -142,6 +142,8 @@ private:
     AgendaCardFactory m_cards;
     AgendaActions m_actions;
     bool m_redrawQueued = false;
+    // Changes came while the popup was closed: redrawn as it opens.
+    bool m_stale = false;
     // The agenda as last drawn, and the meetings changed since.
     std::optional<AgendaSnapshot> m_drawn;
     QSet<QString> m_changed;
