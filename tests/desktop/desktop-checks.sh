@@ -231,17 +231,14 @@ beside_item() {
 # What of other programs is drawn over the popup: the viewable windows above
 # it in the X stacking order (override-redirect ones too: tooltips, menus)
 # that reach into it, as "id x y w h" lines. The popup is a child of the root
-# window; so are the frames of managed windows and every override-redirect one.
+# window; so are the frames of managed windows and every override-redirect
+# one. xwininfo lists the root's children from the top down.
 covering_windows() {
-  local popup id hex found=0 box owner
+  local popup id box owner
   popup=$(window_id Quorvanta)
   [ -n "$popup" ] || return 0
-  hex=$(printf '0x%x' "$popup")
   for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x[0-9a-f]+ /{print $1}'); do
-    if [ $found = 0 ]; then
-      [ "$((id))" = "$((hex))" ] && found=1
-      continue
-    fi
+    [ "$((id))" = "$popup" ] && break
     xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
     xwininfo -id "$id" 2>/dev/null | grep -q 'Class: InputOnly' && continue
     owner=$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed -n 's/.* = //p')
