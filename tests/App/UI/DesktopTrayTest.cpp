@@ -512,8 +512,12 @@ TEST_F(DesktopTray, OnTwoMonitorsThePopupOpensBesideThePanelOfItsMonitor)
         ASSERT_TRUE(spinUntil([&] { return !controller->isPopoverShown(); }));
     }
 
-    // A click on the icon: next to it on its monitor, clear of the panel.
+    // A click on the icon: next to it on its monitor, clear of the panel. The
+    // pointer rests on the icon first, as a user's does (it comes from the
+    // other monitor).
     screen = right;
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(icon.center().x()), QString::number(icon.center().y())}));
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
     ASSERT_TRUE(click(icon.center()));
     ASSERT_TRUE(spinUntil([&] { return controller->isPopoverShown(); }));
     expectNextToTheItem(settledPopup(), icon, "opened on the right monitor");
