@@ -254,6 +254,31 @@ beside_item() {
       [ $bottom -le $((edge + 2)) ] && [ $bottom -ge $((edge - 48)) ] ;;
   esac
 }
+# What of other programs is drawn over the popup: the viewable windows above
+# it in the X stacking order (override-redirect ones too: tooltips, menus)
+# that reach into it, as "id x y w h" lines. The popup is a child of the root
+# window; so are the frames of managed windows and every override-redirect
+# one. xwininfo lists the root's children from the top down.
+covering_windows() {
+  local popup id box owner
+  popup=$(window_id Quorvanta)
+  [ -n "$popup" ] || return 0
+  for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x[0-9a-f]+ /{print $1}'); do
+    [ "$((id))" = "$popup" ] && break
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Class: InputOnly' && continue
+    owner=$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed -n 's/.* = //p')
+    [ "$owner" = "$app_pid" ] && continue
+    box=$(window_box "$id")
+    [ -n "$box" ] && overlap "$box" "$1" && echo "$id $box $(xprop -id "$id" WM_CLASS 2>/dev/null | sed -n 's/.* = //p')"
+  done
+  return 0
+}
+popup_uncovered() { # popup_uncovered "X Y W H" NAME: a check that nothing of another program covers it
+  local over
+  over=$(covering_windows "$1")
+  result "$2" "$([ -z "$over" ] && echo ok || echo FAIL)" "${over:-nothing over the popup}"
+}
 click_item() { # the host's way to open the app from its icon
   pointer mousemove "$click_x" "$click_y"
   sleep 0.3
@@ -502,6 +527,19 @@ if poll 20 popup_shown; then
   fi
   check popup_beside_item "popup $geometry, item $item, panel $panel" beside_item "$geometry" "$item"
   check popup_inside_screen "$geometry in ${screen_w}x${screen_h}" inside_screen "$geometry"
+  # Nothing of the panel's (its tooltip) stays over the popup: just after the
+  # click, a while later, and with the pointer inside the popup.
+  if [ "$backend" != sway ] && [ -n "$geometry" ]; then
+    popup_uncovered "$geometry" popup_uncovered_at_once
+    sleep 2
+    shot "$out/03-popup-later.png"
+    popup_uncovered "$geometry" popup_uncovered_later
+    read -r px py pw ph <<<"$geometry"
+    pointer mousemove $((px + pw / 2)) $((py + ph / 2))
+    sleep 1
+    shot "$out/03-popup-pointer-inside.png"
+    popup_uncovered "$geometry" popup_uncovered_pointer_inside
+  fi
   # On Wayland the compositor gives the popup the focus; an X11 popup grabs
   # the keyboard instead: the typed text shows either way.
   [ "$backend" = sway ] && check popup_focused "" window_focused Quorvanta

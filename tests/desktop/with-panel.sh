@@ -7,13 +7,18 @@
 # message when a component is missing. Everything started is stopped when the
 # command ends, fails or is interrupted (tests/testkit/test-session.sh).
 #   with-panel.sh [--no-panel] [--notifications] [--keyring] [--accessibility]
-#                 [--panel-edge top|bottom|left|right] [--dark-panel] command args...
+#                 [--panel-edge top|bottom|left|right] [--dark-panel]
+#                 [--two-monitors] command args...
 # --panel-edge leaves one panel, the one with the tray, on that edge;
-# --dark-panel draws the panel in a dark theme.
+# --dark-panel draws the panel in a dark theme; --two-monitors makes the
+# screen 3840x1080, split into two RandR monitors of 1920x1080 side by side,
+# with that one panel (top unless --panel-edge says otherwise) across both and
+# its tray at the right end, on the right monitor (this mate-panel sees the
+# screen as one monitor).
 set -u
 . "$(dirname "$0")/../testkit/test-session.sh"
 
-panel=1 notifications=0 keyring=0 accessibility=0 panel_edge="" dark_panel=0
+panel=1 notifications=0 keyring=0 accessibility=0 panel_edge="" dark_panel=0 monitors=
 while :; do
   case ${1:-} in
     --no-panel) panel=0 ;;
@@ -22,6 +27,7 @@ while :; do
     --accessibility) accessibility=1 ;;
     --panel-edge) panel_edge=$2; shift ;;
     --dark-panel) dark_panel=1 ;;
+    --two-monitors) monitors=1 ;;
     *) break ;;
   esac
   shift
@@ -50,7 +56,13 @@ if [ $notifications = 1 ]; then
 fi
 
 session_begin
-session_xvfb 1280x800x24
+width=1280 height=800
+if [ -n "$monitors" ]; then
+  session_need xrandr
+  width=3840 height=1080
+  [ -n "$panel_edge" ] || panel_edge=top
+fi
+session_xvfb ${width}x${height}x24
 # This mate-panel hides an item's icon beside a label unless button images are on.
 mkdir -p "$XDG_CONFIG_HOME/gtk-3.0"
 printf '[Settings]\ngtk-button-images=1\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
@@ -84,6 +96,16 @@ session_spawn openbox openbox
 # A window mapped while the window manager is still starting may never be
 # shown: wait until it has taken the screen.
 session_poll 30 "the window manager did not start" session_wm_ready
+if [ -n "$monitors" ]; then
+  # One X screen, two monitors side by side; the left one takes the screen's
+  # output and is the primary. (Done while the window manager holds a
+  # connection: Xvfb forgets the monitors when its last client leaves.)
+  xrandr --setmonitor '*left' 1920/508x1080/286+0+0 screen >/dev/null &&
+    xrandr --setmonitor right 1920/508x1080/286+1920+0 none >/dev/null ||
+    session_fail "the screen could not be split into two monitors"
+  session_poll 30 "the screen was not split into two monitors" \
+    eval 'xrandr --listmonitors | grep -q "^Monitors: 2"'
+fi
 
 if [ $panel = 1 ]; then
   session_spawn panel mate-panel
@@ -96,6 +118,15 @@ if [ $panel = 1 ]; then
     # The panel settings live in dconf in the temporary home: keep only the
     # panel with the tray, on the wanted edge, and wait until the work area
     # leaves room on that edge alone.
+    if [ -n "$monitors" ]; then
+      # The panel's own reservation, across the screen: left, right, top,
+      # bottom, then the start and end of each along its edge.
+      case $panel_edge in
+        top) strut="0, 0, [1-9][0-9]?, 0, 0, 0, 0, 0, 0, 3839, 0, 0" ;;
+        bottom) strut="0, 0, 0, [1-9][0-9]?, 0, 0, 0, 0, 0, 0, 0, 3839" ;;
+        *) session_fail "two monitors take a top or bottom panel" ;;
+      esac
+    fi
     case $panel_edge in
       top) area="= 0, [1-9][0-9]?, 1280, 7[7-9][0-9]," ;;
       bottom) area="= 0, 0, 1280, [1-7][0-9][0-9]," ;;
@@ -111,7 +142,19 @@ if [ $panel = 1 ]; then
       local key=org.mate.panel.toplevel:/org/mate/panel/toplevels/top/
       [ "$(gsettings get $key orientation 2>/dev/null)" = "'$panel_edge'" ] ||
         gsettings set $key orientation "$panel_edge" || return 1
+      if [ -n "$monitors" ]; then
+        panel_strut_is "$strut"
+        return
+      fi
       xprop -root _NET_WORKAREA 2>/dev/null | grep -Eq "$area"
+    }
+    # One client window reserves room, and that as wanted.
+    panel_strut_is() {
+      local window struts=""
+      for window in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# //p' | tr -d ,); do
+        struts+=$(xprop -id "$window" _NET_WM_STRUT_PARTIAL 2>/dev/null | grep '= ')$'\n'
+      done
+      [ "$(grep -c '= ' <<<"$struts")" = 1 ] && grep -Eq "= $1\$" <<<"$struts"
     }
     session_poll 30 "the panel did not move to the $panel_edge edge" panel_on_edge
   fi

@@ -322,6 +322,8 @@ void StatusNotifierItem::setToolTipShown(bool shown)
     if (shown == m_toolTipShown)
         return;
     m_toolTipShown = shown;
+    if (!m_title.isEmpty())
+        emit m_adaptor->NewTitle();
     emit m_adaptor->NewToolTip();
 }
 

@@ -51,7 +51,10 @@ public:
     void setTitle(const QString &title);
     // The line under the tooltip's title (what the icon shows, for example); empty for none.
     void setToolTipDescription(const QString &description);
-    // Whether the host shows a tooltip at all; an empty tooltip makes hosts hide theirs.
+    // Whether the host shows a tooltip at all. Hidden, the item offers the
+    // host nothing to show: an empty tooltip and an empty title (Xfce's tray
+    // shows the title where the tooltip is empty, and asks again, over the
+    // popup, as soon as the item says either changed).
     void setToolTipShown(bool shown);
     // The text a host draws beside the icon; empty for none. guide is the
     // longest text expected, for hosts that reserve its width.
@@ -61,7 +64,8 @@ public:
 
     // --- What a host reads ---
     const QString &id() const { return m_id; }
-    const QString &title() const { return m_title; }
+    // The title as hosts read it: empty while the tooltip is hidden.
+    QString title() const { return m_toolTipShown ? m_title : QString(); }
     const QString &iconName() const { return m_iconName; }
     const QString &iconThemePath() const { return m_iconThemePath; }
     const StatusNotifierTypes::IconPixmapList &iconPixmaps() const { return m_pixmaps; }

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTime>
@@ -79,6 +80,34 @@ double contrast(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// The window manager's work area (_NET_WORKAREA of the current desktop),
+// read apart from the app's own reading of the panels.
+std::optional<QRect> windowManagersWorkArea()
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-root", "_NET_WORKAREA"});
+    if (!xprop.waitForFinished(10000))
+        return std::nullopt;
+    const QString line = QString::fromLatin1(xprop.readAllStandardOutput());
+    const QStringList numbers = line.section('=', 1).split(',', Qt::SkipEmptyParts);
+    if (numbers.size() < 4)
+        return std::nullopt;
+    return QRect(numbers[0].trimmed().toInt(), numbers[1].trimmed().toInt(), numbers[2].trimmed().toInt(),
+                 numbers[3].trimmed().toInt());
+}
+
+// The screen that shows a point, with its free area as the window manager
+// gives it (its panels span the whole X screen on these desktops).
+PopupPlacement::Screen screenAt(const QPoint &at)
+{
+    QScreen *shown = QGuiApplication::screenAt(at);
+    if (!shown)
+        shown = QGuiApplication::primaryScreen();
+    const QRect geometry = shown->geometry();
+    const auto area = windowManagersWorkArea();
+    return {geometry, area ? (*area & geometry) : geometry};
+}
+
 enum class Edge { top, bottom, left, right };
 
 class DesktopTray : public AppModelTest {
@@ -95,7 +124,7 @@ protected:
             const auto screen = PopupHost::screens().front();
             return screen.available != screen.geometry;
         }));
-        screen = PopupHost::screens().front();
+        screen = screenAt(QGuiApplication::primaryScreen()->geometry().center());
         const QRect &area = screen.available;
         edge = area.top() > screen.geometry.top()         ? Edge::top
                : area.bottom() < screen.geometry.bottom() ? Edge::bottom
@@ -105,6 +134,8 @@ protected:
         dark = ink && luminance(*ink) > 0.5;
         label = QStringLiteral("%1-%2").arg(QStringList{"top", "bottom", "left", "right"}[int(edge)],
                                             dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        if (QGuiApplication::screens().size() > 1)
+            label += QStringLiteral("-two-monitors");
     }
     void TearDown() override
     {
@@ -154,6 +185,9 @@ protected:
             },
             std::chrono::seconds(15));
         drawnItem = icon;
+        // The popup opens on the icon's monitor.
+        if (!icon.isEmpty())
+            screen = screenAt(icon.center());
         return icon;
     }
 
@@ -483,3 +517,60 @@ TEST_F(DesktopTray, TheSymbolsAreDrawnInThePanelsColour)
 }
 
 } // namespace
+
+// One X screen as two monitors (with-panel.sh --two-monitors), the panel
+// across both and the item on the right one: Qt leaves the panel in every
+// monitor's available area there, so the popup is placed from the panels'
+// own reservations. Opened without a click (a second start, the menu) it goes
+// under the panel of the pointer's monitor, at the end where trays sit.
+TEST_F(DesktopTray, OnTwoMonitorsThePopupOpensBesideThePanelOfItsMonitor)
+{
+    if (QGuiApplication::screens().size() < 2)
+        GTEST_SKIP() << "runs on a screen of two monitors (with-panel.sh --two-monitors)";
+    google.setEvents("primary", QJsonArray{event("Design review", kst(3, 2, 9, 50), 60)});
+    makeSignedIn();
+    await(model->refresh());
+    model->markBriefSeen();
+    start(trayDeps());
+    const QRect icon = findIcon("tray-panel-" + label + ".png");
+    ASSERT_TRUE(icon.width() >= 12 && icon.height() >= 12) << "the icon never appeared on the panel";
+    const PopupPlacement::Screen right = screenAt(icon.center());
+    ASSERT_GT(right.geometry.left(), 0) << "the icon is not on the right monitor";
+    ASSERT_NE(right.available, right.geometry) << "the window manager keeps no room for the panel";
+
+    // Without a click: on the pointer's monitor, at the panel's trailing end.
+    for (const QPoint pointer : {right.geometry.center(), QGuiApplication::primaryScreen()->geometry().center()}) {
+        screen = screenAt(pointer);
+        const QString monitor = screen.geometry.left() > 0 ? QStringLiteral("right") : QStringLiteral("left");
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())}));
+        controller->show();
+        ASSERT_TRUE(spinUntil([&] { return controller->isPopoverShown(); }));
+        const QRect popup = settledPopup();
+        const std::string when = ("opened without a click on the " + monitor + " monitor").toStdString();
+        EXPECT_TRUE(screen.available.contains(popup))
+            << when << ": popup " << popup.x() << "," << popup.y() << " " << popup.width() << "x" << popup.height();
+        if (edge == Edge::top)
+            EXPECT_EQ(popup.top(), screen.available.top()) << when << ": not right under the panel";
+        else
+            EXPECT_EQ(popup.bottom(), screen.available.bottom()) << when << ": not right over the panel";
+        EXPECT_EQ(popup.right(), screen.available.right()) << when << ": not at the panel's trailing end";
+        drainEvents();
+        screenshot(shots + "/tray-popup-unclicked-" + monitor + "-" + label + ".png");
+        controller->closePopover();
+        ASSERT_TRUE(spinUntil([&] { return !controller->isPopoverShown(); }));
+    }
+
+    // A click on the icon: next to it on its monitor, clear of the panel. The
+    // pointer rests on the icon first, as a user's does (it comes from the
+    // other monitor).
+    screen = right;
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(icon.center().x()), QString::number(icon.center().y())}));
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_TRUE(click(icon.center()));
+    ASSERT_TRUE(spinUntil([&] { return controller->isPopoverShown(); }));
+    expectNextToTheItem(settledPopup(), icon, "opened on the right monitor");
+    drainEvents();
+    screenshot(shots + "/tray-popup-clicked-" + label + ".png");
+    ASSERT_TRUE(click(icon.center()));
+    ASSERT_TRUE(spinUntil([&] { return !controller->isPopoverShown(); }));
+}

@@ -498,19 +498,24 @@ TEST_F(StatusItem, ThePanelsTooltipIsHiddenWhileThePopupIsShown)
         makeController();
         ASSERT_EQ(controller->tray(), tray);
         const int announced = watcher->signalCounts.value("NewToolTip");
+        const int titled = watcher->signalCounts.value("NewTitle");
         controller->show();
         drainEvents();
         if (tray == Tray::statusNotifier) {
             EXPECT_EQ(tooltip(), StatusNotifierTypes::ToolTip{});
             EXPECT_GT(watcher->signalCounts.value("NewToolTip"), announced) << "the host is told";
+            // Xfce's tray shows the title where the tooltip is empty.
+            EXPECT_EQ(itemString("Title"), "");
+            EXPECT_GT(watcher->signalCounts.value("NewTitle"), titled) << "the host is told";
         } else {
             EXPECT_EQ(controller->x11TrayIcon()->toolTip(), "");
         }
         controller->closePopover();
         drainEvents();
-        if (tray == Tray::statusNotifier)
+        if (tray == Tray::statusNotifier) {
             EXPECT_EQ(tooltip().title, "Now · Standup");
-        else
+            EXPECT_EQ(itemString("Title"), "Now · Standup");
+        } else
             EXPECT_EQ(controller->x11TrayIcon()->toolTip(), "Quorvanta — Now · Standup");
         controller.reset();
     }

@@ -1,6 +1,7 @@
 #include "App/UI/PopupHost.h"
 
 #include "App/UI/ApplicationAccessible.h"
+#include "Views/Shared/ScreenFreeArea.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,7 +83,7 @@ std::vector<PopupPlacement::Screen> PopupHost::screens()
 {
     std::vector<PopupPlacement::Screen> list;
     for (QScreen *screen : QGuiApplication::screens())
-        list.push_back({screen->geometry(), screen->availableGeometry()});
+        list.push_back({screen->geometry(), ScreenFreeArea::of(screen)});
     return list;
 }
 
@@ -109,7 +110,7 @@ void PopupHost::open(const std::optional<QRect> &anchor)
     const QSize size = sizeHint().expandedTo(minimumSizeHint());
     resize(size);
     if (!anchor && target) {
-        const QRect area = target->availableGeometry();
+        const QRect area = ScreenFreeArea::of(target);
         move(area.center() - QPoint(size.width() / 2, size.height() / 2));
     }
     place();

@@ -28,6 +28,7 @@
 #include "Views/Shared/IconButton.h"
 #include "Views/Shared/MiniSpinner.h"
 #include "Views/Shared/PlainToolTip.h"
+#include "Views/Shared/ScreenFreeArea.h"
 
 #include <cmath>
 #include <QAction>
@@ -100,7 +101,7 @@ MenuContentView::MenuContentView(AppModel &model, Dependencies dependencies, QWi
             const QScreen *shownOn = QWidget::screen();
             if (!shownOn)
                 return std::nullopt;
-            return shownOn->availableGeometry();
+            return ScreenFreeArea::of(shownOn);
         };
     }
     if (!m_deps.location)

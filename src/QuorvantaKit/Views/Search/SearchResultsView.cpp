@@ -6,6 +6,7 @@
 #include "Views/Search/SearchHitRow.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/MiniSpinner.h"
+#include "Views/Shared/ScreenFreeArea.h"
 #include "Views/Shared/SectionLabel.h"
 
 #include <QCoreApplication>
@@ -274,7 +275,7 @@ bool SearchResultsView::revealFirstScreen()
     const QScreen *shownOn = screen();
     if (!shownOn)
         return false;
-    const QRect area = shownOn->availableGeometry();
+    const QRect area = ScreenFreeArea::of(shownOn);
     const int bottom = mapFromGlobal(QPoint(area.left(), area.bottom() + 1)).y();
     // Where the rows start, from the panel laid out with what it shows now.
     layOutNow();
