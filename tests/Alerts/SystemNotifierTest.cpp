@@ -7,6 +7,10 @@
 #include "testkit/FakeNotificationServer.h"
 #include "testkit/PrivateBus.h"
 #include "testkit/RecordingBrowser.h"
+#include "testkit/TempDir.h"
+
+#include <QColor>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +66,7 @@ protected:
         deps.meetingCountLabel = &MeetingCount::label;
         deps.openPopover = [this] { ++popoverOpenings; };
         deps.enabled = enabled;
+        deps.icon = icon;
         notifier = std::make_unique<SystemNotifier>(std::move(deps));
     }
 
@@ -81,6 +86,8 @@ protected:
     std::unique_ptr<FakeNotificationServer> server;
     std::unique_ptr<SystemNotifier> notifier;
     int popoverOpenings = 0;
+    // What the notifier is given for its icon; the standard choice when empty.
+    std::function<NotificationIcon()> icon;
 };
 
 TEST_F(SystemNotifierTest, MeetingNotificationPutsTheSubtitleBeforeTheBodyAndOffersJoin)
@@ -385,6 +392,78 @@ TEST_F(SystemNotifierTest, WithdrawingTakesBackEveryNotificationAlsoOneOnItsWay)
     notifier->postNotification(meeting(QStringLiteral("evt3")), std::nullopt, false);
     ASSERT_TRUE(spinUntil([&] { return server->showing().size() == 1; }));
     EXPECT_EQ(server->notifications().back().replacesID, 0u);
+}
+
+// The notification carries an icon the server can show: the app's icon by
+// name where the icon theme has it (as the package installs it), else the
+// app's own picture in the "image-data" hint (a bundle's or a build's icon
+// is in no folder the server searches, and a name it cannot find draws as a
+// broken image); never a name that is not installed.
+TEST_F(SystemNotifierTest, TheIconIsOneTheServerCanShow)
+{
+    const QString entry = QStringLiteral("com.tarvel.quorvanta");
+    QImage picture(NotificationIcon::imageSide, NotificationIcon::imageSide, QImage::Format_ARGB32);
+    picture.fill(QColor(20, 90, 200, 255));
+    picture.setPixelColor(3, 5, QColor(250, 10, 30, 128));
+    struct Case {
+        const char *name;
+        QStringList files; // laid in the first data folder
+        bool hasPicture;
+        QString appIcon;
+        bool sendsPicture;
+    };
+    const Case cases[] = {
+        {"the package's icon at a size", {QStringLiteral("icons/hicolor/48x48/apps/com.tarvel.quorvanta.png")}, true, entry, false},
+        {"the package's scalable icon", {QStringLiteral("icons/hicolor/scalable/apps/com.tarvel.quorvanta.svg")}, true, entry, false},
+        {"an icon in pixmaps", {QStringLiteral("pixmaps/com.tarvel.quorvanta.png")}, true, entry, false},
+        {"run from a build or a bundle", {}, true, QString(), true},
+        {"another app's icon only", {QStringLiteral("icons/hicolor/48x48/apps/org.other.app.png")}, true, QString(), true},
+        {"an icon theme other than hicolor", {QStringLiteral("icons/Adwaita/48x48/apps/com.tarvel.quorvanta.png")}, true, QString(), true},
+        {"a folder of the icon's name", {QStringLiteral("icons/hicolor/48x48/apps/com.tarvel.quorvanta.png/x")}, true, QString(), true},
+        {"no icon and no picture", {}, false, QString(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir data;
+        TempDir empty;
+        for (const QString &file : c.files)
+            data.write(file, "icon");
+        // The second folder is searched too.
+        const QStringList dirs{empty.path(), data.path()};
+        const bool hasPicture = c.hasPicture;
+        icon = [entry, dirs, hasPicture, picture] {
+            return NotificationIcon::choose(entry, dirs, [hasPicture, picture] { return hasPicture ? picture : QImage(); });
+        };
+        start(QStringList{QStringLiteral("actions"), QStringLiteral("body")});
+        notifier->postNotification(meeting(), std::nullopt, false);
+        notifier->postBriefNotification(brief(QStringLiteral("x")));
+        waitForNotification(2);
+        for (const auto &n : server->notifications()) {
+            EXPECT_EQ(n.appIcon, c.appIcon);
+            if (!n.appIcon.isEmpty())
+                EXPECT_TRUE(NotificationIcon::themeHas(n.appIcon, dirs));
+            EXPECT_EQ(n.hints.contains(QStringLiteral("image-data")), c.sendsPicture);
+            if (!c.sendsPicture)
+                continue;
+            EXPECT_EQ(n.imageSignature, QStringLiteral("(iiibiiay)"));
+            ASSERT_FALSE(n.image.isNull());
+            EXPECT_EQ(n.image.size(), picture.size());
+            EXPECT_EQ(n.image.pixelColor(0, 0), QColor(20, 90, 200, 255));
+            EXPECT_EQ(n.image.pixelColor(3, 5), QColor(250, 10, 30, 128));
+        }
+    }
+}
+
+// The picture sent is the app's icon that the executable carries, drawn at
+// the side sent; an executable without it sends no picture.
+TEST_F(SystemNotifierTest, ThePictureIsTheIconTheExecutableCarries)
+{
+    const QImage image = SystemNotifier::appImage(QStringLiteral("com.tarvel.quorvanta"));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(NotificationIcon::imageSide, NotificationIcon::imageSide));
+    // The icon's tile covers its middle.
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255);
+    EXPECT_TRUE(SystemNotifier::appImage(QStringLiteral("org.other.app")).isNull());
 }
 
 TEST_F(SystemNotifierTest, BareExecutablePostsNothing)

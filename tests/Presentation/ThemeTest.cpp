@@ -3,6 +3,11 @@
 
 #include "testkit/FakeDesktopLook.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
 #include <gtest/gtest.h>
 
 using namespace QuorvantaTest;
@@ -118,6 +123,35 @@ TEST_F(ThemeTest, FontSizesAreLogicalPixels)
     EXPECT_DOUBLE_EQ(font.pointSizeF(), 9.0);
     EXPECT_EQ(font.weight(), QFont::DemiBold);
     EXPECT_DOUBLE_EQ(Theme::font(10.5).pointSizeF(), 10.5 * 0.75);
+}
+
+// Text measured without a widget is as large as a widget on the screen draws
+// it, also when the application's font was made at another resolution (as
+// Qt's Wayland platform makes it, before it knows the first screen).
+TEST_F(ThemeTest, FontsMeasureAsTheScreenDrawsThem)
+{
+    const QFont saved = QGuiApplication::font();
+    const int screenDpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+    const auto device = [](int dpi) {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(qRound(dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(dpi / 0.0254));
+        return image;
+    };
+    const QImage screen = device(screenDpi);
+    for (const int dpi : {screenDpi, 100, 120}) {
+        SCOPED_TRACE(dpi);
+        const QImage made = device(dpi);
+        QGuiApplication::setFont(QFont(saved, &made));
+        for (const qreal size : {11.0, 13.0, 17.0}) {
+            const QFont font = Theme::font(size);
+            EXPECT_DOUBLE_EQ(QFontMetricsF(font).height(), QFontMetricsF(font, &screen).height()) << size;
+            EXPECT_DOUBLE_EQ(QFontMetricsF(font).horizontalAdvance(QStringLiteral("Join Google Meet")),
+                             QFontMetricsF(font, &screen).horizontalAdvance(QStringLiteral("Join Google Meet")))
+                << size;
+        }
+    }
+    QGuiApplication::setFont(saved);
 }
 
 TEST_F(ThemeTest, NoSpringWhileTheDesktopAsksForReducedMotion)

@@ -357,18 +357,13 @@ TEST_F(MeetingViews, FacesNameTheirPeopleUnderThePointerInRowsAndTheHeroCard)
     }
 }
 
-TEST_F(MeetingViews, HeroCardKeepsRatingAndCalendarBesideTheButtonsByCuttingTheJoinTitle)
+TEST_F(MeetingViews, HeroCardMovesRatingAndCalendarBelowBeforeCuttingTheJoinTitle)
 {
-    // The join title gives way first; the rating and the calendar button
-    // leave for a line of their own only when even "Join …" leaves no room.
-    struct Case {
-        int width;
-        bool beside;
-        std::optional<bool> joinCut;
-    };
-    const Case cases[] = {{520, true, false}, {360, true, true}, {300, false, std::nullopt}};
-    for (const Case &c : cases) {
-        Rig rig;
+    // The rating and the calendar button leave for a line of their own
+    // before the join title is cut; it is cut only where the join and prep
+    // buttons alone leave it no room. The widths are measured from the
+    // card's own parts: whatever the font, each case lies on its side of the line.
+    const auto make = [](Rig &rig) {
         auto s = state(meeting(QStringLiteral("m"), QStringLiteral("Quarterly planning"), 20));
         s.meeting.joinURL = QUrl(QStringLiteral("https://meet.google.com/abc-defg-hij"));
         s.meeting.htmlLink = QUrl(QStringLiteral("https://www.google.com/calendar/event?eid=abc"));
@@ -379,7 +374,37 @@ TEST_F(MeetingViews, HeroCardKeepsRatingAndCalendarBesideTheButtonsByCuttingTheJ
             rating->setFixedSize(76, 24);
             return rating;
         };
-        auto *card = new HeroCard(s, false, false, expansion, rig.services());
+        return new HeroCard(s, false, false, expansion, rig.services());
+    };
+    int buttons = 0;
+    int all = 0;
+    {
+        Rig rig;
+        HeroCard *card = make(rig);
+        Shown shown(card, 600);
+        // The card's inset of 16 on each side, the row's spacing of 8.
+        buttons = 2 * 16 + card->joinButton()->sizeHint().width() + 8 +
+                  card->prepButton()->sizeHint().width() + 8;
+        all = buttons + card->trailingActions()->sizeHint().width();
+    }
+    struct Case {
+        const char *name;
+        int width;
+        bool beside;
+        bool joinCut;
+    };
+    const Case cases[] = {
+        {"room for all", all + 40, true, false},
+        {"room for all, to the pixel", all, true, false},
+        {"a pixel short of all", all - 1, false, false},
+        {"the whole buttons only", buttons, false, false},
+        {"short of the whole buttons", buttons - 20, false, true},
+        {"a narrow card", 260, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        HeroCard *card = make(rig);
         Shown shown(card, c.width);
         ASSERT_NE(card->joinButton(), nullptr);
         ASSERT_NE(card->calendarButton(), nullptr);
@@ -391,11 +416,13 @@ TEST_F(MeetingViews, HeroCardKeepsRatingAndCalendarBesideTheButtonsByCuttingTheJ
         if (c.beside) {
             EXPECT_EQ(rest.center().y(), join.center().y()) << c.width;
             EXPECT_LE(prep.right(), rest.left()) << c.width;
+        } else {
+            EXPECT_GT(rest.top(), join.bottom()) << c.width;
         }
         EXPECT_LE(join.right(), prep.left()) << c.width;
         EXPECT_LE(std::max(rest.right(), prep.right()), card->width()) << c.width;
-        if (c.joinCut)
-            EXPECT_EQ(card->joinButton()->width() < card->joinButton()->sizeHint().width(), *c.joinCut) << c.width;
+        EXPECT_EQ(card->joinButton()->shownTitle() != card->joinButton()->title(), c.joinCut) << c.width;
+        EXPECT_EQ(card->prepButton()->shownTitle(), card->prepButton()->title()) << c.width;
     }
 }
 

@@ -341,6 +341,14 @@ app_pid=$(awk '/^READY/{print $2; exit}' "$work/world.log")
 app_log=$(world_log)
 result app_started ok "pid $app_pid, $(grep -o 'tray.chosen[^,]*' "$app_log" | head -1)"
 
+# A note keeps its lines when editing begins: on the host's platform, with
+# the app's own fonts, a note is laid out alike read and being edited.
+pitches=$(probe noteLinePitch)
+read_pitch=$(sed -n 's/.*"read": *\([0-9]*\).*/\1/p' <<<"$pitches")
+edited_pitch=$(sed -n 's/.*"edited": *\([0-9]*\).*/\1/p' <<<"$pitches")
+check note_lines_alike_read_and_edited "two line pitches: read ${read_pitch:-?} px, edited ${edited_pitch:-?} px" \
+  test -n "$read_pitch" -a "$read_pitch" = "$edited_pitch"
+
 quit_app() {
   # What the app wrote up to here: its home goes with it.
   cp "$app_log" "$work/app.log" 2>/dev/null
@@ -360,6 +368,21 @@ quit_app() {
   esac
   poll 15 grep -q '^EXIT' "$work/world.log"
   check quit_ends_the_app "$(grep '^EXIT' "$work/world.log" | head -1)" grep -q '^EXIT 0 (the app ended)' "$work/world.log"
+}
+
+# Whether the desktop's icon theme has an icon of that name, in the folders a
+# notification server searches.
+theme_has_icon() {
+  local dir dirs
+  IFS=: read -ra dirs <<<"${XDG_DATA_HOME:-$HOME/.local/share}:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+  for dir in "${dirs[@]}"; do
+    compgen -G "$dir/icons/hicolor/*/apps/$1.*" >/dev/null && return 0
+    compgen -G "$dir/pixmaps/$1.*" >/dev/null && return 0
+  done
+  return 1
+}
+icon_shown() { # icon_shown APP_ICON PICTURE: a name the theme has, else a picture
+  if [ -n "$1" ]; then theme_has_icon "$1"; else [ -n "$2" ]; fi
 }
 
 # --- The notification with Join, on the host's own server, beside the alert panel
@@ -401,6 +424,15 @@ check_alert() {
     # Standing in for the panel: its actions (the meeting is minutes away).
     check notification_has_remind "actions: $actions" grep -q '"remind" "Remind at start"' <<<"$actions"
   fi
+  # The icon it carries is one the server can show: a name the desktop's icon
+  # theme has, or, where none is installed, the picture itself (a name the
+  # server cannot find draws as a broken image).
+  local block app_icon picture=""
+  block=$(awk '/^(method call|method return|signal|error) / { if (b ~ /member=Notify/ && b ~ /Design review/) { printf "%s", b; exit } b = "" }
+    { b = b $0 "\n" } END { if (b ~ /member=Notify/ && b ~ /Design review/) printf "%s", b }' "$work/notify.log")
+  app_icon=$(sed -n '4s/^ *string "\(.*\)"$/\1/p' <<<"$block")
+  grep -q 'string "image-data"' <<<"$block" && picture=", with its picture"
+  check notification_icon_exists "icon \"$app_icon\"$picture" icon_shown "$app_icon" "$picture"
   if [ "$server_default" = yes ]; then
     check notification_one_join_button "this server draws every action as a button; actions: $actions" \
       eval '! grep -q "\"default\"" <<<"$actions"'

@@ -4,6 +4,8 @@
 #include "App/AppModel.h"
 #include "Platform/BrowserOpener.h"
 #include "Support/UserDefaults.h"
+#include "Views/Editor/NoteEditor.h"
+#include "Views/Editor/NoteTextView.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
@@ -19,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QWidget>
 #include <QWindow>
@@ -245,6 +248,27 @@ bool E2EProbe::popupShown()
 {
     QWidget *host = find(QStringLiteral("popupHost"));
     return host && host->isVisible();
+}
+
+QString E2EProbe::noteLinePitch()
+{
+    const int width = 300;
+    const QString one = QStringLiteral("Budget");
+    const QString three = QStringLiteral("Budget\nHiring plan\nNext steps");
+    const auto read = [width](const QString &text) {
+        NoteTextView view(NoteTextView::Kind::note);
+        view.setStyled({text, {}});
+        return view.heightForWidth(width);
+    };
+    const auto edited = [width](const QString &text) {
+        NoteEditor editor(text, text, [] {});
+        // Laid out by its own document, as it is drawn.
+        editor.resize(width, NoteEditor::defaultWidth);
+        editor.document()->setTextWidth(width);
+        return editor.heightForWidth(width);
+    };
+    return compact(QJsonObject{{QStringLiteral("read"), read(three) - read(one)},
+                               {QStringLiteral("edited"), edited(three) - edited(one)}});
 }
 
 void E2EProbe::signInWithGoogle() { AppModel::shared().signInWithGoogle(); }

@@ -35,6 +35,10 @@ public slots:
     // The model's published state, as JSON.
     Q_SCRIPTABLE QString state();
     Q_SCRIPTABLE bool popupShown();
+    // How far apart the lines of a note are drawn, read and being edited, in
+    // the app's own fonts on its platform, as JSON: read, edited (twice the
+    // line pitch: from the first line of a note of three to the last).
+    Q_SCRIPTABLE QString noteLinePitch();
 
     Q_SCRIPTABLE void signInWithGoogle();
     Q_SCRIPTABLE void signOutGoogle();

@@ -2,6 +2,8 @@
 
 #include <QDBusArgument>
 
+#include <cstring>
+
 #include <algorithm>
 
 namespace QuorvantaTest {
@@ -19,6 +21,32 @@ QVariantMap hintsOf(const QVariant &value)
     }
     return value.toMap();
 }
+// The picture of an "image-data" hint, as the protocol lays it out.
+QImage imageOf(const QVariant &value, QString *signature)
+{
+    if (!value.canConvert<QDBusArgument>())
+        return {};
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    *signature = argument.currentSignature();
+    if (*signature != QLatin1String("(iiibiiay)"))
+        return {};
+    int width = 0, height = 0, stride = 0, bits = 0, channels = 0;
+    bool alpha = false;
+    QByteArray data;
+    argument.beginStructure();
+    argument >> width >> height >> stride >> alpha >> bits >> channels >> data;
+    argument.endStructure();
+    if (width <= 0 || height <= 0 || bits != 8 || channels != (alpha ? 4 : 3))
+        return {};
+    const qint64 row = qint64(width) * channels;
+    if (stride < row || data.size() < qint64(stride) * (height - 1) + row)
+        return {};
+    QImage image(width, height, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        memcpy(image.scanLine(y), data.constData() + qint64(y) * stride, size_t(row));
+    return image;
+}
+
 } // namespace
 
 FakeNotificationServer::FakeNotificationServer(QString busAddress, QStringList capabilities, QString name)
@@ -48,6 +76,7 @@ FakeNotificationServer::FakeNotificationServer(QString busAddress, QStringList c
             n.body = args.at(4).toString();
             n.actions = args.at(5).toStringList();
             n.hints = hintsOf(args.at(6));
+            n.image = imageOf(n.hints.value(QStringLiteral("image-data")), &n.imageSignature);
             n.expireTimeout = args.at(7).toInt();
         }
         std::lock_guard guard(m_lock);

@@ -2,6 +2,7 @@
 
 #include "testkit/FakeDBusService.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -27,6 +28,12 @@ public:
         QStringList actions;
         QVariantMap hints;
         qint32 expireTimeout = -1;
+        // The "image-data" hint's picture, read as a server reads it: null
+        // when there is none or it is not a (iiibiiay) of 8-bit RGB or RGBA
+        // rows whose sizes match its bytes.
+        QImage image;
+        // The hint's wire signature, empty without one.
+        QString imageSignature;
     };
 
     // On the session bus, or on the bus at `busAddress`; `name` is the name

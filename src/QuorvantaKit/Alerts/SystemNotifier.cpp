@@ -4,6 +4,7 @@
 #include "Support/Log.h"
 
 #include <QDBusConnection>
+#include <QImageReader>
 #include <QPointer>
 #include <QUrl>
 
@@ -42,6 +43,11 @@ SystemNotifier::SystemNotifier(Dependencies deps, QObject *parent) : QObject(par
         m_deps.clock = Async::Clock::system();
     if (!m_deps.timeZone)
         m_deps.timeZone = &SystemTimeZone::current;
+    if (!m_deps.icon) {
+        m_deps.icon = [entry = m_deps.desktopEntry] {
+            return NotificationIcon::choose(entry, NotificationIcon::standardDataDirs(), [entry] { return appImage(entry); });
+        };
+    }
     connect(m_deps.server.get(), &NotificationServer::actionInvoked, this, &SystemNotifier::onActionInvoked);
     connect(m_deps.server.get(), &NotificationServer::notificationClosed, this,
             [this](quint32 id, quint32 reason) { onClosed(id, reason); });
@@ -98,13 +104,19 @@ void SystemNotifier::postBriefNotification(const DailyBrief &brief)
 
 NotificationServer::Notification SystemNotifier::notification(const NotificationRequest &request,
                                                               const QStringList &capabilities, quint32 replacesID,
-                                                              const QString &desktopEntry, const QString &serverName)
+                                                              const QString &desktopEntry, const QString &serverName,
+                                                              const NotificationIcon &icon)
 {
     const bool markup = capabilities.contains(QLatin1String("body-markup"));
     NotificationServer::Notification n;
     n.appName = QStringLiteral("Quorvanta");
     n.replacesID = replacesID;
-    n.appIcon = desktopEntry;
+    // Only a name the server can find, else the picture itself.
+    n.appIcon = icon.name;
+    if (!icon.image.isNull()) {
+        NotificationImage::registerType();
+        n.hints.insert(QStringLiteral("image-data"), QVariant::fromValue(icon.image));
+    }
     // The summary is never read as markup.
     n.summary = request.title;
     QStringList lines;
@@ -143,6 +155,20 @@ NotificationServer::Notification SystemNotifier::notification(const Notification
     return n;
 }
 
+QImage SystemNotifier::appImage(const QString &desktopEntry)
+{
+    QImageReader reader(QStringLiteral(":/quorvanta/") + desktopEntry + QStringLiteral(".svg"));
+    reader.setScaledSize(QSize(NotificationIcon::imageSide, NotificationIcon::imageSide));
+    return reader.read();
+}
+
+const NotificationIcon &SystemNotifier::icon()
+{
+    if (!m_icon)
+        m_icon = m_deps.icon();
+    return *m_icon;
+}
+
 void SystemNotifier::postNotice(const QString &title, const QString &body)
 {
     if (!m_deps.enabled)
@@ -177,7 +203,7 @@ void SystemNotifier::post(const NotificationRequest &request, const QString &kin
         const quint32 replaces = self->m_ids.value(request.identifier, 0);
         const NotificationServer::Notification n =
             notification(request, capabilities.value_or(QStringList()), replaces, self->m_deps.desktopEntry,
-                         self->m_deps.server->serverName());
+                         self->m_deps.server->serverName(), self->icon());
         self->m_deps.server->notify(n, [self, request, kind, round, actions](const NotificationServer::Posted &posted) {
             if (!self)
                 return;

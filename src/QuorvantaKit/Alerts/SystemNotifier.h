@@ -3,6 +3,7 @@
 #include "Alerts/MeetingNotifying.h"
 #include "Alerts/NotificationRequest.h"
 #include "Platform/BrowserOpener.h"
+#include "Platform/NotificationIcon.h"
 #include "Platform/NotificationServer.h"
 #include "Support/Async.h"
 
@@ -13,13 +14,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The alerts' notifications on the desktop's notification server. A
 // meeting's notifications (active and passive) share the meeting's alert
 // key and a brief's its day, and a later one replaces the earlier through
 // the server's replaces-id. The server has no subtitle, so the subtitle
 // leads the body. Actions are sent only to a server that draws them, and
-// texts are escaped for a server that reads markup.
+// texts are escaped for a server that reads markup. The icon is the app's
+// by name where the desktop's icon theme has it, else its picture itself.
 //
 // A click is routed as the notification's user info says: a brief's opens
 // the popup; "Join" or a click on a meeting's notification opens its join
@@ -46,6 +49,10 @@ public:
         bool enabled = true;
         // The desktop entry the server shows the notifications under.
         QString desktopEntry = QStringLiteral("com.tarvel.quorvanta");
+        // The icon the notifications carry, asked once, when the first is
+        // sent; by default the desktop entry's icon where the icon theme has
+        // it, else the picture the executable carries (appImage()).
+        std::function<NotificationIcon()> icon;
     };
 
     explicit SystemNotifier(Dependencies deps, QObject *parent = nullptr);
@@ -65,14 +72,22 @@ public:
     // its name and the id it replaces.
     static NotificationServer::Notification notification(const NotificationRequest &request,
                                                          const QStringList &capabilities, quint32 replacesID,
-                                                         const QString &desktopEntry, const QString &serverName = {});
+                                                         const QString &desktopEntry, const QString &serverName = {},
+                                                         const NotificationIcon &icon = {});
+
+    // The app's icon that the executable carries (":/quorvanta/<entry>.svg"),
+    // at the side a notification's picture is sent; null when it carries none.
+    static QImage appImage(const QString &desktopEntry);
 
 private:
     void onActionInvoked(quint32 id, const QString &actionKey);
     void onClosed(quint32 id, quint32 reason);
     void forget(quint32 id);
 
+    const NotificationIcon &icon();
+
     Dependencies m_deps;
+    std::optional<NotificationIcon> m_icon;
     // The server's id of each request identifier that is showing, and back.
     QMap<QString, quint32> m_ids;
     QMap<quint32, QString> m_identifiers;

@@ -1,10 +1,37 @@
 #include "Presentation/Theme.h"
 
 #include <QGuiApplication>
+#include <QPaintDevice>
+#include <QScreen>
 
 #include <array>
 
 namespace {
+
+// Nothing but a resolution: what a font is made for.
+class ResolutionOnly final : public QPaintDevice {
+public:
+    explicit ResolutionOnly(int dpi) : m_dpi(dpi) {}
+    QPaintEngine *paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return m_dpi;
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    int m_dpi;
+};
+
 struct Pair {
     QColor light;
     QColor dark;
@@ -117,5 +144,15 @@ QFont Theme::font(qreal size, QFont::Weight weight)
     // size keeps its fraction (a pixel size can only be whole).
     font.setPointSizeF(size * 72.0 / 96.0);
     font.setWeight(weight);
+    // A font keeps the resolution it was made at, and text measured or laid
+    // out without a widget (font metrics, a text layout) takes its size from
+    // it, while a widget draws at its screen's. Some platforms (Qt's Wayland
+    // one) make the application's font before they know the first screen,
+    // at another resolution: such text came out a pixel larger than the same
+    // text drawn by a widget. Made for the screen's, both agree.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const ResolutionOnly device(qRound(screen->logicalDotsPerInchY()));
+        return QFont(font, &device);
+    }
     return font;
 }

@@ -11,6 +11,7 @@
 #include "Views/Editor/NoteTextView.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -262,5 +263,65 @@ TEST(EditableNote, TheEditorWrapsItsTextAtItsOwnWidthInAScrollingArea)
         EXPECT_EQ(editor->document()->textWidth(), editor->viewport()->width());
         EXPECT_TRUE(area.verticalScrollBar()->isVisible());
         EXPECT_EQ(editor->height(), editor->heightForWidth(editor->width()));
+    }
+}
+
+namespace {
+
+// A paint device of a given resolution, to make fonts for it.
+struct DpiDevice {
+    QImage image{1, 1, QImage::Format_ARGB32_Premultiplied};
+    explicit DpiDevice(int dpi)
+    {
+        image.setDotsPerMeterX(qRound(dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    }
+};
+
+// The application font as some platforms make it: at another resolution
+// than the screens' (Qt's Wayland platform makes it before it knows the
+// first screen), restored when the case ends.
+struct AppFontAtDpi {
+    QFont saved = QGuiApplication::font();
+    explicit AppFontAtDpi(int dpi)
+    {
+        const DpiDevice device(dpi);
+        QApplication::setFont(QFont(saved, &device.image));
+    }
+    ~AppFontAtDpi() { QApplication::setFont(saved); }
+};
+
+} // namespace
+
+// The note is drawn at one size and line pitch whether it is read or edited,
+// so nothing moves when editing begins or ends: also where the application's
+// font was made at another resolution than the screen's.
+TEST(EditableNote, ReadAndEditedNotesHaveOneLinePitch)
+{
+    for (const int dpi : {96, 100, 120}) {
+        SCOPED_TRACE(dpi);
+        const AppFontAtDpi font(dpi);
+        // Heights of one line and of three, read and edited: two line
+        // pitches apart (the editor's lines carry their spacing below them,
+        // the read-only text's between them; with lines of whole pixels both
+        // round to the same two pitches).
+        struct Heights {
+            int read = 0;
+            int edited = 0;
+        };
+        const auto measure = [](const QString &text) {
+            NoteWindow w(text);
+            Heights h;
+            h.read = w.note->noteView()->heightForWidth(w.note->noteView()->width());
+            w.open();
+            NoteEditor *editor = w.note->editor();
+            if (editor)
+                h.edited = editor->heightForWidth(editor->width());
+            return h;
+        };
+        const Heights one = measure(QStringLiteral("Budget"));
+        const Heights three = measure(QStringLiteral("Budget\nHiring plan\nNext steps"));
+        EXPECT_GT(three.read - one.read, 2 * 13);
+        EXPECT_EQ(three.read - one.read, three.edited - one.edited);
     }
 }

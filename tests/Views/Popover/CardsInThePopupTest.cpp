@@ -3,6 +3,7 @@
 // meeting reaches every part of the card that shows it, in place, and the
 // hero card's meeting menu opens only where it belongs.
 #include "Views/ActiveWindow.h"
+#include "ViewCatalogue.h"
 #include "App/AppModelPrepFixture.h"
 
 #include "Presentation/PopoverViewState.h"
@@ -320,6 +321,11 @@ TEST_F(CardsInThePopup, TheHeroCardLosesNoWidthWhenTheListScrolls)
     const int width = card->width();
     const QString join = card->joinButton()->shownTitle();
     const QString prep = card->prepButton()->shownTitle();
+    // Where the rating and the calendar button are: beside the buttons or below them.
+    const auto trailingBeside = [card] {
+        return card->trailingActions()->parentWidget() == card->joinButton()->parentWidget();
+    };
+    const bool beside = trailingBeside();
 
     // A long day: the agenda scrolls, its scroll bar shows.
     QJsonArray day{served("review", kst(3, 2, 10, 30), {})};
@@ -337,11 +343,55 @@ TEST_F(CardsInThePopup, TheHeroCardLosesNoWidthWhenTheListScrolls)
     EXPECT_EQ(card->joinButton()->shownTitle(), join);
     EXPECT_EQ(card->prepButton()->shownTitle(), prep);
     EXPECT_EQ(prep, QStringLiteral("Read note"));
-    // The rating and the calendar button stay on the buttons' line.
-    const QRect joinRect(card->joinButton()->mapTo(card, QPoint()), card->joinButton()->size());
-    const QRect trailing(card->trailingActions()->mapTo(card, QPoint()), card->trailingActions()->size());
+    // The rating and the calendar button stay where they were.
     EXPECT_TRUE(card->rating()->isVisible());
-    EXPECT_GE(trailing.center().y(), joinRect.top());
-    EXPECT_LE(trailing.center().y(), joinRect.bottom());
+    EXPECT_EQ(trailingBeside(), beside);
+    const QRect trailing(card->trailingActions()->mapTo(card, QPoint()), card->trailingActions()->size());
     EXPECT_LE(trailing.right(), card->width());
+}
+
+// In the ordinary popup the hero card's buttons show their whole titles, in
+// English and in Korean: the rating and the calendar button make way on a
+// line of their own rather than cut "Join Google Meet".
+TEST_F(CardsInThePopup, TheHeroCardsButtonsShowTheirWholeTitles)
+{
+    struct Case {
+        ViewCatalogue::Language language;
+        QString join;
+        QString prep;
+    };
+    const Case cases[] = {
+        {ViewCatalogue::Language::english, QStringLiteral("Join Google Meet"), QStringLiteral("Read note")},
+        {ViewCatalogue::Language::korean, QStringLiteral("Google Meet 참여"), QStringLiteral("노트 읽기")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(ViewCatalogue::languageCode(c.language).toStdString());
+        view.reset();
+        ViewCatalogue::setLanguage(c.language);
+        view = makeView();
+        ASSERT_TRUE(showActive(view.get()));
+        drainEvents();
+        ASSERT_EQ(static_cast<QWidget *>(view.get())->width(), 360);
+        HeroCard *card = hero(*view);
+        ASSERT_TRUE(card && card->joinButton() && card->rating() && card->calendarButton());
+        EXPECT_EQ(card->joinButton()->title(), c.join);
+        EXPECT_EQ(card->joinButton()->shownTitle(), c.join);
+        EXPECT_EQ(card->prepButton()->shownTitle(), c.prep);
+        EXPECT_GE(card->joinButton()->width(), card->joinButton()->sizeHint().width());
+        EXPECT_GE(card->prepButton()->width(), card->prepButton()->sizeHint().width());
+        // Every button whole, inside the card, none over another.
+        const auto rectOf = [card](QWidget *w) { return QRect(w->mapTo(card, QPoint()), w->size()); };
+        const QRect inside = card->rect();
+        const QList<QWidget *> parts{card->joinButton(), card->prepButton(), card->rating(), card->calendarButton()};
+        for (QWidget *part : parts) {
+            EXPECT_TRUE(part->isVisible());
+            EXPECT_TRUE(inside.contains(rectOf(part))) << part->metaObject()->className();
+            for (QWidget *other : parts)
+                if (other != part)
+                    EXPECT_FALSE(rectOf(part).intersects(rectOf(other)))
+                        << part->metaObject()->className() << " over " << other->metaObject()->className();
+        }
+    }
+    view.reset();
+    ViewCatalogue::setLanguage(ViewCatalogue::Language::english);
 }

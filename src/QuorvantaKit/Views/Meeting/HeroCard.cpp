@@ -194,7 +194,7 @@ void HeroCard::refreshActions(bool remake)
     actionRow->addWidget(m_prep, 0, Qt::AlignVCenter);
     actionRow->addStretch(1);
     // Rating and open-in-calendar keep to the right; when the card is too
-    // narrow for them beside the buttons they move to a line of their own.
+    // narrow for them beside the whole buttons they move to a line of their own.
     auto *trailing = new QWidget;
     QHBoxLayout *trailingRow = hrow(trailing, 8);
     if (inputs.ratedNote) {
@@ -236,12 +236,13 @@ void HeroCard::placeTrailingActions()
     auto *below = static_cast<QVBoxLayout *>(m_actionsSlot->layout());
     const QMargins margins = column()->contentsMargins();
     const int room = width() - margins.left() - margins.right();
-    // The join button counts at its narrowest: its title is cut before the
-    // rating and the calendar button leave for a line of their own.
+    // The buttons count with their whole titles: the rating and the calendar
+    // button leave for a line of their own before the join title is cut,
+    // which then happens only where the join and prep buttons alone do not fit.
     int needed = m_trailingActions->sizeHint().width();
     for (QWidget *button : {static_cast<QWidget *>(m_join), static_cast<QWidget *>(m_prep)})
         if (button)
-            needed += button->minimumSizeHint().width() + actionRow->spacing();
+            needed += button->sizeHint().width() + actionRow->spacing();
     const bool inRow = actionRow->indexOf(m_trailingActions) >= 0;
     const bool fits = needed <= room;
     if (fits == inRow)
