@@ -290,11 +290,10 @@ QString LoopbackServer::page(bool success)
         "main{text-align:center;max-width:360px;padding:24px}\n"
         "h1{font-size:22px;margin:0 0 8px} p{opacity:.7;margin:0}\n"
         "</style></head><body><main><h1>");
-    const char *ctx = "LoopbackServer";
-    const QString title = success ? QCoreApplication::translate(ctx, "You're connected")
-                                  : QCoreApplication::translate(ctx, "Sign-in didn't complete");
+    const QString title = success ? QCoreApplication::translate("LoopbackServer", "You're connected")
+                                  : QCoreApplication::translate("LoopbackServer", "Sign-in didn't complete");
     const QString message = success
-        ? QCoreApplication::translate(ctx, "You can close this tab. Return to Quorvanta in the panel to finish.")
-        : QCoreApplication::translate(ctx, "Return to Quorvanta and try again.");
+        ? QCoreApplication::translate("LoopbackServer", "You can close this tab. Return to Quorvanta in the panel to finish.")
+        : QCoreApplication::translate("LoopbackServer", "Return to Quorvanta and try again.");
     return head + title + QStringLiteral("</h1><p>") + message + QStringLiteral("</p></main></body></html>");
 }

@@ -9,27 +9,27 @@
 
 namespace {
 
-const char *const ctx = "SignInFailureText";
-
 QString couldNotFinish(const QString &why)
 {
-    return QCoreApplication::translate(ctx, "Sign-in couldn't finish: %1").arg(why);
+    return QCoreApplication::translate("SignInFailureText", "Sign-in couldn't finish: %1").arg(why);
 }
 
 QString forTransport(int code)
 {
     switch (code) {
     case URLError::timedOut:
-        return couldNotFinish(QCoreApplication::translate(ctx, "Google didn't answer in time. Please try again."));
+        return couldNotFinish(
+            QCoreApplication::translate("SignInFailureText", "Google didn't answer in time. Please try again."));
     case URLError::secureConnectionFailed:
     case URLError::serverCertificateUntrusted:
         return couldNotFinish(QCoreApplication::translate(
-            ctx, "Quorvanta couldn't make a secure connection to Google. Please try again."));
+            "SignInFailureText", "Quorvanta couldn't make a secure connection to Google. Please try again."));
     case URLError::badServerResponse:
-        return couldNotFinish(QCoreApplication::translate(ctx, "Google's answer could not be read. Please try again."));
+        return couldNotFinish(
+            QCoreApplication::translate("SignInFailureText", "Google's answer could not be read. Please try again."));
     default:
         return couldNotFinish(QCoreApplication::translate(
-            ctx, "Quorvanta couldn't reach Google. Check your internet connection, then try again."));
+            "SignInFailureText", "Quorvanta couldn't reach Google. Check your internet connection, then try again."));
     }
 }
 
@@ -46,12 +46,13 @@ QString SignInFailureText::of(const std::exception_ptr &error)
     } catch (const HTTPError &e) {
         if (e.status() >= 500)
             return couldNotFinish(QCoreApplication::translate(
-                ctx, "Google had a problem (HTTP %1). Please try again in a few minutes.").arg(e.status()));
+                "SignInFailureText", "Google had a problem (HTTP %1). Please try again in a few minutes.").arg(e.status()));
         return couldNotFinish(QCoreApplication::translate(
-            ctx, "Google refused it (HTTP %1). With a Google client of your own, check its client ID and secret.")
+            "SignInFailureText", "Google refused it (HTTP %1). With a Google client of your own, check its client ID and secret.")
                                   .arg(e.status()));
     } catch (const DecodingError &) {
-        return couldNotFinish(QCoreApplication::translate(ctx, "Google's answer could not be read. Please try again."));
+        return couldNotFinish(
+            QCoreApplication::translate("SignInFailureText", "Google's answer could not be read. Please try again."));
     } catch (...) {
     }
     return Log::message(error);

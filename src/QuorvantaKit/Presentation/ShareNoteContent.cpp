@@ -29,17 +29,22 @@ Screen screen(const SlackShareModel::State &state)
 
 std::optional<ConnectPrompt> connectPrompt(const SlackShareModel::State &state)
 {
-    const auto tr = [](const char *text) { return QCoreApplication::translate("ShareNoteContent", text); };
     switch (state.kind) {
     case Kind::notConnected:
-        return ConnectPrompt{tr("Connect Slack to share prep notes."), tr("Sign In with Slack…")};
+        return ConnectPrompt{
+            QCoreApplication::translate("ShareNoteContent", "Connect Slack to share prep notes."),
+            QCoreApplication::translate("ShareNoteContent", "Sign In with Slack…")};
     case Kind::needsReconnect:
-        return ConnectPrompt{tr("Sharing needs a new Slack permission (post messages). Reconnect once to allow it."),
-                             tr("Reconnect Slack…")};
+        return ConnectPrompt{
+            QCoreApplication::translate(
+                "ShareNoteContent", "Sharing needs a new Slack permission (post messages). Reconnect once to allow it."),
+            QCoreApplication::translate("ShareNoteContent", "Reconnect Slack…")};
     case Kind::tokenInvalid:
         return ConnectPrompt{
-            tr("Slack stopped accepting Quorvanta's access (it was revoked or expired). Reconnect to share."),
-            tr("Reconnect Slack…")};
+            QCoreApplication::translate(
+                "ShareNoteContent",
+                "Slack stopped accepting Quorvanta's access (it was revoked or expired). Reconnect to share."),
+            QCoreApplication::translate("ShareNoteContent", "Reconnect Slack…")};
     default:
         return std::nullopt;
     }

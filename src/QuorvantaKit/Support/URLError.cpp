@@ -10,20 +10,19 @@ URLError::URLError(int code, QString detail, std::shared_ptr<const Error> cause)
 
 QString URLError::description() const
 {
-    const char *ctx = "URLError";
     switch (m_code) {
-    case cancelled: return QCoreApplication::translate(ctx, "The request was cancelled.");
-    case timedOut: return QCoreApplication::translate(ctx, "The request timed out.");
+    case cancelled: return QCoreApplication::translate("URLError", "The request was cancelled.");
+    case timedOut: return QCoreApplication::translate("URLError", "The request timed out.");
     case cannotFindHost:
-    case dnsLookupFailed: return QCoreApplication::translate(ctx, "A server with the specified hostname could not be found.");
-    case cannotConnectToHost: return QCoreApplication::translate(ctx, "Could not connect to the server.");
-    case networkConnectionLost: return QCoreApplication::translate(ctx, "The network connection was lost.");
-    case notConnectedToInternet: return QCoreApplication::translate(ctx, "The Internet connection appears to be offline.");
-    case badServerResponse: return QCoreApplication::translate(ctx, "The server sent a bad response.");
+    case dnsLookupFailed: return QCoreApplication::translate("URLError", "A server with the specified hostname could not be found.");
+    case cannotConnectToHost: return QCoreApplication::translate("URLError", "Could not connect to the server.");
+    case networkConnectionLost: return QCoreApplication::translate("URLError", "The network connection was lost.");
+    case notConnectedToInternet: return QCoreApplication::translate("URLError", "The Internet connection appears to be offline.");
+    case badServerResponse: return QCoreApplication::translate("URLError", "The server sent a bad response.");
     case secureConnectionFailed:
-    case serverCertificateUntrusted: return QCoreApplication::translate(ctx, "A secure connection to the server could not be made.");
+    case serverCertificateUntrusted: return QCoreApplication::translate("URLError", "A secure connection to the server could not be made.");
     case badURL:
-    case unsupportedURL: return QCoreApplication::translate(ctx, "The address is not supported.");
-    default: return QCoreApplication::translate(ctx, "The request failed.");
+    case unsupportedURL: return QCoreApplication::translate("URLError", "The address is not supported.");
+    default: return QCoreApplication::translate("URLError", "The request failed.");
     }
 }

@@ -59,17 +59,17 @@ std::optional<QString> AttendeeBrief::meetingBadge() const
 QString AttendeeBrief::ordinal(qint64 n)
 {
     const qint64 hundreds = n % 100;
-    const char *key = "%1th";
+    const char *key = QT_TRANSLATE_NOOP("AttendeeBrief", "%1th");
     if (hundreds != 11 && hundreds != 12 && hundreds != 13) {
         switch (n % 10) {
         case 1:
-            key = "%1st";
+            key = QT_TRANSLATE_NOOP("AttendeeBrief", "%1st");
             break;
         case 2:
-            key = "%1nd";
+            key = QT_TRANSLATE_NOOP("AttendeeBrief", "%1nd");
             break;
         case 3:
-            key = "%1rd";
+            key = QT_TRANSLATE_NOOP("AttendeeBrief", "%1rd");
             break;
         default:
             break;

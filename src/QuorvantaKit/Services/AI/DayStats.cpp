@@ -93,11 +93,10 @@ DayStats DayStats::compute(const std::vector<Meeting> &meetings, const QDateTime
 
 QString DayStats::hoursText() const
 {
-    const char *context = "DayStats";
     if (totalMinutes % 60 == 0)
-        return QCoreApplication::translate(context, "%1 h", "whole hours").arg(totalMinutes / 60);
+        return QCoreApplication::translate("DayStats", "%1 h", "whole hours").arg(totalMinutes / 60);
     const double hours = double(totalMinutes) / 60.0;
-    return QCoreApplication::translate(context, "%1 h", "hours with one decimal").arg(QString::asprintf("%.1f", hours));
+    return QCoreApplication::translate("DayStats", "%1 h", "hours with one decimal").arg(QString::asprintf("%.1f", hours));
 }
 
 QJsonObject DayStats::toJSON(BriefDateCoding coding) const

@@ -9,13 +9,13 @@
 
 namespace {
 
-const char *const context = "PrepNote";
-
+// `one` and `many` are texts of the PrepNote context, marked where they are
+// written (QT_TRANSLATE_NOOP) so that the translation tools see them.
 QString countText(qint64 count, const char *one, const char *many)
 {
     if (count == 1)
-        return QCoreApplication::translate(context, one);
-    return QCoreApplication::translate(context, many).arg(count);
+        return QCoreApplication::translate("PrepNote", one);
+    return QCoreApplication::translate("PrepNote", many).arg(count);
 }
 
 } // namespace
@@ -37,13 +37,15 @@ QString PrepNote::sourceSummary(const QDateTime &now, const QTimeZone &zone, con
 {
     QStringList parts;
     if (emailCount > 0)
-        parts << countText(emailCount, "1 email", "%1 emails");
+        parts << countText(emailCount, QT_TRANSLATE_NOOP("PrepNote", "1 email"),
+                           QT_TRANSLATE_NOOP("PrepNote", "%1 emails"));
     if (slackCount > 0)
-        parts << countText(slackCount, "1 Slack message", "%1 Slack messages");
+        parts << countText(slackCount, QT_TRANSLATE_NOOP("PrepNote", "1 Slack message"),
+                           QT_TRANSLATE_NOOP("PrepNote", "%1 Slack messages"));
 
     const QString separator = QStringLiteral(" \u00B7 ");
-    const QString lead = parts.isEmpty() ? QCoreApplication::translate(context, "From the invite only")
-                                         : QCoreApplication::translate(context, "From %1").arg(parts.join(separator));
+    const QString lead = parts.isEmpty() ? QCoreApplication::translate("PrepNote", "From the invite only")
+                                         : QCoreApplication::translate("PrepNote", "From %1").arg(parts.join(separator));
 
     const bool today = generatedAt.toTimeZone(zone).date() == now.toTimeZone(zone).date();
     const QString when = today ? DateStyle::shortTime(generatedAt, zone, locale)

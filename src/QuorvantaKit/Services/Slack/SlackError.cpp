@@ -11,12 +11,11 @@ const QSet<QString> &SlackError::deadTokenCodes()
 
 QString SlackError::description() const
 {
-    const char *ctx = "SlackError";
     if (deadTokenCodes().contains(m_code))
-        return QCoreApplication::translate(ctx, "Slack token is invalid or revoked. Reconnect Slack in Settings.");
+        return QCoreApplication::translate("SlackError", "Slack token is invalid or revoked. Reconnect Slack in Settings.");
     if (m_code == QLatin1String("missing_scope") || m_code == QLatin1String("not_allowed_token_type"))
-        return QCoreApplication::translate(ctx, "Slack needs a new permission. Reconnect Slack in Settings → Accounts.");
+        return QCoreApplication::translate("SlackError", "Slack needs a new permission. Reconnect Slack in Settings → Accounts.");
     if (m_code == QLatin1String("ratelimited"))
-        return QCoreApplication::translate(ctx, "Slack rate limit reached. Try again in a minute.");
-    return QCoreApplication::translate(ctx, "Slack error: %1").arg(m_code);
+        return QCoreApplication::translate("SlackError", "Slack rate limit reached. Try again in a minute.");
+    return QCoreApplication::translate("SlackError", "Slack error: %1").arg(m_code);
 }
