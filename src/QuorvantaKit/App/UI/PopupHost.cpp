@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -193,8 +194,11 @@ void PopupHost::mousePressEvent(QMouseEvent *event)
     // X11 it holds the pointer). One outside closes it, as a click elsewhere
     // does, and Qt drops the press there on X11: a press on another of the
     // app's windows (an alert panel's button) would be lost, and the user
-    // would have to click twice. It is handed on to that window at once,
-    // before the release that follows, so the button sees a whole click.
+    // would have to click twice. That window gets the whole click at once:
+    // the release that follows may still come to the closing popup (while
+    // its hold on the pointer is being let go), where it would be lost. The
+    // real release, where it then lands on the button, finds it no longer
+    // down and does nothing more.
     if (m_mode != Mode::popup || rect().contains(event->position().toPoint())) {
         QWidget::mousePressEvent(event);
         return;
@@ -205,7 +209,7 @@ void PopupHost::mousePressEvent(QMouseEvent *event)
     QWidget *under = QApplication::widgetAt(global.toPoint());
     if (!under || under->window() == this || under->window()->windowType() == Qt::Popup)
         return;
-    QWindow *target = under->window()->windowHandle();
+    QPointer<QWindow> target = under->window()->windowHandle();
     if (!target)
         return;
     const QPointF local = target->mapFromGlobal(global);
@@ -213,6 +217,12 @@ void PopupHost::mousePressEvent(QMouseEvent *event)
                       event->modifiers(), event->pointingDevice());
     press.setTimestamp(event->timestamp());
     QCoreApplication::sendEvent(target, &press);
+    if (!target)
+        return;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, event->button(),
+                        event->buttons() & ~event->button(), event->modifiers(), event->pointingDevice());
+    release.setTimestamp(event->timestamp());
+    QCoreApplication::sendEvent(target, &release);
 }
 
 bool PopupHost::event(QEvent *event)
