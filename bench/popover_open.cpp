@@ -9,7 +9,7 @@
 #include "BenchMeetings.h"
 #include "IsolatedBenchmarks.h"
 #include "App/AppModel.h"
-#include "App/UI/PopupHost.h"
+#include "AppUI/PopupHost.h"
 #include "Services/AI/PrepNoteService.h"
 #include "Services/Search/SearchIndex.h"
 #include "Support/AppSettings.h"

@@ -1,4 +1,4 @@
-#include "App/UI/QuorvantaApp.h"
+#include "AppUI/QuorvantaApp.h"
 
 int main(int argc, char **argv)
 {

@@ -21,7 +21,7 @@
 #include "testkit/MemorySecretStore.h"
 
 #include "App/AppModel.h"
-#include "App/UI/QuorvantaApp.h"
+#include "AppUI/QuorvantaApp.h"
 #include "Support/AppInfo.h"
 #include "Support/ServiceEndpoints.h"
 

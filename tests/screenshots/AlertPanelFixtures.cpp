@@ -3,7 +3,7 @@
 // title long enough to be cut.
 #include "ViewCatalogue.h"
 
-#include "Alerts/UI/AlertPanelView.h"
+#include "Views/Alerts/AlertPanelView.h"
 #include "Models/Attendee.h"
 
 #include <QUrl>

@@ -4,7 +4,7 @@
 #include "App/AppModelSearchPeer.h"
 
 #include "App/AppActions.h"
-#include "App/UI/PopupHost.h"
+#include "AppUI/PopupHost.h"
 #include "Diagnostics/Feedback.h"
 #include "Presentation/PopoverViewState.h"
 #include "Support/DayKey.h"

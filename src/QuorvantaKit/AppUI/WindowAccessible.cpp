@@ -1,4 +1,4 @@
-#include "App/UI/WindowAccessible.h"
+#include "AppUI/WindowAccessible.h"
 
 #include <QWidget>
 

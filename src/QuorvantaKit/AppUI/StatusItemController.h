@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/UI/PopoverRoot.h"
-#include "App/UI/PopupHost.h"
+#include "AppUI/PopoverRoot.h"
+#include "AppUI/PopupHost.h"
 #include "Presentation/StatusItemContent.h"
 
 #include <QColor>

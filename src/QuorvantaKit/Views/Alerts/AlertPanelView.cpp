@@ -1,4 +1,4 @@
-#include "Alerts/UI/AlertPanelView.h"
+#include "Views/Alerts/AlertPanelView.h"
 
 #include "Presentation/AlertPanelContent.h"
 #include "Presentation/Motion.h"

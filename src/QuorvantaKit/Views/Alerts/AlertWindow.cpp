@@ -1,7 +1,7 @@
-#include "Alerts/UI/AlertWindow.h"
+#include "Views/Alerts/AlertWindow.h"
 
 #include "Alerts/AlertSurface.h"
-#include "Alerts/UI/AlertPanelView.h"
+#include "Views/Alerts/AlertPanelView.h"
 #include "Presentation/Motion.h"
 
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
-#include "App/UI/QuorvantaApp.h"
+#include "AppUI/QuorvantaApp.h"
 
 #include "Alerts/AlertSurface.h"
 #include "App/AppActions.h"
-#include "App/UI/ApplicationAccessible.h"
-#include "App/UI/AppDelegate.h"
+#include "AppUI/ApplicationAccessible.h"
+#include "AppUI/AppDelegate.h"
 #include "Diagnostics/CrashReporter.h"
 #include "Distribution/UpdateInstaller.h"
 #include "Distribution/Updater.h"

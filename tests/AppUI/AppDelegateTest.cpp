@@ -1,6 +1,6 @@
-#include "App/UI/AppDelegate.h"
+#include "AppUI/AppDelegate.h"
 
-#include "App/UI/StatusItemFixture.h"
+#include "AppUI/StatusItemFixture.h"
 
 #include "testkit/FakeIdleTimeSource.h"
 #include "testkit/SmallFileSystem.h"

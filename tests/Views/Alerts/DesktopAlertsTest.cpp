@@ -4,8 +4,8 @@
 // link, and an alert panel leaves the keyboard with the window the user
 // works in until it is clicked.
 #include "Alerts/SystemNotifier.h"
-#include "Alerts/UI/AlertPanelController.h"
-#include "Alerts/UI/AlertWindow.h"
+#include "Views/Alerts/AlertPanelController.h"
+#include "Views/Alerts/AlertWindow.h"
 #include "Presentation/MeetingCount.h"
 
 #include "testkit/AwaitTask.h"

@@ -4,11 +4,11 @@
 // the popup next to it, typing goes to the popup at once, and the popup stays
 // next to the item and inside the screen as it grows.
 // Skipped unless the desktop script runs it.
-#include "Alerts/UI/AlertPanelController.h"
-#include "Alerts/UI/AlertWindow.h"
+#include "Views/Alerts/AlertPanelController.h"
+#include "Views/Alerts/AlertWindow.h"
 #include "App/AppModelFixture.h"
-#include "App/UI/PopoverRoot.h"
-#include "App/UI/StatusItemController.h"
+#include "AppUI/PopoverRoot.h"
+#include "AppUI/StatusItemController.h"
 #include "Platform/StatusNotifierItem.h"
 #include "Platform/TrayColors.h"
 

@@ -1,6 +1,6 @@
-#include "App/UI/PopupHost.h"
+#include "AppUI/PopupHost.h"
 
-#include "App/UI/ApplicationAccessible.h"
+#include "AppUI/ApplicationAccessible.h"
 #include "Views/Shared/ScreenFreeArea.h"
 
 #include <QAction>

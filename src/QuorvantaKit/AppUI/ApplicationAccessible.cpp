@@ -1,6 +1,6 @@
-#include "App/UI/ApplicationAccessible.h"
+#include "AppUI/ApplicationAccessible.h"
 
-#include "App/UI/WindowAccessible.h"
+#include "AppUI/WindowAccessible.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/AppActions.h"
-#include "App/UI/StatusItemController.h"
+#include "AppUI/StatusItemController.h"
 #include "App/UpdaterControl.h"
 #include "Distribution/UpdateTiming.h"
 #include "Platform/IdleTimeSource.h"

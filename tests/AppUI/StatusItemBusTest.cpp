@@ -1,7 +1,7 @@
 // The tray item on a session bus that any process of the session may call:
 // hostile calls leave it answering and registered, and a connection the bus
 // drops is made anew.
-#include "App/UI/StatusItemFixture.h"
+#include "AppUI/StatusItemFixture.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

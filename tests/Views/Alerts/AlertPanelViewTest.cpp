@@ -1,7 +1,7 @@
 // The alert panel's card and the controller that stacks the panels.
-#include "Alerts/UI/AlertPanelController.h"
-#include "Alerts/UI/AlertPanelView.h"
-#include "Alerts/UI/AlertWindow.h"
+#include "Views/Alerts/AlertPanelController.h"
+#include "Views/Alerts/AlertPanelView.h"
+#include "Views/Alerts/AlertWindow.h"
 
 #include "Presentation/Theme.h"
 

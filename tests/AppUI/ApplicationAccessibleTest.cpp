@@ -1,7 +1,7 @@
 // What assistive technology finds by walking down from the application: the
 // popup beside the tray item is one of its windows, with its controls.
-#include "App/UI/ApplicationAccessible.h"
-#include "App/UI/PopupHost.h"
+#include "AppUI/ApplicationAccessible.h"
+#include "AppUI/PopupHost.h"
 
 #include <QAccessible>
 #include <QApplication>

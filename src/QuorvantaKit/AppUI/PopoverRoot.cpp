@@ -1,4 +1,4 @@
-#include "App/UI/PopoverRoot.h"
+#include "AppUI/PopoverRoot.h"
 
 #include "App/AppModel.h"
 #include "Presentation/PopoverViewState.h"

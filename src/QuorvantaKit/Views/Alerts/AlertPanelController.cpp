@@ -1,9 +1,9 @@
-#include "Alerts/UI/AlertPanelController.h"
+#include "Views/Alerts/AlertPanelController.h"
 
 #include "Alerts/AlertPanelLayout.h"
 #include "Alerts/AlertSurface.h"
-#include "Alerts/UI/AlertPanelView.h"
-#include "Alerts/UI/AlertWindow.h"
+#include "Views/Alerts/AlertPanelView.h"
+#include "Views/Alerts/AlertWindow.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 // pointer the test sets.
 
 #include "App/AppModelFixture.h"
-#include "App/UI/StatusItemController.h"
+#include "AppUI/StatusItemController.h"
 #include "Platform/StatusNotifierItem.h"
 
 #include "testkit/FakeStatusNotifierWatcher.h"

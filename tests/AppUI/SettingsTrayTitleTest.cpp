@@ -1,4 +1,4 @@
-#include "App/UI/StatusItemFixture.h"
+#include "AppUI/StatusItemFixture.h"
 
 #include "App/LoginItemDefaulting.h"
 #include "Views/Settings/GeneralPane.h"

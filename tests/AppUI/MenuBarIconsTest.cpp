@@ -1,4 +1,4 @@
-#include "App/UI/MenuBarIcons.h"
+#include "AppUI/MenuBarIcons.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "App/UI/StatusItemController.h"
+#include "AppUI/StatusItemController.h"
 
 #include "App/AppModel.h"
-#include "App/UI/MenuBarIcons.h"
+#include "AppUI/MenuBarIcons.h"
 #include "Diagnostics/Feedback.h"
 #include "Platform/FreedMemory.h"
 #include "Platform/PrivateIconFolder.h"

@@ -1,8 +1,8 @@
-#include "App/UI/StatusItemFixture.h"
+#include "AppUI/StatusItemFixture.h"
 
 #include "App/AppActions.h"
 #include "App/StoredBriefs.h"
-#include "App/UI/PopoverRoot.h"
+#include "AppUI/PopoverRoot.h"
 #include "Diagnostics/Feedback.h"
 #include "Platform/StatusNotifierItem.h"
 #include "Presentation/PopoverViewState.h"
