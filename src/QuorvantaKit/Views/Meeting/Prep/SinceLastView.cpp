@@ -4,6 +4,7 @@
 #include "Presentation/Theme.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/WrappingPolicy.h"
+#include "Views/Shared/LabelColor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,16 +16,6 @@ namespace {
 constexpr int inset = 8;
 constexpr qreal barWidth = 3;
 constexpr qreal barInset = 6;
-
-void setColor(QLabel *label, const QColor &color)
-{
-    // A style sheet keeps the colour whatever palette the label inherits from where it is placed.
-    label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
-                             .arg(color.red())
-                             .arg(color.green())
-                             .arg(color.blue())
-                             .arg(color.alphaF()));
-}
 } // namespace
 
 SinceLastView::SinceLastView(const PrepNote::SinceLast &since, QWidget *parent) : QWidget(parent), m_since(since)
@@ -89,10 +80,10 @@ void SinceLastView::refresh()
     }
     m_icon->setPixmap(icon);
     for (QLabel *label : {m_title, m_date})
-        setColor(label, teal);
+        setLabelColor(label, teal);
     m_date->setText(dateText(m_since.previousDate));
     m_text->setText(m_since.text);
-    setColor(m_text, Theme::shared().color(Theme::Color::label));
+    setLabelColor(m_text, Theme::shared().color(Theme::Color::label));
     m_text->setAccessibleName(m_since.text);
     update();
 }
