@@ -197,16 +197,7 @@ void PersonBriefRow::refresh()
     m_company->setText(m_brief.companyAbout.value_or(QString()));
     m_companyRow->setToolTip(PlainToolTip::from(m_brief.companyDomain.value_or(QString())));
     setLabelColor(m_company, secondary);
-    const qreal ratio = devicePixelRatioF();
-    QPixmap icon(QSize(13, 13) * ratio);
-    icon.setDevicePixelRatio(ratio);
-    icon.fill(Qt::transparent);
-    {
-        QPainter painter(&icon);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Glyph::paint(painter, u"building.2"_symbol, QRectF(0, 0, 13, 13), 11, secondary);
-    }
-    m_companyIcon->setPixmap(icon);
+    m_companyIcon->setPixmap(Glyph::pixmap(u"building.2"_symbol, 13, 11, secondary, devicePixelRatioF()));
     updateGeometry();
     update();
 }

@@ -69,16 +69,7 @@ QString SinceLastView::dateText(const QDateTime &previousDate, const QLocale &lo
 void SinceLastView::refresh()
 {
     const QColor teal = Theme::shared().color(Theme::Color::teal);
-    const qreal ratio = devicePixelRatioF();
-    QPixmap icon(QSize(12, 12) * ratio);
-    icon.setDevicePixelRatio(ratio);
-    icon.fill(Qt::transparent);
-    {
-        QPainter painter(&icon);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Glyph::paint(painter, u"arrow.triangle.2.circlepath"_symbol, QRectF(0, 0, 12, 12), 10, teal);
-    }
-    m_icon->setPixmap(icon);
+    m_icon->setPixmap(Glyph::pixmap(u"arrow.triangle.2.circlepath"_symbol, 12, 10, teal, devicePixelRatioF()));
     for (QLabel *label : {m_title, m_date})
         setLabelColor(label, teal);
     m_date->setText(dateText(m_since.previousDate));
