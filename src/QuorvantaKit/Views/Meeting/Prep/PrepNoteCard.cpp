@@ -480,7 +480,7 @@ void PrepNoteCard::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (PrepNoteCardContent::ensuresBriefs(m_state))
-        m_model.ensureBriefs(m_meeting);
+        m_model.ensurePersonBriefs(m_meeting);
 }
 
 void PrepNoteCard::changeEvent(QEvent *event)
