@@ -548,7 +548,7 @@ void BM_AppWeek(benchmark::State &state)
             const QDateTime now = clock->now();
             for (const Meeting &meeting : model.meetings())
                 if (meeting.start > now) {
-                    model.ensureBriefs(meeting);
+                    model.ensurePersonBriefs(meeting);
                     break;
                 }
         };

@@ -34,7 +34,7 @@ protected:
 
     void hold(const QString &email) { gates[email].open = false; }
 
-    std::vector<BriefItem> rowsOf(const QString &meetingID) const { return model->briefs().value(meetingID); }
+    std::vector<BriefItem> rowsOf(const QString &meetingID) const { return model->personBriefs().value(meetingID); }
 
     std::map<QString, Gate> gates;
     QStringList briefCalls;
@@ -156,8 +156,8 @@ TEST_F(People, AMeetingWithNoOneElseGetsAnEmptyList)
     room.email = QStringLiteral("room-1@resource.calendar.google.com");
     room.isResource = true;
     m.attendees.push_back(room);
-    model.ensureBriefs(m);
-    ASSERT_TRUE(spinUntil([&] { return model.briefs().contains(m.id); }));
+    model.ensurePersonBriefs(m);
+    ASSERT_TRUE(spinUntil([&] { return model.personBriefs().contains(m.id); }));
     drainEvents();
     EXPECT_TRUE(rowsOf(m.id).empty());
     EXPECT_TRUE(events("brief.done").empty());
@@ -170,9 +170,9 @@ TEST_F(People, NoAIServiceLeavesThePeopleListAsItWas)
     ASSERT_TRUE(model.hasKavriKey());
     const Meeting m = meeting("sync", kst(3, 2, 15), {kim});
     ai->client = false; // the client can no longer be built
-    model.ensureBriefs(m);
+    model.ensurePersonBriefs(m);
     drainEvents();
-    EXPECT_FALSE(model.briefs().contains(m.id));
+    EXPECT_FALSE(model.personBriefs().contains(m.id));
     EXPECT_EQ(events("brief.skipped").size(), 1u);
 }
 
@@ -190,11 +190,11 @@ TEST_F(People, AChangedMeetingCancelsItsBriefs)
     // The refresh that sees the change clears the rows and cancels the task.
     google.setEvents("primary", QJsonArray{});
     model.generatePrep(moved, false, false, false);
-    EXPECT_FALSE(model.briefs().contains(m.id));
+    EXPECT_FALSE(model.personBriefs().contains(m.id));
     ASSERT_TRUE(spinUntil([&] { return (log.flushed(), !log.withEvent("brief.done").empty()); }));
     drainEvents();
     EXPECT_EQ(events("brief.done")[0].fields->value("cancelled"), "true");
-    EXPECT_FALSE(model.briefs().contains(m.id));
+    EXPECT_FALSE(model.personBriefs().contains(m.id));
     settlePrep(m.id);
 }
 
@@ -211,18 +211,18 @@ TEST_F(People, TheReauthenticationPathDropsHalfDoneRows)
 
     tokens.failWith = std::make_exception_ptr(AuthError::reauthRequired());
     await(model.refresh());
-    EXPECT_FALSE(model.briefs().contains(m.id));
+    EXPECT_FALSE(model.personBriefs().contains(m.id));
     // The ready note stays.
     EXPECT_TRUE(stateOf(m.id)->isReady());
     gates[kim].release();
     drainEvents();
-    EXPECT_FALSE(model.briefs().contains(m.id));
+    EXPECT_FALSE(model.personBriefs().contains(m.id));
 
     // Back with the same account, showing the card makes the briefs again.
     tokens.failWith = nullptr;
     model.publishGoogleAccount(true, me, {});
-    model.ensureBriefs(m);
-    ASSERT_TRUE(spinUntil([&] { return model.briefs().contains(m.id) && !rowsOf(m.id)[0].isLoading; }));
+    model.ensurePersonBriefs(m);
+    ASSERT_TRUE(spinUntil([&] { return model.personBriefs().contains(m.id) && !rowsOf(m.id)[0].isLoading; }));
     EXPECT_EQ(rowsOf(m.id)[0].brief.headline, "Partner");
 }
 
@@ -255,7 +255,7 @@ TEST_F(People, TheAttendeeBriefServiceWritesTheRows)
     });
     auto &model = makePrep();
     const Meeting m = meeting("sync", kst(3, 2, 15), {kim});
-    model.ensureBriefs(m);
+    model.ensurePersonBriefs(m);
     ASSERT_TRUE(spinUntil([&] { return (log.flushed(), !log.withEvent("brief.done").empty()); }));
     drainEvents();
     const auto rows = rowsOf(m.id);
@@ -285,13 +285,13 @@ TEST_F(People, AfterClearingNotesAChangedMeetingStillDropsItsPeopleList)
     model.clearPrepNotes();
     ASSERT_TRUE(spinUntil([&] { return model.prep().isEmpty(); }));
 
-    model.ensureBriefs(m);
+    model.ensurePersonBriefs(m);
     ASSERT_TRUE(spinUntil([&] { return rowsOf(m.id).size() == 1u && !rowsOf(m.id)[0].isLoading; }));
     EXPECT_EQ(rowsOf(m.id)[0].brief.email, kim);
 
     google.setEvents("primary", withAttendee(lee));
     await(model.refresh());
-    EXPECT_FALSE(model.briefs().contains(m.id));
+    EXPECT_FALSE(model.personBriefs().contains(m.id));
 }
 
 } // namespace

@@ -332,7 +332,7 @@ TEST_F(Prep, NotesOfMeetingsNoLongerShownLeaveTheModelAndComeBackFromTheStore)
     google.setEvents("primary", QJsonArray{event("b", kst(3, 2, 16))});
     await(model.refresh());
     EXPECT_EQ(stateOf(a.id), std::nullopt);
-    EXPECT_FALSE(model.briefs().contains(a.id));
+    EXPECT_FALSE(model.personBriefs().contains(a.id));
 
     google.setEvents("primary", QJsonArray{event("a", kst(3, 2, 15)), event("b", kst(3, 2, 16))});
     await(model.refresh());
@@ -460,7 +460,7 @@ TEST_F(Prep, ClearingForgetsNotesButKeepsTheUsersEdits)
     model.clearPrepNotes();
     ASSERT_TRUE(spinUntil([&] { return model.prep().isEmpty(); }));
     drainEvents();
-    EXPECT_TRUE(model.briefs().isEmpty());
+    EXPECT_TRUE(model.personBriefs().isEmpty());
     EXPECT_TRUE(model.regenerateFailures().isEmpty());
     EXPECT_TRUE(model.autoPrepRetries().due.empty());
     EXPECT_EQ(prepNotes->anyCached(m.id), std::nullopt);

@@ -242,7 +242,7 @@ protected:
         for (const auto &brief : model->briefsByDay())
             if (brief.summary.value_or(QString()).contains(mark))
                 found.append(QStringLiteral("brief: ") + brief.day);
-        for (auto it = model->briefs().cbegin(); it != model->briefs().cend(); ++it)
+        for (auto it = model->personBriefs().cbegin(); it != model->personBriefs().cend(); ++it)
             for (const auto &row : *it)
                 if (row.brief.summary.value_or(QString()).contains(mark))
                     found.append(QStringLiteral("people brief: ") + it.key());
@@ -724,7 +724,7 @@ protected:
             break;
         case Work::peopleBriefs:
             ASSERT_TRUE(firstShown()) << name;
-            model->ensureBriefs(*firstShown());
+            model->ensurePersonBriefs(*firstShown());
             break;
         case Work::dailyBrief:
             ASSERT_TRUE(model->generateBrief(kst(3, 3, 9), model->meetings(), false)) << name;

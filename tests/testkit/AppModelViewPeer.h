@@ -36,7 +36,7 @@ struct AppModelViewPeer {
     }
     static void setPeople(AppModel &model, const QString &meetingID, std::optional<std::vector<BriefItem>> people)
     {
-        model.setBriefs(meetingID, std::move(people));
+        model.setPersonBriefs(meetingID, std::move(people));
     }
     static void setHasKavriKey(AppModel &model, bool value) { model.setHasKavriKey(value); }
     static void setRefreshing(AppModel &model, bool value) { model.setIsRefreshing(value); }

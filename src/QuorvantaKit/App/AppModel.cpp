@@ -161,7 +161,7 @@ AppModel::AppModel(Dependencies deps) : m_deps(std::move(deps))
     // before any reader's, so whoever hears one of these signals finds the
     // agenda already up to date.
     for (auto changed : {&AppModel::meetingsChanged, &AppModel::dayMeetingsChanged, &AppModel::dayOffsetChanged,
-                         &AppModel::hasKavriKeyChanged, &AppModel::prepChanged, &AppModel::briefsChanged,
+                         &AppModel::hasKavriKeyChanged, &AppModel::prepChanged, &AppModel::personBriefsChanged,
                          &AppModel::travelWarningsChanged, &AppModel::noteEditsChanged})
         connect(this, changed, this, &AppModel::publishAgenda);
     // Every other field has a signal of its own: the clock's change copies no list.
@@ -191,7 +191,7 @@ AgendaSnapshot AppModel::makeAgenda() const
                 details.prep = *it;
             if (const auto it = m_noteEdits.constFind(meeting.id); it != m_noteEdits.cend())
                 details.noteEdit = *it;
-            if (const auto it = m_briefs.constFind(meeting.id); it != m_briefs.cend())
+            if (const auto it = m_personBriefs.constFind(meeting.id); it != m_personBriefs.cend())
                 details.people = *it;
             if (const auto it = m_travelWarnings.constFind(meeting.id); it != m_travelWarnings.cend())
                 details.travel = *it;

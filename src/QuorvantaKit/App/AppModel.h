@@ -95,19 +95,16 @@ class AppModel final : public QObject {
     Q_PROPERTY(bool briefUnseen READ briefUnseen NOTIFY briefUnseenChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchQueryChanged)
     Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
-    // --- Properties: prep notes, note edits, people briefs ---
+    // Properties: prep notes, note edits, people briefs.
     Q_PROPERTY(QMap<QString, PrepState> prep READ prep NOTIFY prepChanged)
-    Q_PROPERTY(QMap<QString, std::vector<BriefItem>> briefs READ briefs NOTIFY briefsChanged)
+    Q_PROPERTY(QMap<QString, std::vector<BriefItem>> personBriefs READ personBriefs NOTIFY personBriefsChanged)
     Q_PROPERTY(QSet<QString> unsavedNotes READ unsavedNotes NOTIFY unsavedNotesChanged)
-    // --- end: prep notes ---
-    // --- Properties: search, travel, daily briefs ---
+
+    // Properties: search, travel, daily briefs.
     Q_PROPERTY(QList<SearchIndex::Hit> searchHits READ searchHits NOTIFY searchHitsChanged)
     Q_PROPERTY(std::optional<AppModel::SearchAnswer> searchAnswer READ searchAnswer NOTIFY searchAnswerChanged)
     Q_PROPERTY(QMap<QString, TravelWarning> travelWarnings READ travelWarnings NOTIFY travelWarningsChanged)
     Q_PROPERTY(QMap<QString, DailyBrief> briefsByDay READ briefsByDay NOTIFY briefsByDayChanged)
-    // --- end: search, travel, daily briefs ---
-    // --- Properties: Google and Slack accounts ---
-    // --- end: accounts ---
 
 public:
     // Loads the meetings between two instants for an account address (as
@@ -155,7 +152,7 @@ public:
         std::shared_ptr<TimeZoneChangeSource> timeZoneChange;
         std::shared_ptr<NetworkWatcher> network;
 
-        // --- Collaborators: prep notes, note edits, people briefs ---
+        // Collaborators: prep notes, note edits, people briefs.
         // The reader of a meeting for the people briefs; PrepNoteService::reader when empty.
         std::function<QCoro::Task<PrepNoteReader>(Meeting)> prepReader;
         // The language-model client of the people briefs; the configured AI server's when empty.
@@ -164,8 +161,8 @@ public:
         std::function<QCoro::Task<AttendeeBrief>(Attendee, Meeting, PrepNoteReader, QString language,
                                                  bool gmailAllowed, KavriClient, Async::Context)>
             attendeeBrief;
-        // --- end: prep notes ---
-        // --- Collaborators: search, travel, daily briefs ---
+
+        // Collaborators: search, travel, daily briefs.
         // Makes a day's daily brief from the day, its meetings and the prep
         // texts by meeting id; never throws (a failure comes back as the empty
         // reason). The default is the daily-brief generator with the settings'
@@ -186,9 +183,6 @@ public:
         // locked, do-not-disturb): a daily brief then posts no notification.
         // The default answers no.
         std::function<bool()> systemQuiet;
-        // --- end: search, travel, daily briefs ---
-        // --- Collaborators: Google and Slack accounts ---
-        // --- end: accounts ---
     };
 
     // One entry of the other-day cache: the unfiltered meetings, when they were
@@ -248,7 +242,7 @@ public:
     // events, network watcher, then the sign-in state and the first refresh.
     void start();
 
-    // --- Tick and refresh ---
+    // Tick and refresh.
     // One step of the model's clock. Once started, the model runs it when
     // something it does is due: the next minute (the views' clock), the next
     // midnight, the next alert, the next automatic prep note or retry, the
@@ -267,7 +261,7 @@ public:
     // day without a fetch; runs whenever that setting is written.
     void settingsChanged();
 
-    // --- Days ---
+    // Days.
     // Shows the day `offset` days from today (clamped to a year either way).
     void showDay(int offset, bool forceReload = false);
     // Reloads the calendar list, then the shown day (a refresh for today).
@@ -286,7 +280,7 @@ public:
     // books, by name: what a long run watches to see that none keeps growing.
     std::vector<std::pair<QString, qsizetype>> structureSizes() const;
 
-    // --- Filters ---
+    // Filters.
     // Drops meetings the user declined while "calendar.skipDeclined" is on.
     std::vector<Meeting> filtered(const std::vector<Meeting> &meetings) const;
     struct Split {
@@ -296,11 +290,11 @@ public:
     // Meetings starting before dayEnd, and the others, each in input order.
     static Split splitLookAhead(const std::vector<Meeting> &meetings, const QDateTime &dayEnd);
 
-    // --- Google account ---
+    // Google account.
     // Publishes the sign-in state, the address and the granted scopes of the Google account.
     void publishGoogleAccount(bool signedIn, const std::optional<QString> &email, const QSet<QString> &scopes);
 
-    // --- Account generation ---
+    // Account generation.
     // Raised when an account transition (a switch to another account, a
     // sign-out, a sign-in) begins and again when it ends. Every piece of work
     // carries the generation it started under, and what it writes or
@@ -314,7 +308,7 @@ public:
         return generation == m_accountGeneration && !m_accountTransition;
     }
 
-    // --- Operations: prep notes, note edits, people briefs ---
+    // Operations: prep notes, note edits, people briefs.
     // The version tag a prep note of the meeting must carry to be current.
     static QString prepVersionTag(const Meeting &meeting);
     static inline const QString noteEditsFileName = QStringLiteral("notes.json");
@@ -344,7 +338,7 @@ public:
 
     // Prep-note state by meeting id, and the people rows by meeting id.
     const QMap<QString, PrepState> &prep() const { return m_prep; }
-    const QMap<QString, std::vector<BriefItem>> &briefs() const { return m_briefs; }
+    const QMap<QString, std::vector<BriefItem>> &personBriefs() const { return m_personBriefs; }
 
     // Starts a prep note of the meeting (at most one generation per meeting
     // runs); includePeople also starts its people briefs.
@@ -367,7 +361,7 @@ public:
     // The meetings whose automatic retry is due and still wanted, in alert-key order.
     std::vector<Meeting> takePrepRetries(const QDateTime &now);
     // Starts the people briefs of a meeting whose card is shown, when it has none yet.
-    void ensureBriefs(const Meeting &meeting);
+    void ensurePersonBriefs(const Meeting &meeting);
     // The retry book, for the views and tests.
     const AutoPrepRetries &autoPrepRetries() const { return m_autoPrepRetries; }
     // Meetings whose latest edit (or its removal) is not in notes.json yet:
@@ -393,9 +387,8 @@ public:
     // Tests: a function run on the file queue before each note write (to hold
     // a write while the test goes on); empty for none.
     static void setNoteWriteProbeForTesting(std::function<void()> probe);
-    // --- end: prep notes ---
 
-    // --- Operations: search, travel, daily briefs ---
+    // Operations: search, travel, daily briefs.
     // The answer card of a search question.
     struct SearchAnswer {
         // The query as typed when the question was asked.
@@ -445,9 +438,8 @@ public:
     const std::optional<SearchAnswer> &searchAnswer() const { return m_searchAnswer; }
     const QMap<QString, TravelWarning> &travelWarnings() const { return m_travelWarnings; }
     const QMap<QString, DailyBrief> &briefsByDay() const { return m_briefsByDay; }
-    // --- end: search, travel, daily briefs ---
 
-    // --- Operations: Google and Slack accounts ---
+    // Operations: Google and Slack accounts.
     // Starts the browser sign-in of a Google account; nothing while one runs.
     // A different account than the one whose data the app holds wipes that
     // data before the new address is published.
@@ -463,9 +455,8 @@ public:
     void cancelSlackSignIn();
     // Forgets the Slack connection now; the token is revoked at Slack in the background.
     void disconnectSlack();
-    // --- end: accounts ---
 
-    // --- Published state ---
+    // Published state.
     // The agenda: today's meetings and the look-ahead, the other day shown,
     // the time and per meeting its prep state, note edit, people and travel
     // warning, in one value. agendaChanged() is sent only when it differs.
@@ -553,26 +544,25 @@ signals:
     void briefUnseenChanged();
     void searchQueryChanged();
     void isSearchingChanged();
-    // --- Signals: prep notes, note edits, people briefs ---
+    // Signals: prep notes, note edits, people briefs.
     void prepChanged();
-    void briefsChanged();
+    void personBriefsChanged();
     void unsavedNotesChanged();
-    // --- end: prep notes ---
-    // --- Signals: search, travel, daily briefs ---
+
+    // Signals: search, travel, daily briefs.
     void searchHitsChanged();
     void searchAnswerChanged();
     void travelWarningsChanged();
     void briefsByDayChanged();
-    // --- end: search, travel, daily briefs ---
-    // --- Signals: Google and Slack accounts ---
+
+    // Signals: Google and Slack accounts.
     // An account transition began (a switch to another account, a sign-out,
     // the finish of a wipe left undone): whatever shows the leaving
     // account's data closes, as the alert panels do.
     void accountTransitionBegan();
-    // --- end: accounts ---
 
 private:
-    // --- Start-up ---
+    // Start-up.
     static QCoro::Task<void> indexStartup(QPointer<AppModel> self, std::shared_ptr<SearchIndex> index, QDateTime cutoff);
     static QCoro::Task<void> keychainStartup(QPointer<AppModel> self, Keychain keychain);
     // The first step of the account queue: reads the credential, finishes a
@@ -602,7 +592,7 @@ private:
     // or while the app runs (the settings it held were saved again).
     void postSettingsDamage(bool whileRunning);
 
-    // --- Account transitions (AppModelGoogle.cpp) ---
+    // Account transitions (AppModelGoogle.cpp).
     // One step of the account queue: sign-ins, sign-outs and switches run one
     // after another, so that none ends inside another's wipe.
     using AccountStep = std::function<QCoro::Task<void>(QPointer<AppModel>)>;
@@ -619,12 +609,12 @@ private:
     // generation, so that work of one generation never passes as another's.
     QString accountTag() const;
 
-    // --- Refresh ---
+    // Refresh.
     static QCoro::Task<void> refreshIn(QPointer<AppModel> self);
     void finishRefresh();
     void refreshFailed(const std::exception_ptr &error);
 
-    // --- Days ---
+    // Days.
     static QCoro::Task<void> restoreScheduleIn(QPointer<AppModel> self, QDateTime now);
     QCoro::Task<void> restoreSchedule(QDateTime now);
     void storeSchedule(const QDateTime &day);
@@ -641,13 +631,13 @@ private:
                                                         Async::CancelToken token);
     QString schedulePath() const;
 
-    // --- Time ---
+    // Time.
     QTimeZone zone() const;
     QDateTime startOfDay(const QDateTime &instant) const;
     QDateTime addDays(const QDateTime &dayStart, int days) const;
     QString dayKey(const QDateTime &instant) const;
 
-    // --- The agenda ---
+    // The agenda.
     AgendaSnapshot makeAgenda() const;
     // Makes the agenda anew from the fields; announces it when it differs.
     void publishAgenda();
@@ -655,7 +645,7 @@ private:
     // they were published.
     void publishNow();
 
-    // --- Setters that announce a change ---
+    // Setters that announce a change.
     static void fillEmpty(Dependencies &dependencies);
     void setMeetings(std::vector<Meeting> meetings);
     void setSoonAfterMidnight(std::vector<Meeting> meetings);
@@ -676,7 +666,7 @@ private:
     void setHasKavriKey(bool value);
     void setSlackState(const std::optional<QString> &account, const std::optional<SlackAccountInfo> &info);
 
-    // --- Prep notes, note edits, automatic prep, people briefs (AppModelPrep*.cpp, AppModelNotes.cpp) ---
+    // Prep notes, note edits, automatic prep, people briefs (AppModelPrep*.cpp, AppModelNotes.cpp).
     // Reads the user's note edits from notes.json, dropping old ones.
     void loadNoteEdits();
     // The prep-note text of a meeting, for alerts.
@@ -725,7 +715,7 @@ private:
     // store when their day is shown, so weeks of days do not pile up.
     void prunePrepState();
     void setPrep(const QString &meetingID, std::optional<PrepState> state);
-    void setBriefs(const QString &meetingID, std::optional<std::vector<BriefItem>> rows);
+    void setPersonBriefs(const QString &meetingID, std::optional<std::vector<BriefItem>> rows);
     void setRegenerateFailure(const QString &meetingID, std::optional<QString> text);
     void forgetRetriesOf(const QString &alertKey);
 
@@ -764,16 +754,15 @@ private:
     void retryNoteWriteIfDue(const QDateTime &now);
 
     // People briefs (AppModelPeople.cpp).
-    void startBriefs(const Meeting &meeting, bool force);
-    std::optional<std::vector<AttendeeBrief>> finishedBriefs(const QString &meetingID) const;
-    static QCoro::Task<void> briefsIn(QPointer<AppModel> self, Meeting meeting, bool force, Async::CancelToken token,
-                                      quint64 generation);
-    static QCoro::Task<void> briefsRun(QPointer<AppModel> self, Meeting meeting, bool force, Async::CancelToken token,
-                                      quint64 generation);
-    void finishBriefTask(const QString &meetingID, const Async::CancelToken &token);
-    // --- end: prep notes ---
+    void startPersonBriefs(const Meeting &meeting, bool force);
+    std::optional<std::vector<AttendeeBrief>> finishedPersonBriefs(const QString &meetingID) const;
+    static QCoro::Task<void> personBriefsIn(QPointer<AppModel> self, Meeting meeting, bool force,
+                                            Async::CancelToken token, quint64 generation);
+    static QCoro::Task<void> personBriefsRun(QPointer<AppModel> self, Meeting meeting, bool force,
+                                             Async::CancelToken token, quint64 generation);
+    void finishPersonBriefTask(const QString &meetingID, const Async::CancelToken &token);
 
-    // --- Search, travel, daily briefs (AppModelSearch.cpp, AppModelTravel.cpp, AppModelBrief.cpp) ---
+    // Search, travel, daily briefs (AppModelSearch.cpp, AppModelTravel.cpp, AppModelBrief.cpp).
     // Adds the user's notes of these meetings to the search index.
     void indexNotes(const QStringList &meetingIDs);
     // Indexes the meetings for search; with a window, removes meeting documents in it that are gone.
@@ -864,9 +853,8 @@ private:
     void setBriefUnseen(bool value);
     void setBriefGeneratingDays(const QSet<QString> &value);
     void setBriefExpandedDays(const QSet<QString> &value);
-    // --- end: search, travel, daily briefs ---
 
-    // --- Google and Slack accounts (AppModelGoogle.cpp, AppModelSlack.cpp) ---
+    // Google and Slack accounts (AppModelGoogle.cpp, AppModelSlack.cpp).
     // Recomputes whether an AI client can be built.
     void refreshAIAvailability();
     // What a change of the signed-in address brings about.
@@ -919,7 +907,6 @@ private:
     void setSlackError(const std::optional<QString> &value);
     void setIsSlackSigningIn(bool value);
     void setSlackNeedsReconnect(bool value);
-    // --- end: accounts ---
 
     Dependencies m_deps;
     Async::CancelToken m_lifetime; // cancelled when the model goes
@@ -988,15 +975,15 @@ private:
     std::optional<QDateTime> m_briefRetryAfter;
     QSet<QString> m_autoPrepAttempted;
 
-    // --- State: prep notes, note edits, people briefs ---
+    // State: prep notes, note edits, people briefs.
     QMap<QString, PrepState> m_prep;
-    QMap<QString, std::vector<BriefItem>> m_briefs;
+    QMap<QString, std::vector<BriefItem>> m_personBriefs;
     QMap<QString, QString> m_prepVersions;
     // The running (or last) generation of each meeting, and the state the
     // meeting had before it started.
     std::map<QString, Async::CancelToken> m_prepTasks;
     std::map<QString, std::optional<PrepState>> m_prepBefore;
-    std::map<QString, Async::CancelToken> m_briefTasks;
+    std::map<QString, Async::CancelToken> m_personBriefTasks;
     AutoPrepRetries m_autoPrepRetries;
     std::map<QString, Meeting> m_prepRetryMeetings;
     // notes.json exists but could not be read: it is never written over.
@@ -1021,8 +1008,8 @@ private:
     int m_noteJournal = -1;
     qint64 m_noteJournalSize = 0;
     quint64 m_noteJournalAppends = 0;
-    // --- end: prep notes ---
-    // --- State: search, travel, daily briefs ---
+
+    // State: search, travel, daily briefs.
     QList<SearchIndex::Hit> m_searchHits;
     std::optional<SearchAnswer> m_searchAnswer;
     std::optional<Async::CancelToken> m_searchTask;
@@ -1037,8 +1024,8 @@ private:
     std::map<QString, BriefTask> m_dailyBriefTasks;
     int m_briefGeneration = 0;
     std::optional<QString> m_briefCheckedDay;
-    // --- end: search, travel, daily briefs ---
-    // --- State: Google and Slack accounts ---
+
+    // State: Google and Slack accounts.
     // Log::ref of the stored Slack token (never the token): a report of a dead
     // token counts only for this one.
     std::optional<QString> m_slackTokenRef;
@@ -1058,5 +1045,4 @@ private:
     // Sign-ins, sign-outs and switches waiting for the one before them to end.
     std::deque<AccountStep> m_accountSteps;
     bool m_accountStepsRunning = false;
-    // --- end: accounts ---
 };

@@ -31,32 +31,32 @@ struct BriefChildren {
 
 } // namespace
 
-void AppModel::ensureBriefs(const Meeting &meeting)
+void AppModel::ensurePersonBriefs(const Meeting &meeting)
 {
-    if (m_hasKavriKey && !m_briefs.contains(meeting.id))
-        startBriefs(meeting, false);
+    if (m_hasKavriKey && !m_personBriefs.contains(meeting.id))
+        startPersonBriefs(meeting, false);
 }
 
-void AppModel::startBriefs(const Meeting &meeting, bool force)
+void AppModel::startPersonBriefs(const Meeting &meeting, bool force)
 {
     if (m_accountTransition)
         return;
     if (!force) {
-        const auto rows = m_briefs.constFind(meeting.id);
-        if (rows != m_briefs.cend() && !rows->empty())
+        const auto rows = m_personBriefs.constFind(meeting.id);
+        if (rows != m_personBriefs.cend() && !rows->empty())
             return;
     }
-    if (const auto task = m_briefTasks.find(meeting.id); task != m_briefTasks.end())
+    if (const auto task = m_personBriefTasks.find(meeting.id); task != m_personBriefTasks.end())
         task->second.cancel();
     const Async::CancelToken token = m_lifetime.child();
-    m_briefTasks[meeting.id] = token;
-    Async::startVoid(briefsIn(QPointer<AppModel>(this), meeting, force, token, m_accountGeneration));
+    m_personBriefTasks[meeting.id] = token;
+    Async::startVoid(personBriefsIn(QPointer<AppModel>(this), meeting, force, token, m_accountGeneration));
 }
 
-std::optional<std::vector<AttendeeBrief>> AppModel::finishedBriefs(const QString &meetingID) const
+std::optional<std::vector<AttendeeBrief>> AppModel::finishedPersonBriefs(const QString &meetingID) const
 {
-    const auto rows = m_briefs.constFind(meetingID);
-    if (rows == m_briefs.cend())
+    const auto rows = m_personBriefs.constFind(meetingID);
+    if (rows == m_personBriefs.cend())
         return std::nullopt;
     std::vector<AttendeeBrief> out;
     for (const auto &row : *rows) {
@@ -67,24 +67,24 @@ std::optional<std::vector<AttendeeBrief>> AppModel::finishedBriefs(const QString
     return out;
 }
 
-QCoro::Task<void> AppModel::briefsIn(QPointer<AppModel> self, Meeting meeting, bool force, Async::CancelToken token,
-                                     quint64 generation)
+QCoro::Task<void> AppModel::personBriefsIn(QPointer<AppModel> self, Meeting meeting, bool force,
+                                           Async::CancelToken token, quint64 generation)
 {
     const QString meetingID = meeting.id;
-    auto run = briefsRun(self, std::move(meeting), force, token, generation);
+    auto run = personBriefsRun(self, std::move(meeting), force, token, generation);
     co_await std::move(run);
     if (self)
-        self->finishBriefTask(meetingID, token);
+        self->finishPersonBriefTask(meetingID, token);
 }
 
-void AppModel::finishBriefTask(const QString &meetingID, const Async::CancelToken &token)
+void AppModel::finishPersonBriefTask(const QString &meetingID, const Async::CancelToken &token)
 {
-    if (const auto task = m_briefTasks.find(meetingID); task != m_briefTasks.end() && task->second == token)
-        m_briefTasks.erase(task);
+    if (const auto task = m_personBriefTasks.find(meetingID); task != m_personBriefTasks.end() && task->second == token)
+        m_personBriefTasks.erase(task);
 }
 
-QCoro::Task<void> AppModel::briefsRun(QPointer<AppModel> self, Meeting meeting, bool force, Async::CancelToken token,
-                                     quint64 generation)
+QCoro::Task<void> AppModel::personBriefsRun(QPointer<AppModel> self, Meeting meeting, bool force,
+                                            Async::CancelToken token, quint64 generation)
 {
     const QString op = QStringLiteral("people-") + Log::ref(meeting.id);
     const auto write = [&op](const QString &event, const Log::Fields &fields) {
@@ -101,7 +101,7 @@ QCoro::Task<void> AppModel::briefsRun(QPointer<AppModel> self, Meeting meeting, 
             std::vector<BriefItem> rows;
             for (const auto &brief : *note->people)
                 rows.push_back(BriefItem{brief, false});
-            self->setBriefs(meeting.id, std::move(rows));
+            self->setPersonBriefs(meeting.id, std::move(rows));
             co_return;
         }
     }
@@ -129,7 +129,7 @@ QCoro::Task<void> AppModel::briefsRun(QPointer<AppModel> self, Meeting meeting, 
 
     const std::vector<Attendee> people = AttendeeBriefService::candidates(meeting, reader.email);
     if (people.empty()) {
-        self->setBriefs(meeting.id, std::vector<BriefItem>{});
+        self->setPersonBriefs(meeting.id, std::vector<BriefItem>{});
         co_return;
     }
 
@@ -150,7 +150,7 @@ QCoro::Task<void> AppModel::briefsRun(QPointer<AppModel> self, Meeting meeting, 
     }
     if (token.isCancelled() || !self->generationHolds(generation))
         co_return;
-    self->setBriefs(meeting.id, std::move(rows));
+    self->setPersonBriefs(meeting.id, std::move(rows));
 
     // Every attendee's brief at once; each replaces its row when it arrives.
     const QString language = PrepPrompt::language(meeting.title);
@@ -167,15 +167,15 @@ QCoro::Task<void> AppModel::briefsRun(QPointer<AppModel> self, Meeting meeting, 
         Async::start<AttendeeBrief>(std::move(child), [self, token, meetingID, generation,
                                                        children](Async::Result<AttendeeBrief> result) {
             if (self && result.ok() && !token.isCancelled() && self->generationHolds(generation)) {
-                const auto found = self->m_briefs.constFind(meetingID);
-                if (found != self->m_briefs.cend()) {
+                const auto found = self->m_personBriefs.constFind(meetingID);
+                if (found != self->m_personBriefs.cend()) {
                     std::vector<BriefItem> current = *found;
                     const auto row = std::find_if(current.begin(), current.end(), [&](const BriefItem &item) {
                         return item.brief.email == result.value->email;
                     });
                     if (row != current.end()) {
                         *row = BriefItem{*result.value, false};
-                        self->setBriefs(meetingID, std::move(current));
+                        self->setPersonBriefs(meetingID, std::move(current));
                     }
                 }
             }
@@ -189,7 +189,7 @@ QCoro::Task<void> AppModel::briefsRun(QPointer<AppModel> self, Meeting meeting, 
         co_return;
 
     std::vector<AttendeeBrief> done;
-    if (const auto found = self->m_briefs.constFind(meetingID); found != self->m_briefs.cend())
+    if (const auto found = self->m_personBriefs.constFind(meetingID); found != self->m_personBriefs.cend())
         for (const auto &row : *found)
             done.push_back(row.brief);
     const auto external = std::count_if(done.begin(), done.end(), [](const AttendeeBrief &b) { return b.isExternal; });
@@ -203,6 +203,6 @@ QCoro::Task<void> AppModel::briefsRun(QPointer<AppModel> self, Meeting meeting, 
                                          {QStringLiteral("cancelled"), token.isCancelled()}});
 
     if (!token.isCancelled() && self->generationHolds(generation))
-        if (auto list = self->finishedBriefs(meetingID))
+        if (auto list = self->finishedPersonBriefs(meetingID))
             self->m_deps.prepNotes->storePeople(std::move(*list), meeting);
 }

@@ -67,7 +67,7 @@ void AppModel::generatePrep(const Meeting &meeting, bool force, bool includePeop
     setRegenerateFailure(meeting.id, std::nullopt);
     setPrep(meeting.id, PrepState::loading());
     if (includePeople)
-        startBriefs(meeting, force);
+        startPersonBriefs(meeting, force);
 
     logPrep(Log::Level::info, QStringLiteral("generate.start"),
         {{QStringLiteral("meeting"), meetingRef(meeting.id)},
@@ -157,15 +157,15 @@ void AppModel::prunePrepState()
             live.insert(meeting.id);
     for (const auto &[id, token] : m_prepTasks)
         live.insert(id);
-    for (const auto &[id, token] : m_briefTasks)
+    for (const auto &[id, token] : m_personBriefTasks)
         live.insert(id);
     for (const auto &[key, booked] : m_prepRetryMeetings)
         live.insert(booked.id);
     const auto gone = [&live](const auto &entry) { return !live.contains(entry.key()); };
     if (m_prep.removeIf(gone) > 0)
         emit prepChanged();
-    if (m_briefs.removeIf(gone) > 0)
-        emit briefsChanged();
+    if (m_personBriefs.removeIf(gone) > 0)
+        emit personBriefsChanged();
     if (m_regenerateFailures.removeIf(gone) > 0)
         emit regenerateFailuresChanged();
 }
@@ -187,7 +187,7 @@ void AppModel::prepSucceeded(const Meeting &meeting, const PrepNote &note, qint6
     logPrep(Log::Level::info, QStringLiteral("generate.ok"), fields);
 
     rebaseEdit(meeting.id, note.text);
-    if (auto people = finishedBriefs(meeting.id))
+    if (auto people = finishedPersonBriefs(meeting.id))
         m_deps.prepNotes->storePeople(std::move(*people), meeting);
 }
 
@@ -283,12 +283,12 @@ void AppModel::reconcilePrep(const std::vector<Meeting> &meetings)
             m_prepTasks.erase(task);
         }
         m_prepBefore.erase(meeting.id);
-        if (const auto task = m_briefTasks.find(meeting.id); task != m_briefTasks.end()) {
+        if (const auto task = m_personBriefTasks.find(meeting.id); task != m_personBriefTasks.end()) {
             task->second.cancel();
-            m_briefTasks.erase(task);
+            m_personBriefTasks.erase(task);
         }
         setPrep(meeting.id, std::nullopt);
-        setBriefs(meeting.id, std::nullopt);
+        setPersonBriefs(meeting.id, std::nullopt);
         setRegenerateFailure(meeting.id, std::nullopt);
         m_autoPrepAttempted.remove(meeting.alertKey());
 
@@ -319,13 +319,13 @@ void AppModel::reconcilePrep(const std::vector<Meeting> &meetings)
             live.insert(meeting.id);
     for (auto id = m_prep.keyBegin(); id != m_prep.keyEnd(); ++id)
         live.insert(*id);
-    for (auto id = m_briefs.keyBegin(); id != m_briefs.keyEnd(); ++id)
+    for (auto id = m_personBriefs.keyBegin(); id != m_personBriefs.keyEnd(); ++id)
         live.insert(*id);
     for (auto id = m_regenerateFailures.keyBegin(); id != m_regenerateFailures.keyEnd(); ++id)
         live.insert(*id);
     for (const auto &[id, token] : m_prepTasks)
         live.insert(id);
-    for (const auto &[id, token] : m_briefTasks)
+    for (const auto &[id, token] : m_personBriefTasks)
         live.insert(id);
     for (const auto &[key, booked] : m_prepRetryMeetings)
         live.insert(booked.id);
@@ -342,7 +342,7 @@ void AppModel::dropStalePrep(const std::vector<Meeting> &meetings, const QDateTi
         if (!(state->note()->generatedAt < dayStart && now >= dayStart && now < meeting.end))
             continue;
         setPrep(meeting.id, std::nullopt);
-        setBriefs(meeting.id, std::nullopt);
+        setPersonBriefs(meeting.id, std::nullopt);
         setRegenerateFailure(meeting.id, std::nullopt);
         m_autoPrepAttempted.remove(meeting.alertKey());
         logPrep(Log::Level::info, QStringLiteral("cache.invalidated"),
@@ -380,11 +380,11 @@ QCoro::Task<void> AppModel::loadCachedPrepNotes(std::optional<std::vector<Meetin
         setPrep(meeting.id, PrepState::ready(*note));
         indexPrepNote(*note, meeting);
         rebaseEdit(meeting.id, note->text);
-        if (!m_briefs.contains(meeting.id) && note->people) {
+        if (!m_personBriefs.contains(meeting.id) && note->people) {
             std::vector<BriefItem> rows;
             for (const auto &brief : *note->people)
                 rows.push_back(BriefItem{brief, false});
-            setBriefs(meeting.id, std::move(rows));
+            setPersonBriefs(meeting.id, std::move(rows));
         }
     }
     prunePrepState();
@@ -422,9 +422,9 @@ QCoro::Task<void> AppModel::clearPrepNotesIn(QPointer<AppModel> self)
         self->m_prep.clear();
         emit self->prepChanged();
     }
-    if (!self->m_briefs.isEmpty()) {
-        self->m_briefs.clear();
-        emit self->briefsChanged();
+    if (!self->m_personBriefs.isEmpty()) {
+        self->m_personBriefs.clear();
+        emit self->personBriefsChanged();
     }
     if (!self->m_regenerateFailures.isEmpty()) {
         self->m_regenerateFailures.clear();
@@ -457,9 +457,9 @@ void AppModel::cancelPrepTasks()
         token.cancel();
     m_prepTasks.clear();
     m_prepBefore.clear();
-    for (auto &[id, token] : m_briefTasks)
+    for (auto &[id, token] : m_personBriefTasks)
         token.cancel();
-    m_briefTasks.clear();
+    m_personBriefTasks.clear();
 }
 
 void AppModel::cancelPrepWork()
@@ -474,9 +474,9 @@ void AppModel::cancelPrepWork()
 
 void AppModel::forgetPrepState()
 {
-    if (!m_briefs.isEmpty()) {
-        m_briefs.clear();
-        emit briefsChanged();
+    if (!m_personBriefs.isEmpty()) {
+        m_personBriefs.clear();
+        emit personBriefsChanged();
     }
     m_autoPrepAttempted.clear();
     resetPrepRetries(std::nullopt);
@@ -495,7 +495,7 @@ void AppModel::stopPrepTasks()
     // Taken out first: the change signals below may start new work.
     const auto prepTasks = std::exchange(m_prepTasks, {});
     auto before = std::exchange(m_prepBefore, {});
-    const auto briefTasks = std::exchange(m_briefTasks, {});
+    const auto briefTasks = std::exchange(m_personBriefTasks, {});
 
     // Each meeting a cancelled run left loading gets back what it showed before.
     for (const auto &[id, token] : prepTasks) {
@@ -511,10 +511,10 @@ void AppModel::stopPrepTasks()
     // showing the card starts them again.
     for (const auto &[id, token] : briefTasks) {
         token.cancel();
-        const auto rows = m_briefs.constFind(id);
-        if (rows != m_briefs.cend() &&
+        const auto rows = m_personBriefs.constFind(id);
+        if (rows != m_personBriefs.cend() &&
             std::any_of(rows->begin(), rows->end(), [](const BriefItem &row) { return row.isLoading; }))
-            setBriefs(id, std::nullopt);
+            setPersonBriefs(id, std::nullopt);
     }
 }
 
@@ -548,10 +548,10 @@ void AppModel::setPrep(const QString &meetingID, std::optional<PrepState> state)
         emit prepChanged();
 }
 
-void AppModel::setBriefs(const QString &meetingID, std::optional<std::vector<BriefItem>> rows)
+void AppModel::setPersonBriefs(const QString &meetingID, std::optional<std::vector<BriefItem>> rows)
 {
-    if (setEntry(m_briefs, meetingID, std::move(rows)))
-        emit briefsChanged();
+    if (setEntry(m_personBriefs, meetingID, std::move(rows)))
+        emit personBriefsChanged();
 }
 
 void AppModel::setRegenerateFailure(const QString &meetingID, std::optional<QString> text)

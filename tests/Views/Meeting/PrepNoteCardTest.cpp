@@ -352,12 +352,13 @@ TEST_F(PrepCard, ShowingTheCardAsksForThePeopleOnce)
     show(m, std::nullopt);
     drainEvents();
     EXPECT_TRUE(calls.isEmpty());
-    EXPECT_FALSE(model->briefs().contains(m.id));
+    EXPECT_FALSE(model->personBriefs().contains(m.id));
 
     PrepNoteCard &shown = show(m, PrepState::ready(readyNote(m)));
-    ASSERT_TRUE(spinUntil([&] { return model->briefs().contains(m.id) && !model->briefs()[m.id][0].isLoading; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return model->personBriefs().contains(m.id) && !model->personBriefs()[m.id][0].isLoading; }));
     EXPECT_EQ(calls, QStringList{QStringLiteral("kim@partner.test")});
-    shown.setPeople(model->briefs().value(m.id));
+    shown.setPeople(model->personBriefs().value(m.id));
     ASSERT_NE(shown.people(), nullptr);
 
     // Hidden and shown again (the popover closed and opened): the rows are there, nothing starts.

@@ -15,9 +15,7 @@ LookupResponse LookupResponse::fromJSON(const JSONReader &reader)
         u.deleted = user->optionalBool(QStringLiteral("deleted"));
         u.isBot = user->optionalBool(QStringLiteral("is_bot"));
         if (const auto profile = user->optional(QStringLiteral("profile")))
-            u.profile = Profile{profile->optionalString(QStringLiteral("real_name")),
-                                profile->optionalString(QStringLiteral("display_name")),
-                                profile->optionalString(QStringLiteral("image_48"))};
+            u.profile = UserProfile::fromJSON(*profile);
         answer.user = std::move(u);
     }
     return answer;

@@ -8,14 +8,8 @@ ProfileResponse ProfileResponse::fromJSON(const JSONReader &reader)
 {
     ProfileResponse answer;
     answer.envelope = SlackEnvelope::fromJSON(reader);
-    if (const auto profile = reader.optional(QStringLiteral("profile"))) {
-        Profile p;
-        p.realName = profile->optionalString(QStringLiteral("real_name"));
-        p.displayName = profile->optionalString(QStringLiteral("display_name"));
-        p.image72 = profile->optionalString(QStringLiteral("image_72"));
-        p.image192 = profile->optionalString(QStringLiteral("image_192"));
-        answer.profile = p;
-    }
+    if (const auto profile = reader.optional(QStringLiteral("profile")))
+        answer.profile = UserProfile::fromJSON(*profile);
     return answer;
 }
 } // namespace Slack

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "Services/Slack/SlackEnvelope.h"
-
-#include <QString>
+#include "Services/Slack/UserProfile.h"
 
 #include <optional>
-#include <vector>
 
 class JSONReader;
 
@@ -14,13 +12,7 @@ namespace Slack {
 // The answer of "users.profile.get": the names and pictures of one user.
 struct ProfileResponse {
     SlackEnvelope envelope;
-    struct Profile {
-        std::optional<QString> realName;
-        std::optional<QString> displayName;
-        std::optional<QString> image72;
-        std::optional<QString> image192;
-    };
-    std::optional<Profile> profile;
+    std::optional<UserProfile> profile;
     static ProfileResponse fromJSON(const JSONReader &reader);
 };
 

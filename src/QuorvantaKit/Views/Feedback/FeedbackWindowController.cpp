@@ -58,11 +58,6 @@ QString FeedbackWindowController::draft(const FeedbackContext &context) const
     return {};
 }
 
-void FeedbackWindowController::showForCurrentScreen()
-{
-    show(FeedbackContext{Feedback::screen(), Feedback::screenFields(), std::nullopt});
-}
-
 void FeedbackWindowController::show(const FeedbackContext &context, const std::optional<QString> &prompt)
 {
     // At most one window: the open one closes first, and its clean-up runs.

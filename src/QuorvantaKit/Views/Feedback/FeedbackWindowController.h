@@ -44,8 +44,6 @@ public:
     // Opens a new window for `context`, replacing one already open. `prompt`
     // is the question shown above the text field, when there is one.
     void show(const FeedbackContext &context, const std::optional<QString> &prompt = std::nullopt);
-    // Opens it for the screen shown now, with no prompt.
-    void showForCurrentScreen();
 
     // The open window and its content; none when closed.
     QWidget *window() const { return m_window; }

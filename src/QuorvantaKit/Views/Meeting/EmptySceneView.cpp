@@ -38,13 +38,6 @@ EmptySceneView::EmptySceneView(EmptyScene scene, int bounce, QWidget *parent)
 
 EmptySceneView::~EmptySceneView() = default;
 
-void EmptySceneView::setScene(EmptyScene scene)
-{
-    m_scene = std::move(scene);
-    setAccessibleName(m_scene.quip);
-    update();
-}
-
 void EmptySceneView::setBounce(int bounce)
 {
     if (bounce == m_bounce)

@@ -17,7 +17,6 @@ public:
     explicit EmptySceneView(EmptyScene scene, int bounce = 0, QWidget *parent = nullptr);
     ~EmptySceneView() override;
 
-    void setScene(EmptyScene scene);
     const EmptyScene &scene() const { return m_scene; }
     void setBounce(int bounce);
     bool isAnimating() const;

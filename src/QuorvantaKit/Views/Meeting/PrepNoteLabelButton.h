@@ -19,7 +19,6 @@ public:
 
     ClampedText *label() const { return m_label; }
     std::optional<qreal> markSize() const { return m_markSize; }
-    bool hasBackground() const { return m_background; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

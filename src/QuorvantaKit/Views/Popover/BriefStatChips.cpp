@@ -40,14 +40,6 @@ BriefStatChips::BriefStatChips(DayStats stats, QWidget *parent) : QWidget(parent
     describe();
 }
 
-void BriefStatChips::setStats(const DayStats &stats)
-{
-    m_stats = stats;
-    updateGeometry();
-    describe();
-    update();
-}
-
 qreal BriefStatChips::rowWidth(bool includeFree) const
 {
     const auto chips = MorningBriefCardContent::chips(m_stats, includeFree);

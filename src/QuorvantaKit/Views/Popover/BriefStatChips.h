@@ -13,7 +13,6 @@ class BriefStatChips : public QWidget {
 public:
     explicit BriefStatChips(DayStats stats, QWidget *parent = nullptr);
 
-    void setStats(const DayStats &stats);
     // The chips shown at the current width.
     QList<MorningBriefCardContent::Chip> shownChips() const;
     // The natural width of a row.

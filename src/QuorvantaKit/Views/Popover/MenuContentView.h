@@ -99,7 +99,6 @@ public:
     MiniSpinner *refreshSpinner() const { return m_spinner; }
     IconButton *feedbackButton() const { return m_feedback; }
     IconButton *settingsButton() const { return m_settings; }
-    AppMoveBanner *moveBanner() const { return m_moveBanner; }
     QScrollArea *agendaArea() const { return m_agendaArea; }
     PopoverAgenda *agenda() const { return m_agenda; }
     ConnectGoogleView *connectView() const { return m_connect; }
@@ -109,10 +108,7 @@ public:
     SearchBar *searchBar() const { return m_searchBar; }
     QScrollArea *resultsArea() const { return m_resultsArea; }
     SearchResultsView *results() const { return m_results; }
-    QAction *findAction() const { return m_findAction; }
     QAction *refreshAction() const { return m_refreshAction; }
-    QAction *settingsAction() const { return m_settingsAction; }
-    QAction *quitAction() const { return m_quitAction; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

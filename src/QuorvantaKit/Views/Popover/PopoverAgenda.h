@@ -68,7 +68,6 @@ public:
     void setServices(MeetingServices services);
 
     // The parts on show, for tests and the screenshot harness; null when absent.
-    DayStrip *dayStrip() const { return m_strip; }
     MorningBriefCard *briefCard() const;
     HeroCard *heroCard() const;
     EmptyAgenda *emptyPanel() const;

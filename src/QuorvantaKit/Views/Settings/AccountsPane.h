@@ -42,7 +42,6 @@ public:
 
     const AccountsPaneContent::Layout &layout() const { return m_layout; }
     ServiceHeader *googleHeader() const { return m_googleHeader; }
-    ServiceHeader *slackHeader() const { return m_slackHeader; }
     // The button of a row's action, while shown.
     QAbstractButton *button(AccountsPaneContent::Action action) const;
 

@@ -50,7 +50,6 @@ public:
     QComboBox *soundPicker() const { return m_sound; }
     QAbstractButton *previewButton() const { return m_preview; }
     QComboBox *repeatPicker() const { return m_repeat; }
-    QCheckBox *notificationSwitch() const { return m_notification; }
     QAbstractButton *testButton() const { return m_test; }
     QCheckBox *briefSwitch() const { return m_brief; }
     QTimeEdit *briefTimeEdit() const { return m_briefTime; }

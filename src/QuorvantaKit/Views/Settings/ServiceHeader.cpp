@@ -43,11 +43,6 @@ QString ServiceHeader::title() const
     return m_title->text();
 }
 
-QString ServiceHeader::shownDetail() const
-{
-    return m_detail->text();
-}
-
 void ServiceHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -18,8 +18,6 @@ public:
     explicit ServiceHeader(const Content &content, QWidget *parent = nullptr);
 
     QString title() const;
-    // The detail as shown (shortened in the middle when it does not fit).
-    QString shownDetail() const;
     StatusBadge *badge() const { return m_badge; }
     // The avatar or the tile.
     QWidget *icon() const { return m_icon; }

@@ -14,8 +14,6 @@ public:
     explicit SettingsRow(const QString &label, const QString &detail = {}, QWidget *parent = nullptr);
 
     QString label() const;
-    ThemedLabel *labelWidget() const { return m_label; }
-    ThemedLabel *detailWidget() const { return m_detail; }
     // Adds a control on the right, after those added before; a control
     // without a name or words of its own takes the row's label as its name.
     void addContent(QWidget *widget);

@@ -92,11 +92,6 @@ void SettingsSection::setFooter(const QString &text)
     m_footer->setText(text);
 }
 
-int SettingsSection::rowCount() const
-{
-    return int(m_card->m_items.size());
-}
-
 QWidget *SettingsSection::rowAt(int index) const
 {
     return m_card->m_items.value(index);

@@ -18,7 +18,6 @@ public:
     void addRow(QWidget *row);
     void setFooter(const QString &text);
     ThemedLabel *footer() const { return m_footer; }
-    int rowCount() const;
     QWidget *rowAt(int index) const;
 
 private:

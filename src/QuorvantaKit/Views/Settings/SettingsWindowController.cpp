@@ -31,17 +31,9 @@ constexpr qreal tabIconSize = 20;
 QIcon tabIcon(const QString &symbol)
 {
     QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) {
-        QPixmap pixmap(int(tabIconSize * ratio), int(tabIconSize * ratio));
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Glyph::paint(painter, symbol, QRectF(0, 0, tabIconSize, tabIconSize), tabIconSize * 0.8,
-                     Theme::shared().color(Theme::Color::label));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    for (const qreal ratio : {1.0, 2.0})
+        icon.addPixmap(
+            Glyph::pixmap(symbol, tabIconSize, tabIconSize * 0.8, Theme::shared().color(Theme::Color::label), ratio));
     return icon;
 }
 } // namespace

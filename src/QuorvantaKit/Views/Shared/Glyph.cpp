@@ -77,6 +77,19 @@ void Glyph::paint(QPainter &painter, const QString &name, const QRectF &box, qre
         painter.drawPixmap(square.topLeft(), pixmap);
 }
 
+QPixmap Glyph::pixmap(const QString &name, qreal side, qreal size, const QColor &color, qreal devicePixelRatio)
+{
+    QPixmap pixmap((QSizeF(side, side) * devicePixelRatio).toSize());
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter, name, QRectF(0, 0, side, side), size, color);
+    }
+    return pixmap;
+}
+
 QImage Glyph::templateImage(const QString &name, qreal pointSize)
 {
     const bool mark = KavriMarkContent::isMark(name);

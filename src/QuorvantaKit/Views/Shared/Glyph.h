@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -35,6 +36,10 @@ public:
     // Draws the glyph centred in `box`; a symbol's second layer in `secondary` when given.
     static void paint(QPainter &painter, const QString &name, const QRectF &box, qreal size, const QColor &color,
                       const std::optional<QColor> &secondary = std::nullopt);
+    // The glyph drawn as paint() draws it, centred in a transparent square of
+    // `side` logical pixels for a screen of `devicePixelRatio`: for labels and
+    // icons that show a pixmap.
+    static QPixmap pixmap(const QString &name, qreal side, qreal size, const QColor &color, qreal devicePixelRatio);
     // The glyph as a black template image of `pointSize` at scale 2, for
     // places that need an image (tab icons); null for an unknown symbol.
     static QImage templateImage(const QString &name, qreal pointSize);

@@ -4,6 +4,7 @@
 #include "Presentation/Theme.h"
 #include "Support/UserDefaults.h"
 #include "Views/Shared/IconButton.h"
+#include "Views/Shared/LabelColor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,13 +96,7 @@ void RatingButtons::tap(bool good)
 
 void RatingButtons::refresh()
 {
-    // A style sheet keeps the colour whatever palette the caption inherits from where it is placed.
-    const QColor color = Theme::shared().color(Theme::Color::secondaryLabel);
-    m_caption->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
-                                 .arg(color.red())
-                                 .arg(color.green())
-                                 .arg(color.blue())
-                                 .arg(color.alphaF()));
+    setLabelColor(m_caption, Theme::shared().color(Theme::Color::secondaryLabel));
     m_caption->setVisible(showsCaption());
     for (const bool good : {true, false}) {
         IconButton *button = good ? m_up : m_down;

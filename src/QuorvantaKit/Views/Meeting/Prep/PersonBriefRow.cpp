@@ -11,6 +11,7 @@
 #include "Views/Shared/OpacityFade.h"
 #include "Presentation/Motion.h"
 #include "Views/Shared/PlainToolTip.h"
+#include "Views/Shared/LabelColor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,16 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-void paintBriefText(QLabel *label, const QColor &color)
-{
-    // A style sheet keeps the colour whatever palette the label inherits from where it is placed.
-    label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
-                             .arg(color.red())
-                             .arg(color.green())
-                             .arg(color.blue())
-                             .arg(color.alphaF()));
-}
-
 QLabel *line(QWidget *parent, qreal size, QFont::Weight weight = QFont::Normal)
 {
     auto *label = new QLabel(parent);
@@ -187,7 +178,7 @@ void PersonBriefRow::refresh()
     m_badge->setVisible(badge.has_value());
     m_badge->setText(badge.value_or(QString()));
     m_badge->setToolTip(PlainToolTip::from(PeopleBriefListContent::badgeHelp(m_brief)));
-    paintBriefText(m_badge, secondary);
+    setLabelColor(m_badge, secondary);
 
     m_headline->setVisible(m_brief.headline.has_value());
     m_headline->setText(m_brief.headline.value_or(QString()));
@@ -195,7 +186,7 @@ void PersonBriefRow::refresh()
     const auto body = PeopleBriefListContent::body(m_brief, m_isLoading);
     m_loading->setVisible(body == PeopleBriefListContent::Body::loading);
     if (auto *catching = m_loading->findChild<QLabel *>(QStringLiteral("catching")))
-        paintBriefText(catching, secondary);
+        setLabelColor(catching, secondary);
     m_summary->setVisible(body == PeopleBriefListContent::Body::summary);
     m_summary->setText(m_brief.summary.value_or(QString()));
     m_summary->setMaxLines(m_expanded ? 0 : 2);
@@ -205,17 +196,8 @@ void PersonBriefRow::refresh()
     m_companyRow->setVisible(PeopleBriefListContent::showsCompany(m_brief, m_expanded));
     m_company->setText(m_brief.companyAbout.value_or(QString()));
     m_companyRow->setToolTip(PlainToolTip::from(m_brief.companyDomain.value_or(QString())));
-    paintBriefText(m_company, secondary);
-    const qreal ratio = devicePixelRatioF();
-    QPixmap icon(QSize(13, 13) * ratio);
-    icon.setDevicePixelRatio(ratio);
-    icon.fill(Qt::transparent);
-    {
-        QPainter painter(&icon);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Glyph::paint(painter, u"building.2"_symbol, QRectF(0, 0, 13, 13), 11, secondary);
-    }
-    m_companyIcon->setPixmap(icon);
+    setLabelColor(m_company, secondary);
+    m_companyIcon->setPixmap(Glyph::pixmap(u"building.2"_symbol, 13, 11, secondary, devicePixelRatioF()));
     updateGeometry();
     update();
 }

@@ -22,6 +22,7 @@
 #include "Views/Shared/SeparatedLine.h"
 #include "Views/Shared/WrappingPolicy.h"
 #include "Views/Shared/PlainToolTip.h"
+#include "Views/Shared/LabelColor.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -34,16 +35,6 @@
 namespace {
 constexpr qreal headerButtonSize = 20;
 constexpr int collapsedLines = 5;
-
-void paintCardText(QLabel *label, const QColor &color)
-{
-    // A style sheet keeps the colour whatever palette the label inherits from where it is placed.
-    label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
-                             .arg(color.red())
-                             .arg(color.green())
-                             .arg(color.blue())
-                             .arg(color.alphaF()));
-}
 
 QLabel *wrapping(const QString &text, qreal size, QWidget *parent)
 {
@@ -65,7 +56,7 @@ QLabel *warningLabel(const QString &text, qreal size, QWidget *parent, QBoxLayou
     auto *icon = new Glyph(u"exclamationmark.triangle.fill"_symbol, size, QFont::Normal, holder);
     icon->setColor(Tone::warning());
     auto *label = wrapping(text, size, holder);
-    paintCardText(label, Tone::warning());
+    setLabelColor(label, Tone::warning());
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(label, 1);
     into->addWidget(holder);
@@ -235,7 +226,7 @@ void PrepNoteCard::refresh()
     updateContent();
     updateHeader();
     updatePeople();
-    paintCardText(m_title, Theme::shared().color(Theme::Color::secondaryLabel));
+    setLabelColor(m_title, Theme::shared().color(Theme::Color::secondaryLabel));
     update();
 }
 
@@ -380,7 +371,7 @@ void PrepNoteCard::updateContent()
     const std::optional<NoteEdit> current = edit();
     switch (m_kind) {
     case Kind::notConfigured:
-        paintCardText(m_notice, Theme::shared().color(Theme::Color::secondaryLabel));
+        setLabelColor(m_notice, Theme::shared().color(Theme::Color::secondaryLabel));
         m_editor->setEdit(current);
         break;
     case Kind::noNote: {
@@ -443,7 +434,7 @@ void PrepNoteCard::updateContent()
 
         m_warnings->setVisible(!note->warnings.isEmpty());
         m_warningsText->setText(note->warnings.join(QLatin1Char('\n')));
-        paintCardText(m_warningsText, Tone::warning());
+        setLabelColor(m_warningsText, Tone::warning());
         QPalette accent = m_accounts->palette();
         accent.setColor(QPalette::ButtonText, theme.color(Theme::Color::accent));
         m_accounts->setPalette(accent);
@@ -489,7 +480,7 @@ void PrepNoteCard::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (PrepNoteCardContent::ensuresBriefs(m_state))
-        m_model.ensureBriefs(m_meeting);
+        m_model.ensurePersonBriefs(m_meeting);
 }
 
 void PrepNoteCard::changeEvent(QEvent *event)

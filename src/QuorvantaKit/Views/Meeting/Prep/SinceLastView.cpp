@@ -4,6 +4,7 @@
 #include "Presentation/Theme.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/WrappingPolicy.h"
+#include "Views/Shared/LabelColor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,16 +16,6 @@ namespace {
 constexpr int inset = 8;
 constexpr qreal barWidth = 3;
 constexpr qreal barInset = 6;
-
-void setColor(QLabel *label, const QColor &color)
-{
-    // A style sheet keeps the colour whatever palette the label inherits from where it is placed.
-    label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
-                             .arg(color.red())
-                             .arg(color.green())
-                             .arg(color.blue())
-                             .arg(color.alphaF()));
-}
 } // namespace
 
 SinceLastView::SinceLastView(const PrepNote::SinceLast &since, QWidget *parent) : QWidget(parent), m_since(since)
@@ -78,21 +69,12 @@ QString SinceLastView::dateText(const QDateTime &previousDate, const QLocale &lo
 void SinceLastView::refresh()
 {
     const QColor teal = Theme::shared().color(Theme::Color::teal);
-    const qreal ratio = devicePixelRatioF();
-    QPixmap icon(QSize(12, 12) * ratio);
-    icon.setDevicePixelRatio(ratio);
-    icon.fill(Qt::transparent);
-    {
-        QPainter painter(&icon);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Glyph::paint(painter, u"arrow.triangle.2.circlepath"_symbol, QRectF(0, 0, 12, 12), 10, teal);
-    }
-    m_icon->setPixmap(icon);
+    m_icon->setPixmap(Glyph::pixmap(u"arrow.triangle.2.circlepath"_symbol, 12, 10, teal, devicePixelRatioF()));
     for (QLabel *label : {m_title, m_date})
-        setColor(label, teal);
+        setLabelColor(label, teal);
     m_date->setText(dateText(m_since.previousDate));
     m_text->setText(m_since.text);
-    setColor(m_text, Theme::shared().color(Theme::Color::label));
+    setLabelColor(m_text, Theme::shared().color(Theme::Color::label));
     m_text->setAccessibleName(m_since.text);
     update();
 }

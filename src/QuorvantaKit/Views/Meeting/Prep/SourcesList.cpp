@@ -5,6 +5,7 @@
 #include "Views/Meeting/Prep/SourceRow.h"
 #include "Views/Shared/DisclosureHeader.h"
 #include "Views/Shared/Glyph.h"
+#include "Views/Shared/LabelColor.h"
 
 #include <QHBoxLayout>
 #include <QCoreApplication>
@@ -19,12 +20,7 @@ void addKindLabel(QHBoxLayout *layout, QWidget *parent, const QString &symbol, q
     auto *icon = new Glyph(symbol, 11, QFont::Medium, parent);
     auto *text = new QLabel(QString::number(count), parent);
     text->setFont(Theme::font(11, QFont::Medium));
-    const QColor color = Theme::shared().color(Theme::Color::secondaryLabel);
-    text->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
-                            .arg(color.red())
-                            .arg(color.green())
-                            .arg(color.blue())
-                            .arg(color.alphaF()));
+    setLabelColor(text, Theme::shared().color(Theme::Color::secondaryLabel));
     auto *pair = new QHBoxLayout;
     pair->setSpacing(3);
     pair->addWidget(icon, 0, Qt::AlignVCenter);

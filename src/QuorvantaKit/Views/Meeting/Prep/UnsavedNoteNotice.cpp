@@ -6,6 +6,7 @@
 #include "Presentation/Tone.h"
 #include "Views/Shared/Glyph.h"
 #include "Views/Shared/WrappingPolicy.h"
+#include "Views/Shared/LabelColor.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -50,11 +51,7 @@ void UnsavedNoteNotice::paint()
 {
     const QColor color = Tone::warning();
     m_icon->setColor(color);
-    m_label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
-                               .arg(color.red())
-                               .arg(color.green())
-                               .arg(color.blue())
-                               .arg(color.alphaF()));
+    setLabelColor(m_label, color);
 }
 
 void UnsavedNoteNotice::changeEvent(QEvent *event)
