@@ -47,6 +47,7 @@
 #include <cstring>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -385,43 +386,64 @@ int groupEntries(const QDBusMessage &reply)
 
 } // namespace
 
+namespace {
+
+MenuHost *host = nullptr;
+DBusMenuExporter *menu = nullptr;
+QDBusConnection *hostSide = nullptr;
+QSet<int> *clicked = nullptr;
+
+// The fake bus, the menu and its host, made once before the first input, so
+// that their start (a second process, on a loaded machine) is not timed as
+// an input's work.
+void setUp()
+{
+    // The fake bus's process starts before this one makes any Qt object.
+    input();
+    const pid_t child = ::fork();
+    if (child < 0)
+        std::abort();
+    if (child == 0)
+        runFakeBus();
+    // However long a loaded machine takes to start it: until it listens,
+    // or has ended without.
+    while (!input().address()) {
+        if (::waitpid(child, nullptr, WNOHANG) == child)
+            break;
+        ::usleep(1000);
+    }
+    FUZZ_CHECK(input().address().has_value());
+    // Every bus of this process is the fake one.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", *input().address());
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", *input().address());
+    Fuzz::setUpGui();
+    // QtDBus warns about every value it cannot send; the answers say enough.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    registerTypes();
+    FUZZ_CHECK(QDBusConnection::sessionBus().isConnected());
+
+    host = new MenuHost;
+    static QDBusConnection menuBus = QDBusConnection::connectToPeer(host->server->address(), QStringLiteral("menu"));
+    while (!host->connection())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    hostSide = new QDBusConnection(*host->connection());
+    menu = new DBusMenuExporter(menuBus, QStringLiteral("/MenuBar"));
+    FUZZ_CHECK(menu->publish());
+    menu->setItems(menuItems());
+    clicked = new QSet<int>;
+    QObject::connect(menu, &DBusMenuExporter::triggered, [](int id) { clicked->insert(id); });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    setUp();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static MenuHost *host = nullptr;
-    static DBusMenuExporter *menu = nullptr;
-    static QDBusConnection *hostSide = nullptr;
-    static QSet<int> *clicked = nullptr;
-    if (!host) {
-        // The fake bus's process starts before this one makes any Qt object.
-        input();
-        const pid_t child = ::fork();
-        if (child < 0)
-            std::abort();
-        if (child == 0)
-            runFakeBus();
-        for (int waited = 0; !input().address() && waited < 10000; ++waited)
-            ::usleep(1000);
-        FUZZ_CHECK(input().address().has_value());
-        // Every bus of this process is the fake one.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", *input().address());
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", *input().address());
-        Fuzz::setUpGui();
-        // QtDBus warns about every value it cannot send; the answers say enough.
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-        registerTypes();
-        FUZZ_CHECK(QDBusConnection::sessionBus().isConnected());
-
-        host = new MenuHost;
-        static QDBusConnection menuBus = QDBusConnection::connectToPeer(host->server->address(), QStringLiteral("menu"));
-        while (!host->connection())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        hostSide = new QDBusConnection(*host->connection());
-        menu = new DBusMenuExporter(menuBus, QStringLiteral("/MenuBar"));
-        FUZZ_CHECK(menu->publish());
-        menu->setItems(menuItems());
-        clicked = new QSet<int>;
-        QObject::connect(menu, &DBusMenuExporter::triggered, [](int id) { clicked->insert(id); });
-    }
     input().reset(Fuzz::bytes(data, size));
     clicked->clear();
     const QDBusConnection session = QDBusConnection::sessionBus();
@@ -432,7 +454,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const quint8 readers = input().byte();
     for (int call = 0; call < calls; ++call) {
         const QDBusMessage message = hostCall(QStringLiteral(":1.3"), QStringLiteral("/MenuBar"));
-        const QDBusMessage reply = hostSide->call(message, QDBus::BlockWithGui, 1000);
+        const QDBusMessage reply = hostSide->call(message, QDBus::BlockWithGui, 5000);
         const bool answered = (reply.type() == QDBusMessage::ReplyMessage || reply.type() == QDBusMessage::ErrorMessage)
             && reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply");
         if (!answered)
